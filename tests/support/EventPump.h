@@ -1,0 +1,14 @@
+#pragma once
+// Runs the wx event loop of the test's main thread until a condition holds or a bound passes.
+#include <chrono>
+#include <functional>
+
+namespace TestSupport {
+
+// Dispatches events (sockets, timers, queued events) until done() is true; false on time-out.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Dispatches whatever is pending for about the given time.
+void PumpFor(std::chrono::milliseconds duration);
+
+} // namespace TestSupport
