@@ -1,14 +1,12 @@
-#include <wx/app.h>
-#include <wx/frame.h>
+// The program's entry point. It lives apart from the application object so that test programs
+// can link the application without a second main().
+#include "app/ClientApp.h"
 
-// Placeholder until the application object lands.
-class CPlaceholderApp : public wxApp {
-public:
-    bool OnInit() override
-    {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Talvera");
-        frame->Show();
-        return true;
-    }
-};
-wxIMPLEMENT_APP(CPlaceholderApp);
+wxIMPLEMENT_APP_NO_MAIN(CClientApp);
+
+int main(int argc, char** argv)
+{
+    const int result = wxEntry(argc, argv);
+    // wx reports -1 for a start that ended before the event loop; the application knows why.
+    return result == -1 ? CClientApp::GetStartUpExitCode() : result;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The transfer record of one file transfer connection: the header that describes the file and
+// the state the file loops and the File Transfer Manager share.
+//
+// Sharing rule: the loops run on the connection's worker thread; the manager runs on the GUI
+// thread and reads or sets decision, paused, queued here and started (and reads the progress
+// fields) without the connection's lock, so every such field is atomic. The manager sets the
+// path and the resume offset before it sets the decision to accepted; the loop reads them only
+// after it saw that decision. The header is written by the receive loop before it reports the
+// offer (EVT_FT_STATE or EVT_FT_STARTING) and by the offer before the send loop starts.
+#include "peer/FileTransferHeader.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class CFileTransfer
+{
+public:
+    enum EDecision : std::int32_t
+    {
+        DecisionUndecided = 0,
+        DecisionAccepted = 1, // sending side: transferring
+        DecisionDeclined = 2
+    };
+    static constexpr std::int32_t InitialBlockSize = 2048;
+
+    CFileTransfer() = default;
+    CFileTransfer(const CFileTransfer&) = delete;
+    CFileTransfer& operator=(const CFileTransfer&) = delete;
+
+    std::string GetPath() const
+    {
+        std::lock_guard<std::mutex> lock(m_PathLock);
+        return m_Path;
+    }
+    void SetPath(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_PathLock);
+        m_Path = path;
+    }
+
+    CFileTransferHeader m_Header;
+    std::int32_t m_ContactId = 0;
+
+    std::atomic<std::int32_t> m_BlockSize{InitialBlockSize};
+    std::atomic<std::uint32_t> m_ResumeOffset{0};
+    std::atomic<std::uint32_t> m_Position{0};    // file position after the last block
+    std::atomic<std::uint32_t> m_StartOffset{0}; // the resume offset when the data started
+    std::atomic<std::int32_t> m_StartTime{0};    // seconds since 1970
+    std::atomic<std::int32_t> m_StartTimeCopy{0};
+    std::atomic<std::int32_t> m_Decision{DecisionUndecided};
+    std::atomic<bool> m_Resumable{true};
+    std::atomic<bool> m_Paused{false};
+    std::atomic<bool> m_QueuedHere{false};
+    std::atomic<bool> m_RemotelyQueued{false};
+    std::atomic<bool> m_Requested{false};
+    std::atomic<bool> m_Started{false};
+
+private:
+    mutable std::mutex m_PathLock;
+    std::string m_Path; // the local file, UTF-8
+};

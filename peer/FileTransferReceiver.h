@@ -1,0 +1,69 @@
+#pragma once
+// The receive loop of a transfer connection (see FileTransferLoop.h for the exchange).
+//
+// After the header it either asks (EVT_FT_STATE: the manager's incoming-file dialog sets the
+// record's path, resume offset and decision, and may mark it queued here) or accepts on its own
+// when the contact is in the list, its "Autoreceive" byte is 'Y' (or not 'N' with the
+// "AutoReceive" preference on) and the default receive folder exists. Then the file goes into the
+// receive folder under the last component of the offered name; an existing file of that name is
+// resumed only when this client recorded it as its own partial download of the same offer,
+// otherwise the new file gets the time in its name and nothing is overwritten.
+//
+// Writing resumes exactly at the offset: the file is opened for writing (never appending),
+// cut to the offset and written from there; blocks of zeros are skipped and the length is set at
+// the end, so sparse files stay sparse.
+#include "peer/FileTransferLoop.h"
+
+#include <cstdint>
+#include <vector>
+
+class CFileTransferReceiver : public CFileTransferLoop
+{
+public:
+    enum EState
+    {
+        WaitHeader = 0,
+        WaitDecision = 1,
+        WaitQueue = 2,
+        ReceiveData = 3
+    };
+
+    // `partials` (may be null: nothing is ever resumed automatically) outlives the loop.
+    CFileTransferReceiver(CByteTransport& transport, const CCryptoKeys& keys, CFileTransfer& transfer,
+                          CFileTransferObserver& observer, const CFileTransferSettings& settings,
+                          CFileTransferPartials* partials = nullptr, std::mutex* sessionLock = nullptr);
+    ~CFileTransferReceiver() override;
+
+    EState GetState() const { return m_State; }
+
+    // Whether an offer from this contact is accepted without asking (see the top of this file).
+    static bool IsAutoAccepted(const CFileTransferSettings& settings);
+
+protected:
+    bool Pass() override;
+    void End() override;
+
+private:
+    bool ReadHeader();
+    bool AcceptAutomatically();
+    bool WaitForStartedMark();
+    bool StartData();
+    bool ReceiveBlock();
+    bool WriteFile(const std::uint8_t* data, std::uint32_t length);
+    bool SendAnswer();
+
+    EState m_State = WaitHeader;
+    CFileTransferPartials* m_Partials;
+    bool m_PastHeader = false;
+    bool m_AutoAccepted = false;
+    bool m_FirstData = false;
+    int m_File = -1;
+    std::string m_Path;
+    std::uint32_t m_FileSize = 0;
+    std::uint32_t m_Position = 0;
+    std::uint32_t m_Written = 0; // file length up to which bytes were really written
+    std::uint32_t m_BlockSize = 0;
+    std::vector<std::uint8_t> m_Plain;
+    std::vector<std::uint8_t> m_Stored;
+    std::chrono::steady_clock::time_point m_DecisionSince;
+};

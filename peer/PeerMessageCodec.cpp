@@ -1,0 +1,41 @@
+#include "peer/PeerMessageCodec.h"
+
+#include "core/XmlDocument.h"
+
+std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> message, bool utf8)
+{
+    if (!message)
+        return std::nullopt;
+    CXmlDocument document;
+    document.SetMemoryEncoding("UTF-8");
+    document.SetFileEncoding(utf8 ? "utf-8" : "ISO-8859-1");
+    document.SetRoot(std::move(message));
+    std::string bytes;
+    if (!document.SaveToString(bytes, true))
+        return std::nullopt;
+    return bytes;
+}
+
+void SetBuddyId(CXmlNode& element, std::int32_t contactId)
+{
+    const std::string value = std::to_string(contactId);
+    // Every copy of the name, so no reader can find another sender first.
+    bool found = false;
+    for (CXmlProperty* property = element.GetProperties(); property; property = property->GetNext()) {
+        if (property->GetName() == "BuddyID") {
+            property->SetValue(value);
+            found = true;
+        }
+    }
+    if (!found)
+        element.AddProperty("BuddyID", value);
+}
+
+std::unique_ptr<CXmlDocument> ParsePeerMessage(const std::string& bytes, std::int32_t contactId)
+{
+    auto document = std::make_unique<CXmlDocument>();
+    if (!document->LoadFromMemory(bytes.data(), bytes.size(), "UTF-8") || !document->IsOk())
+        return nullptr;
+    SetBuddyId(*document->GetRoot(), contactId);
+    return document;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The message loops of a conversation connection, run by its worker thread after the handshake:
+// CMessageLoop (turn-taking, for peers that did not announce duplex framing) and
+// CDuplexMessageLoop (acknowledged full duplex). Both send the messages of a CPeerSendQueue and
+// hand every received message to their host.
+//
+// Host contract (called on the loop's thread only):
+//  - OnSendingMessage: a message starts going out (the connection restarts its idle timer).
+//  - OnMessageReceived: a parsed message whose root's "BuddyID" is the contact's user id; the host
+//    owns it and posts it on.
+//  - OnTrace: internal diagnostics, never shown to the user.
+// Run returns when RequestStop was called or the stream closed (peer gone, Shutdown from another
+// thread, or a broken or unparsable message, after which the loop shuts the transport itself).
+// The end-of-loop work (event log, disconnect) is the caller's.
+#include "peer/BlockCodec.h"
+#include "peer/MessageReceiver.h"
+#include "peer/MessageSender.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CByteTransport;
+class CCryptoKeys;
+class CPeerSendQueue;
+class CXmlDocument;
+
+class CMessageLoopHost
+{
+public:
+    virtual ~CMessageLoopHost() = default;
+    virtual void OnSendingMessage() {}
+    virtual void OnMessageReceived(std::unique_ptr<CXmlDocument> message) = 0;
+    virtual void OnTrace(const std::string& text) { (void)text; }
+};
+
+struct PeerLoopSettings
+{
+    std::int32_t ContactId = 0;
+    bool Outgoing = false; // this side made the TCP connection
+    bool Utf8 = false;     // messages go out as UTF-8, else ISO-8859-1
+    // Longest idle wait of a pass; new input, a queued message or a stop end it at once.
+    std::chrono::milliseconds IdleWait{100};
+};
+
+class CPeerMessageLoop
+{
+public:
+    CPeerMessageLoop(CByteTransport& transport, const CCryptoKeys& keys, CPeerSendQueue& queue,
+        CMessageLoopHost& host, const PeerLoopSettings& settings, EAcknowledgement acknowledgement);
+    virtual ~CPeerMessageLoop();
+    CPeerMessageLoop(const CPeerMessageLoop&) = delete;
+    CPeerMessageLoop& operator=(const CPeerMessageLoop&) = delete;
+
+    void Run();
+    // One pass; false once the loop is over.
+    bool RunPass();
+    // Any thread: ends Run after the current pass.
+    void RequestStop();
+
+protected:
+    virtual bool Pass() = 0;
+
+    // Takes the next queued message that can be written and begins it; false when none is left.
+    bool StartNextMessage();
+    // Nothing to read now: compress the next block ahead, or wait for input, a message or a stop.
+    void Idle();
+    // Parses a complete message and hands it to the host; false (stream closed) when it does not
+    // parse.
+    bool Deliver(std::string bytes, const char* parseFailureTrace);
+    // Traces and shuts the stream; returns false for the caller's convenience.
+    bool Close(const std::string& trace);
+    void Trace(const std::string& text) { m_Host.OnTrace(text); }
+    bool ReadWord(std::uint32_t& word);
+
+    CByteTransport& m_Transport;
+    CPeerSendQueue& m_Queue;
+    CMessageLoopHost& m_Host;
+    PeerLoopSettings m_Settings;
+    CBlockCodec m_Codec;
+    CMessageSender m_Sender;
+    CMessageReceiver m_Receiver;
+    std::atomic<bool> m_Stop{false};
+};

@@ -1,0 +1,111 @@
+#include "peer/PeerSendQueue.h"
+
+#include "core/XmlDocument.h"
+
+CPeerSendQueue::CPeerSendQueue() = default;
+
+CPeerSendQueue::~CPeerSendQueue() = default;
+
+void CPeerSendQueue::SetWakeHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_WakeHandler = std::move(handler);
+}
+
+void CPeerSendQueue::Wake()
+{
+    // Called under the lock, so that once SetWakeHandler(nullptr) returns no call is under way;
+    // the handler only signals (it never blocks).
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_WakeHandler)
+        m_WakeHandler();
+}
+
+void CPeerSendQueue::Append(Message message, bool important)
+{
+    if (!message)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        (important ? m_Send : m_Deferred).push_back(std::move(message));
+    }
+    Wake();
+}
+
+void CPeerSendQueue::AppendAll(std::deque<Message> messages)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (auto& message : messages)
+            if (message)
+                m_Send.push_back(std::move(message));
+    }
+    Wake();
+}
+
+void CPeerSendQueue::PushFront(Message message)
+{
+    if (!message)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Send.push_front(std::move(message));
+    }
+    Wake();
+}
+
+void CPeerSendQueue::PromoteDeferred()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Send.empty() && !m_Deferred.empty()) {
+        m_Send.push_back(std::move(m_Deferred.front()));
+        m_Deferred.pop_front();
+    }
+}
+
+bool CPeerSendQueue::HasMessages() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return !m_Send.empty();
+}
+
+bool CPeerSendQueue::HasDeferred() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return !m_Deferred.empty();
+}
+
+CPeerSendQueue::Message CPeerSendQueue::TakeNext()
+{
+    Message message;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Send.empty()) {
+        message = std::move(m_Send.front());
+        m_Send.pop_front();
+    }
+    return message;
+}
+
+std::deque<CPeerSendQueue::Message> CPeerSendQueue::TakeAll()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::deque<Message> messages;
+    messages.swap(m_Send);
+    return messages;
+}
+
+void CPeerSendQueue::DropDeferred()
+{
+    std::deque<Message> dropped;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    dropped.swap(m_Deferred);
+}
+
+void CPeerSendQueue::Clear()
+{
+    std::deque<Message> dropped;
+    std::deque<Message> droppedDeferred;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    dropped.swap(m_Send);
+    droppedDeferred.swap(m_Deferred);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The plain POSIX sockets under the direct connections: outgoing connects of the worker threads
+// (optionally bound to a local address and port first, with SO_REUSEPORT for the punch port) and
+// the listening sockets of the listener. Every wait has a bound and can be cut short from another
+// thread through a CPeerAbort, so that a thread waiting here can always be stopped at once; a
+// connected descriptor is then handed to CSocketTransport, whose Shutdown breaks a blocked read.
+//
+// Addresses are IPv4 in network byte order (first octet in the lowest byte), as the contact
+// records keep them.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PeerEndpoint
+{
+    std::uint32_t Address = 0;
+    std::uint16_t Port = 0;
+};
+
+// Dotted text of an address, and back ("a.b.c.d" only; nothing for anything else).
+std::string FormatPeerAddress(std::uint32_t address);
+std::optional<std::uint32_t> ParsePeerAddress(const std::string& text);
+
+// A raised flag with a descriptor that polls readable while raised. Raise from any thread.
+class CPeerAbort
+{
+public:
+    CPeerAbort();
+    ~CPeerAbort();
+    CPeerAbort(const CPeerAbort&) = delete;
+    CPeerAbort& operator=(const CPeerAbort&) = delete;
+
+    void Raise();
+    void Reset();
+    bool IsRaised() const { return m_Raised.load(); }
+    int GetDescriptor() const { return m_Descriptor; }
+
+private:
+    int m_Descriptor;
+    std::atomic<bool> m_Raised{false};
+};
+
+struct PeerConnectOptions
+{
+    std::uint32_t LocalAddress = 0; // 0: any
+    std::uint16_t LocalPort = 0;    // 0: any
+    bool ReusePort = false;         // share the local port with a listening socket (punch port)
+    std::chrono::milliseconds Timeout{9000};
+};
+
+// A connected TCP descriptor in blocking mode (the caller owns it), or -1 when the connect failed,
+// timed out or was aborted.
+int ConnectPeerSocket(const PeerEndpoint& remote, const PeerConnectOptions& options, const CPeerAbort* abort);
+
+// The remote address of a connected descriptor; 0 when unknown.
+std::uint32_t GetPeerSocketRemoteAddress(int descriptor);
+
+void ClosePeerSocket(int descriptor);
+
+class CPeerListenSocket
+{
+public:
+    CPeerListenSocket() = default;
+    ~CPeerListenSocket();
+    CPeerListenSocket(const CPeerListenSocket&) = delete;
+    CPeerListenSocket& operator=(const CPeerListenSocket&) = delete;
+
+    // Port 0: one the system chooses (GetPort tells which). `reusePort`: SO_REUSEPORT, so that
+    // outgoing sockets can bind the same port (punch port).
+    bool Listen(std::uint32_t address, std::uint16_t port, bool reusePort);
+    // A waiting connection as a blocking descriptor, or -1 when none waits.
+    int Accept();
+    std::uint16_t GetPort() const { return m_Port; }
+    int GetDescriptor() const { return m_Descriptor; }
+    bool IsListening() const { return m_Descriptor >= 0; }
+    void Close();
+
+private:
+    int m_Descriptor = -1;
+    std::uint16_t m_Port = 0;
+};
+
+// The computer's IPv4 addresses (interfaces and host-name lookup, in that order, no repeats).
+std::vector<std::uint32_t> ListLocalAddresses();
+// The first address that can serve as a LAN address: not 0/8, not loopback (127/8), not
+// link-local (169.254/16), not multicast or broadcast. 0 when none.
+std::uint32_t ChooseLanAddress(const std::vector<std::uint32_t>& addresses);
+// The first IPv4 address of a host name or dotted text; 0 when it does not resolve.
+std::uint32_t ResolveHostAddress(const std::string& host);

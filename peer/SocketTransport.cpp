@@ -1,0 +1,178 @@
+#include "peer/SocketTransport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+CSocketTransport::CSocketTransport(int socket, bool ownsSocket, std::chrono::milliseconds timeout)
+    : m_Socket(socket)
+    , m_OwnsSocket(ownsSocket)
+    , m_Buffer(new std::uint8_t[ReadBufferSize])
+    , m_WakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    , m_Open(socket >= 0)
+    , m_TimeoutMs(timeout.count())
+{
+}
+
+CSocketTransport::~CSocketTransport()
+{
+    if (m_OwnsSocket && m_Socket >= 0)
+        ::close(m_Socket);
+    if (m_WakeFd >= 0)
+        ::close(m_WakeFd);
+}
+
+int CSocketTransport::Poll(short events, std::chrono::milliseconds wait, bool wakeable)
+{
+    pollfd fds[2] = {{m_Socket, events, 0}, {m_WakeFd, POLLIN, 0}};
+    const nfds_t count = (wakeable && m_WakeFd >= 0) ? 2 : 1;
+    for (;;) {
+        if (!m_Open.load())
+            return -1;
+        const int timeout = wait.count() > 0x7fffffff ? 0x7fffffff : static_cast<int>(wait.count());
+        const int ready = ::poll(fds, count, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return -1;
+        if (ready == 0)
+            return 0;
+        if (count == 2 && (fds[1].revents & POLLIN)) {
+            DrainWake();
+            if (!(fds[0].revents & (events | POLLHUP | POLLERR)))
+                return 0;
+        }
+        // Hang-up and error count as ready: the following read or write reports them.
+        return (fds[0].revents & (events | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+    }
+}
+
+void CSocketTransport::DrainWake()
+{
+    std::uint64_t value = 0;
+    while (::read(m_WakeFd, &value, sizeof value) > 0) {
+    }
+}
+
+bool CSocketTransport::Fill()
+{
+    for (;;) {
+        const ssize_t got = ::recv(m_Socket, m_Buffer.get(), ReadBufferSize, MSG_DONTWAIT);
+        if (got > 0) {
+            m_BufferStart = 0;
+            m_BufferEnd = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        // Nothing yet: only now wait (the bytes are usually there already).
+        if (Poll(POLLIN, std::chrono::milliseconds(m_TimeoutMs.load()), false) != 1)
+            return false;
+    }
+}
+
+bool CSocketTransport::ReadExactly(void* data, std::size_t size)
+{
+    auto* out = static_cast<std::uint8_t*>(data);
+    while (size > 0) {
+        if (!m_Open.load()) {
+            Close();
+            return false;
+        }
+        if (m_BufferStart == m_BufferEnd) {
+            // Large reads go straight to their destination, past the buffer.
+            if (size >= ReadBufferSize / 2) {
+                const ssize_t got = ::recv(m_Socket, out, size, MSG_DONTWAIT);
+                if (got > 0) {
+                    out += got;
+                    size -= static_cast<std::size_t>(got);
+                    continue;
+                }
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)
+                    || Poll(POLLIN, std::chrono::milliseconds(m_TimeoutMs.load()), false) != 1) {
+                    Close();
+                    return false;
+                }
+                continue;
+            }
+            if (!Fill()) {
+                Close();
+                return false;
+            }
+        }
+        const std::size_t take = std::min(size, m_BufferEnd - m_BufferStart);
+        std::memcpy(out, m_Buffer.get() + m_BufferStart, take);
+        m_BufferStart += take;
+        out += take;
+        size -= take;
+    }
+    return true;
+}
+
+bool CSocketTransport::WriteAll(const void* data, std::size_t size)
+{
+    const auto* in = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t sent = ::send(m_Socket, in, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (Poll(POLLOUT, std::chrono::milliseconds(m_TimeoutMs.load()), false) != 1) {
+                Close();
+                return false;
+            }
+            continue;
+        }
+        if (sent <= 0) {
+            Close();
+            return false;
+        }
+        in += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool CSocketTransport::WaitForInput(std::chrono::milliseconds wait)
+{
+    if (m_BufferStart < m_BufferEnd)
+        return m_Open.load();
+    return Poll(POLLIN, wait, true) == 1;
+}
+
+void CSocketTransport::Wake()
+{
+    if (m_WakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_WakeFd, &one, sizeof one);
+    }
+}
+
+void CSocketTransport::Close()
+{
+    if (m_Open.exchange(false) && m_Socket >= 0)
+        ::shutdown(m_Socket, SHUT_RDWR);
+}
+
+void CSocketTransport::Shutdown()
+{
+    Close();
+    Wake();
+}
+
+bool CSocketTransport::IsOpen() const
+{
+    return m_Open.load();
+}
+
+void CSocketTransport::SetTimeout(std::chrono::milliseconds timeout)
+{
+    m_TimeoutMs.store(timeout.count());
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the login screenshot tool and makes a picture of the login window with two remembered
+# users, and one of the Server Setup dialog, under Xvfb: build/screenshots/login.png and
+# build/screenshots/server-setup.png (or under $BUILD_DIR).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+cmake -S "$top" -B "$build" -G Ninja >/dev/null
+ninja -C "$build" -j "${JOBS:-2}" login-screenshot
+mkdir -p "$build/screenshots"
+output="$build/screenshots/login.png"
+setup="$build/screenshots/server-setup.png"
+rm -f "$output" "$setup"
+xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/tools/login-screenshot" "$output" -
+xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/tools/login-screenshot" --setup "$setup"
+test -s "$output"
+test -s "$setup"
+echo "$output"
+echo "$setup"

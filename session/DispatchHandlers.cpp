@@ -1,0 +1,7 @@
+#include "session/DispatchHandlers.h"
+
+CDispatchHandlers& GetDispatchHandlers()
+{
+    static CDispatchHandlers handlers;
+    return handlers;
+}

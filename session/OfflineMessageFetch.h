@@ -1,0 +1,48 @@
+#pragma once
+// COfflineMessageFetch: one account's fetch of its offline messages (REQ_OFFLINE_MESSAGES_GET).
+//
+// Reply, little-endian, each value acknowledged by its low byte: int32 status (5 or 6: the
+// server no longer knows the session, which detaches it), int32 count, then `count` records of
+// 2056 bytes enciphered with the session cipher, each acknowledged by the byte 1, until the
+// server closes. Each accepted record goes to the session as EVT_XML_MESSAGE carrying a
+// "ConvMsg" document (OfflineMessages.h). A sender missing from the contact list never holds up
+// the fetch: the message goes on under the sender's bare user id. Status texts go to the
+// session's status window unless the fetch is quiet (started by the server's notice).
+// Main thread only; at most one fetch at a time.
+#include <wx/event.h>
+#include <wx/socket.h>
+
+#include <cstdint>
+
+class CServerRequest;
+class CServerSession;
+
+class COfflineMessageFetch : public wxEvtHandler
+{
+public:
+    explicit COfflineMessageFetch(CServerSession& session);
+    ~COfflineMessageFetch() override;
+    COfflineMessageFetch(const COfflineMessageFetch&) = delete;
+    COfflineMessageFetch& operator=(const COfflineMessageFetch&) = delete;
+
+    // Starts a fetch unless one is pending; false when none was started.
+    bool Start();
+    bool IsPending() const { return m_Request != nullptr; }
+    // Closes a pending fetch and forgets it (log-off, close).
+    void Cancel();
+    int GetReceived() const { return m_Received; }
+
+private:
+    void OnSocket(wxSocketEvent& event);
+    void OnInput();
+    // One record when all its bytes are there; false when it must wait.
+    bool ReadRecord();
+    void End();
+    void PostText(const wxString& text);
+
+    CServerSession& m_Session;
+    CServerRequest* m_Request = nullptr;
+    int m_Stage = 0;
+    std::uint32_t m_Announced = 0;
+    int m_Received = 0;
+};

@@ -1,0 +1,270 @@
+#include "session/PushChannel.h"
+
+#include "session/ClientCore.h"
+#include "session/ServerNotice.h"
+#include "session/ServerSession.h"
+#include "session/SessionEvents.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+#include <array>
+
+wxDEFINE_EVENT(EVT_GET_ONLINE_CONTACTS, wxCommandEvent);
+
+namespace {
+
+const int ID_TIMER_LISTENER_RETRY = wxNewId();
+const int ID_TIMER_LISTENER_WATCHDOG = wxNewId();
+
+CPushChannelTimings& DefaultTimings()
+{
+    static CPushChannelTimings timings;
+    return timings;
+}
+
+void PutInt32(std::uint8_t* out, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+} // namespace
+
+const CPushChannelTimings& CPushChannel::GetDefaultTimings()
+{
+    return DefaultTimings();
+}
+
+void CPushChannel::SetDefaultTimings(const CPushChannelTimings& timings)
+{
+    DefaultTimings() = timings;
+}
+
+CPushChannel::CPushChannel(CClientCore& account, bool listenerMode, std::int32_t punchPort,
+                           const CPushChannelTimings& timings)
+    : m_Account(account),
+      m_RetryTimer(this, ID_TIMER_LISTENER_RETRY),
+      m_Watchdog(this, ID_TIMER_LISTENER_WATCHDOG),
+      m_ListenerMode(listenerMode),
+      m_PunchPort(punchPort),
+      m_Timings(timings)
+{
+    Bind(wxEVT_SOCKET, &CPushChannel::OnSocket, this, ID_SOCKET_LISTENER);
+    Bind(wxEVT_TIMER, &CPushChannel::OnRetryTimer, this, ID_TIMER_LISTENER_RETRY);
+    Bind(wxEVT_TIMER, &CPushChannel::OnWatchdog, this, ID_TIMER_LISTENER_WATCHDOG);
+}
+
+CPushChannel::~CPushChannel()
+{
+    m_RetryTimer.Stop();
+    m_Watchdog.Stop();
+    DropSocket();
+}
+
+void CPushChannel::NewSocket()
+{
+    DropSocket();
+    m_Socket = new wxSocketClient(wxSOCKET_NOWAIT);
+    m_Socket->SetEventHandler(*this, ID_SOCKET_LISTENER);
+    m_Socket->SetNotify(wxSOCKET_CONNECTION_FLAG | wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
+    m_Socket->Notify(true);
+    m_Socket->SetTimeout(m_Timings.m_SocketTimeoutSeconds);
+}
+
+void CPushChannel::DropSocket()
+{
+    if (!m_Socket)
+        return;
+    m_Socket->Notify(false);
+    m_Socket->Destroy();
+    m_Socket = nullptr;
+}
+
+void CPushChannel::Reconnect()
+{
+    if (m_State != STATE_CLOSED)
+        return;
+    m_State = STATE_CONNECTING;
+    m_RetryTimer.Start(std::max(1, m_Timings.m_RetryMs), wxTIMER_CONTINUOUS);
+    NewSocket();
+    wxIPV4address server;
+    server.Hostname(static_cast<unsigned long>(m_Account.GetPushServerAddress()));
+    server.Service(static_cast<unsigned short>(m_Account.GetPushServerPort()));
+    if (m_ListenerMode && m_PunchPort > 0) {
+        wxIPV4address local;
+        local.AnyAddress();
+        local.Service(static_cast<unsigned short>(m_PunchPort));
+        m_Socket->Connect(server, local, false);
+    } else {
+        m_Socket->Connect(server, false);
+    }
+}
+
+void CPushChannel::Disconnect(bool stopTimers)
+{
+    m_State = STATE_CLOSED;
+    if (stopTimers) {
+        m_RetryTimer.Stop();
+        m_Watchdog.Stop();
+        m_Reconnecting = false;
+    }
+    if (m_Socket && m_Socket->IsConnected())
+        m_Socket->Discard();
+    DropSocket();
+}
+
+void CPushChannel::OnRetryTimer(wxTimerEvent&)
+{
+    if (m_Account.IsDetached()) {
+        m_RetryTimer.Stop();
+        m_Watchdog.Stop();
+        return;
+    }
+    if (m_State == STATE_CLOSED) {
+        m_Reconnecting = true;
+        Reconnect();
+    }
+}
+
+void CPushChannel::OnWatchdog(wxTimerEvent&)
+{
+    Disconnect(true);
+    m_Reconnecting = true;
+    Reconnect();
+}
+
+void CPushChannel::OnSocket(wxSocketEvent& event)
+{
+    // Events still queued for a socket that was replaced are stale.
+    if (!m_Socket || event.GetSocket() != m_Socket)
+        return;
+    switch (event.GetSocketEvent()) {
+    case wxSOCKET_CONNECTION:
+        if (m_State == STATE_CONNECTING)
+            m_State = STATE_CONNECTED;
+        break;
+    case wxSOCKET_LOST:
+        Disconnect(false);
+        break;
+    case wxSOCKET_INPUT:
+        OnInput();
+        break;
+    default:
+        break;
+    }
+}
+
+void CPushChannel::OnInput()
+{
+    if (!m_Socket->IsConnected()) {
+        Disconnect(false);
+        return;
+    }
+    switch (m_State) {
+    case STATE_CONNECTING: // input can come before the connection event
+    case STATE_CONNECTED: {
+        std::uint8_t hello = 0;
+        m_Socket->Read(&hello, 1);
+        if (m_Socket->LastCount() != 1)
+            return;
+        std::array<std::uint8_t, 8> registration{};
+        PutInt32(registration.data(), m_Account.GetSessionValue());
+        PutInt32(registration.data() + 4, m_ListenerMode ? 0 : m_Account.GetUserId());
+        m_Socket->Write(registration.data(), registration.size());
+        m_State = STATE_REGISTERED;
+        break;
+    }
+    case STATE_REGISTERED: {
+        std::uint8_t answer = 0;
+        m_Socket->Read(&answer, 1);
+        if (m_Socket->LastCount() != 1)
+            return;
+        if (answer != 1) {
+            Disconnect(false);
+            return;
+        }
+        m_State = STATE_RECEIVING;
+        if (m_ListenerMode) {
+            std::array<std::uint8_t, 16> punch{};
+            PutInt32(punch.data() + 4, m_Account.GetLanAddress());
+            PutInt32(punch.data() + 8, m_PunchPort);
+            m_Socket->Write(punch.data(), punch.size());
+            if (m_PunchPort > 0)
+                m_Account.PostEventLogEntry(
+                    nullptr, wxString::Format("Registered secondary listener on port %d", static_cast<int>(m_PunchPort)),
+                    wxString());
+            Disconnect(true);
+            return;
+        }
+        m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
+        if (m_Reconnecting) {
+            m_Account.SetPresenceRefresh(true);
+            if (wxEvtHandler* window = GetSessionMainFrame(&m_Account))
+                PostSessionEvent(window, EVT_GET_ONLINE_CONTACTS);
+        }
+        m_Reconnecting = false;
+        // Records may have come with the answer.
+        while (m_Socket && m_State == STATE_RECEIVING && ReadRecord()) {
+        }
+        break;
+    }
+    case STATE_RECEIVING:
+        // Every whole record now waiting; a partial one waits for more input.
+        while (m_Socket && m_State == STATE_RECEIVING && ReadRecord()) {
+        }
+        break;
+    default:
+        // Closed: whatever arrives belongs to no registration.
+        break;
+    }
+}
+
+bool CPushChannel::ReadRecord()
+{
+    std::array<std::uint8_t, ServerNotice::Size> bytes{};
+    m_Socket->Peek(bytes.data(), bytes.size());
+    if (m_Socket->LastCount() < bytes.size())
+        return false;
+    m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
+    m_Socket->Read(bytes.data(), bytes.size());
+    if (m_Socket->LastCount() != bytes.size()) {
+        Disconnect(false);
+        return false;
+    }
+    const std::uint8_t acknowledgement = Acknowledgement;
+    m_Socket->Write(&acknowledgement, 1);
+    std::optional<ServerNotice> record = ServerNotice::Parse(bytes.data(), bytes.size());
+    if (!record)
+        return true;
+    record->ApplyClockOffset(m_Account.GetServerTimeOffset());
+    // Only the account that owns this channel may be told anything through it.
+    if (record->m_AccountId == 0 || record->m_AccountId != m_Account.GetUserId()) {
+        wxLogDebug("Push record for account %d dropped on the channel of %d", static_cast<int>(record->m_AccountId),
+                   static_cast<int>(m_Account.GetUserId()));
+        return true;
+    }
+    Deliver(std::make_unique<ServerNotice>(*record));
+    return true;
+}
+
+void CPushChannel::Deliver(std::unique_ptr<ServerNotice> record)
+{
+    if (m_Delivery) {
+        m_Delivery(std::move(record));
+        return;
+    }
+    const std::int32_t userId = record->m_AccountId;
+    auto event = std::make_unique<CSessionEvent>(EVT_SERVER_NOTIFY);
+    event->SetPayload(std::move(record));
+    PostToSessionById(userId, std::move(event));
+}
+
+std::unique_ptr<CPushChannelBase> CreateNoticeChannel(CServerSession& session)
+{
+    CClientCore* account = session.GetClientCore();
+    if (!account || !account->UsesPushChannel())
+        return nullptr;
+    return std::make_unique<CPushChannel>(*account, false);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// CPushChannel: the account's push channel to the server's notice service.
+//
+// The server cannot call a client, so each logged-in account keeps one TCP connection open on
+// which the server pushes 72-byte notice records (ServerNotice.h). Exchange, little-endian:
+//   server: 1-byte hello; client: int32 session value, int32 user id (0 in listener mode);
+//   server: 1-byte answer, 1 = registered;
+//   listener mode: client writes {0, LAN address, punch port, 0} and closes;
+//   notice mode: server writes records, the client acknowledges each with one byte.
+// A record is handed on only when it is addressed to the account whose channel received it;
+// anything else (user id 0, another account) is acknowledged and dropped. Delivery is an
+// EVT_SERVER_NOTIFY carrying the record (owned) to that account's session.
+//
+// A lost, refused or silent channel (no record within the watchdog interval) returns to
+// "closed" and the retry timer brings it back; while the account is detached the retry timer
+// stops itself and the session's reattachment restarts the channel. Main thread only.
+#include "session/SessionServices.h"
+
+#include <wx/event.h>
+#include <wx/socket.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CClientCore;
+struct ServerNotice;
+
+// → main window: fetch the online contacts again (the channel came back after a loss).
+wxDECLARE_EVENT(EVT_GET_ONLINE_CONTACTS, wxCommandEvent);
+
+struct CPushChannelTimings
+{
+    int m_RetryMs = 60000;
+    int m_WatchdogMs = 200000;
+    int m_SocketTimeoutSeconds = 15;
+};
+
+class CPushChannel : public wxEvtHandler, public CPushChannelBase
+{
+public:
+    enum EState
+    {
+        STATE_CLOSED = 0,
+        STATE_CONNECTING = 1,
+        STATE_CONNECTED = 2,  // waiting for the hello
+        STATE_REGISTERED = 3, // waiting for the answer
+        STATE_RECEIVING = 4
+    };
+    static constexpr int ID_SOCKET_LISTENER = 8005;
+    static constexpr std::uint8_t Acknowledgement = 1;
+
+    using Delivery = std::function<void(std::unique_ptr<ServerNotice> record)>;
+
+    // Notice mode when listenerMode is false. In listener mode the local side binds to the punch
+    // port (0: any) and the punch record announces it. Does not connect.
+    CPushChannel(CClientCore& account, bool listenerMode, std::int32_t punchPort = 0,
+                 const CPushChannelTimings& timings = GetDefaultTimings());
+    ~CPushChannel() override;
+    CPushChannel(const CPushChannel&) = delete;
+    CPushChannel& operator=(const CPushChannel&) = delete;
+
+    // Starts a connection attempt when the channel is closed.
+    void Reconnect() override;
+    // Closes the channel; with stopTimers the retry and watchdog stop too.
+    void Disconnect(bool stopTimers);
+    void Close() override { Disconnect(true); }
+
+    int GetState() const { return m_State; }
+    bool IsReconnecting() const { return m_Reconnecting; }
+    bool IsRetryTimerRunning() const { return m_RetryTimer.IsRunning(); }
+    bool IsWatchdogRunning() const { return m_Watchdog.IsRunning(); }
+    // Tests: where accepted records go instead of the account's session.
+    void SetDelivery(Delivery delivery) { m_Delivery = std::move(delivery); }
+
+    // The timings of channels made from now on (tests shorten them).
+    static const CPushChannelTimings& GetDefaultTimings();
+    static void SetDefaultTimings(const CPushChannelTimings& timings);
+
+private:
+    void OnSocket(wxSocketEvent& event);
+    void OnRetryTimer(wxTimerEvent& event);
+    void OnWatchdog(wxTimerEvent& event);
+    void OnInput();
+    // One record when all 72 bytes are there; false when it must wait.
+    bool ReadRecord();
+    void Deliver(std::unique_ptr<ServerNotice> record);
+    void NewSocket();
+    void DropSocket();
+
+    CClientCore& m_Account;
+    // Destroyed (not deleted): wx may still hold queued events for it.
+    wxSocketClient* m_Socket = nullptr;
+    int m_State = STATE_CLOSED;
+    bool m_Reconnecting = false;
+    wxTimer m_RetryTimer;
+    wxTimer m_Watchdog;
+    bool m_ListenerMode;
+    std::int32_t m_PunchPort;
+    CPushChannelTimings m_Timings;
+    Delivery m_Delivery;
+};
+
+// The session service that makes an account's notice channel (install in CSessionServices).
+std::unique_ptr<CPushChannelBase> CreateNoticeChannel(CServerSession& session);

@@ -1,0 +1,737 @@
+#include "session/ServerSession.h"
+
+#include "core/XmlMessage.h"
+#include "session/Heartbeat.h"
+#include "session/IdleCheck.h"
+#include "session/MessageDispatcher.h"
+#include "session/OfflineMessageFetch.h"
+#include "session/PushChannel.h"
+#include "session/RequestCodes.h"
+#include "session/ServerNotice.h"
+#include "session/ServerNotices.h"
+#include "session/ServerRequest.h"
+#include "session/SessionEvents.h"
+#include "session/SessionPrompts.h"
+
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/thread.h>
+
+#include <wx/config.h>
+
+#include <algorithm>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<std::int32_t, CServerSession*>& Registry()
+{
+    static std::unordered_map<std::int32_t, CServerSession*> registry(100);
+    return registry;
+}
+
+// Runs the work on the main thread: now when already there, else on the next turn of its loop.
+template <class Work>
+void OnMainThread(Work work)
+{
+    if (wxIsMainThread()) {
+        work();
+        return;
+    }
+    if (wxTheApp)
+        wxTheApp->CallAfter(std::move(work));
+}
+
+} // namespace
+
+CServerSession::CServerSession(const CLoginParameters& parameters, wxEvtHandler* statusWindow,
+                               const CClientCoreEnvironment& environment)
+    : CServerSession(std::make_unique<CClientCore>(parameters.m_Username, parameters.m_Password,
+                                                   parameters.m_Detached, parameters.m_Invisible,
+                                                   parameters.m_ServerHost, parameters.m_Network,
+                                                   parameters.m_ReconnectAllowed, parameters.m_MaxAttempts,
+                                                   parameters.m_AttemptInterval, environment),
+                     statusWindow)
+{
+}
+
+CServerSession::CServerSession(std::unique_ptr<CClientCore> account, wxEvtHandler* statusWindow)
+    : m_Account(std::move(account)),
+      m_StatusWindow(statusWindow),
+      m_LogOffTimer(this, ID_TIMER_LOG_OFF),
+      m_ReconnectTimer(this, ID_TIMER_RECONNECT),
+      m_IdleTimer(this, ID_TIMER_IDLE)
+{
+    Init();
+}
+
+void CServerSession::Init()
+{
+    CHeartbeatLinks links;
+    links.m_SendHeartbeat = [this](wxEvtHandler* receiver) -> CServerRequest* {
+        return m_Account ? m_Account->SendRequest(receiver, REQ_HEARTBEAT, 0, 0) : nullptr;
+    };
+    links.m_ServerLost = [this] { OnConnectionLost(false); };
+    links.m_OfflineMessagesWait = [this] { QueueEvent(new wxCommandEvent(EVT_GET_OFFLINE_MESSAGES)); };
+    m_Heartbeat = std::make_unique<CHeartbeat>(std::move(links));
+
+    Bind(EVT_SESSION_CONNECT, &CServerSession::OnConnect, this);
+    Bind(EVT_CONNECT_FAILED, &CServerSession::OnConnectFailed, this);
+    Bind(wxEVT_SOCKET, &CServerSession::OnRequestReply, this, ID_SOCKET_REQUEST);
+    Bind(wxEVT_TIMER, &CServerSession::OnReconnectTimer, this, ID_TIMER_RECONNECT);
+    Bind(wxEVT_TIMER, &CServerSession::OnLogOffTimer, this, ID_TIMER_LOG_OFF);
+    Bind(wxEVT_TIMER, &CServerSession::OnIdleTimer, this, ID_TIMER_IDLE);
+    Bind(EVT_SESSION_LOG_OFF, &CServerSession::OnLogOff, this);
+    Bind(EVT_SESSION_CLOSE, &CServerSession::OnClose, this);
+    Bind(EVT_SESSION_DROP, &CServerSession::OnSessionDrop, this);
+    Bind(EVT_PEER_CONNECTED, &CServerSession::OnPeerConnected, this);
+    Bind(EVT_XML_MESSAGE, &CServerSession::OnXmlMessage, this);
+    Bind(EVT_SERVER_NOTIFY, &CServerSession::OnServerNotice, this);
+    Bind(EVT_GET_OFFLINE_MESSAGES, &CServerSession::OnGetOfflineMessages, this);
+    Bind(EVT_FEATURE_DISABLED, &CServerSession::OnFeatureDisabled, this);
+    Bind(EVT_LISTENER_RESTART, &CServerSession::OnListenerRestart, this);
+    Bind(EVT_CONTACT_LIST_UPLOAD, &CServerSession::OnContactListUpload, this);
+    Bind(EVT_SET_AVAILABLE, &CServerSession::OnSetAvailable, this);
+    Bind(EVT_SET_AWAY, &CServerSession::OnSetAway, this);
+    Bind(EVT_TOGGLE_INVISIBLE, &CServerSession::OnToggleInvisible, this);
+    BindPeerKeyEvents(*this);
+}
+
+CServerSession::~CServerSession()
+{
+    m_LogOffTimer.Stop();
+    m_ReconnectTimer.Stop();
+    m_IdleTimer.Stop();
+    m_OfflineFetch.reset();
+    // No request may deliver to a session that is gone.
+    CloseRequestsForReceiver(this);
+    m_PushChannel.reset();
+    m_Heartbeat.reset();
+    // Whatever log-off left running is shut down here; each connection's destructor joins its
+    // worker thread.
+    for (auto& entry : m_Connections)
+        if (entry.second)
+            entry.second->Shutdown();
+    for (auto& connection : m_FileConnections)
+        if (connection)
+            connection->Shutdown();
+    m_Connections.clear();
+    m_FileConnections.clear();
+    // An unregistered session may still be in the registry if it was deleted directly.
+    for (auto it = Registry().begin(); it != Registry().end();)
+        it = it->second == this ? Registry().erase(it) : std::next(it);
+}
+
+void CServerSession::SetTimeScale(double scale)
+{
+    m_TimeScale = scale;
+    m_Heartbeat->SetTimeScale(scale);
+}
+
+void CServerSession::StartTimer(wxTimer& timer, int milliseconds, bool oneShot)
+{
+    timer.Start(std::max(1, static_cast<int>(milliseconds * m_TimeScale)), oneShot);
+}
+
+void CServerSession::PostStatus(const char* text)
+{
+    PostSessionEvent(m_StatusWindow.get(), EVT_STATUS_TEXT, 0, SessionText(text));
+}
+
+void CServerSession::PostToStatusWindow(wxEventType type, int value)
+{
+    PostSessionEvent(m_StatusWindow.get(), type, value);
+}
+
+void CServerSession::LogOwnEvent(const char* text)
+{
+    if (!m_Account)
+        return;
+    if (ContactPtr own = m_Account->GetContactList().FindContact(m_Account->GetUserId()))
+        m_Account->PostEventLogEntry(own.get(), SessionText(text), wxString());
+}
+
+// ---- connecting ----
+
+void CServerSession::OnConnect(wxCommandEvent&)
+{
+    if (!m_Account)
+        return;
+    PostStatus("Examining IP Addresses");
+    UpdateInternalAddress(m_Account.get());
+    PostStatus("Connecting to server");
+    LogOwnEvent("Connecting to server");
+    if (!m_Account->SendRequest(this, REQ_LOGIN, 0, 0)) {
+        PostStatus("Could not connect to server");
+        PostConnectFailed(1);
+    }
+}
+
+void CServerSession::OnConnectFailed(wxCommandEvent&)
+{
+    PostToStatusWindow(EVT_DETACHED, 0);
+}
+
+void CServerSession::OnRequestReply(wxSocketEvent& event)
+{
+    CServerRequest* request = RequestOf(event);
+    if (!request)
+        return;
+    switch (request->GetContext().m_Code) {
+    case REQ_LOGIN:
+        OnLoginSocket(*request, event.GetSocketEvent());
+        break;
+    case REQ_LOG_OFF:
+        OnLogOffReply(*request);
+        break;
+    case REQ_SET_AWAY:
+    case REQ_SET_AVAILABLE:
+        OnPresenceReply(*request, event.GetSocketEvent());
+        break;
+    case REQ_INVISIBLE_ON:
+    case REQ_INVISIBLE_OFF:
+        OnInvisibleReply(*request, event.GetSocketEvent());
+        break;
+    default:
+        request->Close();
+        break;
+    }
+}
+
+void CServerSession::OnPresenceReply(CServerRequest& request, wxSocketNotify kind)
+{
+    if (kind == wxSOCKET_CONNECTION || (kind == wxSOCKET_INPUT && request.GetAvailable() < 4))
+        return;
+    const bool away = request.GetContext().m_Code == REQ_SET_AWAY;
+    const std::int32_t status = request.ReadStatus(false, false, 0);
+    request.Close();
+    m_Account->SetPresenceState(away ? CClientCore::PRESENCE_AWAY : CClientCore::PRESENCE_AVAILABLE);
+    if (status == REQUEST_STATUS_DONE)
+        PostToStatusWindow(away ? EVT_AWAY_SET : EVT_AVAILABLE_SET);
+    else
+        OnConnectionLost(false);
+}
+
+// ---- detaching, reconnecting ----
+
+void CServerSession::Detach()
+{
+    if (!m_Account)
+        return;
+    LogOwnEvent(m_DetachedForOtherLogin ? "Detached for other login" : "Detached from server");
+    m_Account->SetDetached(true);
+    m_Account->SaveUserSettings();
+    PostToStatusWindow(EVT_DETACHED, m_DetachedForOtherLogin ? 1 : 0);
+    m_DetachedForOtherLogin = false;
+    if (m_PushChannel)
+        m_PushChannel->Close();
+    m_Heartbeat->Stop();
+}
+
+void CServerSession::OnConnectionLost(bool showMessage)
+{
+    if (!m_Account)
+        return;
+    if (GetSessionServices().m_PlayDetachedAlert)
+        GetSessionServices().m_PlayDetachedAlert(*m_Account);
+    Detach();
+    if (m_Account->IsReconnectAllowed()) {
+        m_ReconnectAttempts = 0;
+        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
+    }
+    LogOwnEvent("Connection to server lost");
+    if (showMessage)
+        GetSessionPrompts().ShowMessage(m_StatusWindow.get(), SessionText("Server Connection Failed"),
+                                        SessionText("Operation failed due to a communication lapse with the server."),
+                                        CSessionPrompts::EIcon::Error);
+}
+
+void CServerSession::OnSessionDrop(wxCommandEvent&)
+{
+    OnConnectionLost(false);
+}
+
+void CServerSession::OnReconnectTimer(wxTimerEvent&)
+{
+    PostStatus("Connecting to server");
+    if (wxEvtHandler* window = m_StatusWindow.get())
+        wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, ID_MENU_DETACHED));
+    ++m_ReconnectAttempts;
+}
+
+void CServerSession::OnIdleTimer(wxTimerEvent&)
+{
+    if (m_Account)
+        RunIdleCheck(*m_Account, m_StatusWindow.get());
+}
+
+// ---- logging off ----
+
+void CServerSession::OnLogOff(wxCommandEvent&)
+{
+    m_ReconnectTimer.Stop();
+    if (m_OfflineFetch)
+        m_OfflineFetch->Cancel();
+    if (m_Account && GetSessionServices().m_CloseTransferConnections)
+        GetSessionServices().m_CloseTransferConnections(*m_Account);
+    StartTimer(m_LogOffTimer, LogOffStepMs, true);
+}
+
+void CServerSession::OnLogOffTimer(wxTimerEvent&)
+{
+    if (!m_Account)
+        return;
+    // A connection that has not finished keeps running and stays owned here: freeing it while
+    // its thread runs would pull the object from under that thread. The destructor joins it.
+    bool unfinished = false;
+    for (auto it = m_Connections.begin(); it != m_Connections.end();) {
+        const bool finished = !it->second || it->second->Shutdown();
+        unfinished = unfinished || !finished;
+        it = finished ? m_Connections.erase(it) : std::next(it);
+    }
+    for (auto it = m_FileConnections.begin(); it != m_FileConnections.end();) {
+        const bool finished = !*it || (*it)->Shutdown();
+        unfinished = unfinished || !finished;
+        it = finished ? m_FileConnections.erase(it) : std::next(it);
+    }
+    const CSessionServices& services = GetSessionServices();
+    const bool transfers = services.m_CountActiveTransfers && services.m_CountActiveTransfers(*m_Account) > 0;
+    const bool voice = services.m_IsVoiceActive && services.m_IsVoiceActive(*m_Account);
+    if ((unfinished || transfers || voice) && m_LogOffCountdown > 0) {
+        StartTimer(m_LogOffTimer, LogOffStepMs, true);
+    } else {
+        m_Closing = true;
+        PostStatus("Logging off of server");
+        m_Heartbeat->Stop();
+        if (m_PushChannel)
+            m_PushChannel->Close();
+        // A log-off request that cannot start ends the log-off as a detached one.
+        if (m_Account->IsDetached() || !m_Account->SendRequest(this, REQ_LOG_OFF, 0, 0))
+            EndLogOffDetached();
+    }
+    PostSessionEvent(m_StatusWindow.get(), EVT_STATUS_TEXT, 0,
+                     SessionText("Closing connections...") + wxString::Format("%d", m_LogOffCountdown));
+    --m_LogOffCountdown;
+}
+
+void CServerSession::EndLogOffDetached()
+{
+    m_Account->SetPresenceState(CClientCore::PRESENCE_LOGGED_OFF);
+    PostToStatusWindow(EVT_SESSION_LOGGED_OFF);
+}
+
+void CServerSession::OnLogOffReply(CServerRequest& request)
+{
+    request.Close();
+    m_Account->SetPresenceState(CClientCore::PRESENCE_LOGGED_OFF);
+    PostToStatusWindow(EVT_SESSION_LOGGED_OFF);
+}
+
+void CServerSession::OnClose(wxCommandEvent&)
+{
+    m_ReconnectTimer.Stop();
+    if (m_OfflineFetch)
+        m_OfflineFetch->Cancel();
+    if (m_Account && GetSessionServices().m_CloseTransferConnections)
+        GetSessionServices().m_CloseTransferConnections(*m_Account);
+    m_Closing = true;
+    m_Heartbeat->Stop();
+    if (m_Account)
+        m_Account->SetPresenceState(CClientCore::PRESENCE_LOGGED_OFF);
+}
+
+// ---- peers and incoming events ----
+
+CDirectConnectionBase* CServerSession::FindConnection(std::int32_t userId) const
+{
+    auto found = m_Connections.find(userId);
+    return found == m_Connections.end() ? nullptr : found->second.get();
+}
+
+void CServerSession::AdoptConnection(std::unique_ptr<CDirectConnectionBase> connection)
+{
+    if (connection) {
+        const std::int32_t userId = connection->GetContactId();
+        m_Connections[userId] = std::move(connection);
+    }
+}
+
+bool CServerSession::SendMessage(const ContactPtr& contact, std::unique_ptr<CXmlMessage> message, bool queue)
+{
+    if (m_Closing || !contact || !m_Account)
+        return false;
+    CDirectConnectionBase* connection = FindConnection(contact->GetUserId());
+    if (!connection) {
+        const auto& create = GetSessionServices().m_CreateDirectConnection;
+        std::unique_ptr<CDirectConnectionBase> made = create ? create(*m_Account, contact, *this, 1) : nullptr;
+        if (!made)
+            return false;
+        connection = made.get();
+        m_Connections[contact->GetUserId()] = std::move(made);
+    }
+    return connection->Send(std::move(message), queue);
+}
+
+void CServerSession::OnPeerConnected(CSessionEvent& event)
+{
+    std::unique_ptr<CDirectConnectionBase> incoming = event.TakePayload<CDirectConnectionBase>();
+    if (!incoming || !m_Account)
+        return;
+    const std::int32_t userId = incoming->GetContactId();
+    if (m_LogOffTimer.IsRunning() || m_Closing) {
+        // Never adopted; a connection that does not finish at once is still deleted, since no
+        // one else holds it.
+        incoming->Shutdown();
+        return;
+    }
+    std::unique_ptr<CDirectConnectionBase> previous = std::move(m_Connections[userId]);
+    CDirectConnectionBase& current = *incoming;
+    m_Connections[userId] = std::move(incoming);
+    // The previous connection goes either way: nothing holds it any more.
+    if (previous && userId != m_Account->GetUserId() && !current.TakeOverQueue(*previous))
+        wxLogDebug("Messages queued for %d were lost with the replaced connection", static_cast<int>(userId));
+    if (GetSessionServices().m_PeerConnected)
+        GetSessionServices().m_PeerConnected(*m_Account, userId);
+}
+
+void CServerSession::OnXmlMessage(CSessionEvent& event)
+{
+    if (GetSessionServices().m_DispatchXmlMessage)
+        GetSessionServices().m_DispatchXmlMessage(*this, event);
+    // A message nobody took is freed with the event.
+}
+
+void CServerSession::OnServerNotice(CSessionEvent& event)
+{
+    if (GetSessionServices().m_HandleServerNotice)
+        GetSessionServices().m_HandleServerNotice(*this, event);
+    else
+        HandleServerNotice(*this, event.TakePayload<ServerNotice>());
+}
+
+void CServerSession::AdoptFileConnection(std::unique_ptr<CDirectConnectionBase> connection)
+{
+    if (connection)
+        m_FileConnections.push_back(std::move(connection));
+}
+
+void CServerSession::OnContactListUpload(wxCommandEvent&)
+{
+    // Logged in elsewhere: the server keeps the other login; this one goes detached.
+    if (m_Account && !m_Account->IsDetached())
+        Detach();
+}
+
+void CServerSession::OnGetOfflineMessages(wxCommandEvent&)
+{
+    if (GetSessionServices().m_FetchOfflineMessages) {
+        GetSessionServices().m_FetchOfflineMessages(*this);
+        return;
+    }
+    if (m_Closing || !m_Account || m_Account->IsDetached())
+        return;
+    if (!m_OfflineFetch)
+        m_OfflineFetch = std::make_unique<COfflineMessageFetch>(*this);
+    m_OfflineFetch->Start();
+}
+
+void CServerSession::OnFeatureDisabled(wxCommandEvent&)
+{
+    GetSessionPrompts().ShowMessage(
+        m_StatusWindow.get(), SessionText("Feature Disabled"),
+        SessionText("You are not permitted to perform this operation based on the security settings on your account.\n"
+                    "See your Talvera administrator if you need access to this operation."),
+        CSessionPrompts::EIcon::Error);
+}
+
+void CServerSession::OnListenerRestart(wxCommandEvent&)
+{
+    if (!m_Account || m_Account->IsDetached() || m_Closing)
+        return;
+    if (!m_PushChannel) {
+        const auto& create = GetSessionServices().m_CreatePushChannel;
+        m_PushChannel = create ? create(*this) : CreateNoticeChannel(*this);
+    }
+    if (m_PushChannel)
+        m_PushChannel->Reconnect();
+}
+
+// ---- the registry ----
+
+bool RegisterSession(CClientCore* account, CServerSession* session)
+{
+    if (!account || !session)
+        return false;
+    if (Registry().empty() && GetSessionServices().m_StartPeerListener)
+        GetSessionServices().m_StartPeerListener(*account);
+    Registry()[account->GetUserId()] = session;
+    return true;
+}
+
+std::unique_ptr<CClientCore> UnregisterSession(CClientCore* account)
+{
+    if (!account)
+        return nullptr;
+    auto found = Registry().find(account->GetUserId());
+    if (found == Registry().end())
+        return nullptr;
+    CServerSession* session = found->second;
+    Registry().erase(found);
+    std::unique_ptr<CClientCore> kept;
+    if (session) {
+        kept = session->ReleaseClientCore();
+        delete session;
+    }
+    for (auto it = Registry().begin(); it != Registry().end();)
+        it = it->second ? std::next(it) : Registry().erase(it);
+    if (Registry().empty() && GetSessionServices().m_StopPeerListener)
+        GetSessionServices().m_StopPeerListener();
+    return kept;
+}
+
+CServerSession* FindSession(const CClientCore* account)
+{
+    if (!account)
+        return nullptr;
+    auto found = Registry().find(account->GetUserId());
+    return found == Registry().end() ? nullptr : found->second;
+}
+
+CClientCore* FindClientCore(std::int32_t userId)
+{
+    auto found = Registry().find(userId);
+    return found == Registry().end() || !found->second ? nullptr : found->second->GetClientCore();
+}
+
+CClientCore* FindLoggedInAccount(const std::string& username, std::int32_t network)
+{
+    for (const auto& [userId, session] : Registry()) {
+        CClientCore* account = session ? session->GetClientCore() : nullptr;
+        if (account && account->GetNetwork() == network &&
+            ::strcasecmp(account->GetUsername().c_str(), username.c_str()) == 0)
+            return account;
+    }
+    return nullptr;
+}
+
+int CountSessions()
+{
+    return static_cast<int>(Registry().size());
+}
+
+void ForEachSession(const std::function<void(CServerSession&)>& function)
+{
+    std::vector<CServerSession*> sessions;
+    for (const auto& entry : Registry())
+        if (entry.second)
+            sessions.push_back(entry.second);
+    for (CServerSession* session : sessions)
+        function(*session);
+}
+
+void SetSessionMainFrame(CClientCore* account, wxEvtHandler* window)
+{
+    if (CServerSession* session = FindSession(account))
+        session->SetStatusWindow(window);
+}
+
+wxEvtHandler* GetSessionMainFrame(const CClientCore* account)
+{
+    CServerSession* session = FindSession(account);
+    return session ? session->GetMainFrame() : nullptr;
+}
+
+// ---- posting ----
+
+void PostToSessionById(std::int32_t userId, std::unique_ptr<wxEvent> event)
+{
+    if (!event)
+        return;
+    // The registry is read on the main thread only; the event travels there first.
+    std::shared_ptr<wxEvent> carried(std::move(event));
+    OnMainThread([userId, carried] {
+        auto found = Registry().find(userId);
+        if (found != Registry().end() && found->second)
+            found->second->AddPendingEvent(*carried);
+    });
+}
+
+void PostToSession(const CClientCore* account, std::unique_ptr<wxEvent> event)
+{
+    if (account)
+        PostToSessionById(account->GetUserId(), std::move(event));
+}
+
+void PostToSession(const CClientCore* account, wxEventType type, int value)
+{
+    auto event = std::make_unique<wxCommandEvent>(type, 0);
+    event->SetInt(value);
+    PostToSession(account, std::move(event));
+}
+
+std::uint32_t FirstLanAddress()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return 0;
+    std::uint32_t found = 0;
+    for (const ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        found = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+void UpdateInternalAddress(CClientCore* account)
+{
+    wxConfigBase* config = account ? account->GetUserConfig() : nullptr;
+    if (!config)
+        return;
+    config->SetPath("/");
+    long stored = 0;
+    bool manual = false;
+    config->Read("InternalIP", &stored);
+    config->Read("ManualIP", &manual);
+    std::int32_t address = static_cast<std::int32_t>(stored);
+    if (!manual) {
+        const auto& find = GetSessionServices().m_FindLanAddress;
+        address = static_cast<std::int32_t>(find ? find() : FirstLanAddress());
+    }
+    if (address != 0 && address != account->GetLanAddress()) {
+        account->SetLanAddress(address);
+        config->Write("InternalIP", static_cast<long>(address));
+    }
+}
+
+void ReportFeatureDisabled(const CClientCore* account)
+{
+    if (CServerSession* session = FindSession(account))
+        session->QueueEvent(new wxCommandEvent(EVT_FEATURE_DISABLED));
+}
+
+void ReportServerFailure(const CClientCore* account, bool showMessage)
+{
+    if (CServerSession* session = FindSession(account))
+        session->OnConnectionLost(showMessage);
+}
+
+void RequestGoOnline(const CClientCore* account)
+{
+    if (wxEvtHandler* window = GetSessionMainFrame(account))
+        wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, CServerSession::ID_MENU_AVAILABLE));
+}
+
+// ---- sending to a contact ----
+
+void SendToContact(CClientCore* account, const ContactPtr& contact, std::unique_ptr<CXmlMessage> message, bool queue)
+{
+    if (!account || !contact)
+        return;
+    if (!wxIsMainThread()) {
+        // Looked up again on the main thread: the account may be gone by then.
+        SendToContactById(account, contact->GetUserId(), std::move(message), queue);
+        return;
+    }
+    CServerSession* session = FindSession(account);
+    if (!session || contact->GetUserId() == SYSTEM_CONTACT_ID)
+        return;
+    session->SendMessage(contact, std::move(message), queue);
+}
+
+void SendToContactById(CClientCore* account, std::int32_t userId, std::unique_ptr<CXmlMessage> message, bool queue)
+{
+    if (!account)
+        return;
+    const std::int32_t accountId = account->GetUserId();
+    auto carried = std::make_shared<std::unique_ptr<CXmlMessage>>(std::move(message));
+    OnMainThread([accountId, userId, carried, queue] {
+        CClientCore* found = FindClientCore(accountId);
+        if (!found)
+            return;
+        ContactPtr contact = found->GetContactList().FindContact(userId);
+        if (contact)
+            SendToContact(found, contact, std::move(*carried), queue);
+    });
+}
+
+// ---- queries ----
+
+namespace {
+
+CDirectConnectionBase* ConnectionOf(const CClientCore* account, const CContact* contact)
+{
+    CServerSession* session = FindSession(account);
+    return session && contact ? session->FindConnection(contact->GetUserId()) : nullptr;
+}
+
+bool IsOwnContact(const CClientCore* account, const CContact* contact)
+{
+    return account && contact && contact->GetUserId() == account->GetUserId();
+}
+
+} // namespace
+
+bool IsPeerConnected(const CClientCore* account, const CContact* contact)
+{
+    if (!contact || contact->GetUserId() == SYSTEM_CONTACT_ID)
+        return false;
+    if (IsOwnContact(account, contact))
+        return true;
+    const CDirectConnectionBase* connection = ConnectionOf(account, contact);
+    return connection && connection->IsConnected();
+}
+
+bool IsPeerConnectionSecure(const CClientCore* account, const CContact* contact)
+{
+    if (!contact || contact->GetUserId() == SYSTEM_CONTACT_ID || IsOwnContact(account, contact))
+        return false;
+    const CDirectConnectionBase* connection = ConnectionOf(account, contact);
+    return connection && connection->IsSecure();
+}
+
+int GetPeerKeyStatus(const CClientCore* account, const CContact* contact)
+{
+    if (!contact || contact->GetUserId() == SYSTEM_CONTACT_ID || IsOwnContact(account, contact))
+        return 0;
+    const CDirectConnectionBase* connection = ConnectionOf(account, contact);
+    return connection ? connection->GetKeyStatus() : 0;
+}
+
+bool IsPeerUnreachable(const CClientCore* account, const CContact* contact)
+{
+    if (!contact)
+        return false;
+    if (contact->GetUserId() == SYSTEM_CONTACT_ID)
+        return true;
+    const CDirectConnectionBase* connection = ConnectionOf(account, contact);
+    return connection && connection->HasFailed();
+}
+
+void DropPeerConnection(const CClientCore* account, const CContact* contact)
+{
+    if (CDirectConnectionBase* connection = ConnectionOf(account, contact))
+        connection->Drop();
+}
+
+void AbortPeerConnection(CClientCore* account, const ContactPtr& contact)
+{
+    CServerSession* session = FindSession(account);
+    if (!session || !contact)
+        return;
+    CDirectConnectionBase* connection = session->FindConnection(contact->GetUserId());
+    if (!connection) {
+        const auto& create = GetSessionServices().m_CreateDirectConnection;
+        std::unique_ptr<CDirectConnectionBase> made = create ? create(*account, contact, *session, 1) : nullptr;
+        if (!made)
+            return;
+        connection = made.get();
+        session->AdoptConnection(std::move(made));
+    }
+    connection->Abort();
+}

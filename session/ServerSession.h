@@ -1,0 +1,211 @@
+#pragma once
+// CServerSession: the controller of one logged-in account.
+//
+// It owns the account data (CClientCore), the heartbeat, the push channel and the account's
+// direct connections; it receives the session events (SessionEvents.h) and the socket events of
+// its own server requests; it runs the login exchange (LoginExchange.cpp), detaching,
+// reconnection and log-off. Several accounts can be logged in at once: each session is entered
+// in a program-wide registry under its account's user id when its login completes, and the rest
+// of the program holds only the CClientCore pointer and reaches the session through the
+// functions at the bottom of this file.
+//
+// Threads: the session, its registry and its maps live on the main thread. The functions marked
+// "any thread" hand their work to the main thread when called from another one.
+#include "session/ClientCore.h"
+#include "session/SessionServices.h"
+
+#include <wx/event.h>
+#include <wx/socket.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CHeartbeat;
+class COfflineMessageFetch;
+class CServerRequest;
+class CSessionEvent;
+class CXmlMessage;
+
+// What the login window collects for a login.
+struct CLoginParameters
+{
+    std::string m_Username;
+    std::string m_Password;
+    bool m_Detached = false;
+    bool m_Invisible = false;
+    std::string m_ServerHost;
+    std::int32_t m_Network = 0;
+    bool m_ReconnectAllowed = true;
+    std::int32_t m_MaxAttempts = 10;
+    std::int32_t m_AttemptInterval = 120;
+};
+
+class CServerSession : public wxEvtHandler
+{
+public:
+    static constexpr int IdleCheckMs = 31000;
+    static constexpr int LogOffStepMs = 1000;
+    static constexpr int LogOffCountdown = 45;
+    static constexpr int GaveUpRetryMs = 3600000;
+    // Main-window commands the session posts to its status window.
+    static constexpr int ID_MENU_AVAILABLE = 10531;
+    static constexpr int ID_MENU_DETACHED = 10538;
+
+    // Makes the account data from the parameters (main thread).
+    CServerSession(const CLoginParameters& parameters, wxEvtHandler* statusWindow,
+                   const CClientCoreEnvironment& environment = CClientCoreEnvironment());
+    CServerSession(std::unique_ptr<CClientCore> account, wxEvtHandler* statusWindow);
+    ~CServerSession() override;
+    CServerSession(const CServerSession&) = delete;
+    CServerSession& operator=(const CServerSession&) = delete;
+
+    CClientCore* GetClientCore() const { return m_Account.get(); }
+    // Hands the account data to the caller, which then deletes it after the session.
+    std::unique_ptr<CClientCore> ReleaseClientCore() { return std::move(m_Account); }
+    // The window that gets the session's status texts and notices (login window, then main window).
+    wxEvtHandler* GetMainFrame() const { return m_StatusWindow.get(); }
+    void SetStatusWindow(wxEvtHandler* window) { m_StatusWindow = window; }
+    CHeartbeat& GetHeartbeat() const { return *m_Heartbeat; }
+    bool IsClosing() const { return m_Closing; }
+    int GetReconnectAttempts() const { return m_ReconnectAttempts; }
+    bool IsReconnectTimerRunning() const { return m_ReconnectTimer.IsRunning(); }
+    CPushChannelBase* GetPushChannel() const { return m_PushChannel.get(); }
+    void SetDetachedForOtherLogin(bool detached) { m_DetachedForOtherLogin = detached; }
+
+    // Sends the message to the contact over its direct connection, making one when needed; the
+    // message is freed when it cannot go (closing session, no connection). True when handed over.
+    bool SendMessage(const ContactPtr& contact, std::unique_ptr<CXmlMessage> message, bool queue);
+    CDirectConnectionBase* FindConnection(std::int32_t userId) const;
+    // Enters a connection (e.g. one made elsewhere) in the map; the session owns it.
+    void AdoptConnection(std::unique_ptr<CDirectConnectionBase> connection);
+    // Keeps a file-transfer connection that is not the contact's conversation link.
+    void AdoptFileConnection(std::unique_ptr<CDirectConnectionBase> connection);
+    int CountFileConnections() const { return static_cast<int>(m_FileConnections.size()); }
+    // The next offline-message fetch posts no status texts (the server pushed the notice).
+    bool IsQuietOfflineFetch() const { return m_QuietOfflineFetch; }
+    void SetQuietOfflineFetch(bool quiet) { m_QuietOfflineFetch = quiet; }
+    // The running or last offline-message fetch; null before the first.
+    COfflineMessageFetch* GetOfflineFetch() const { return m_OfflineFetch.get(); }
+
+    // Detaching and losing the server.
+    void Detach();
+    void OnConnectionLost(bool showMessage);
+
+    // Tests: timers run at their interval × scale (reconnect, idle, log-off, heartbeat).
+    void SetTimeScale(double scale);
+
+private:
+    void Init();
+    void StartTimer(wxTimer& timer, int milliseconds, bool oneShot);
+    void PostStatus(const char* text);
+    void PostToStatusWindow(wxEventType type, int value = 0);
+    void LogOwnEvent(const char* text);
+
+    // Event handlers.
+    void OnConnect(wxCommandEvent& event);
+    void OnConnectFailed(wxCommandEvent& event);
+    void OnRequestReply(wxSocketEvent& event);
+    void OnReconnectTimer(wxTimerEvent& event);
+    void OnLogOffTimer(wxTimerEvent& event);
+    void OnIdleTimer(wxTimerEvent& event);
+    void OnLogOff(wxCommandEvent& event);
+    void OnClose(wxCommandEvent& event);
+    void OnSessionDrop(wxCommandEvent& event);
+    void OnPeerConnected(CSessionEvent& event);
+    void OnXmlMessage(CSessionEvent& event);
+    void OnServerNotice(CSessionEvent& event);
+    void OnGetOfflineMessages(wxCommandEvent& event);
+    void OnFeatureDisabled(wxCommandEvent& event);
+    void OnListenerRestart(wxCommandEvent& event);
+    void OnContactListUpload(wxCommandEvent& event);
+    // Presence requests (SessionRequests.cpp).
+    void OnSetAvailable(wxCommandEvent& event);
+    void OnSetAway(wxCommandEvent& event);
+    void OnToggleInvisible(wxCommandEvent& event);
+    void OnInvisibleReply(CServerRequest& request, wxSocketNotify kind);
+    void EndLogOffDetached();
+
+    // Request replies.
+    void OnLogOffReply(CServerRequest& request);
+    void OnPresenceReply(CServerRequest& request, wxSocketNotify kind);
+
+    // The login exchange (LoginExchange.cpp).
+    void OnLoginSocket(CServerRequest& request, wxSocketNotify kind);
+    void OnLoginGreeting(CServerRequest& request);
+    void OnLoginReply(CServerRequest& request);
+    void OnLoginReplacement(CServerRequest& request, bool automaticAnswer);
+    void OnLoginUnknownError(CServerRequest& request);
+    void OnLoginNoReply(CServerRequest& request);
+    void CompleteLogin(CServerRequest& request);
+    void PostConnectFailed(int value = 0);
+
+    std::map<std::int32_t, std::unique_ptr<CDirectConnectionBase>> m_Connections;
+    std::vector<std::unique_ptr<CDirectConnectionBase>> m_FileConnections;
+    bool m_QuietOfflineFetch = false;
+    std::unique_ptr<COfflineMessageFetch> m_OfflineFetch;
+    std::unique_ptr<CClientCore> m_Account;
+    wxWeakRef<wxEvtHandler> m_StatusWindow;
+    wxTimer m_LogOffTimer;
+    std::unique_ptr<CHeartbeat> m_Heartbeat;
+    wxTimer m_ReconnectTimer;
+    int m_ReconnectAttempts = 0;
+    std::unique_ptr<CPushChannelBase> m_PushChannel;
+    wxTimer m_IdleTimer;
+    int m_LogOffCountdown = LogOffCountdown;
+    bool m_Closing = false;
+    bool m_DetachedForOtherLogin = false;
+    double m_TimeScale = 1.0;
+};
+
+// The registry (main thread).
+// Enters the session under the account's user id; the first session starts the peer listener.
+bool RegisterSession(CClientCore* account, CServerSession* session);
+// Removes and deletes the account's session and gives back its account data (null when the
+// session had already handed it over); the last session stops the peer listener.
+std::unique_ptr<CClientCore> UnregisterSession(CClientCore* account);
+CServerSession* FindSession(const CClientCore* account);
+CClientCore* FindClientCore(std::int32_t userId);
+// A registered account with that user name (case ignored) on that network, or null.
+CClientCore* FindLoggedInAccount(const std::string& username, std::int32_t network);
+int CountSessions();
+// Calls the function for every registered session (main thread; it must not unregister any).
+void ForEachSession(const std::function<void(CServerSession&)>& function);
+void SetSessionMainFrame(CClientCore* account, wxEvtHandler* window);
+wxEvtHandler* GetSessionMainFrame(const CClientCore* account);
+
+// Posting (any thread). The event is deleted, with its payload, when no session is registered.
+void PostToSessionById(std::int32_t userId, std::unique_ptr<wxEvent> event);
+void PostToSession(const CClientCore* account, std::unique_ptr<wxEvent> event);
+void PostToSession(const CClientCore* account, wxEventType type, int value = 0);
+// Main thread.
+// Refreshes the account's LAN address from the machine, unless the root settings key "ManualIP"
+// pins the stored "InternalIP"; a new address is kept in the account and in "InternalIP".
+void UpdateInternalAddress(CClientCore* account);
+// The machine's first IPv4 address other than loopback, network byte order; 0 when none.
+std::uint32_t FirstLanAddress();
+void ReportFeatureDisabled(const CClientCore* account);
+void ReportServerFailure(const CClientCore* account, bool showMessage);
+void RequestGoOnline(const CClientCore* account);
+
+// Sending to a contact (any thread). The message belongs to the send path from the call on and
+// is freed when it cannot be sent: no registered session, a closing session, the system contact
+// (user id 5), a user not in the contact list, or no connection.
+constexpr std::int32_t SYSTEM_CONTACT_ID = 5;
+void SendToContact(CClientCore* account, const ContactPtr& contact, std::unique_ptr<CXmlMessage> message,
+                   bool queue = false);
+void SendToContactById(CClientCore* account, std::int32_t userId, std::unique_ptr<CXmlMessage> message,
+                       bool queue = false);
+
+// Queries on a contact's direct connection (main thread).
+bool IsPeerConnected(const CClientCore* account, const CContact* contact);
+bool IsPeerConnectionSecure(const CClientCore* account, const CContact* contact);
+int GetPeerKeyStatus(const CClientCore* account, const CContact* contact);
+bool IsPeerUnreachable(const CClientCore* account, const CContact* contact);
+void DropPeerConnection(const CClientCore* account, const CContact* contact);
+void AbortPeerConnection(CClientCore* account, const ContactPtr& contact);

@@ -1,0 +1,7 @@
+#include "session/SessionServices.h"
+
+CSessionServices& GetSessionServices()
+{
+    static CSessionServices services;
+    return services;
+}

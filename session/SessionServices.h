@@ -1,0 +1,84 @@
+#pragma once
+// Seams between the session controller and the subsystems built after it. The session folder
+// comes before peer/, transfer/, voice/ and the windows, so it cannot name their classes; they
+// plug themselves in here at start-up. Until they do, each service is absent and the session
+// behaves as if the subsystem had nothing to say (no connection can be made, no transfer runs).
+// Main thread only: the hooks are called on it and installed before any login.
+#include "session/Contact.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CClientCore;
+class CServerSession;
+class CSessionEvent;
+class CXmlMessage;
+
+// What the session needs of a direct connection to one contact (the peer folder's class). The
+// session owns its connections and deletes them; the destructor stops the worker thread first.
+class CDirectConnectionBase
+{
+public:
+    virtual ~CDirectConnectionBase() = default;
+    virtual std::int32_t GetContactId() const = 0;
+    // Takes the message (queued, connecting on demand); false when it cannot go out, and the
+    // message is then freed.
+    virtual bool Send(std::unique_ptr<CXmlMessage> message, bool queue) = 0;
+    virtual bool IsConnected() const = 0;
+    // The identity-key exchange succeeded.
+    virtual bool IsSecure() const = 0;
+    // Identity-key status 1 to 5.
+    virtual int GetKeyStatus() const = 0;
+    // The last attempt failed.
+    virtual bool HasFailed() const = 0;
+    virtual void Drop() = 0;
+    virtual void Abort() = 0;
+    // Log-off: stop, flush and close; true once finished (the session may then delete it).
+    virtual bool Shutdown() = 0;
+    // This (new) connection takes over the queued messages of the previous one; true when done.
+    virtual bool TakeOverQueue(CDirectConnectionBase& previous) = 0;
+};
+
+// What the session needs of its push channel.
+class CPushChannelBase
+{
+public:
+    virtual ~CPushChannelBase() = default;
+    // Closes the channel and stops its timers (the session detached).
+    virtual void Close() = 0;
+    // Starts the channel again after a loss (listener restart).
+    virtual void Reconnect() = 0;
+};
+
+struct CSessionServices
+{
+    // Mode 1: an outgoing conversation connection. Null result: no connection can be made.
+    std::function<std::unique_ptr<CDirectConnectionBase>(CClientCore& account, const ContactPtr& contact,
+                                                         CServerSession& session, int mode)>
+        m_CreateDirectConnection;
+    // The peer listener: started when the first session registers, stopped after the last.
+    std::function<void(CClientCore& account)> m_StartPeerListener;
+    std::function<void()> m_StopPeerListener;
+    // The push channel, made when a login completes.
+    std::function<std::unique_ptr<CPushChannelBase>(CServerSession& session)> m_CreatePushChannel;
+    // Windows told that a direct connection to the contact now exists (conversations,
+    // conferences, voice).
+    std::function<void(CClientCore& account, std::int32_t contactId)> m_PeerConnected;
+    // Incoming peer messages and server notices; an event whose payload is not taken frees it.
+    std::function<void(CServerSession& session, CSessionEvent& event)> m_DispatchXmlMessage;
+    std::function<void(CServerSession& session, CSessionEvent& event)> m_HandleServerNotice;
+    std::function<void(CServerSession& session)> m_FetchOfflineMessages;
+    // File transfer: transfers still running (log-off waits for them) and closing them.
+    std::function<int(CClientCore& account)> m_CountActiveTransfers;
+    std::function<void(CClientCore& account)> m_CloseTransferConnections;
+    // Voice: a call is running (log-off waits for it).
+    std::function<bool(CClientCore& account)> m_IsVoiceActive;
+    // The machine's first IPv4 address other than loopback, network byte order; 0 when none.
+    // Null: the system's interface list.
+    std::function<std::uint32_t()> m_FindLanAddress;
+    // The "Detached" alert sound of the account, when its alert settings want it.
+    std::function<void(CClientCore& account)> m_PlayDetachedAlert;
+};
+
+CSessionServices& GetSessionServices();

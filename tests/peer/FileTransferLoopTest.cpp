@@ -1,0 +1,452 @@
+#include "FileTransferTestSupport.h"
+
+#include "peer/FileTransferHeader.h"
+#include "peer/FileTransferPaths.h"
+#include "peer/FileTransferReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace FileTransferTest;
+
+namespace {
+
+using E = EFileTransferEvent;
+
+bool HasNotice(const std::vector<CNotice>& notices, const std::string& kind, const std::string& text)
+{
+    return std::any_of(notices.begin(), notices.end(),
+                       [&](const CNotice& notice) { return notice.Kind == kind && notice.Text == text; });
+}
+
+bool HasNoticeKind(const std::vector<CNotice>& notices, const std::string& kind)
+{
+    return std::any_of(notices.begin(), notices.end(), [&](const CNotice& notice) { return notice.Kind == kind; });
+}
+
+class FileTransferLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Send = m_Folder.MakeFolder("send");
+        m_Receive = m_Folder.MakeFolder("receive");
+    }
+
+    // The receiving user accepts into `path` from `offset`.
+    static std::function<void(CFileTransfer&)> AcceptInto(const std::string& path, std::uint32_t offset = 0)
+    {
+        return [path, offset](CFileTransfer& transfer) {
+            transfer.SetPath(path);
+            transfer.m_ResumeOffset = offset;
+            transfer.m_Decision = CFileTransfer::DecisionAccepted;
+        };
+    }
+
+    // Automatic accept into the receive folder.
+    void AutoReceive(CTransferRun& run)
+    {
+        run.ReceiverSettings.m_ContactVisibility = 'V';
+        run.ReceiverSettings.m_ContactAutoReceive = 'Y';
+        run.ReceiverSettings.m_DefaultReceivePath = m_Receive;
+    }
+
+    CTempFolder m_Folder;
+    std::string m_Send;
+    std::string m_Receive;
+};
+
+TEST_F(FileTransferLoopTest, AnAcceptedFileArrivesWhole)
+{
+    for (bool compression : {false, true}) {
+        SCOPED_TRACE(compression ? "compressed" : "stored");
+        const std::string source = m_Send + "/data.bin";
+        const std::string target = m_Receive + (compression ? "/c.bin" : "/s.bin");
+        ASSERT_TRUE(WriteTestFile(source, 100000));
+        CTransferRun run;
+        run.Offer(source, "data.bin", 100000);
+        run.SenderSettings.m_Compression = compression;
+        run.ReceiverObserver.OnState = AcceptInto(target);
+        ASSERT_TRUE(run.Run());
+
+        EXPECT_EQ(FileSha256(target), FileSha256(source));
+        EXPECT_TRUE(run.SenderObserver.Has(E::Connected));
+        EXPECT_TRUE(run.SenderObserver.Has(E::Complete));
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::State));
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+        EXPECT_FALSE(run.SenderObserver.Has(E::Disconnected));
+        EXPECT_FALSE(run.ReceiverObserver.Has(E::Disconnected));
+        EXPECT_EQ(run.Received.m_Position.load(), 100000u);
+        EXPECT_EQ(run.Sent.m_Position.load(), 100000u);
+        const auto received = run.ReceiverObserver.Notices();
+        EXPECT_TRUE(HasNotice(received, "SendNotification",
+                              "Alice is trying to send you a file named data.bin.\nDescription: test file"));
+        EXPECT_TRUE(HasNotice(received, "RecvFinished", "data.bin has been successfully received."));
+        EXPECT_TRUE(HasNotice(run.SenderObserver.Notices(), "SendFinished", "data.bin has been successfully sent."));
+        EXPECT_EQ(run.SenderObserver.Logs(), std::vector<std::string>{"Closed/Finished"});
+        EXPECT_EQ(run.ReceiverObserver.Logs(), std::vector<std::string>{"Closed/Finished"});
+    }
+}
+
+TEST_F(FileTransferLoopTest, BlocksTakeTheSmallerOfTheTwoSizes)
+{
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 20000));
+    CTransferRun run;
+    run.Offer(source, "data.bin", 20000, 8192);
+    run.ReceiverSettings.m_ChunkSize = 4096;
+    run.ReceiverObserver.OnState = AcceptInto(m_Receive + "/data.bin");
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(run.Sent.m_BlockSize.load(), 4096);
+    EXPECT_EQ(run.Received.m_BlockSize.load(), 4096);
+    EXPECT_EQ(FileSha256(m_Receive + "/data.bin"), FileSha256(source));
+}
+
+TEST_F(FileTransferLoopTest, ADeclinedFileIsRejectedAndNotResumed)
+{
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 5000));
+    CTransferRun run;
+    run.Offer(source, "data.bin", 5000);
+    run.ReceiverObserver.OnState = [](CFileTransfer& transfer) {
+        transfer.m_Decision = CFileTransfer::DecisionDeclined;
+    };
+    ASSERT_TRUE(run.Run());
+
+    EXPECT_TRUE(run.SenderObserver.Has(E::Declined));
+    EXPECT_FALSE(run.SenderObserver.Has(E::Complete));
+    EXPECT_FALSE(run.Sent.m_Resumable);
+    EXPECT_EQ(run.Sent.m_Decision.load(), CFileTransfer::DecisionDeclined);
+    const auto sent = run.SenderObserver.Notices();
+    EXPECT_TRUE(HasNotice(sent, "Rejected", "Bob has declined the file data.bin."));
+    EXPECT_FALSE(HasNoticeKind(sent, "Disconnected"));
+    // The user who declined is not told that the file was cut off.
+    EXPECT_FALSE(HasNoticeKind(run.ReceiverObserver.Notices(), "Disconnected"));
+    EXPECT_EQ(FileSize(m_Receive + "/data.bin"), -1);
+}
+
+TEST_F(FileTransferLoopTest, AHeaderOfAnotherVersionIsRefused)
+{
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 5000));
+    CTransferRun run;
+    run.Offer(source, "data.bin", 5000);
+    run.Sent.m_Header.m_Version = 1;
+    run.ReceiverObserver.OnState = AcceptInto(m_Receive + "/data.bin");
+    ASSERT_TRUE(run.Run());
+
+    EXPECT_TRUE(run.SenderObserver.Has(E::ClientVersion));
+    EXPECT_TRUE(run.SenderObserver.Has(E::Disconnected));
+    EXPECT_FALSE(run.Sent.m_Resumable);
+    EXPECT_FALSE(HasNoticeKind(run.SenderObserver.Notices(), "Disconnected"));
+    EXPECT_FALSE(run.ReceiverObserver.Has(E::State));
+    EXPECT_TRUE(run.ReceiverObserver.Notices().empty());
+}
+
+TEST_F(FileTransferLoopTest, AHeaderWithoutABlockSizeIsNotAnswered)
+{
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 5000));
+    for (std::int32_t chunk : {0, -1}) {
+        CTransferRun run;
+        run.Offer(source, "data.bin", 5000);
+        run.Sent.m_Header.m_ChunkSize = chunk;
+        ASSERT_TRUE(run.Run());
+        EXPECT_TRUE(run.SenderObserver.Has(E::Disconnected));
+        EXPECT_FALSE(run.ReceiverObserver.Has(E::State));
+    }
+}
+
+TEST_F(FileTransferLoopTest, AQueuedTransferShowsAsRemotelyQueuedUntilTheFirstBlock)
+{
+    const std::string source = m_Send + "/data.bin";
+    const std::string target = m_Receive + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 50000));
+    CTransferRun run;
+    run.Offer(source, "data.bin", 50000);
+    std::thread release;
+    run.ReceiverObserver.OnState = [&](CFileTransfer& transfer) {
+        transfer.SetPath(target);
+        transfer.m_QueuedHere = true;
+        transfer.m_Decision = CFileTransfer::DecisionAccepted;
+        // The manager's download queue lets it go a little later.
+        release = std::thread([&transfer] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            transfer.m_QueuedHere = false;
+        });
+    };
+    ASSERT_TRUE(run.Run());
+    release.join();
+
+    const std::vector<bool> queued = run.SenderObserver.RemotelyQueuedAtQueued();
+    ASSERT_GE(queued.size(), 2u);
+    EXPECT_TRUE(queued.front());  // answer 2
+    EXPECT_FALSE(queued.back());  // the first acknowledgement
+    EXPECT_FALSE(run.Sent.m_RemotelyQueued);
+    EXPECT_EQ(FileSha256(target), FileSha256(source));
+}
+
+TEST_F(FileTransferLoopTest, AZeroLengthFileCompletesOnBothEnds)
+{
+    const std::string source = m_Send + "/empty.txt";
+    ASSERT_TRUE(WriteBytes(source, ""));
+    CTransferRun run;
+    run.Offer(source, "empty.txt", 0);
+    run.ReceiverObserver.OnState = AcceptInto(m_Receive + "/empty.txt");
+    ASSERT_TRUE(run.Run());
+    EXPECT_TRUE(run.SenderObserver.Has(E::Complete));
+    EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+    EXPECT_EQ(FileSize(m_Receive + "/empty.txt"), 0);
+}
+
+TEST_F(FileTransferLoopTest, ResumeWritesAtTheOffsetWhateverTheFileHolds)
+{
+    struct Case
+    {
+        const char* Name;
+        std::size_t Existing; // bytes of the right content already there
+        std::string Garbage;  // then this
+        std::uint32_t Offset; // the dialog's choice
+        std::uint32_t Expected;
+    };
+    const Case kCases[] = {
+        {"partial file", 3072, "", 3072, 3072},
+        {"longer file than the offset", 3072, std::string(5000, 'x'), 3072, 3072},
+        {"offset past the file's end", 1024, "", 4096, 1024},
+        {"whole file: completes at once", 10000, "", 10000, 10000},
+    };
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 10000));
+    const std::string content = ReadBytes(source);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        const std::string target = m_Receive + "/resume.bin";
+        ASSERT_TRUE(WriteBytes(target, content.substr(0, c.Existing) + c.Garbage));
+        CTransferRun run;
+        run.Offer(source, "data.bin", 10000);
+        run.ReceiverObserver.OnState = AcceptInto(target, c.Offset);
+        ASSERT_TRUE(run.Run());
+        EXPECT_EQ(run.Sent.m_StartOffset.load(), c.Expected);
+        EXPECT_EQ(run.Received.m_StartOffset.load(), c.Expected);
+        EXPECT_TRUE(run.SenderObserver.Has(E::Complete));
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+        EXPECT_EQ(ReadBytes(target), content);
+    }
+}
+
+TEST_F(FileTransferLoopTest, AutomaticAcceptResumesOnlyItsOwnPartialFile)
+{
+    const std::string source = m_Send + "/report.txt";
+    ASSERT_TRUE(WriteTestFile(source, 10000));
+    const std::string content = ReadBytes(source);
+    const std::time_t when = 1700000000;
+    std::tm local{};
+    localtime_r(&when, &local);
+    const std::string stamped = m_Receive + "/" + TimestampedFileName("report.txt", local);
+
+    struct Case
+    {
+        const char* Name;
+        std::size_t Existing;
+        bool Recorded;
+        bool Resumed;
+    };
+    const Case kCases[] = {
+        {"own partial file of 3072", 3072, true, true},
+        {"own partial file of 3000", 3000, true, false},
+        {"unrelated file of the same name", 3072, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        const std::string existing = m_Receive + "/report.txt";
+        ::unlink(stamped.c_str());
+        ASSERT_TRUE(WriteBytes(existing, content.substr(0, c.Existing)));
+        CFileTransferPartials partials;
+        if (c.Recorded)
+            partials.Record(existing, 42, 10000);
+        CTransferRun run;
+        run.Partials = &partials;
+        run.Offer(source, "report.txt", 10000);
+        AutoReceive(run);
+        run.ReceiverSettings.m_Clock = [when] { return when; };
+        ASSERT_TRUE(run.Run());
+
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Starting));
+        EXPECT_FALSE(run.ReceiverObserver.Has(E::State));
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+        if (c.Resumed) {
+            EXPECT_EQ(run.Sent.m_StartOffset.load(), 3072u);
+            EXPECT_EQ(ReadBytes(existing), content);
+            EXPECT_EQ(FileSize(stamped), -1);
+        } else {
+            EXPECT_EQ(run.Sent.m_StartOffset.load(), 0u);
+            EXPECT_EQ(ReadBytes(existing), content.substr(0, c.Existing)); // untouched
+            EXPECT_EQ(ReadBytes(stamped), content);
+        }
+        EXPECT_TRUE(partials.GetEntries().empty() || !c.Resumed);
+    }
+}
+
+TEST_F(FileTransferLoopTest, TheTimeStampGoesIntoTheFileNameNotAFolderName)
+{
+    const std::string folder = m_Folder.MakeFolder("down.load");
+    const std::string source = m_Send + "/README";
+    ASSERT_TRUE(WriteTestFile(source, 3000));
+    ASSERT_TRUE(WriteBytes(folder + "/README", "someone else's file"));
+    const std::time_t when = 1700000000;
+    std::tm local{};
+    localtime_r(&when, &local);
+    CTransferRun run;
+    run.Offer(source, "README", 3000);
+    AutoReceive(run);
+    run.ReceiverSettings.m_DefaultReceivePath = folder;
+    run.ReceiverSettings.m_Clock = [when] { return when; };
+    ASSERT_TRUE(run.Run());
+    char stamp[8];
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    EXPECT_EQ(run.Received.GetPath(), folder + "/README" + stamp);
+    EXPECT_EQ(FileSha256(folder + "/README" + stamp), FileSha256(source));
+    EXPECT_EQ(ReadBytes(folder + "/README"), "someone else's file");
+}
+
+TEST_F(FileTransferLoopTest, OfferedNamesNeverLeaveTheReceiveFolder)
+{
+    struct Case
+    {
+        const char* Offered;
+        const char* Stored;
+    };
+    const Case kCases[] = {
+        {"../x", "x"},
+        {"/etc/passwd", "passwd"},
+        {"..\\..\\evil.txt", "evil.txt"},
+        {"..", "Received File"},
+        {"sub/../../y", "y"},
+    };
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 2000));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Offered);
+        CTransferRun run;
+        run.Offer(source, c.Offered, 2000);
+        AutoReceive(run);
+        ASSERT_TRUE(run.Run());
+        EXPECT_EQ(run.Received.GetPath(), m_Receive + "/" + c.Stored);
+        EXPECT_EQ(FileSha256(m_Receive + "/" + c.Stored), FileSha256(source));
+        ::unlink((m_Receive + "/" + c.Stored).c_str());
+    }
+    EXPECT_EQ(FileSize(m_Folder.Path() + "/x"), -1);
+    EXPECT_EQ(FileSize(m_Folder.Path() + "/y"), -1);
+}
+
+TEST_F(FileTransferLoopTest, ADroppedTransferResumesToTheSameBytes)
+{
+    const std::string source = m_Send + "/big.bin";
+    const std::uint32_t size = 300000;
+    ASSERT_TRUE(WriteTestFile(source, size));
+    CFileTransferPartials partials;
+
+    CTransferRun first;
+    first.Partials = &partials;
+    first.Offer(source, "big.bin", size);
+    AutoReceive(first);
+    first.DropSenderAfter(120000);
+    ASSERT_TRUE(first.Run());
+    EXPECT_TRUE(first.SenderObserver.Has(E::Disconnected));
+    EXPECT_TRUE(first.ReceiverObserver.Has(E::Disconnected));
+    EXPECT_TRUE(HasNotice(first.ReceiverObserver.Notices(), "Disconnected",
+                          "big.bin was disconnected while transmitting."));
+    EXPECT_TRUE(HasNotice(first.SenderObserver.Notices(), "Disconnected",
+                          "big.bin was disconnected while transmitting and will resume automatically according to "
+                          "your file transfer preferences."));
+    EXPECT_EQ(first.ReceiverObserver.Logs(), std::vector<std::string>{"Disconnected/dropped"});
+    const long long partial = FileSize(m_Receive + "/big.bin");
+    ASSERT_GT(partial, 0);
+    ASSERT_LT(partial, static_cast<long long>(size));
+    EXPECT_EQ(partial % 1024, 0);
+
+    CTransferRun second;
+    second.Partials = &partials;
+    second.Offer(source, "big.bin", size);
+    AutoReceive(second);
+    ASSERT_TRUE(second.Run());
+    EXPECT_EQ(second.Sent.m_StartOffset.load(), static_cast<std::uint32_t>(partial));
+    EXPECT_TRUE(second.ReceiverObserver.Has(E::Complete));
+    EXPECT_EQ(FileSha256(m_Receive + "/big.bin"), FileSha256(source));
+    EXPECT_TRUE(partials.GetEntries().empty());
+}
+
+TEST_F(FileTransferLoopTest, AFileThatCannotBeOpenedSendsNothing)
+{
+    CTransferRun run;
+    run.Offer(m_Send + "/missing.bin", "missing.bin", 1000);
+    ASSERT_TRUE(run.Run());
+    EXPECT_TRUE(run.SenderObserver.Has(E::Disconnected));
+    EXPECT_FALSE(run.ReceiverObserver.Has(E::State));
+    EXPECT_TRUE(run.ReceiverObserver.Notices().empty());
+}
+
+// Compares two sparse files by their data extents: outside the extents of both, both read as
+// zeros, so only the extents need reading.
+bool SameSparseContent(const std::string& a, const std::string& b)
+{
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0 && FileSize(a) == FileSize(b);
+    const off_t size = static_cast<off_t>(FileSize(a));
+    for (int fd : {fa, fb}) {
+        for (off_t at = 0; same && at < size;) {
+            const off_t data = ::lseek(fd, at, SEEK_DATA);
+            if (data < 0)
+                break;
+            const off_t hole = std::min<off_t>(::lseek(fd, data, SEEK_HOLE), size);
+            std::string left(static_cast<std::size_t>(hole - data), '\0');
+            std::string right(left.size(), '\0');
+            same = ::pread(fa, &left[0], left.size(), data) == static_cast<ssize_t>(left.size())
+                && ::pread(fb, &right[0], right.size(), data) == static_cast<ssize_t>(right.size()) && left == right;
+            at = hole;
+        }
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
+TEST_F(FileTransferLoopTest, ATwoGibibyteSparseFileKeepsItsBytesAndItsHoles)
+{
+    const std::string source = m_Send + "/sparse.img";
+    const std::uint32_t size = 0x80010000u; // the position passes the signed 32-bit range mid-way
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        for (off_t at : {off_t(0), off_t(0x40000000), off_t(0x7FFFFFF8), off_t(0x8000FFF0)})
+            ASSERT_EQ(::pwrite(fd, "marker bytes!", 13, at), 13);
+        ::close(fd);
+    }
+    const std::string target = m_Receive + "/sparse.img";
+    CTransferRun run;
+    run.Offer(source, "sparse.img", size, 65536);
+    run.ReceiverSettings.m_ChunkSize = 65536;
+    run.SenderSettings.m_Compression = true;
+    run.ReceiverObserver.OnState = AcceptInto(target);
+    ASSERT_TRUE(run.Run(std::chrono::seconds(300)));
+    EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+    EXPECT_TRUE(run.SenderObserver.Has(E::Complete));
+    EXPECT_EQ(run.Received.m_Position.load(), size);
+    EXPECT_EQ(FileSize(target), static_cast<long long>(size));
+    EXPECT_TRUE(SameSparseContent(source, target));
+    // The zeros stayed holes.
+    struct stat info{};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_LT(static_cast<long long>(info.st_blocks) * 512, 16LL << 20);
+}
+
+} // namespace

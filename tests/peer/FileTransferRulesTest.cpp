@@ -1,0 +1,149 @@
+#include "FileTransferTestSupport.h"
+
+#include "peer/FileTransferHeader.h"
+#include "peer/FileTransferLoop.h"
+#include "peer/FileTransferPartials.h"
+#include "peer/FileTransferPaths.h"
+#include "peer/FileTransferReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace FileTransferTest;
+
+namespace {
+
+TEST(FileTransferHeader, FieldsSitAtTheirOffsets)
+{
+    CFileTransferHeader header;
+    header.m_Version = 0;
+    header.m_ChunkSize = 8192;
+    header.m_FileSize = 0x80000001u;
+    header.m_Requested = 1;
+    header.m_Queued = 1;
+    header.m_SenderName = "alice";
+    header.m_FileName = "report.txt";
+    header.m_Description = "No description provided";
+    const auto bytes = header.Write();
+    ASSERT_EQ(bytes.size(), 864u);
+    const std::uint8_t start[] = {0, 0, 0, 0, 0x00, 0x20, 0, 0, 0x01, 0, 0, 0x80, 1, 1, 'a', 'l'};
+    EXPECT_EQ(std::memcmp(bytes.data(), start, sizeof start), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[30]), "report.txt");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[285]), "No description provided");
+    EXPECT_EQ(bytes[284], 0);
+    EXPECT_EQ(bytes[796], 0);
+
+    const auto parsed = CFileTransferHeader::Parse(bytes.data(), bytes.size());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->m_FileSize, 0x80000001u);
+    EXPECT_EQ(parsed->m_FileName, "report.txt");
+    EXPECT_EQ(parsed->m_SenderName, "alice");
+    EXPECT_FALSE(CFileTransferHeader::Parse(bytes.data(), 860));
+}
+
+TEST(FileTransferHeader, TextsFillTheirFieldAndStillEndInZero)
+{
+    CFileTransferHeader header;
+    header.m_FileName = std::string(400, 'n');
+    header.m_SenderName = std::string(40, 's');
+    const auto bytes = header.Write();
+    EXPECT_EQ(bytes[30 + 254], 0);
+    EXPECT_EQ(bytes[14 + 15], 0);
+    const auto parsed = CFileTransferHeader::Parse(bytes.data(), bytes.size());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->m_FileName, std::string(254, 'n'));
+    EXPECT_EQ(parsed->m_SenderName, std::string(15, 's'));
+}
+
+TEST(FileTransferPaths, RenamedFilesGetTheTimeBeforeTheirLastDot)
+{
+    std::tm time{};
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    struct Case
+    {
+        const char* Name;
+        const char* Stamped;
+    };
+    const Case kCases[] = {
+        {"report.txt", "report140509.txt"},
+        {"README", "README140509"},
+        {"archive.tar.gz", "archive.tar140509.gz"},
+        {".profile", "140509.profile"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(TimestampedFileName(c.Name, time), c.Stamped) << c.Name;
+}
+
+TEST(FileTransferPaths, OfferedNamesKeepOnlyTheirLastComponent)
+{
+    struct Case
+    {
+        const char* Offered;
+        const char* Safe;
+    };
+    const Case kCases[] = {
+        {"report.txt", "report.txt"}, {"../x", "x"},           {"/etc/passwd", "passwd"},
+        {"a\\b\\c.doc", "c.doc"},     {"..", "Received File"}, {"dir/", "Received File"},
+        {"we\x01ird:na*me?", "weirdname"}, {"", "Received File"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(SafeReceivedFileName(c.Offered), c.Safe) << c.Offered;
+    EXPECT_EQ(JoinReceivePath("/in", "x"), "/in/x");
+    EXPECT_EQ(JoinReceivePath("/in/", "x"), "/in/x");
+}
+
+TEST(FileTransferRules, AutomaticAcceptNeedsAContactItsConsentAndAFolder)
+{
+    CTempFolder folder;
+    struct Case
+    {
+        char Visibility;
+        char AutoReceive;
+        bool Preference;
+        bool FolderExists;
+        bool Accepted;
+    };
+    const Case kCases[] = {
+        {'V', 'Y', false, true, true},  {'V', 'N', true, true, false}, {'V', 0, true, true, true},
+        {'V', 0, false, true, false},   {0, 'Y', true, true, false},   {'V', 'Y', true, false, false},
+    };
+    for (const Case& c : kCases) {
+        CFileTransferSettings settings;
+        settings.m_ContactVisibility = c.Visibility;
+        settings.m_ContactAutoReceive = c.AutoReceive;
+        settings.m_AutoReceive = c.Preference;
+        settings.m_DefaultReceivePath = c.FolderExists ? folder.Path() : folder.Path() + "/missing";
+        EXPECT_EQ(CFileTransferReceiver::IsAutoAccepted(settings), c.Accepted)
+            << c.Visibility << c.AutoReceive << c.Preference << c.FolderExists;
+    }
+}
+
+TEST(FileTransferRules, NoticesPutNamesInAsText)
+{
+    EXPECT_EQ(FormatFileNotice("%s has declined the file %s.", "50%s off", "a%sb"), "50%s off has declined the file a%sb.");
+    EXPECT_EQ(FormatFileNotice("%s has been successfully sent.", "x.txt"), "x.txt has been successfully sent.");
+}
+
+TEST(FileTransferPartials, SurviveASaveAndMatchOnlyTheSameOffer)
+{
+    CTempFolder folder;
+    CFileTransferPartials partials;
+    partials.Record("/in/a.bin", 42, 10000);
+    partials.Record("/in/b\tc.bin", 42, 5);
+    EXPECT_TRUE(partials.IsPartial("/in/a.bin", 42, 10000));
+    EXPECT_FALSE(partials.IsPartial("/in/a.bin", 43, 10000));
+    EXPECT_FALSE(partials.IsPartial("/in/a.bin", 42, 9999));
+    const std::string file = folder.Path() + "/partials.txt";
+    ASSERT_TRUE(partials.Save(file));
+    CFileTransferPartials loaded;
+    ASSERT_TRUE(loaded.Load(file));
+    ASSERT_EQ(loaded.GetEntries().size(), 1u);
+    EXPECT_TRUE(loaded.IsPartial("/in/a.bin", 42, 10000));
+    loaded.Forget("/in/a.bin");
+    EXPECT_FALSE(loaded.IsPartial("/in/a.bin", 42, 10000));
+}
+
+} // namespace

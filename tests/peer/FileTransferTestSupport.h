@@ -1,0 +1,121 @@
+#pragma once
+// Two ends of a file transfer over loopback TCP: a sender and a receiver loop on their own
+// threads, an observer per end that records what the loops report and plays the File Transfer
+// Manager's part (decision, queue, started mark), and temporary send and receive folders.
+#include "core/CryptoKeys.h"
+#include "peer/ByteTransport.h"
+#include "peer/FileTransfer.h"
+#include "peer/FileTransferLoop.h"
+#include "peer/FileTransferObserver.h"
+#include "peer/FileTransferPartials.h"
+#include "peer/SocketTransport.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace FileTransferTest {
+
+struct CNotice
+{
+    std::string Kind;
+    std::string Text;
+};
+
+// Records every report; `OnState` plays the manager's incoming-file dialog.
+class CRecordingObserver : public CFileTransferObserver
+{
+public:
+    std::function<void(CFileTransfer&)> OnState;
+
+    void OnTransferEvent(EFileTransferEvent event, CFileTransfer& transfer) override;
+    void OnFileNotice(const std::string& kind, const std::string& text) override;
+    void OnConnectionLog(const std::string& event) override;
+
+    std::vector<EFileTransferEvent> Events();
+    std::vector<CNotice> Notices();
+    std::vector<std::string> Logs();
+    bool Has(EFileTransferEvent event);
+    // m_RemotelyQueued as it was at each Queued event.
+    std::vector<bool> RemotelyQueuedAtQueued();
+
+private:
+    std::mutex m_Lock;
+    std::vector<EFileTransferEvent> m_Events;
+    std::vector<CNotice> m_Notices;
+    std::vector<std::string> m_Logs;
+    std::vector<bool> m_RemotelyQueued;
+};
+
+// Passes through to another transport and shuts it after `limit` bytes were written.
+class CDroppingTransport : public CByteTransport
+{
+public:
+    CDroppingTransport(CByteTransport& inner, std::size_t limit) : m_Inner(inner), m_Limit(limit) {}
+    bool ReadExactly(void* data, std::size_t size) override { return m_Inner.ReadExactly(data, size); }
+    bool WriteAll(const void* data, std::size_t size) override;
+    bool WaitForInput(std::chrono::milliseconds wait) override { return m_Inner.WaitForInput(wait); }
+    void Wake() override { m_Inner.Wake(); }
+    void Shutdown() override { m_Inner.Shutdown(); }
+    bool IsOpen() const override { return m_Inner.IsOpen(); }
+    void SetTimeout(std::chrono::milliseconds timeout) override { m_Inner.SetTimeout(timeout); }
+
+private:
+    CByteTransport& m_Inner;
+    std::size_t m_Limit;
+    std::size_t m_Written = 0;
+};
+
+class CTempFolder
+{
+public:
+    CTempFolder();
+    ~CTempFolder();
+    const std::string& Path() const { return m_Path; }
+    std::string MakeFolder(const std::string& name) const;
+
+private:
+    std::string m_Path;
+};
+
+// Settings for tests: no pacing, short polls.
+CFileTransferSettings QuickSettings();
+// A file of `size` bytes of repeatable mixed content (text-like runs and noise).
+bool WriteTestFile(const std::string& path, std::uint64_t size, unsigned seed = 7);
+bool WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+// Hex SHA-256 of a whole file; empty when it cannot be read.
+std::string FileSha256(const std::string& path);
+long long FileSize(const std::string& path); // -1 when missing
+
+// One transfer between two loops.
+struct CTransferRun
+{
+    CTransferRun();
+
+    // The sender's record: the file at `path` offered under `name`.
+    void Offer(const std::string& path, const std::string& name, std::uint32_t size, std::int32_t chunkSize = 8192);
+    // Runs both loops until both end (bounded); false when they did not end in time.
+    bool Run(std::chrono::seconds bound = std::chrono::seconds(60));
+    // The sender writes through this many bytes, then its connection drops.
+    void DropSenderAfter(std::size_t bytes) { SenderDropAfter = bytes; }
+
+    std::unique_ptr<CCryptoKeys> SenderKeys;
+    std::unique_ptr<CCryptoKeys> ReceiverKeys;
+    CFileTransfer Sent;
+    CFileTransfer Received;
+    CFileTransferSettings SenderSettings;
+    CFileTransferSettings ReceiverSettings;
+    CRecordingObserver SenderObserver;
+    CRecordingObserver ReceiverObserver;
+    CFileTransferPartials* Partials = nullptr;
+    std::size_t SenderDropAfter = 0; // 0: no drop
+    std::chrono::milliseconds SenderDuration{0};
+};
+
+} // namespace FileTransferTest

@@ -1,0 +1,396 @@
+// Both message loops between two endpoints on their own threads, over a socketpair and over
+// loopback TCP, and against a scripted peer for the turns the loops must not misread.
+#include "FramingTestSupport.h"
+
+#include "core/XmlMessage.h"
+#include "peer/MemoryTransport.h"
+#include "peer/MessageReceiver.h"
+#include "peer/MessageSender.h"
+#include "peer/PeerMessageCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace FramingTest;
+
+namespace {
+
+constexpr std::int32_t kIdOfA = 1001; // what B knows A as
+constexpr std::int32_t kIdOfB = 2002; // what A knows B as
+
+std::string MessageText(const CXmlDocument& document)
+{
+    CXmlMessage message(document);
+    return message.TakeChildText("Msg");
+}
+
+std::string MessageTextOf(const CXmlNode& node)
+{
+    CXmlMessage message(const_cast<CXmlNode*>(&node));
+    return message.TakeChildText("Msg");
+}
+
+struct Pair
+{
+    Pair(ELoopKind kind, bool loopback = false, bool utf8 = false)
+    {
+        const auto sockets = loopback ? LoopbackPair() : SocketPair();
+        EXPECT_GE(sockets.first, 0);
+        A = std::make_unique<Endpoint>(sockets.first, kind, true, kIdOfB, utf8);
+        B = std::make_unique<Endpoint>(sockets.second, kind, false, kIdOfA, utf8);
+    }
+    void Start()
+    {
+        A->Start();
+        B->Start();
+    }
+    std::unique_ptr<Endpoint> A; // made the connection
+    std::unique_ptr<Endpoint> B; // accepted it
+};
+
+class FramingLoopTest : public ::testing::TestWithParam<ELoopKind>
+{
+};
+
+std::string KindName(const ::testing::TestParamInfo<ELoopKind>& info)
+{
+    return info.param == ELoopKind::TurnTaking ? "TurnTaking" : "Duplex";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Loops, FramingLoopTest, ::testing::Values(ELoopKind::TurnTaking, ELoopKind::Duplex), KindName);
+
+TEST_P(FramingLoopTest, MessagesArriveInOrderWithTheContactAsSender)
+{
+    Pair pair(GetParam());
+    pair.Start();
+    const char* texts[] = {"first", "second", "third"};
+    for (const char* text : texts)
+        pair.A->Queue.Append(TextMessage(text));
+    // Not sent by a contact: the BuddyID attribute is missing altogether.
+    CXmlMessage bare("ConvStat");
+    bare.AddTextChild("styp", "typing");
+    pair.B->Queue.Append(bare.ReleaseElement(), false);
+
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(3));
+    ASSERT_TRUE(pair.A->Host.WaitForMessages(1));
+    auto atB = pair.B->Host.TakeMessages();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(texts[i], MessageText(*atB[i]));
+        // The message claims BuddyID 999; the receiver knows better.
+        EXPECT_EQ("1001", atB[i]->GetRoot()->GetPropVal("BuddyID", ""));
+    }
+    auto atA = pair.A->Host.TakeMessages();
+    EXPECT_EQ("ConvStat", atA[0]->GetRoot()->GetName());
+    EXPECT_EQ("2002", atA[0]->GetRoot()->GetPropVal("BuddyID", ""));
+    EXPECT_EQ(3, pair.A->Host.GetSendingCount());
+}
+
+TEST_P(FramingLoopTest, MultiBlockMessagesCrossBothWays)
+{
+    Pair pair(GetParam());
+    // Queued before either loop runs, so both sides start at once.
+    for (unsigned i = 0; i < 3; ++i) {
+        pair.A->Queue.Append(MessageOfSize(50000 + i, false, 10 + i));
+        pair.B->Queue.Append(MessageOfSize(70000 + i, false, 20 + i));
+    }
+    pair.Start();
+    ASSERT_TRUE(pair.A->Host.WaitForMessages(3));
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(3));
+    auto atA = pair.A->Host.TakeMessages();
+    auto atB = pair.B->Host.TakeMessages();
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(MessageTextOf(*MessageOfSize(70000 + i, false, 20 + i)), MessageText(*atA[i]));
+        EXPECT_EQ(MessageTextOf(*MessageOfSize(50000 + i, false, 10 + i)), MessageText(*atB[i]));
+    }
+    EXPECT_TRUE(pair.A->Socket.IsOpen());
+    EXPECT_TRUE(pair.B->Socket.IsOpen());
+}
+
+TEST_P(FramingLoopTest, BlockBoundarySizes)
+{
+    Pair pair(GetParam());
+    pair.Start();
+    const std::size_t sizes[] = {1 + 48 + 100, 16383, 16384, 16385, 32768, 32769};
+    for (std::size_t size : sizes) {
+        auto message = MessageOfSize(size, false, static_cast<unsigned>(size));
+        ASSERT_EQ(size, WrittenForm(*message, false).size());
+        pair.A->Queue.Append(std::move(message));
+    }
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(std::size(sizes)));
+    auto atB = pair.B->Host.TakeMessages();
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+        EXPECT_EQ(MessageTextOf(*MessageOfSize(sizes[i], false, static_cast<unsigned>(sizes[i]))), MessageText(*atB[i])) << sizes[i];
+}
+
+TEST_P(FramingLoopTest, EightMebibyteMessagesAndTheOneByteTooMany)
+{
+    Pair pair(GetParam());
+    pair.A->Queue.Append(MessageOfSize(PeerFraming::MaxMessageLength + 1, false, 3));
+    pair.A->Queue.Append(MessageOfSize(PeerFraming::MaxMessageLength, false, 4));
+    pair.B->Queue.Append(MessageOfSize(PeerFraming::MaxMessageLength, false, 5));
+    pair.Start();
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(1, std::chrono::seconds(120)));
+    ASSERT_TRUE(pair.A->Host.WaitForMessages(1, std::chrono::seconds(120)));
+    EXPECT_EQ(MessageTextOf(*MessageOfSize(PeerFraming::MaxMessageLength, false, 4)), MessageText(*pair.B->Host.TakeMessages()[0]));
+    EXPECT_EQ(MessageTextOf(*MessageOfSize(PeerFraming::MaxMessageLength, false, 5)), MessageText(*pair.A->Host.TakeMessages()[0]));
+    // The oversized one was dropped by its sender, not sent to make the peer close.
+    EXPECT_TRUE(pair.B->Socket.IsOpen());
+    EXPECT_EQ(1, pair.A->Host.GetSendingCount());
+}
+
+TEST_P(FramingLoopTest, TextEncodings)
+{
+    struct Case
+    {
+        const char* name;
+        bool utf8;
+        std::string text;
+        std::string declaration;
+        std::string wireText;
+    };
+    const Case cases[] = {
+        {"UTF-8 (encoding byte 1)", true, "caf\xC3\xA9 \xE2\x82\xAC", "encoding=\"utf-8\"", "caf\xC3\xA9 \xE2\x82\xAC"},
+        // A character outside Latin-1 travels as a character reference.
+        {"ISO-8859-1 (encoding byte 0)", false, "caf\xC3\xA9 \xC3\xBC \xE2\x82\xAC", "encoding=\"ISO-8859-1\"", "caf\xE9 \xFC &#8364;"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string written = WrittenForm(*TextMessage(item.text), item.utf8);
+        EXPECT_NE(std::string::npos, written.find(item.declaration));
+        EXPECT_NE(std::string::npos, written.find("<Msg>" + item.wireText + "</Msg>"));
+        EXPECT_EQ("\r\n", written.substr(written.size() - 2));
+
+        Pair pair(GetParam(), false, item.utf8);
+        pair.Start();
+        pair.A->Queue.Append(TextMessage(item.text));
+        ASSERT_TRUE(pair.B->Host.WaitForMessages(1));
+        EXPECT_EQ(item.text, MessageText(*pair.B->Host.TakeMessages()[0]));
+    }
+}
+
+TEST_P(FramingLoopTest, LoopbackTcp)
+{
+    Pair pair(GetParam(), true);
+    pair.Start();
+    for (unsigned i = 0; i < 20; ++i) {
+        pair.A->Queue.Append(MessageOfSize(100 + i * 3000, false, i));
+        pair.B->Queue.Append(MessageOfSize(200 + i * 2000, false, i));
+    }
+    ASSERT_TRUE(pair.A->Host.WaitForMessages(20));
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(20));
+    auto atB = pair.B->Host.TakeMessages();
+    for (unsigned i = 0; i < 20; ++i)
+        EXPECT_EQ(MessageTextOf(*MessageOfSize(100 + i * 3000, false, i)), MessageText(*atB[i]));
+}
+
+TEST_P(FramingLoopTest, StopEndsAnIdleLoopPromptly)
+{
+    Pair pair(GetParam());
+    pair.Start();
+    const auto start = std::chrono::steady_clock::now();
+    pair.A->Stop();
+    pair.B->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_P(FramingLoopTest, PeerGoneEndsTheLoop)
+{
+    Pair pair(GetParam());
+    pair.Start();
+    pair.B->Socket.Shutdown();
+    EXPECT_TRUE(pair.A->WaitUntilEnded(std::chrono::seconds(5)));
+    EXPECT_TRUE(pair.B->WaitUntilEnded(std::chrono::seconds(5)));
+}
+
+TEST(FramingLoopTurnTest, CollisionLetsTheConnectingSideSendFirst)
+{
+    Pair pair(ELoopKind::TurnTaking);
+    pair.A->Queue.Append(TextMessage("from A"));
+    pair.B->Queue.Append(TextMessage("from B"));
+    pair.Start();
+    ASSERT_TRUE(pair.A->Host.WaitForMessages(1));
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(1));
+    EXPECT_EQ("from A", MessageText(*pair.B->Host.TakeMessages()[0]));
+    EXPECT_EQ("from B", MessageText(*pair.A->Host.TakeMessages()[0]));
+    // Both asked (1) and both answered the other's request with 2.
+    EXPECT_EQ(std::string("\x01\x02", 2), pair.A->Tap.GetWritten().substr(0, 2));
+    EXPECT_EQ(std::string("\x01\x02", 2), pair.B->Tap.GetWritten().substr(0, 2));
+    EXPECT_LT(pair.B->Host.GetArrivalOrder()[0], pair.A->Host.GetArrivalOrder()[0]);
+}
+
+TEST(FramingLoopTurnTest, RequestIsGrantedWithThree)
+{
+    Pair pair(ELoopKind::TurnTaking);
+    pair.Start();
+    pair.B->Queue.Append(TextMessage("hello"));
+    ASSERT_TRUE(pair.A->Host.WaitForMessages(1));
+    EXPECT_EQ('\x01', pair.B->Tap.GetWritten()[0]);
+    EXPECT_EQ('\x03', pair.A->Tap.GetWritten()[0]);
+    // After the grant: one acknowledgement byte 1 for the one block.
+    EXPECT_EQ(std::string("\x03\x01", 2), pair.A->Tap.GetWritten());
+}
+
+namespace {
+
+// The far side of a loop under test, driven by hand with the same key.
+struct ScriptedPeer
+{
+    explicit ScriptedPeer(int socket)
+        : Transport(socket, true, std::chrono::seconds(10))
+        , Keys(MakeKeys())
+        , Codec(*Keys)
+        , Sender(Codec)
+    {
+    }
+    std::string Read(std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        return Transport.ReadExactly(&bytes[0], size) ? bytes : std::string();
+    }
+    void Write(const std::string& bytes) { Transport.WriteAll(bytes.data(), bytes.size()); }
+    CSocketTransport Transport;
+    std::unique_ptr<CCryptoKeys> Keys;
+    CBlockCodec Codec;
+    CMessageSender Sender;
+};
+
+} // namespace
+
+TEST(FramingLoopDuplexTest, SplitAcknowledgementIsNotTakenForALength)
+{
+    const auto sockets = SocketPair();
+    Endpoint loop(sockets.first, ELoopKind::Duplex, true, kIdOfB);
+    ScriptedPeer peer(sockets.second);
+    loop.Queue.Append(MessageOfSize(40000, false, 8)); // three blocks
+    loop.Start();
+
+    // Block 1 (T, n, m, payload), read by hand so that the acknowledgement can be split.
+    std::string header = peer.Read(12);
+    ASSERT_EQ(12u, header.size());
+    const std::uint32_t m = PeerFraming::GetInt32(reinterpret_cast<const std::uint8_t*>(header.data()) + 8);
+    ASSERT_FALSE(peer.Read(m).empty());
+    // The acknowledgement in two pieces, far apart.
+    peer.Write("_ ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    peer.Write(" _");
+    // Block 2 follows: n = 16384.
+    std::string next = peer.Read(8);
+    ASSERT_EQ(8u, next.size());
+    EXPECT_EQ(16384u, PeerFraming::GetInt32(reinterpret_cast<const std::uint8_t*>(next.data())));
+
+    // Now our own message starts while the loop waits for its second acknowledgement, and the total
+    // (8287 = bytes 5F 20 00 00) begins like an acknowledgement; it arrives in two pieces too.
+    const std::uint32_t m2 = PeerFraming::GetInt32(reinterpret_cast<const std::uint8_t*>(next.data()) + 4);
+    ASSERT_FALSE(peer.Read(m2).empty());
+    auto message = MessageOfSize(8287, false, 9);
+    auto bytes = SerialisePeerMessage(std::move(message), false);
+    ASSERT_TRUE(peer.Sender.Begin(*bytes));
+    CMemoryTransport staged;
+    ASSERT_TRUE(peer.Sender.WriteNextBlock(staged));
+    const std::string frame = staged.GetOutput();
+    ASSERT_EQ('_', frame[0]);
+    ASSERT_EQ(' ', frame[1]);
+    peer.Write(frame.substr(0, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    peer.Write(frame.substr(2));
+    ASSERT_TRUE(loop.Host.WaitForMessages(1, std::chrono::seconds(5)));
+    EXPECT_EQ(MessageTextOf(*MessageOfSize(8287, false, 9)), MessageText(*loop.Host.TakeMessages()[0]));
+    // The loop acknowledged our block, and is still waiting for the acknowledgement of its own.
+    EXPECT_EQ("_  _", peer.Read(4));
+    peer.Write("_  _");
+    // Last block of its message: n = 40000 - 32768.
+    std::string last = peer.Read(8);
+    EXPECT_EQ(40000u - 32768u, PeerFraming::GetInt32(reinterpret_cast<const std::uint8_t*>(last.data())));
+    EXPECT_TRUE(loop.Socket.IsOpen());
+}
+
+namespace {
+
+struct UnparsableCase
+{
+    const char* name;
+    ELoopKind kind;
+    const char* trace;
+};
+
+const UnparsableCase kUnparsable[] = {
+    {"turn-taking", ELoopKind::TurnTaking, "**Closing b/c the XML failed to parse"},
+    {"duplex", ELoopKind::Duplex, "*Closing b/c the XML failed to parse"},
+};
+
+} // namespace
+
+TEST(FramingLoopFaultTest, UnparsableMessageClosesTheConnection)
+{
+    for (const auto& item : kUnparsable) {
+        SCOPED_TRACE(item.name);
+        const auto sockets = SocketPair();
+        Endpoint loop(sockets.first, item.kind, false, kIdOfA);
+        ScriptedPeer peer(sockets.second);
+        loop.Start();
+        if (item.kind == ELoopKind::TurnTaking) {
+            peer.Write("\x01");
+            EXPECT_EQ("\x03", peer.Read(1));
+        }
+        ASSERT_TRUE(peer.Sender.Begin("<?xml version=\"1.0\"?>\n<ConvMsg><Msg>unclosed</ConvMsg>\r\n"));
+        ASSERT_TRUE(peer.Sender.WriteNextBlock(peer.Transport));
+        peer.Read(item.kind == ELoopKind::TurnTaking ? 1 : 4);
+        EXPECT_TRUE(loop.WaitUntilEnded(std::chrono::seconds(5)));
+        EXPECT_TRUE(loop.Host.HasTrace(item.trace));
+        EXPECT_TRUE(loop.Host.HasTrace(">Less than 0 incoming bytes to go, wrapping up"));
+        EXPECT_FALSE(loop.Socket.IsOpen());
+        EXPECT_TRUE(loop.Host.TakeMessages().empty());
+    }
+}
+
+TEST(FramingLoopFaultTest, BadTotalsCloseWithTheirTrace)
+{
+    struct Case
+    {
+        const char* name;
+        ELoopKind kind;
+        std::uint32_t total;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"turn-taking zero", ELoopKind::TurnTaking, 0, "**Closing b/c the length is 0"},
+        {"turn-taking above 8 MiB", ELoopKind::TurnTaking, 8388609, "**Closing b/c the length is 0"},
+        {"duplex zero", ELoopKind::Duplex, 0, "Closing connection because the length is 0"},
+        {"duplex acknowledgement without a message", ELoopKind::Duplex, PeerFraming::DuplexAcknowledgementWord,
+            "Closing connection because the length is 0"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto sockets = SocketPair();
+        Endpoint loop(sockets.first, item.kind, false, kIdOfA);
+        ScriptedPeer peer(sockets.second);
+        loop.Start();
+        if (item.kind == ELoopKind::TurnTaking) {
+            peer.Write("\x01");
+            EXPECT_EQ("\x03", peer.Read(1));
+        }
+        std::uint8_t word[4];
+        PeerFraming::PutInt32(word, item.total);
+        peer.Write(std::string(reinterpret_cast<char*>(word), 4));
+        EXPECT_TRUE(loop.WaitUntilEnded(std::chrono::seconds(5)));
+        EXPECT_TRUE(loop.Host.HasTrace(item.trace));
+    }
+}
+
+TEST(FramingLoopFaultTest, PeerStallingInsideABlockIsBoundedByTheTimeOut)
+{
+    const auto sockets = SocketPair();
+    Endpoint loop(sockets.first, ELoopKind::Duplex, false, kIdOfA);
+    loop.Socket.SetTimeout(std::chrono::milliseconds(200));
+    ScriptedPeer peer(sockets.second);
+    loop.Start();
+    ASSERT_TRUE(peer.Sender.Begin(std::string(1000, 'a')));
+    CMemoryTransport staged;
+    ASSERT_TRUE(peer.Sender.WriteNextBlock(staged));
+    peer.Write(staged.GetOutput().substr(0, 20)); // and nothing more
+    EXPECT_TRUE(loop.WaitUntilEnded(std::chrono::seconds(3)));
+    EXPECT_FALSE(loop.Socket.IsOpen());
+}

@@ -1,0 +1,101 @@
+// Detached mode: the network going down and up for every session, and log-offs that end even
+// when the log-off request cannot start.
+#include "session/DetachedMode.h"
+#include "session/RequestCodes.h"
+#include "SessionFixture.h"
+
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
+
+namespace {
+
+class DetachedModeTest : public SessionFixture
+{
+};
+
+std::vector<int> DetachedValues(const CStatusRecorder& status)
+{
+    std::vector<int> values;
+    for (const auto& seen : status.m_Seen)
+        if (seen.Type == EVT_DETACHED)
+            values.push_back(seen.Value);
+    return values;
+}
+
+int CountMenu(const CStatusRecorder& status, int id)
+{
+    int count = 0;
+    for (const auto& seen : status.m_Seen)
+        count += seen.Type == wxEVT_MENU && seen.Value == id;
+    return count;
+}
+
+// The recorder keeps the command's int; the menu id travels as the event id.
+class CMenuRecorder : public CStatusRecorder
+{
+public:
+    CMenuRecorder()
+    {
+        Bind(wxEVT_MENU, [this](wxCommandEvent& event) { m_Seen.push_back({wxEVT_MENU, event.GetId(), ""}); });
+    }
+};
+
+} // namespace
+
+TEST_F(DetachedModeTest, NetworkDownDetachesEverySessionOnceAndUpAsksThemBackOnline)
+{
+    CMenuRecorder aliceStatus;
+    CMenuRecorder bobStatus;
+    CServerSession* alice = MakeSession("Alice", "wonderland", aliceStatus);
+    CServerSession* bob = MakeSession("bob", "builder", bobStatus);
+    ASSERT_TRUE(Login(alice, aliceStatus));
+    ASSERT_TRUE(Login(bob, bobStatus));
+    ASSERT_EQ(CountSessions(), 2);
+
+    HandleNetworkState(false);
+    HandleNetworkState(false); // a second report finds them detached already
+    PumpFor(std::chrono::milliseconds(20));
+    for (CServerSession* session : {alice, bob}) {
+        EXPECT_TRUE(session->GetClientCore()->IsDetached());
+        EXPECT_TRUE(session->GetClientCore()->IsDetachedByNetworkLoss());
+    }
+    EXPECT_EQ(DetachedValues(aliceStatus), std::vector<int>{0});
+    EXPECT_EQ(DetachedValues(bobStatus), std::vector<int>{0});
+    // No reconnect timer: the network's return brings the sessions back.
+    EXPECT_FALSE(alice->IsReconnectTimerRunning());
+
+    HandleNetworkState(true);
+    PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(CountMenu(aliceStatus, CServerSession::ID_MENU_AVAILABLE), 1);
+    EXPECT_EQ(CountMenu(bobStatus, CServerSession::ID_MENU_AVAILABLE), 1);
+    EXPECT_FALSE(alice->GetClientCore()->IsDetachedByNetworkLoss());
+    HandleNetworkState(true);
+    PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(CountMenu(aliceStatus, CServerSession::ID_MENU_AVAILABLE), 1);
+}
+
+TEST_F(DetachedModeTest, LogOffEndsDetachedWhenItsRequestCannotStart)
+{
+    CStatusRecorder status;
+    CClientCoreEnvironment unresolved = m_Environment;
+    unresolved.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
+    CLoginParameters parameters;
+    parameters.m_Username = "alice";
+    parameters.m_Password = "wonderland";
+    parameters.m_ServerHost = "nowhere.test";
+    auto* session = new CServerSession(parameters, &status, unresolved);
+    m_Sessions.push_back(session);
+    session->GetClientCore()->SetUserId(101);
+    RegisterSession(session->GetClientCore(), session);
+    session->SetTimeScale(0.001);
+    ASSERT_FALSE(session->GetClientCore()->IsDetached());
+
+    const int before = m_Server.CountHeaders(REQ_LOG_OFF);
+    session->AddPendingEvent(wxCommandEvent(EVT_SESSION_LOG_OFF));
+    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_SESSION_LOGGED_OFF) == 1; }));
+    EXPECT_EQ(session->GetClientCore()->GetPresenceState(), CClientCore::PRESENCE_LOGGED_OFF);
+    EXPECT_TRUE(status.HasText("Closing connections...45"));
+    EXPECT_TRUE(status.HasText("Logging off of server"));
+    PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), before);
+}

@@ -1,0 +1,501 @@
+// The login window against the test server: logging in by hand, completion, remembered
+// passwords (never in the settings file), automatic login, detached login and its refusals, a
+// second login of the same user, failures and the tray menu.
+#include "core/ErrorMessage.h"
+#include "core/SecretStore.h"
+#include "layouts/SessionLayouts.h"
+#include "session/AppServices.h"
+#include "session/ClientCore.h"
+#include "session/LoginFrame.h"
+#include "session/LoginTrayIcon.h"
+#include "session/LoginWindowRules.h"
+#include "session/ServerRequest.h"
+#include "session/ServerSession.h"
+#include "session/SessionEvents.h"
+#include "session/SessionPrompts.h"
+#include "support/EventPump.h"
+#include "support/FakeSecretStore.h"
+#include "support/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CSilentPrompts : public CSessionPrompts
+{
+public:
+    void ShowMessage(wxEvtHandler*, const wxString& title, const wxString&, EIcon) override
+    {
+        m_Titles.push_back(title.utf8_string());
+    }
+    bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
+    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
+    void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
+    std::vector<std::string> m_Titles;
+};
+
+class LoginFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.Start());
+        m_Server.AddUser({"Alice", "wonderland", 101, {}});
+        m_Server.AddUser({"albert", "einstein", 303, {}});
+        SetLoginServerPortOverride(m_Server.GetPort());
+
+        m_Path = wxFileName::CreateTempFileName("talvera-login").utf8_string();
+        m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),
+                                    wxCONFIG_USE_LOCAL_FILE);
+        m_Config->Write("/TalveraServer", "127.0.0.1");
+        m_Config->Flush();
+        m_PreviousConfig = wxConfigBase::Set(m_Config);
+
+        auto secrets = std::make_unique<CFakeSecretStore>();
+        m_Secrets = secrets.get();
+        m_PreviousSecrets = SetSecretStore(std::move(secrets));
+        auto prompts = std::make_unique<CSilentPrompts>();
+        m_Prompts = prompts.get();
+        SetSessionPrompts(std::move(prompts));
+        m_PreviousErrorHandler = SetErrorMessageHandler([this](wxWindow*, const wxString& caption, const wxString&) {
+            m_Errors.push_back(caption.utf8_string());
+        });
+        m_TrayWasEnabled = GetApplicationState().m_TrayIconEnabled;
+        GetApplicationState().m_TrayIconEnabled = false;
+
+        CLoginFrameServices& services = GetLoginFrameServices();
+        services = CLoginFrameServices();
+        services.m_Environment.m_Config = nullptr;
+        services.m_Environment.m_LoginServerKey = m_Server.GetPublicKeyHex();
+        services.m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
+            return address.Hostname("127.0.0.1");
+        };
+        services.m_OpenMainWindow = [this](CServerSession& session) {
+            m_MainWindowsOpened.push_back(session.GetClientCore()->GetUsername());
+        };
+        services.m_ShowServerUnreachable = [this](wxWindow*) { ++m_UnreachableShown; };
+    }
+
+    void TearDown() override
+    {
+        CloseLoginFrame();
+        TestSupport::PumpFor(std::chrono::milliseconds(20));
+        for (std::int32_t id : {101, 303})
+            if (CClientCore* account = FindClientCore(id))
+                UnregisterSession(account);
+        TestSupport::PumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(CountSessions(), 0);
+        GetLoginFrameServices() = CLoginFrameServices();
+        GetApplicationState().m_TrayIconEnabled = m_TrayWasEnabled;
+        SetErrorMessageHandler(m_PreviousErrorHandler);
+        SetSessionPrompts(nullptr);
+        SetSecretStore(std::move(m_PreviousSecrets));
+        delete wxConfigBase::Set(m_PreviousConfig);
+        wxRemoveFile(wxString::FromUTF8(m_Path));
+        SetLoginServerPortOverride(0);
+    }
+
+    CLoginFrame* MakeFrame(bool atStartup = false) { return ShowLoginFrame(atStartup, true); }
+
+    // As a person types: the key goes to the window first, then the box's text changes.
+    static void Type(CLoginFrame* frame, int key, const wxString& text)
+    {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = key;
+        down.SetEventObject(frame->GetUsernameBox());
+        frame->GetUsernameBox()->GetParent()->GetEventHandler()->ProcessEvent(down);
+        frame->GetUsernameBox()->SetValue(text);
+    }
+
+    static void Click(wxCheckBox* box, bool value)
+    {
+        box->SetValue(value);
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetInt(value);
+        event.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // A user as a previous remembered login leaves it.
+    void RememberUser(const std::string& name, const std::string& password, std::int32_t userId)
+    {
+        m_Config->Write(wxString("/_UserList/") + name, wxString(LoginRules::MakePasswordVerifier(password, 10)));
+        m_Config->Write(wxString("/_IDList/") + name, wxString(LoginRules::MakeUserIdVerifier(password, userId, 10)));
+        const wxString node = "/" + AccountNodeName(name);
+        m_Config->Write(node + "/UserID", static_cast<long>(userId));
+        m_Config->Write(node + "/Username", wxString(name));
+        m_Config->SetPath("/");
+        m_Config->Flush();
+        m_Secrets->m_Secrets[wxString(name).Lower().utf8_string()] = password;
+    }
+
+    std::string FileBytes()
+    {
+        m_Config->Flush();
+        std::ifstream in(m_Path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::string Read(const wxString& key) { return m_Config->Read(key, wxString()).utf8_string(); }
+
+    bool WaitLoggedIn() { return TestSupport::PumpUntil([&] { return !m_MainWindowsOpened.empty(); }); }
+
+    static wxString Status(CLoginFrame* frame) { return frame->GetStatusBar()->GetStatusText(); }
+
+    TestSupport::CTestServer m_Server;
+    std::string m_Path;
+    wxFileConfig* m_Config = nullptr;
+    wxConfigBase* m_PreviousConfig = nullptr;
+    CFakeSecretStore* m_Secrets = nullptr;
+    std::unique_ptr<CSecretStore> m_PreviousSecrets;
+    CSilentPrompts* m_Prompts = nullptr;
+    CErrorMessageHandler m_PreviousErrorHandler;
+    bool m_TrayWasEnabled = true;
+    std::vector<std::string> m_Errors;
+    std::vector<std::string> m_MainWindowsOpened;
+    int m_UnreachableShown = 0;
+};
+
+TEST_F(LoginFrameTest, LogsInByHandAndRemembersThePasswordOutsideTheSettingsFile)
+{
+    CLoginFrame* frame = MakeFrame();
+    EXPECT_FALSE(frame->GetLogInButton()->IsEnabled());
+    frame->GetUsernameBox()->SetValue("Alice");
+    frame->GetPasswordField()->SetValue("wonderland");
+    EXPECT_TRUE(frame->GetLogInButton()->IsEnabled());
+    Click(frame->GetRememberBox(), true);
+    EXPECT_TRUE(frame->GetAutomaticBox()->IsEnabled());
+
+    frame->StartLogin();
+    EXPECT_FALSE(frame->GetLogInButton()->IsEnabled());
+    EXPECT_FALSE(frame->GetUsernameBox()->IsEnabled());
+    ASSERT_TRUE(WaitLoggedIn());
+    EXPECT_EQ(m_MainWindowsOpened, std::vector<std::string>{"Alice"});
+    EXPECT_EQ(GetLoginFrame(), nullptr);
+    ASSERT_EQ(m_Server.GetLogins().size(), 1u);
+    EXPECT_EQ(m_Server.GetLogins()[0].Password.value_or(""), "wonderland");
+
+    EXPECT_EQ(Read("/LastLoginUser"), "Alice");
+    EXPECT_EQ(m_Secrets->m_Secrets["alice"], "wonderland");
+    const std::string entry = Read("/_UserList/Alice");
+    EXPECT_EQ(entry.rfind("pbkdf2-sha256$", 0), 0u) << entry;
+    EXPECT_TRUE(LoginRules::CheckPasswordVerifier(entry, "wonderland"));
+    EXPECT_TRUE(LoginRules::CheckUserIdVerifier(Read("/_IDList/Alice"), "wonderland", 101));
+    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    const std::string bytes = FileBytes();
+    EXPECT_EQ(bytes.find("wonderland"), std::string::npos);
+    EXPECT_EQ(bytes.find("776f6e6465726c616e64"), std::string::npos); // the password's bytes in hex
+}
+
+TEST_F(LoginFrameTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheWindowSaysSo)
+{
+    m_Secrets->m_Available = false;
+    RememberUser("Alice", "wonderland", 101);
+    m_Config->Write("/LastLoginUser", "Alice");
+    CLoginFrame* frame = MakeFrame();
+    EXPECT_EQ(frame->GetUsernameBox()->GetValue(), "Alice");
+    EXPECT_TRUE(frame->GetPasswordField()->GetValue().empty());
+    EXPECT_TRUE(frame->GetRememberBox()->GetValue());
+    EXPECT_TRUE(Status(frame).Contains("cannot be remembered"));
+}
+
+TEST_F(LoginFrameTest, CompletesTypedNamesButNotAfterBackspace)
+{
+    RememberUser("Alice", "wonderland", 101);
+    m_Config->Write("/_UserList/bob", "");
+    m_Config->Write("/_UserList/(Default)", "x");
+    CLoginFrame* frame = MakeFrame();
+    wxComboBox* box = frame->GetUsernameBox();
+    EXPECT_EQ(box->GetCount(), 2u); // "(Default)" is never a user
+
+    Type(frame, 'A', "A");
+    Type(frame, 'L', "al");
+    EXPECT_EQ(box->GetValue(), "Alice");
+    long from = 0;
+    long to = 0;
+    box->GetSelection(&from, &to);
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 5);
+    EXPECT_EQ(frame->GetPasswordField()->GetValue(), "wonderland");
+    EXPECT_TRUE(frame->GetRememberBox()->GetValue());
+    EXPECT_TRUE(frame->GetLogInButton()->IsEnabled());
+
+    Type(frame, WXK_BACK, "al");
+    EXPECT_EQ(box->GetValue(), "al");
+    EXPECT_FALSE(frame->GetRememberBox()->GetValue());
+
+    Type(frame, 'X', "alx");
+    EXPECT_EQ(box->GetValue(), "alx");
+    EXPECT_TRUE(frame->GetPasswordField()->GetValue().empty());
+    EXPECT_FALSE(frame->GetLogInButton()->IsEnabled());
+}
+
+TEST_F(LoginFrameTest, ARememberedValueOfOneCharacterCountsAsNone)
+{
+    m_Config->Write("/_UserList/Alice", "x");
+    m_Config->Write("/LastLoginUser", "Alice");
+    m_Secrets->m_Secrets["alice"] = "wonderland";
+    CLoginFrame* frame = MakeFrame();
+    EXPECT_TRUE(frame->GetPasswordField()->GetValue().empty());
+    EXPECT_FALSE(frame->GetRememberBox()->GetValue());
+    EXPECT_FALSE(frame->GetAutomaticBox()->IsEnabled());
+}
+
+TEST_F(LoginFrameTest, ForgettingClearsTheStoredValuesTheSecretAndTheAutomaticLogin)
+{
+    RememberUser("Alice", "wonderland", 101);
+    m_Config->Write("/ConnectAutomatically", "Alice");
+    m_Config->Write("/InvisibleAutomatically", true);
+    CLoginFrame* frame = MakeFrame();
+    EXPECT_TRUE(frame->GetAutomaticBox()->GetValue());
+    EXPECT_TRUE(frame->GetInvisibleBox()->GetValue());
+
+    Click(frame->GetRememberBox(), false);
+    EXPECT_EQ(Read("/_UserList/Alice"), "");
+    EXPECT_EQ(Read("/_IDList/Alice"), "");
+    EXPECT_EQ(Read("/ConnectAutomatically"), "");
+    EXPECT_FALSE(m_Config->ReadBool("/InvisibleAutomatically", true));
+    EXPECT_EQ(m_Secrets->m_Secrets.count("alice"), 0u);
+    EXPECT_FALSE(frame->GetAutomaticBox()->GetValue());
+    EXPECT_FALSE(frame->GetAutomaticBox()->IsEnabled());
+    EXPECT_EQ(FileBytes().find("pbkdf2"), std::string::npos);
+}
+
+TEST_F(LoginFrameTest, LogsInAutomaticallyOnlyAtStartUp)
+{
+    RememberUser("Alice", "wonderland", 101);
+    m_Config->Write("/ConnectAutomatically", "Alice");
+
+    CLoginFrame* later = MakeFrame(false);
+    EXPECT_FALSE(later->IsLoginUnderWay());
+    TestSupport::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_Server.GetLogins().empty());
+    CloseLoginFrame();
+    TestSupport::PumpFor(std::chrono::milliseconds(20));
+
+    CLoginFrame* atStart = MakeFrame(true);
+    EXPECT_TRUE(atStart->IsLoginUnderWay());
+    ASSERT_TRUE(WaitLoggedIn());
+    EXPECT_EQ(m_Server.GetLogins().size(), 1u);
+    EXPECT_EQ(Read("/ConnectAutomatically"), "Alice");
+}
+
+TEST_F(LoginFrameTest, DetachedLoginChecksThePasswordAndTheStoredValues)
+{
+    struct Case {
+        const char* Name;
+        const char* Typed;
+        long StoredUserId;
+        const char* StoredUsername;
+        const char* ExpectedError; // empty: the login goes on detached
+    };
+    const Case kCases[] = {
+        {"right password", "wonderland", 101, "Alice", ""},
+        {"wrong password", "wonderlan", 101, "Alice", "Error: Password Verification Failed"},
+        {"user id changed", "wonderland", 102, "Alice", "Error: Settings File Inconsistent"},
+        {"user id removed", "wonderland", 0, "Alice", "Error: Settings File Inconsistent"},
+        {"user name changed", "wonderland", 101, "Mallory", "Error: Settings File Inconsistent"},
+    };
+    m_Config->Write("/ShowDetachedLogin", true);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Errors.clear();
+        m_MainWindowsOpened.clear();
+        RememberUser("Alice", "wonderland", 101);
+        const wxString node = "/" + AccountNodeName("Alice");
+        m_Config->Write(node + "/UserID", c.StoredUserId);
+        m_Config->Write(node + "/Username", wxString(c.StoredUsername));
+        m_Config->SetPath("/");
+        GetLoginFrameServices().m_AskVerifyPassword = [&c](wxWindow*) { return wxString(c.Typed); };
+
+        CLoginFrame* frame = MakeFrame();
+        frame->GetUsernameBox()->SetValue("Alice");
+        ASSERT_NE(frame->GetDetachedBox(), nullptr);
+        ASSERT_TRUE(frame->GetDetachedBox()->IsEnabled());
+        frame->GetDetachedBox()->SetValue(true);
+        frame->StartLogin();
+        if (*c.ExpectedError) {
+            EXPECT_EQ(m_Errors, std::vector<std::string>{c.ExpectedError});
+            EXPECT_EQ(Status(frame), "Detached login failed");
+            EXPECT_FALSE(frame->IsLoginUnderWay());
+            EXPECT_TRUE(frame->GetLogInButton()->IsEnabled());
+            EXPECT_TRUE(frame->GetDetachedBox()->IsEnabled());
+            CloseLoginFrame();
+        } else {
+            EXPECT_TRUE(m_Errors.empty());
+            ASSERT_TRUE(WaitLoggedIn());
+            CClientCore* account = FindClientCore(101);
+            ASSERT_NE(account, nullptr);
+            EXPECT_TRUE(account->IsDetached());
+            UnregisterSession(account);
+        }
+        TestSupport::PumpFor(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(m_Server.GetLogins().empty());
+}
+
+TEST_F(LoginFrameTest, CancellingTheDetachedPasswordReEnablesTheWindow)
+{
+    m_Config->Write("/ShowDetachedLogin", true);
+    RememberUser("Alice", "wonderland", 101);
+    m_Config->Write("/LastLoginUser", "Alice");
+    GetLoginFrameServices().m_AskVerifyPassword = [](wxWindow*) { return wxString(); };
+    CLoginFrame* frame = MakeFrame();
+    frame->GetDetachedBox()->SetValue(true);
+    frame->StartLogin();
+    EXPECT_TRUE(m_Errors.empty());
+    EXPECT_TRUE(frame->GetLogInButton()->IsEnabled());
+    EXPECT_TRUE(frame->GetUsernameBox()->IsEnabled());
+}
+
+TEST_F(LoginFrameTest, ASecondLoginOfTheSameUserOnlyBringsItsWindowForward)
+{
+    GetLoginFrameServices().m_OpenMainWindow = nullptr; // the login window stays
+    std::vector<std::int32_t> shown;
+    GetLoginFrameServices().m_ShowMainWindow = [&](CClientCore& account) { shown.push_back(account.GetUserId()); };
+    CLoginFrame* frame = MakeFrame();
+    frame->GetUsernameBox()->SetValue("Alice");
+    frame->GetPasswordField()->SetValue("wonderland");
+    frame->StartLogin();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return FindClientCore(101) != nullptr && !frame->IsLoginUnderWay(); }));
+    EXPECT_EQ(Status(frame), "Logged in as Alice");
+
+    frame->GetUsernameBox()->SetValue("alice");
+    frame->GetPasswordField()->SetValue("wonderland");
+    frame->StartLogin();
+    EXPECT_EQ(Status(frame), "Already logged in");
+    EXPECT_FALSE(frame->IsLoginUnderWay());
+    EXPECT_EQ(shown, std::vector<std::int32_t>{101});
+    TestSupport::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_Server.GetLogins().size(), 1u);
+}
+
+TEST_F(LoginFrameTest, AFailedLoginDeletesThePendingSessionAndReEnablesTheWindow)
+{
+    CLoginFrame* frame = MakeFrame();
+    frame->GetUsernameBox()->SetValue("Alice");
+    frame->GetPasswordField()->SetValue("wrong");
+    frame->StartLogin();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !frame->IsLoginUnderWay(); }));
+    EXPECT_FALSE(frame->HasPendingSession());
+    EXPECT_EQ(CountOpenRequests(), 0);
+    EXPECT_EQ(CountSessions(), 0);
+    EXPECT_TRUE(frame->GetLogInButton()->IsEnabled());
+    EXPECT_TRUE(m_MainWindowsOpened.empty());
+}
+
+TEST_F(LoginFrameTest, AStoppedServerEndsTheAttemptAndFailureOneShowsTheUnreachableDialog)
+{
+    m_Server.Stop();
+    CLoginFrame* frame = MakeFrame();
+    frame->GetUsernameBox()->SetValue("Alice");
+    frame->GetPasswordField()->SetValue("wonderland");
+    frame->StartLogin();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !frame->IsLoginUnderWay(); }));
+    EXPECT_FALSE(frame->HasPendingSession());
+    EXPECT_TRUE(frame->GetPasswordField()->IsEnabled());
+    EXPECT_EQ(CountOpenRequests(), 0);
+
+    PostSessionEvent(frame, EVT_CONNECT_FAILED, 1);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return m_UnreachableShown == 1; }));
+    EXPECT_TRUE(frame->GetLogInButton()->IsEnabled());
+}
+
+TEST_F(LoginFrameTest, ClosingWhileALoginIsPendingIsRefused)
+{
+    CLoginFrame* frame = MakeFrame();
+    frame->GetUsernameBox()->SetValue("Alice");
+    frame->GetPasswordField()->SetValue("wonderland");
+    frame->StartLogin();
+    EXPECT_FALSE(frame->Close(false));
+    EXPECT_EQ(GetLoginFrame(), frame);
+    ASSERT_TRUE(WaitLoggedIn());
+}
+
+TEST_F(LoginFrameTest, TrayMenuOffersOnlySetupDuringALogin)
+{
+    GetApplicationState().m_TrayIconEnabled = true;
+    if (!wxTaskBarIcon::IsAvailable())
+        GTEST_SKIP() << "no tray on this display";
+    CLoginFrame* frame = MakeFrame();
+    ASSERT_NE(frame->GetTrayIcon(), nullptr);
+    EXPECT_EQ(frame->GetTrayIcon()->GetTooltip(), "Talvera: Not Logged In");
+    std::unique_ptr<wxMenu> idle(frame->GetTrayIcon()->BuildMenu());
+    EXPECT_TRUE(idle->IsEnabled(ID_MENU_EXIT));
+    EXPECT_TRUE(idle->IsEnabled(ID_MENU_ABOUT));
+
+    frame->GetUsernameBox()->SetValue("Alice");
+    frame->GetPasswordField()->SetValue("wonderland");
+    frame->StartLogin();
+    std::unique_ptr<wxMenu> busy(frame->GetTrayIcon()->BuildMenu());
+    EXPECT_TRUE(busy->IsEnabled(ID_MENU_LOGIN_SETUP));
+    EXPECT_FALSE(busy->IsEnabled(ID_MENU_ABOUT));
+    EXPECT_FALSE(busy->IsEnabled(ID_MENU_EXIT));
+    ASSERT_TRUE(WaitLoggedIn());
+}
+
+TEST(LoginWindowRules, PositionsUsedAndSaved)
+{
+    struct Case {
+        long X, Y;
+        int Width, Height;
+        bool Usable;
+    };
+    const Case kCases[] = {
+        {0, 0, 1024, 768, true},     {993, 10, 1024, 768, true},  {994, 10, 1024, 768, false},
+        {10, 748, 1024, 768, false}, {-1, 0, 1024, 768, false},   {5000, 5000, 0, 0, true},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(LoginRules::IsUsablePosition(c.X, c.Y, c.Width, c.Height), c.Usable) << c.X << "," << c.Y;
+    EXPECT_TRUE(LoginRules::IsSavablePosition(10000, 0));
+    EXPECT_FALSE(LoginRules::IsSavablePosition(10001, 0));
+    EXPECT_FALSE(LoginRules::IsSavablePosition(0, -1));
+}
+
+TEST(LoginWindowRules, CompletionIgnoresCaseAndTakesTheFirstMatch)
+{
+    const std::vector<std::string> names = {"Alice", "albert", "bob"};
+    EXPECT_EQ(LoginRules::FindCompletion(names, "AL").value_or(""), "Alice");
+    EXPECT_EQ(LoginRules::FindCompletion(names, "alb").value_or(""), "albert");
+    EXPECT_FALSE(LoginRules::FindCompletion(names, "c"));
+    EXPECT_FALSE(LoginRules::FindCompletion(names, ""));
+}
+
+TEST(LoginWindowRules, VerifiersAreSaltedAndRejectTampering)
+{
+    const std::string a = LoginRules::MakePasswordVerifier("secret", 10);
+    const std::string b = LoginRules::MakePasswordVerifier("secret", 10);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(LoginRules::CheckPasswordVerifier(a, "secret"));
+    EXPECT_FALSE(LoginRules::CheckPasswordVerifier(a, "Secret"));
+    EXPECT_FALSE(LoginRules::CheckPasswordVerifier(a, ""));
+    std::string flipped = a;
+    flipped.back() = flipped.back() == '0' ? '1' : '0';
+    const char* kMalformed[] = {"", "x", "pbkdf2-sha256$10$$", "pbkdf2-sha256$0$00$00", "md5$10$00$00",
+                                "pbkdf2-sha256$99999999999$00$00"};
+    EXPECT_FALSE(LoginRules::CheckPasswordVerifier(flipped, "secret"));
+    for (const char* text : kMalformed)
+        EXPECT_FALSE(LoginRules::CheckPasswordVerifier(text, "secret")) << text;
+
+    const std::string id = LoginRules::MakeUserIdVerifier("secret", 101, 10);
+    EXPECT_TRUE(LoginRules::CheckUserIdVerifier(id, "secret", 101));
+    EXPECT_FALSE(LoginRules::CheckUserIdVerifier(id, "secret", 1010));
+    EXPECT_FALSE(LoginRules::CheckUserIdVerifier(id, "secret", 0));
+    EXPECT_FALSE(LoginRules::CheckPasswordVerifier(id, "secret"));
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The offline-message fetch against the test server: counts and their texts, deciphering,
+// drop rules, unknown senders that never stall the fetch, quiet fetches and a lost session.
+#include "core/XmlDocument.h"
+#include "core/XmlMessage.h"
+#include "session/OfflineMessageFetch.h"
+#include "session/RequestCodes.h"
+#include "SessionFixture.h"
+
+#include <cryptopp/blowfish.h>
+#include <cryptopp/modes.h>
+
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
+using TestSupport::RequestScript;
+
+namespace {
+
+constexpr std::int32_t kCarol = 7;
+constexpr std::int32_t kMal = 10;
+constexpr std::int32_t kStranger = 99;
+
+void Put32(std::vector<std::uint8_t>& out, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
+}
+
+class OfflineFetchTest : public SessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        GetSessionServices().m_DispatchXmlMessage = [this](CServerSession&, CSessionEvent& event) {
+            if (std::unique_ptr<CXmlDocument> document = TakeEventPayload<CXmlDocument>(event)) {
+                CXmlMessage message(*document);
+                m_Messages.push_back({message.GetName(), message.GetAttribute("BuddyID"),
+                                      message.TakeChildText("OffMsg")});
+            }
+        };
+    }
+
+    CServerSession* LoggedIn()
+    {
+        CServerSession* session = MakeSession("Alice", "wonderland", m_Status);
+        EXPECT_TRUE(Login(session, m_Status));
+        CContactList& list = session->GetClientCore()->GetContactList();
+        list.AddContact("carol", kCarol, "Friends", "Carol", false, 'D', 0, false, 'D', 'D', -1, 0);
+        list.AddContact("mal", kMal, "Friends", "Mal", false, 'B', 0, false, 'D', 'D', -1, 0);
+        return session;
+    }
+
+    // One record as the server sends it: enciphered with the account's session key.
+    std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text)
+    {
+        std::vector<std::uint8_t> plain;
+        Put32(plain, sender);
+        Put32(plain, 1000);
+        plain.insert(plain.end(), text.begin(), text.end());
+        plain.resize(2056, 0);
+        const std::string key = session->GetClientCore()->GetCryptoKeys().GetSessionKey();
+        const std::uint8_t iv[8] = {};
+        CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Encryption cipher(reinterpret_cast<const CryptoPP::byte*>(key.data()),
+                                                                  key.size(), iv);
+        std::vector<std::uint8_t> out(plain.size());
+        cipher.ProcessData(out.data(), plain.data(), plain.size());
+        return out;
+    }
+
+    void Script(std::int32_t status, std::int32_t count, const std::vector<std::vector<std::uint8_t>>& records)
+    {
+        std::vector<std::uint8_t> reply;
+        Put32(reply, status);
+        Put32(reply, count);
+        for (const auto& record : records)
+            reply.insert(reply.end(), record.begin(), record.end());
+        m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET, RequestScript::Replying(reply));
+    }
+
+    bool Fetch(CServerSession* session)
+    {
+        session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+        return PumpUntil([&] {
+            return session->GetOfflineFetch() && !session->GetOfflineFetch()->IsPending();
+        });
+    }
+
+    struct Seen
+    {
+        std::string Root;
+        std::string Sender;
+        std::string Text;
+    };
+    CStatusRecorder m_Status;
+    std::vector<Seen> m_Messages;
+};
+
+} // namespace
+
+TEST_F(OfflineFetchTest, NoMessages)
+{
+    CServerSession* session = LoggedIn();
+    Script(0, 0, {});
+    ASSERT_TRUE(Fetch(session));
+    EXPECT_TRUE(m_Status.HasText("No offline messages"));
+    EXPECT_TRUE(m_Messages.empty());
+    EXPECT_EQ(m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET), 1);
+}
+
+TEST_F(OfflineFetchTest, ThreeMessagesIncludingAnUnknownSenderAllArrive)
+{
+    CServerSession* session = LoggedIn();
+    Script(0, 3,
+           {Record(session, kCarol, "<ConvMsg BuddyID=\"5\"><OffMsg>hi</OffMsg></ConvMsg>"),
+            Record(session, kStranger, "who am I"), Record(session, kCarol, "x <ConvMsg>greeting</ConvMsg> y")});
+    ASSERT_TRUE(Fetch(session));
+    ASSERT_TRUE(PumpUntil([&] { return m_Messages.size() == 3; }));
+    EXPECT_EQ(m_Messages[0].Sender, "7"); // the record's sender, not what the text claimed
+    EXPECT_EQ(m_Messages[0].Text, "hi");
+    EXPECT_EQ(m_Messages[1].Sender, "99");
+    EXPECT_EQ(m_Messages[1].Text, "who am I");
+    EXPECT_EQ(m_Messages[2].Text, "greeting");
+    for (const Seen& seen : m_Messages)
+        EXPECT_EQ(seen.Root, "ConvMsg");
+    EXPECT_TRUE(m_Status.HasText("Retrieving offline messages...3"));
+    EXPECT_TRUE(m_Status.HasText("3 message(s) retrieved"));
+}
+
+TEST_F(OfflineFetchTest, BlockedWhitelistAndForeignRootsAreDropped)
+{
+    CServerSession* session = LoggedIn();
+    session->GetClientCore()->SetWhitelist(true);
+    Script(0, 4,
+           {Record(session, kMal, "blocked"), Record(session, kStranger, "stranger under whitelist"),
+            Record(session, kCarol, "<FileOffer BuddyID=\"7\"/>"), Record(session, kCarol, "kept")});
+    ASSERT_TRUE(Fetch(session));
+    PumpFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(m_Messages.size(), 1u);
+    EXPECT_EQ(m_Messages[0].Text, "kept");
+    EXPECT_TRUE(m_Status.HasText("1 message(s) retrieved"));
+}
+
+TEST_F(OfflineFetchTest, QuietFetchPostsNoTextsAndClearsTheFlag)
+{
+    CServerSession* session = LoggedIn();
+    Script(0, 1, {Record(session, kCarol, "hello")});
+    session->SetQuietOfflineFetch(true);
+    const std::size_t texts = m_Status.Texts().size();
+    ASSERT_TRUE(Fetch(session));
+    ASSERT_TRUE(PumpUntil([&] { return m_Messages.size() == 1; }));
+    EXPECT_EQ(m_Status.Texts().size(), texts);
+    EXPECT_FALSE(session->IsQuietOfflineFetch());
+}
+
+TEST_F(OfflineFetchTest, StatusFiveDetachesQuietly)
+{
+    CServerSession* session = LoggedIn();
+    Script(5, 0, {});
+    ASSERT_TRUE(Fetch(session));
+    EXPECT_TRUE(session->GetClientCore()->IsDetached());
+    EXPECT_TRUE(session->IsQuietOfflineFetch());
+    EXPECT_EQ(CountPrompts("message"), 0);
+}

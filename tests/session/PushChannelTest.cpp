@@ -1,0 +1,275 @@
+// The push channel against the test server's push service: registration, refusal, records for
+// this and other accounts, time fields, watchdog, retry, detached stop and listener mode.
+#include "session/ClientCore.h"
+#include "session/LoginRecords.h"
+#include "session/PushChannel.h"
+#include "session/ServerNotice.h"
+#include "support/EventPump.h"
+#include "support/TestServerPush.h"
+
+#include <gtest/gtest.h>
+#include <wx/memconf.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using TestSupport::CTestPushServer;
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
+using TestSupport::PushRecordFields;
+
+namespace {
+
+constexpr std::int32_t kOwnId = 101;
+constexpr std::int32_t kSessionValue = 4242;
+constexpr std::int32_t kOffset = 100;
+
+class PushChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.Start());
+        m_Server.AllowSession(kOwnId, kSessionValue);
+        m_Environment.m_Config = &m_Config;
+        m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
+            return address.Hostname("127.0.0.1");
+        };
+        m_Account = std::make_unique<CClientCore>("alice", "secret", false, false, "login.test", 0, true, 10, 120,
+                                                  m_Environment);
+        CLoginValues values;
+        values.m_UserId = kOwnId;
+        values.m_SessionValue = kSessionValue;
+        values.m_PushAddress = 0x7F000001;
+        values.m_PushPort = m_Server.GetPort();
+        values.m_ServerTimeOffset = kOffset;
+        m_Account->TakeLoginValues(values);
+        m_Account->SetEventLogPoster([this](CClientCore&, CContact*, const wxString& event, const wxString&) {
+            m_Log.push_back(event.utf8_string());
+        });
+    }
+
+    std::unique_ptr<CPushChannel> MakeChannel(bool listenerMode = false, std::int32_t punchPort = 0,
+                                              int retryMs = 60000, int watchdogMs = 200000)
+    {
+        CPushChannelTimings timings;
+        timings.m_RetryMs = retryMs;
+        timings.m_WatchdogMs = watchdogMs;
+        auto channel = std::make_unique<CPushChannel>(*m_Account, listenerMode, punchPort, timings);
+        channel->SetDelivery([this](std::unique_ptr<ServerNotice> record) { m_Delivered.push_back(*record); });
+        return channel;
+    }
+
+    bool WaitReceiving(CPushChannel& channel)
+    {
+        return PumpUntil([&] { return channel.GetState() == CPushChannel::STATE_RECEIVING; });
+    }
+
+    CTestPushServer m_Server;
+    wxMemoryConfig m_Config;
+    CClientCoreEnvironment m_Environment;
+    std::unique_ptr<CClientCore> m_Account;
+    std::vector<ServerNotice> m_Delivered;
+    std::vector<std::string> m_Log;
+};
+
+PushRecordFields Record(std::int32_t kind, std::int32_t accountId, std::int32_t contactId)
+{
+    PushRecordFields fields;
+    fields.Kind = kind;
+    fields.AccountId = accountId;
+    fields.ContactId = contactId;
+    return fields;
+}
+
+} // namespace
+
+TEST_F(PushChannelTest, RegistersAndDeliversOnlyOwnRecordsAcknowledgingEach)
+{
+    auto channel = MakeChannel();
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    ASSERT_EQ(m_Server.CountAccepted(kOwnId), 1);
+    EXPECT_TRUE(channel->IsWatchdogRunning());
+    EXPECT_FALSE(m_Account->IsPresenceRefresh()); // the first connection is no reconnection
+
+    // Three records written in one go: one for this account, one for another, one for nobody.
+    std::vector<std::uint8_t> bytes = CTestPushServer::EncodeRecord(Record(1, kOwnId, 7));
+    for (std::int32_t accountId : {202, 0}) {
+        std::vector<std::uint8_t> other = CTestPushServer::EncodeRecord(Record(1, accountId, 8));
+        bytes.insert(bytes.end(), other.begin(), other.end());
+    }
+    ASSERT_TRUE(m_Server.Push(kOwnId, bytes));
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountAcks(kOwnId) == 3; }));
+    PumpFor(std::chrono::milliseconds(50));
+    ASSERT_EQ(m_Delivered.size(), 1u);
+    EXPECT_EQ(m_Delivered[0].m_ContactId, 7);
+    EXPECT_EQ(m_Delivered[0].m_AccountId, kOwnId);
+}
+
+TEST_F(PushChannelTest, HalfRecordWaitsForTheRest)
+{
+    auto channel = MakeChannel();
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    std::vector<std::uint8_t> bytes = CTestPushServer::EncodeRecord(Record(3, kOwnId, 9));
+    ASSERT_TRUE(m_Server.Push(kOwnId, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40)));
+    PumpFor(std::chrono::milliseconds(150));
+    EXPECT_TRUE(m_Delivered.empty());
+    EXPECT_EQ(m_Server.CountAcks(kOwnId), 0);
+    ASSERT_TRUE(m_Server.Push(kOwnId, std::vector<std::uint8_t>(bytes.begin() + 40, bytes.end())));
+    ASSERT_TRUE(PumpUntil([&] { return m_Delivered.size() == 1; }));
+    EXPECT_EQ(m_Delivered[0].m_Kind, 3);
+}
+
+TEST_F(PushChannelTest, TimeFieldsAboveTwoMoveToTheLocalClock)
+{
+    struct Case
+    {
+        std::int32_t Sent;
+        std::int32_t Expected;
+    };
+    const Case kCases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3 + kOffset}, {1700000000, 1700000000 + kOffset}};
+    auto channel = MakeChannel();
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    for (const Case& c : kCases) {
+        PushRecordFields fields = Record(1, kOwnId, 7);
+        fields.FirstTime = c.Sent;
+        fields.SecondTime = c.Sent;
+        const std::size_t before = m_Delivered.size();
+        ASSERT_TRUE(m_Server.Push(kOwnId, CTestPushServer::EncodeRecord(fields)));
+        ASSERT_TRUE(PumpUntil([&] { return m_Delivered.size() == before + 1; }));
+        EXPECT_EQ(m_Delivered.back().m_OnlineSince, c.Expected) << c.Sent;
+        EXPECT_EQ(m_Delivered.back().m_AwaySince, c.Expected) << c.Sent;
+    }
+}
+
+TEST_F(PushChannelTest, RefusalClosesAndTheRetryRegistersLater)
+{
+    m_Server.AllowSession(kOwnId, 1); // wrong session value first
+    auto channel = MakeChannel(false, 0, 150);
+    channel->Reconnect();
+    ASSERT_TRUE(PumpUntil([&] { return !m_Server.GetRegistrations().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return channel->GetState() == CPushChannel::STATE_CLOSED; }));
+    EXPECT_FALSE(m_Server.GetRegistrations()[0].Accepted);
+    EXPECT_TRUE(channel->IsRetryTimerRunning());
+    m_Server.AllowSession(kOwnId, kSessionValue);
+    ASSERT_TRUE(WaitReceiving(*channel));
+    EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
+    // Coming back after a failure fetches the online contacts again.
+    EXPECT_TRUE(m_Account->IsPresenceRefresh());
+    EXPECT_FALSE(channel->IsReconnecting());
+}
+
+TEST_F(PushChannelTest, LostChannelComesBackByTheRetryTimer)
+{
+    auto channel = MakeChannel(false, 0, 150);
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    m_Server.DropAll();
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountAccepted(kOwnId) == 2; }));
+    ASSERT_TRUE(WaitReceiving(*channel));
+    EXPECT_TRUE(m_Account->IsPresenceRefresh());
+}
+
+TEST_F(PushChannelTest, SilentServerTripsTheWatchdog)
+{
+    auto channel = MakeChannel(false, 0, 60000, 200);
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountAccepted(kOwnId) >= 2; }));
+    ASSERT_TRUE(WaitReceiving(*channel));
+    EXPECT_TRUE(m_Account->IsPresenceRefresh());
+}
+
+TEST_F(PushChannelTest, RecordsKeepTheWatchdogFromFiring)
+{
+    auto channel = MakeChannel(false, 0, 60000, 300);
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(m_Server.Push(kOwnId, CTestPushServer::EncodeRecord(Record(1, kOwnId, 7))));
+        PumpFor(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
+}
+
+TEST_F(PushChannelTest, DetachedAccountStopsTheRetry)
+{
+    auto channel = MakeChannel(false, 0, 100);
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    m_Account->SetDetached(true);
+    m_Server.DropAll();
+    ASSERT_TRUE(PumpUntil([&] { return channel->GetState() == CPushChannel::STATE_CLOSED; }));
+    ASSERT_TRUE(PumpUntil([&] { return !channel->IsRetryTimerRunning(); }));
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
+    EXPECT_FALSE(channel->IsWatchdogRunning());
+}
+
+TEST_F(PushChannelTest, CloseStopsEverything)
+{
+    auto channel = MakeChannel(false, 0, 100);
+    channel->Reconnect();
+    ASSERT_TRUE(WaitReceiving(*channel));
+    channel->Close();
+    EXPECT_EQ(channel->GetState(), CPushChannel::STATE_CLOSED);
+    EXPECT_FALSE(channel->IsRetryTimerRunning());
+    EXPECT_FALSE(channel->IsWatchdogRunning());
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
+}
+
+TEST_F(PushChannelTest, ListenerModeAnnouncesThePunchPort)
+{
+    struct Case
+    {
+        bool UsePort;
+        bool Logged;
+    };
+    const Case kCases[] = {{true, true}, {false, false}};
+    m_Account->SetLanAddress(0x0201A8C0);
+    for (const Case& c : kCases) {
+        m_Log.clear();
+        std::int32_t port = 0;
+        if (c.UsePort) {
+            // A free local port for the bind.
+            wxIPV4address any;
+            any.AnyAddress();
+            any.Service(0);
+            wxSocketServer probe(any);
+            wxIPV4address bound;
+            probe.GetLocal(bound);
+            port = bound.Service();
+            probe.Close();
+        }
+        const std::size_t before = m_Server.GetRegistrations().size();
+        auto channel = MakeChannel(true, port);
+        channel->Reconnect();
+        ASSERT_TRUE(PumpUntil([&] {
+            auto registrations = m_Server.GetRegistrations();
+            return registrations.size() > before && registrations.back().PunchRecord.has_value();
+        }));
+        ASSERT_TRUE(PumpUntil([&] { return channel->GetState() == CPushChannel::STATE_CLOSED; }));
+        const TestSupport::PushRegistration registration = m_Server.GetRegistrations().back();
+        EXPECT_EQ(registration.UserId, 0);
+        const std::vector<std::uint8_t>& punch = *registration.PunchRecord;
+        const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 0xC0, 0xA8, 0x01, 0x02,
+                                                    std::uint8_t(port & 0xFF), std::uint8_t(port >> 8), 0, 0,
+                                                    0, 0, 0, 0};
+        EXPECT_EQ(punch, expected);
+        if (c.UsePort) {
+            EXPECT_EQ(registration.PeerPort, port);
+        }
+        EXPECT_FALSE(channel->IsRetryTimerRunning());
+        if (c.Logged) {
+            ASSERT_EQ(m_Log.size(), 1u);
+            EXPECT_EQ(m_Log[0], "Registered secondary listener on port " + std::to_string(port));
+        } else {
+            EXPECT_TRUE(m_Log.empty());
+        }
+    }
+}

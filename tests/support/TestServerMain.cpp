@@ -1,0 +1,127 @@
+// talvera-test-server: the test server as a program, so that a person can try the client on one
+// machine. Users come from the command line ("--user name:password:id") or from a file with one
+// "name password id" per line.
+#include "support/TestServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_Quit{false};
+
+void OnSignal(int)
+{
+    g_Quit = true;
+}
+
+void PrintUsage()
+{
+    std::cout << "Usage: talvera-test-server [--port N] [--address A] [--user name:password:id]... [--users FILE]\n"
+                 "                           [--greeting XY] [--key FILE] [--seconds N]\n"
+                 "Listens on 127.0.0.1 port 4038 unless told otherwise; runs until interrupted or for N seconds.\n"
+                 "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n";
+}
+
+bool ParseUser(const std::string& text, TestSupport::TestUser& user)
+{
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+    if (second == std::string::npos)
+        return false;
+    user.Name = text.substr(0, first);
+    user.Password = text.substr(first + 1, second - first - 1);
+    char* end = nullptr;
+    user.UserId = static_cast<int32_t>(std::strtol(text.c_str() + second + 1, &end, 10));
+    return !user.Name.empty() && end && *end == '\0' && user.UserId > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint16_t port = 4038;
+    std::string address = "127.0.0.1";
+    std::string greeting = "+L";
+    long seconds = 0;
+    TestSupport::CTestServer server;
+    int users = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--port" && hasValue) {
+            port = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (argument == "--address" && hasValue) {
+            address = argv[++i];
+        } else if (argument == "--greeting" && hasValue) {
+            greeting = argv[++i];
+        } else if (argument == "--key" && hasValue) {
+            if (!server.UseKeyFile(argv[++i])) {
+                std::cerr << "Cannot use the key file " << argv[i] << "\n";
+                return 2;
+            }
+        } else if (argument == "--seconds" && hasValue) {
+            seconds = std::strtol(argv[++i], nullptr, 10);
+        } else if (argument == "--user" && hasValue) {
+            TestSupport::TestUser user;
+            if (!ParseUser(argv[++i], user)) {
+                std::cerr << "Bad user \"" << argv[i] << "\": expected name:password:id\n";
+                return 2;
+            }
+            server.AddUser(user);
+            ++users;
+        } else if (argument == "--users" && hasValue) {
+            std::ifstream file(argv[++i]);
+            if (!file) {
+                std::cerr << "Cannot read " << argv[i] << "\n";
+                return 2;
+            }
+            std::string line;
+            while (std::getline(file, line)) {
+                std::istringstream fields(line);
+                TestSupport::TestUser user;
+                if (line.empty() || line[0] == '#' || !(fields >> user.Name >> user.Password >> user.UserId))
+                    continue;
+                server.AddUser(user);
+                ++users;
+            }
+        } else {
+            PrintUsage();
+            return argument == "--help" || argument == "-h" ? 0 : 2;
+        }
+    }
+    if (greeting.size() != 2) {
+        std::cerr << "The greeting is two characters\n";
+        return 2;
+    }
+    server.SetGreeting(greeting);
+    if (!server.Start(port, address)) {
+        std::cerr << "Cannot listen on " << address << " port " << port << "\n";
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::cout << "Talvera test server on " << address << " port " << server.GetPort() << " with " << users
+              << " user(s).\n"
+                 "Put these lines in TalveraConfig.ini beside the client:\n"
+                 "  TalveraServer="
+              << address << "\n  ServerPublicKey=" << server.GetPublicKeyHex() << "\n"
+              << std::flush;
+    const auto start = std::chrono::steady_clock::now();
+    while (!g_Quit) {
+        if (seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    server.Stop();
+    std::cout << "Stopped after " << server.GetHeaders().size() << " request(s).\n";
+    return 0;
+}

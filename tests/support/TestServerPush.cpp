@@ -1,0 +1,239 @@
+#include "support/TestServerPush.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, size_t offset, uint32_t value)
+{
+    out[offset] = static_cast<uint8_t>(value & 0xFF);
+    out[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+    out[offset + 2] = static_cast<uint8_t>((value >> 16) & 0xFF);
+    out[offset + 3] = static_cast<uint8_t>((value >> 24) & 0xFF);
+}
+
+int32_t Get32(const uint8_t* bytes)
+{
+    return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                uint32_t(bytes[3]) << 24);
+}
+
+void SendAll(int fd, const uint8_t* data, size_t size)
+{
+    size_t sent = 0;
+    for (int tries = 0; sent < size && tries < 200; ++tries) {
+        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace
+
+CTestPushServer::~CTestPushServer()
+{
+    Stop();
+}
+
+bool CTestPushServer::Start(uint16_t port)
+{
+    m_ListenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (m_ListenFd < 0)
+        return false;
+    const int yes = 1;
+    ::setsockopt(m_ListenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(m_ListenFd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || ::listen(m_ListenFd, 16) != 0) {
+        ::close(m_ListenFd);
+        m_ListenFd = -1;
+        return false;
+    }
+    socklen_t length = sizeof where;
+    ::getsockname(m_ListenFd, reinterpret_cast<sockaddr*>(&where), &length);
+    m_Port = ntohs(where.sin_port);
+    ::fcntl(m_ListenFd, F_SETFL, O_NONBLOCK);
+    m_Stop = false;
+    m_Thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void CTestPushServer::Stop()
+{
+    m_Stop = true;
+    if (m_Thread.joinable())
+        m_Thread.join();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (Client& client : m_Clients)
+        ::close(client.Fd);
+    m_Clients.clear();
+    if (m_ListenFd >= 0)
+        ::close(m_ListenFd);
+    m_ListenFd = -1;
+}
+
+void CTestPushServer::AllowSession(int32_t userId, int32_t sessionValue)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Sessions[userId] = sessionValue;
+}
+
+bool CTestPushServer::Push(int32_t userId, const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    bool any = false;
+    for (Client& client : m_Clients)
+        if (client.Stage == 2 && client.UserId == userId) {
+            SendAll(client.Fd, bytes.data(), bytes.size());
+            any = true;
+        }
+    return any;
+}
+
+void CTestPushServer::DropAll()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_DropAll = true;
+}
+
+std::vector<PushRegistration> CTestPushServer::GetRegistrations() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Registrations;
+}
+
+int CTestPushServer::CountAccepted(int32_t userId) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    int count = 0;
+    for (const PushRegistration& registration : m_Registrations)
+        count += registration.Accepted && registration.UserId == userId;
+    return count;
+}
+
+int CTestPushServer::CountOpen(int32_t userId) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    int count = 0;
+    for (const Client& client : m_Clients)
+        count += client.Stage == 2 && client.UserId == userId;
+    return count;
+}
+
+int CTestPushServer::CountAcks(int32_t userId) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto found = m_Acks.find(userId);
+    return found == m_Acks.end() ? 0 : found->second;
+}
+
+std::vector<uint8_t> CTestPushServer::EncodeRecord(const PushRecordFields& fields)
+{
+    std::vector<uint8_t> out(72, 0);
+    Put32(out, 0, static_cast<uint32_t>(fields.Kind));
+    Put32(out, 4, static_cast<uint32_t>(fields.AccountId));
+    Put32(out, 8, static_cast<uint32_t>(fields.ContactId));
+    out[12] = static_cast<uint8_t>(fields.Status);
+    Put32(out, 16, static_cast<uint32_t>(fields.FirstTime));
+    Put32(out, 20, fields.Address);
+    Put32(out, 24, fields.LanAddress);
+    Put32(out, 28, static_cast<uint32_t>(fields.SecondTime));
+    Put32(out, 32, static_cast<uint32_t>(fields.UtcOffset));
+    out[36] = fields.ChattyMode;
+    Put32(out, 40, static_cast<uint32_t>(fields.ChattyValue));
+    Put32(out, 44, static_cast<uint32_t>(fields.PunchPort));
+    return out;
+}
+
+void CTestPushServer::Run()
+{
+    while (!m_Stop) {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_DropAll) {
+                for (Client& client : m_Clients)
+                    ::close(client.Fd);
+                m_Clients.clear();
+                m_DropAll = false;
+            }
+            for (int accepted = 0; accepted < 8; ++accepted) {
+                sockaddr_in peer{};
+                socklen_t length = sizeof peer;
+                const int fd = ::accept(m_ListenFd, reinterpret_cast<sockaddr*>(&peer), &length);
+                if (fd < 0)
+                    break;
+                ::fcntl(fd, F_SETFL, O_NONBLOCK);
+                const uint8_t hello = 0x2A;
+                SendAll(fd, &hello, 1);
+                Client client;
+                client.Fd = fd;
+                client.Registration = m_Registrations.size();
+                m_Registrations.push_back({});
+                m_Registrations.back().PeerPort = ntohs(peer.sin_port);
+                m_Clients.push_back(client);
+            }
+            for (auto it = m_Clients.begin(); it != m_Clients.end();) {
+                uint8_t buffer[512];
+                const ssize_t n = ::recv(it->Fd, buffer, sizeof buffer, 0);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ::close(it->Fd);
+                    it = m_Clients.erase(it);
+                    continue;
+                }
+                if (n > 0) {
+                    it->Input.insert(it->Input.end(), buffer, buffer + n);
+                    Process(*it);
+                }
+                ++it;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void CTestPushServer::Process(Client& client)
+{
+    PushRegistration& registration = m_Registrations[client.Registration];
+    if (client.Stage == 0 && client.Input.size() >= 8) {
+        registration.SessionValue = Get32(client.Input.data());
+        registration.UserId = Get32(client.Input.data() + 4);
+        client.Input.erase(client.Input.begin(), client.Input.begin() + 8);
+        bool accepted = false;
+        if (registration.UserId == 0) {
+            for (const auto& entry : m_Sessions)
+                accepted = accepted || entry.second == registration.SessionValue;
+        } else {
+            auto found = m_Sessions.find(registration.UserId);
+            accepted = found != m_Sessions.end() && found->second == registration.SessionValue;
+        }
+        registration.Accepted = accepted;
+        const uint8_t answer = accepted ? 1 : 0;
+        SendAll(client.Fd, &answer, 1);
+        client.UserId = registration.UserId;
+        client.Stage = !accepted ? 3 : registration.UserId == 0 ? 1 : 2;
+    }
+    if (client.Stage == 1 && client.Input.size() >= 16) {
+        registration.PunchRecord = std::vector<uint8_t>(client.Input.begin(), client.Input.begin() + 16);
+        client.Input.erase(client.Input.begin(), client.Input.begin() + 16);
+        client.Stage = 3;
+    }
+    if (client.Stage == 2) {
+        m_Acks[client.UserId] += static_cast<int>(client.Input.size());
+        client.Input.clear();
+    }
+}
+
+} // namespace TestSupport

@@ -1,0 +1,90 @@
+#pragma once
+// The push service of the test server: registration (hello, session value, user id, answer),
+// the listener-mode punch record, and pushed 72-byte notice records with their one-byte
+// acknowledgements. Loopback only, its own thread, stops when destroyed. Records are encoded
+// here by hand, independently of the client's codec.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TestSupport {
+
+struct PushRecordFields {
+    int32_t Kind = 1;
+    int32_t AccountId = 0;
+    int32_t ContactId = 0;
+    char Status = 0;
+    int32_t FirstTime = 0;
+    uint32_t Address = 0;
+    uint32_t LanAddress = 0;
+    int32_t SecondTime = 0;
+    int32_t UtcOffset = -1;
+    uint8_t ChattyMode = 0;
+    int32_t ChattyValue = 0;
+    int32_t PunchPort = 0;
+};
+
+struct PushRegistration {
+    int32_t SessionValue = 0;
+    int32_t UserId = 0;
+    bool Accepted = false;
+    std::optional<std::vector<uint8_t>> PunchRecord; // listener mode: the 16 bytes after the answer
+    uint16_t PeerPort = 0;                           // the client's local port
+};
+
+class CTestPushServer {
+public:
+    CTestPushServer() = default;
+    ~CTestPushServer();
+    CTestPushServer(const CTestPushServer&) = delete;
+    CTestPushServer& operator=(const CTestPushServer&) = delete;
+
+    bool Start(uint16_t port = 0);
+    void Stop();
+    uint16_t GetPort() const { return m_Port; }
+
+    // A registration is accepted when the session value is the one given for the user id (user
+    // id 0: listener mode, accepted for any known session value).
+    void AllowSession(int32_t userId, int32_t sessionValue);
+    // Sends the bytes to every accepted channel of the user id; false when none is open.
+    bool Push(int32_t userId, const std::vector<uint8_t>& bytes);
+    // Closes every client connection (a lost channel).
+    void DropAll();
+
+    std::vector<PushRegistration> GetRegistrations() const;
+    int CountAccepted(int32_t userId) const;
+    int CountOpen(int32_t userId) const;
+    // Acknowledgement bytes received from the user's channels.
+    int CountAcks(int32_t userId) const;
+
+    static std::vector<uint8_t> EncodeRecord(const PushRecordFields& fields);
+
+private:
+    struct Client {
+        int Fd = -1;
+        int Stage = 0; // 0 wants 8 registration bytes, 1 listener wants 16, 2 notices
+        std::vector<uint8_t> Input;
+        size_t Registration = 0; // index into m_Registrations
+        int32_t UserId = -1;
+    };
+    void Run();
+    void Process(Client& client);
+
+    int m_ListenFd = -1;
+    uint16_t m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+    mutable std::mutex m_Mutex;
+    std::vector<Client> m_Clients;
+    std::map<int32_t, int32_t> m_Sessions;
+    std::vector<PushRegistration> m_Registrations;
+    std::map<int32_t, int> m_Acks;
+    bool m_DropAll = false;
+};
+
+} // namespace TestSupport
