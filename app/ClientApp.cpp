@@ -3,6 +3,15 @@
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
+#include "peer/DirectConnectionServices.h"
+#include "peer/IdentityKeyExchange.h"
+#include "peer/KeyWindows.h"
+#include "session/AccountServicesBinding.h"
+#include "session/AppServices.h"
+#include "session/DetachedMode.h"
+#include "session/IdleCheck.h"
+#include "session/MessageDispatcher.h"
+#include "session/SharedFiles.h"
 #include "core/ProgramFolder.h"
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
@@ -79,6 +88,18 @@ int CClientApp::GetStartUpExitCode()
     return g_StartUpExitCode;
 }
 
+// Connects the subsystems through their seams; before the first login can start.
+static void InstallSubsystems()
+{
+    InstallAccountServices();
+    InstallMessageDispatcher();
+    InstallKeyWindowHandlers();
+    InstallPeerServices();
+    InstallIdentityKeyExchange();
+    InstallNetworkStateHandler();
+    SetUserActivityHandler(ReturnFromIdleOnActivity);
+}
+
 bool CClientApp::OnInit()
 {
     g_StartUpExitCode = START_UP_EXIT_FAILED;
@@ -136,6 +157,8 @@ bool CClientApp::OnInit()
     }
 
     RefreshAutostartEntry(GetAutostartEntryPath(), GetRunningProgramPath());
+
+    InstallSubsystems();
 
     bool startShowLogin = true;
     ReadNumericFlag(*wxConfigBase::Get(), "/StartShowLogin", startShowLogin);
@@ -224,6 +247,8 @@ void CClientApp::SeedRandomGenerator()
 
 int CClientApp::OnExit()
 {
+    // File-list threads post to windows: none may outlive the event loop.
+    StopSharedFileLists(0);
     m_InstanceChecker.reset();
     if (m_DialUpManager) {
         GetApplicationState().m_DialUpManager = nullptr;
