@@ -3,13 +3,17 @@
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
+#include "peer/DirectConnection.h"
 #include "peer/DirectConnectionServices.h"
+#include "peer/PortMapping.h"
 #include "peer/IdentityKeyExchange.h"
 #include "peer/KeyWindows.h"
 #include "session/AccountServicesBinding.h"
 #include "session/AppServices.h"
 #include "session/DetachedMode.h"
 #include "session/IdleCheck.h"
+#include "session/LoginFrame.h"
+#include "session/ServerNotices.h"
 #include "session/MessageDispatcher.h"
 #include "session/SharedFiles.h"
 #include "core/ProgramFolder.h"
@@ -98,6 +102,12 @@ static void InstallSubsystems()
     InstallIdentityKeyExchange();
     InstallNetworkStateHandler();
     SetUserActivityHandler(ReturnFromIdleOnActivity);
+    // The session folder is built before the peer folder: it reaches connections through these.
+    GetNoticeServices().m_ReverseConnect = [](CDirectConnectionBase& connection, int mode) {
+        if (auto* direct = dynamic_cast<CDirectConnection*>(&connection))
+            direct->Reconnect(mode);
+    };
+    GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
 }
 
 bool CClientApp::OnInit()
