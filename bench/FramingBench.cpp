@@ -8,6 +8,7 @@
 // time from one endpoint to the other, for each message loop.
 //
 // Usage: framing_bench [scale]   (scale < 1 shortens the run, e.g. 0.1 for a smoke run)
+#include "bench/BenchSupport.h"
 #include "core/CryptoKeys.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
@@ -44,31 +45,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
-}
-
-std::pair<int, int> LoopbackPair()
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::perror("connect");
-        std::exit(1);
-    }
-    const int server = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
-    const int one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return {client, server};
 }
 
 // Chat-like text: words of letters with blanks and some punctuation, not a repeating pattern.

@@ -1,6 +1,8 @@
 #include "peer/KeyWindows.h"
 
 #include "core/AccountServices.h"
+#include "core/PersistentFrame.h"
+#include "core/SharedHandlers.h"
 #include "core/EncryptionPreferences.h"
 #include "core/ErrorMessage.h"
 #include "core/HyperLink.h"
@@ -19,6 +21,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 namespace
@@ -236,4 +239,25 @@ void InstallKeyWindowHandlers()
         ShowIncorrectKeyWindow(ParentWindow(statusWindow), account.GetUserId(), keyContact,
                                ReadStoredKey(account, *contact));
     };
+}
+
+void PlaceKeyWindow(CPersistentFrame& frame, wxWindow* panel)
+{
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(panel, 1, wxEXPAND);
+    frame.SetSizerAndFit(frameSizer);
+    frame.Centre(wxBOTH);
+    frame.RestorePosition(true, false);
+}
+
+void ShowClosingKeyWindow(CPersistentFrame& frame)
+{
+    frame.Bind(wxEVT_BUTTON, &OnCloseCommand, ID_KEY_CLOSE);
+    frame.Bind(wxEVT_CHAR_HOOK, &OnCharHook);
+    frame.Bind(wxEVT_CLOSE_WINDOW, [&frame](wxCloseEvent&) {
+        frame.SavePosition();
+        frame.Destroy();
+    });
+    frame.Show();
+    frame.Raise();
 }

@@ -68,6 +68,12 @@ wxString GetPublicKeyHelpUrl();
 struct CKeyLayoutMakers;
 // The fingerprint control and the help link (pointed at the help page, for the account).
 CKeyLayoutMakers MakeKeyWindowLayoutMakers(std::int32_t userId);
+class CPersistentFrame;
+// Fits the frame around its panel and puts it where it was last (or centred).
+void PlaceKeyWindow(CPersistentFrame& frame, wxWindow* panel);
+// Close button, Escape and the close box save the place and destroy the frame; then shows it.
+void ShowClosingKeyWindow(CPersistentFrame& frame);
+
 // Replaces "%s" in the label of the static text `id` below `parent` with the alias.
 void FillAliasInLabel(wxWindow* parent, int id, const wxString& alias);
 

@@ -25,21 +25,9 @@ CMissingKeyDlg::CMissingKeyDlg(std::int32_t userId, const CKeyContact& contact, 
     m_StoredKey->SetKey(wxString::FromUTF8(storedKey));
     FillAliasInLabel(panel, ID_KEY_MISSING_LINE1, alias);
     FillAliasInLabel(panel, ID_KEY_MISSING_LINE2, alias);
-    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(frameSizer);
-    Centre(wxBOTH);
-    RestorePosition(true, false);
-
-    Bind(wxEVT_BUTTON, &OnCloseCommand, ID_KEY_CLOSE);
+    PlaceKeyWindow(*this, panel);
     Bind(wxEVT_BUTTON, &CMissingKeyDlg::OnRemoveStoredKey, this, ID_KEY_REMOVE_STORED);
-    Bind(wxEVT_CHAR_HOOK, &OnCharHook);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-        SavePosition();
-        Destroy();
-    });
-    Show();
-    Raise();
+    ShowClosingKeyWindow(*this);
 }
 
 void CMissingKeyDlg::OnRemoveStoredKey(wxCommandEvent&)

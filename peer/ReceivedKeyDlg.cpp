@@ -42,11 +42,7 @@ CReceivedKeyFrame::CReceivedKeyFrame(wxWindow* parent, std::int32_t userId, cons
     FillAliasInLabel(panel, ID_KEY_RECEIVED_LINE2, alias);
 
     panel->SetSizer(top);
-    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(frameSizer);
-    Centre(wxBOTH);
-    RestorePosition(true, false);
+    PlaceKeyWindow(*this, panel);
 
     Bind(wxEVT_BUTTON, &OnCloseCommand, ID_KEY_CLOSE);
     Bind(wxEVT_BUTTON, &CReceivedKeyFrame::OnBrowse, this, ID_KEY_STORE_BROWSE);

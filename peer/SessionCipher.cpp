@@ -54,34 +54,30 @@ bool CSessionCipher::Prepare()
     }
 }
 
-bool CSessionCipher::EncryptInPlace(void* data, std::size_t length)
+namespace
 {
-    if (!Prepare())
-        return false;
+// Each enciphered unit starts again from the zero IV.
+bool ProcessUnit(CryptoPP::SymmetricCipher& cipher, void* data, std::size_t length)
+{
     if (length == 0)
         return true;
     auto* bytes = static_cast<CryptoPP::byte*>(data);
     try {
-        m_Schedule->encryption.Resynchronize(ZeroIv);
-        m_Schedule->encryption.ProcessData(bytes, bytes, length);
+        cipher.Resynchronize(ZeroIv);
+        cipher.ProcessData(bytes, bytes, length);
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
+} // namespace
+
+bool CSessionCipher::EncryptInPlace(void* data, std::size_t length)
+{
+    return Prepare() && ProcessUnit(m_Schedule->encryption, data, length);
+}
 
 bool CSessionCipher::DecryptInPlace(void* data, std::size_t length)
 {
-    if (!Prepare())
-        return false;
-    if (length == 0)
-        return true;
-    auto* bytes = static_cast<CryptoPP::byte*>(data);
-    try {
-        m_Schedule->decryption.Resynchronize(ZeroIv);
-        m_Schedule->decryption.ProcessData(bytes, bytes, length);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return Prepare() && ProcessUnit(m_Schedule->decryption, data, length);
 }
