@@ -3,25 +3,24 @@
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
-#include "peer/DirectConnection.h"
-#include "peer/DirectConnectionServices.h"
-#include "peer/PortMapping.h"
-#include "peer/IdentityKeyExchange.h"
-#include "peer/KeyWindows.h"
-#include "session/AccountServicesBinding.h"
-#include "session/AppServices.h"
-#include "session/DetachedMode.h"
-#include "session/IdleCheck.h"
-#include "session/LoginFrame.h"
-#include "session/ServerNotices.h"
-#include "session/MessageDispatcher.h"
-#include "session/SharedFiles.h"
 #include "core/ProgramFolder.h"
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
 #include "core/SettingsStore.h"
+#include "peer/DirectConnectionInfoSource.h"
+#include "peer/DirectConnectionServices.h"
+#include "peer/IdentityKeyExchange.h"
+#include "peer/KeyWindows.h"
+#include "peer/PortMapping.h"
+#include "session/AccountServicesBinding.h"
 #include "session/AppServices.h"
+#include "session/DetachedMode.h"
+#include "session/DialUpDlg.h"
+#include "session/IdleCheck.h"
 #include "session/LoginFrame.h"
+#include "session/MessageDispatcher.h"
+#include "session/ScreenSaverProbe.h"
+#include "session/SharedFiles.h"
 
 #include <cryptopp/osrng.h>
 
@@ -99,14 +98,15 @@ static void InstallSubsystems()
     InstallMessageDispatcher();
     InstallKeyWindowHandlers();
     InstallPeerServices();
+    InstallDirectConnectionInfoSource();
     InstallIdentityKeyExchange();
+    InstallDialUpWindow();
     InstallNetworkStateHandler();
     SetUserActivityHandler(ReturnFromIdleOnActivity);
-    // The session folder is built before the peer folder: it reaches connections through these.
-    GetNoticeServices().m_ReverseConnect = [](CDirectConnectionBase& connection, int mode) {
-        if (auto* direct = dynamic_cast<CDirectConnection*>(&connection))
-            direct->Reconnect(mode);
-    };
+    InstallScreenSaverProbe();
+    InstallLogOffAllSessionsHandler();
+    // The session folder is built before the peer folder: the login window starts port mapping
+    // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
 }
 

@@ -5,8 +5,10 @@
 #include "peer/ConnectionSetup.h"
 #include "peer/DirectConnectionLink.h"
 #include "peer/DirectListener.h"
+#include "peer/FileTransferRegistry.h"
 #include "peer/PeerMessageCodec.h"
 #include "peer/PeerSocket.h"
+#include "peer/ResentMessageFilter.h"
 #include "session/ClientCore.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
@@ -20,6 +22,27 @@
 using namespace PeerSetup;
 
 namespace {
+
+// Messages that the contact wrote again after our acknowledgement was lost with its connection.
+CResentMessageFilter& ResentFilter()
+{
+    static CResentMessageFilter filter;
+    return filter;
+}
+
+bool IsResentCopy(std::int32_t accountId, std::int32_t contactId, std::uint64_t stream, const CXmlDocument& message)
+{
+    CResentMessageFilter& filter = ResentFilter();
+    const auto bytes = SerialisePeerMessage(std::make_unique<CXmlNode>(*message.GetRoot()), true);
+    if (!bytes || !filter.IsResent(accountId, contactId, stream, *bytes, CResentMessageFilter::Clock::now()))
+        return false;
+    TracePeer("Dropping a message the contact sent again after a lost acknowledgement");
+    return true;
+}
+
+constexpr int kMaxPendingRetries = 5;
+std::chrono::milliseconds g_PendingRetryShortest{100};
+std::chrono::milliseconds g_PendingRetryLongest{600};
 
 // The scope test of CClientCore for an address that may not belong to a contact yet.
 bool PassesScope(const CClientCore& account, std::uint32_t peerAddress, char mark)
@@ -60,16 +83,22 @@ void CDirectConnection::Init()
     m_Link->m_Front = this;
     m_IdleTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &CDirectConnection::OnIdleTimer, this, m_IdleTimer.GetId());
+    m_PendingRetryTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CDirectConnection::OnPendingRetryTimer, this, m_PendingRetryTimer.GetId());
     Bind(wxEVT_SOCKET, &CDirectConnection::OnSocket, this, ID_SOCKET_REQUEST);
 }
 
 CDirectConnection::~CDirectConnection()
 {
     m_IdleTimer.Stop();
+    m_PendingRetryTimer.Stop();
     StopWorker();
     CloseRequestsForReceiver(this);
     m_Requests.clear();
     m_Link->m_Front = nullptr;
+    // A connection that is only replaced keeps the record; one that ends with its session drops it.
+    if (m_Account && !FindSession(m_Account))
+        ResentFilter().ForgetAccount(m_Account->GetUserId());
 }
 
 void CDirectConnection::StopWorker()
@@ -191,7 +220,12 @@ bool CDirectConnection::IsPeerKeyVerified() const
 
 bool CDirectConnection::HasQueuedMessages() const
 {
-    return m_Link->m_Queue.HasMessages();
+    return m_Link->m_Queue.HasPending();
+}
+
+bool CDirectConnection::IsSendingMessage() const
+{
+    return m_Link->m_Queue.HasUnconfirmed();
 }
 
 wxString CDirectConnection::GetLogLabel(bool transfer) const
@@ -229,6 +263,7 @@ void CDirectConnection::SendMessage(std::unique_ptr<CXmlNode> message, bool impo
         return;
     }
     if (message) {
+        m_PendingRetries = 0;
         if (m_Link->m_Closing.load() || (!IsConnected() && HasFailed())) {
             SendOffline(std::move(message), true);
             return;
@@ -306,7 +341,7 @@ bool CDirectConnection::Shutdown()
         if (m_Thread)
             m_Thread->Interrupt();
     }
-    return !m_Link->m_Queue.HasMessages() && m_Requests.empty() && !m_Thread;
+    return !m_Link->m_Queue.HasPending() && m_Requests.empty() && !m_Thread;
 }
 
 void CDirectConnection::Disconnect()
@@ -420,7 +455,7 @@ void CDirectConnection::OnActivity()
     RestartIdleTimer();
 }
 
-void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& message)
+void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream)
 {
     if (!IsLoopback())
         RestartIdleTimer();
@@ -428,9 +463,23 @@ void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& messa
         m_Link->CloseSocket();
     if (!message || !message->GetRoot())
         return;
+    if (stream != 0 && m_Account && IsResentCopy(m_Account->GetUserId(), GetContactId(), stream, *message))
+        return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());
     ForwardMessage(std::move(owned));
+}
+
+void CDirectConnection::DeliverOrphanMessage(std::int32_t accountId, std::int32_t contactId,
+                                             const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream)
+{
+    CClientCore* account = FindClientCore(accountId);
+    CServerSession* session = account ? FindSession(account) : nullptr;
+    if (!session || !message || !message->GetRoot() || IsResentCopy(accountId, contactId, stream, *message))
+        return;
+    auto owned = std::make_unique<CXmlDocument>();
+    owned->SetRoot(message->DetachRoot());
+    PostPayloadEvent(session, EVT_XML_MESSAGE, std::move(owned));
 }
 
 void CDirectConnection::ForwardMessage(std::unique_ptr<CXmlDocument> document)
@@ -469,6 +518,10 @@ void CDirectConnection::OnOutgoingConnected(int generation, int mode)
     if (!IsCurrentWorker(generation))
         return;
     m_ReverseOutstanding = false;
+    if (IsFileMode(mode)) {
+        // A file connection is nobody's conversation link, and a long file is no idle link.
+        return;
+    }
     m_DisconnectNotified = false;
     if (mode == MODE_CONVERSATION || mode == MODE_REVERSE_CONVERSATION)
         FillHello(MODE_CONVERSATION);
@@ -492,6 +545,9 @@ void CDirectConnection::OnAttemptFailed(int generation, int mode)
     if (mode != MODE_SUPERSEDED && mode != MODE_REVERSE_FILE && generation != m_DroppedGeneration)
         OnConnectFailed(mode == MODE_CONVERSATION || mode == MODE_FILE);
     Disconnect();
+    // Last: the transfers may let go of this connection (it is then deleted later).
+    if (IsFileMode(mode) && generation != m_DroppedGeneration)
+        ReportTransferCantConnect(*this, mode);
 }
 
 void CDirectConnection::OnWorkerEnded(int generation)
@@ -500,6 +556,43 @@ void CDirectConnection::OnWorkerEnded(int generation)
         return;
     ReapWorker(generation);
     Disconnect();
+    // A message cut off before its acknowledgement is back in the queue: while closing it goes to
+    // the server like the rest (log-off waits for the queue), else the connection comes back.
+    if (m_Link->m_Closing.load())
+        FlushPending();
+    else
+        SchedulePendingRetry();
+}
+
+void CDirectConnection::SetPendingRetryDelay(std::chrono::milliseconds shortest, std::chrono::milliseconds longest)
+{
+    g_PendingRetryShortest = std::max(std::chrono::milliseconds(1), shortest);
+    g_PendingRetryLongest = std::max(g_PendingRetryShortest, longest);
+}
+
+void CDirectConnection::SchedulePendingRetry()
+{
+    if (!m_Account || !m_Contact || IsLoopback() || IsFileMode(m_Hello.Mode) || !m_Link->m_Queue.HasPending() ||
+        m_Link->m_Closing.load() || m_Link->IsStopRequested() || HasFailed() || !m_Contact->GetDirectRetryFlag() ||
+        m_PendingRetries >= kMaxPendingRetries)
+        return;
+    ++m_PendingRetries;
+    const auto span = static_cast<std::uint32_t>((g_PendingRetryLongest - g_PendingRetryShortest).count());
+    std::uint32_t jitter = 0;
+    if (span > 0) {
+        const std::string bytes = CCryptoKeys::RandomBytes(sizeof jitter);
+        for (unsigned char byte : bytes)
+            jitter = (jitter << 8) | byte;
+        jitter %= span + 1;
+    }
+    const auto delay = g_PendingRetryShortest.count() + static_cast<long long>(jitter);
+    m_PendingRetryTimer.StartOnce(static_cast<int>(std::min<long long>(delay, 0x7fffffff)));
+}
+
+void CDirectConnection::OnPendingRetryTimer(wxTimerEvent&)
+{
+    if (m_Link->m_Queue.HasPending() && !IsConnected())
+        Connect();
 }
 
 IncomingAccount CDirectConnection::BindIncomingAccount(std::int32_t receiverId)
@@ -543,16 +636,21 @@ IncomingDecision CDirectConnection::DecideIncoming(const PeerSessionRecord& reco
         facts.ReverseOutstanding = existing && existing != this && existing->IsReverseOutstanding();
     }
     const CDirectConnectionServices& services = GetDirectConnectionServices();
-    if (record.Mode == MODE_REVERSE_FILE && services.m_TransferAwaitsReverse)
-        facts.ReverseOutstanding = services.m_TransferAwaitsReverse(*account, record.SenderId);
+    CFileTransferRegistry* transfers = FindFileTransferRegistry(account);
+    if (record.Mode == MODE_REVERSE_FILE) {
+        if (services.m_TransferAwaitsReverse)
+            facts.ReverseOutstanding = services.m_TransferAwaitsReverse(*account, record.SenderId);
+        else
+            facts.ReverseOutstanding = transfers && transfers->AwaitsReverse(record.SenderId);
+    }
     facts.Whitelist = account->IsWhitelist();
     facts.DirectRetry = !contact || contact->GetDirectRetryFlag();
     facts.PeerChatScope = PassesScope(*account, peerAddress, account->GetScopeMark(CClientCore::SCOPE_PEER_CHATS));
     facts.PeerFileScope = PassesScope(*account, peerAddress, account->GetScopeMark(CClientCore::SCOPE_PEER_FILES));
     facts.OwnChatScope = PassesScope(*account, peerAddress, account->GetScopeMark(CClientCore::SCOPE_OWN_CHATS));
     facts.OwnFileScope = PassesScope(*account, peerAddress, account->GetScopeMark(CClientCore::SCOPE_OWN_FILES));
-    // File connections need the transfer manager, which plugs in through the transfer seam.
-    facts.FileTransfersAvailable = false;
+    // File connections need the account's transfers to take them.
+    facts.FileTransfersAvailable = transfers != nullptr;
     facts.HoldsIdentityKeys = services.m_IdentityExchange && services.m_IdentityExchange->HoldsIdentityKeys(account->GetCryptoKeys());
 
     facts.Duplex = GetPeerNetworkSettings().DuplexFraming;
@@ -585,7 +683,21 @@ void CDirectConnection::OnIncomingConnected(int generation, int mode)
 {
     if (!IsCurrentWorker(generation))
         return;
-    (void)mode;
+    if (IsFileMode(mode)) {
+        // A transfer connection belongs to the account's transfers, never to the session's
+        // conversation links; its worker asks them for the file to run next.
+        FillHello(mode);
+        if (m_TemporaryPeer)
+            PostSessionEvent(FindSession(m_Account), EVT_LOOKUP_USER, GetContactId());
+        CDirectListener* listener = m_Listener;
+        m_Listener = nullptr;
+        std::unique_ptr<CDirectConnection> owned = listener ? listener->HandOver(*this) : nullptr;
+        if (CFileTransferRegistry* transfers = FindFileTransferRegistry(m_Account))
+            transfers->TakeIncoming(std::move(owned));
+        else
+            DeleteConnectionLater(std::move(owned));
+        return;
+    }
     m_DisconnectNotified = false;
     FillHello(MODE_CONVERSATION);
     RestartIdleTimer();
@@ -620,6 +732,12 @@ void ConnectBackToContact(CClientCore& account, std::int32_t contactId, bool fil
     ContactPtr contact = account.GetContactList().FindContact(contactId);
     if (!session || !contact || contactId == SYSTEM_CONTACT_ID)
         return;
+    if (file) {
+        // A file goes on a connection of its own, never on the conversation link.
+        if (CFileTransferRegistry* transfers = FindFileTransferRegistry(&account))
+            transfers->ConnectBack(contact);
+        return;
+    }
     CDirectConnectionBase* base = session->FindConnection(contactId);
     if (!base) {
         const auto& create = GetSessionServices().m_CreateDirectConnection;

@@ -33,6 +33,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -118,11 +119,25 @@ public:
     const ContactPtr& GetContact() const { return m_Contact; }
     std::size_t CountRequests() const { return m_Requests.size(); }
     bool HasQueuedMessages() const;
+    // A message is on the wire and its last acknowledgement has not come yet.
+    bool IsSendingMessage() const;
     bool IsOfflineRelayUsed() const { return m_OfflineRelayUsed; }
+
+    // A connection that ends while messages still wait (one was cut off before its
+    // acknowledgement, or came with a take-over) connects again after a random pause in this
+    // range, at most a few times in a row; the random pause keeps two sides whose connections
+    // crossed from crossing again. Tests shorten it.
+    static void SetPendingRetryDelay(std::chrono::milliseconds shortest, std::chrono::milliseconds longest);
 
     // From the worker, through the link (main thread).
     void OnActivity();
-    void OnPeerMessage(const std::shared_ptr<CXmlDocument>& message);
+    // `stream`: the worker's message stream (0: not from a peer); a copy of the last message of the
+    // contact's previous stream that was sent again is dropped (ResentMessageFilter.h).
+    void OnPeerMessage(const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream = 0);
+    // A message that arrived on a connection deleted before it could pass it on (it was replaced
+    // by the contact's own connection): straight to the account's session.
+    static void DeliverOrphanMessage(std::int32_t accountId, std::int32_t contactId,
+                                     const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream);
     void LogConnectionEvent(const std::string& text, bool always);
     void OnReverseRequest(int generation);
     void OnOutgoingConnected(int generation, int mode);
@@ -141,6 +156,8 @@ private:
     void StopWorker();
     void RestartIdleTimer();
     void OnIdleTimer(wxTimerEvent& event);
+    void SchedulePendingRetry();
+    void OnPendingRetryTimer(wxTimerEvent& event);
     void OnSocket(wxSocketEvent& event);
     void ForwardMessage(std::unique_ptr<CXmlDocument> document);
     CDirectConnectionThread::CSetup MakeSetup();
@@ -164,6 +181,8 @@ private:
     int m_DroppedGeneration = -1; // an attempt the user dropped does not count as failed
     PeerSessionRecord m_Hello;
     wxTimer m_IdleTimer;
+    wxTimer m_PendingRetryTimer;
+    int m_PendingRetries = 0; // automatic reconnects since the last new message
     std::vector<CServerRequest*> m_Requests;
     bool m_AwaitingReverse = false;
     bool m_ReverseOutstanding = false;

@@ -3,7 +3,9 @@
 #include "core/EventLog.h"
 #include "peer/DirectConnection.h"
 #include "peer/DirectListener.h"
+#include "peer/FileTransferRegistry.h"
 #include "session/ClientCore.h"
+#include "session/ServerNotices.h"
 #include "session/ServerSession.h"
 #include "session/SessionServices.h"
 
@@ -30,6 +32,17 @@ void InstallPeerServices()
     };
     services.m_StartPeerListener = [](CClientCore& account) { StartPeerListener(account); };
     services.m_StopPeerListener = [] { StopPeerListener(); };
+    InstallFileTransferServices();
+    services.m_LocalPunchPort = [] { return GetLocalPunchPort(); };
+    // The server's notices reach connections through these (the session cannot name them).
+    GetNoticeServices().m_ReverseConnect = [](CDirectConnectionBase& connection, int mode) {
+        if (auto* direct = dynamic_cast<CDirectConnection*>(&connection))
+            direct->Reconnect(mode);
+    };
+    GetNoticeServices().m_ConnectionClosedNotice = [](CDirectConnectionBase& connection) {
+        if (auto* direct = dynamic_cast<CDirectConnection*>(&connection))
+            direct->NotifyClosed();
+    };
 }
 
 void TracePeer(const std::string& text)

@@ -85,6 +85,7 @@ struct CDirectConnectionServices
     // "LAN IP Configuration Results" message of GetLanAddress.
     std::function<void()> m_ShowNoLanAddress;
     // Whether a file transfer of the account waits for a reverse connection from the contact.
+    // Empty: the account's transfer registry (FileTransferRegistry.h) is asked.
     std::function<bool(CClientCore& account, std::int32_t contactId)> m_TransferAwaitsReverse;
     std::shared_ptr<CIdentityKeyExchange> m_IdentityExchange;
     // The router's port-mapping service; empty: the UPnP client of this folder.
@@ -106,6 +107,7 @@ struct CPeerNetworkSettings
     bool DuplexFraming = true;
 
     std::chrono::milliseconds SocketTimeout{9000};       // connects and handshake reads
+    std::chrono::milliseconds FileSocketTimeout{86400000}; // reads and writes of a file connection
     std::chrono::milliseconds KeyExchangeTimeout{9000};  // the peer's enciphered session key
     std::chrono::milliseconds PunchOpenTimeout{2000};
     std::chrono::milliseconds ReverseWait{12000};

@@ -6,16 +6,45 @@
 #include "peer/DirectConnection.h"
 #include "peer/DirectConnectionLink.h"
 #include "peer/DuplexMessageLoop.h"
+#include "peer/FileTransferRegistry.h"
+#include "peer/FileTransferSetup.h"
 #include "peer/MessageLoop.h"
 #include "peer/PeerHello.h"
 #include "peer/RecordFraming.h"
 #include "peer/SocketTransport.h"
+
+#include <wx/app.h>
 
 using namespace PeerSetup;
 
 namespace {
 
 constexpr std::int32_t kSystemContactId = 5;
+
+// The file loops' reports, carried to the main thread by the link: a connection that is gone by
+// then hears nothing, and nothing of the main thread is touched here.
+class CTransferReporter : public CFileTransferObserver
+{
+public:
+    explicit CTransferReporter(std::shared_ptr<CDirectConnectionLink> link) : m_Link(std::move(link)) {}
+
+    void OnTransferEvent(EFileTransferEvent event, CFileTransfer&) override
+    {
+        m_Link->PostToFront([event](CDirectConnection& connection) { ReportTransferEvent(connection, event); });
+    }
+    void OnFileNotice(const std::string& kind, const std::string& text) override
+    {
+        m_Link->PostToFront(
+            [kind, text](CDirectConnection& connection) { PostTransferNotice(connection, kind, text); });
+    }
+    void OnConnectionLog(const std::string& event) override
+    {
+        m_Link->PostToFront([event](CDirectConnection& connection) { connection.LogConnectionEvent(event, false); });
+    }
+
+private:
+    std::shared_ptr<CDirectConnectionLink> m_Link;
+};
 
 } // namespace
 
@@ -92,7 +121,10 @@ void CDirectConnectionThread::RunOutgoing()
         });
         return;
     }
-    RunMessageLoop(true);
+    if (IsFileMode(m_Mode))
+        RunFileLoop();
+    else
+        RunMessageLoop(true);
     EndOfLoop();
 }
 
@@ -112,7 +144,10 @@ void CDirectConnectionThread::RunIncoming()
         m_Link->PostToFront([generation](CDirectConnection& connection) { connection.OnIncomingFailed(generation); });
         return;
     }
-    RunMessageLoop(false);
+    if (IsFileMode(m_Mode))
+        RunFileLoop();
+    else
+        RunMessageLoop(false);
     EndOfLoop();
 }
 
@@ -467,6 +502,8 @@ void CDirectConnectionThread::RunMessageLoop(bool outgoing)
 {
     if (IsFileMode(m_Mode) || m_Link->IsStopRequested())
         return;
+    static std::atomic<std::uint64_t> s_Streams{0};
+    m_StreamId = ++s_Streams;
     PeerLoopSettings settings;
     settings.ContactId = m_ContactId;
     settings.Outgoing = outgoing;
@@ -482,9 +519,41 @@ void CDirectConnectionThread::RunMessageLoop(bool outgoing)
     }
 }
 
+void CDirectConnectionThread::RunFileLoop()
+{
+    if (m_Link->IsStopRequested())
+        return;
+    // A file may take long between two reads (the user deciding, a queue): the socket's bound
+    // grows to a day; a stop still shuts it at once.
+    m_Transport->SetTimeout(m_Setup.Network.FileSocketTimeout);
+    const int mode = m_Mode;
+    const bool connectedHere = m_Outgoing;
+    // In mode 4 the side that connected back is the one that receives.
+    const bool sending = mode == MODE_REVERSE_FILE ? !m_Outgoing : m_Outgoing;
+    using Run = std::optional<CFileTransferRun>;
+    const auto run = m_Link->AskMainThread<Run>(
+        [link = std::weak_ptr<CDirectConnectionLink>(m_Link), mode, connectedHere, sending]() -> Run {
+            auto locked = link.lock();
+            if (!locked || !locked->m_Front)
+                return std::nullopt;
+            return PrepareTransferRun(*locked->m_Front, mode, connectedHere, sending);
+        },
+        m_Setup.Network.MainThreadAnswer);
+    if (!run || !*run || !(*run)->m_Transfer) {
+        Trace("File connection carries no transfer, closing");
+        return;
+    }
+    CTransferReporter reporter(m_Link);
+    const CFileTransferRun& files = **run;
+    RunFileTransfer(sending, *m_Transport, m_Link->m_Keys, *files.m_Transfer, reporter, files.m_Settings,
+                    files.m_Partials.get());
+}
+
 void CDirectConnectionThread::EndOfLoop()
 {
-    Log("Disconnected/dropped");
+    // The file loops write their own ending line.
+    if (!IsFileMode(m_Mode))
+        Log("Disconnected/dropped");
     Trace("*Closing down thread for user, no longer connected! " + std::to_string(m_ContactId));
     m_Transport->Shutdown();
     const int generation = m_Setup.Generation;
@@ -499,7 +568,20 @@ void CDirectConnectionThread::OnSendingMessage()
 void CDirectConnectionThread::OnMessageReceived(std::unique_ptr<CXmlDocument> message)
 {
     std::shared_ptr<CXmlDocument> carried(std::move(message));
-    m_Link->PostToFront([carried](CDirectConnection& connection) { connection.OnPeerMessage(carried); });
+    // The peer already holds our acknowledgement: a connection replaced meanwhile (connections
+    // that crossed) is gone when this runs, and its account's session takes the message instead.
+    std::weak_ptr<CDirectConnectionLink> weak = m_Link;
+    const std::int32_t accountId = m_AccountId;
+    const std::int32_t contactId = m_ContactId;
+    const std::uint64_t stream = m_StreamId;
+    if (wxTheApp)
+        wxTheApp->CallAfter([weak, carried, accountId, contactId, stream] {
+            auto link = weak.lock();
+            if (link && link->m_Front)
+                link->m_Front->OnPeerMessage(carried, stream);
+            else
+                CDirectConnection::DeliverOrphanMessage(accountId, contactId, carried, stream);
+        });
 }
 
 void CDirectConnectionThread::OnTrace(const std::string& text)

@@ -3,7 +3,10 @@
 // (outgoing: directly, through a reverse connection the server brokers, or by NAT punching;
 // incoming: a socket the listener accepted), runs the handshake (hello, RSA-protected session
 // key, the enciphered 104-byte session record, the accept answer, the identity-key exchange and
-// the text-encoding byte) and then the message loop, until the connection ends.
+// the text-encoding byte) and then the message loop, until the connection ends. A file connection
+// (modes 3 and 4) runs the send or receive loop of its transfer instead (FileTransferLoop.h): the
+// account's transfers (FileTransferRegistry.h) hand it the record on the main thread, and the
+// loop's reports travel back to them through the link.
 //
 // It touches nothing of the main thread's: it works on the connection's shared link
 // (DirectConnectionLink.h) and on a copy of what it needs, made on the main thread when it
@@ -115,6 +118,8 @@ private:
     bool AcceptIncoming();
 
     void RunMessageLoop(bool outgoing);
+    // Modes 3 and 4: the send or receive loop of the transfer the account's transfers hand over.
+    void RunFileLoop();
     void EndOfLoop();
 
     void Log(const std::string& text, bool always = false);
@@ -136,6 +141,7 @@ private:
     // Incoming: what the main thread told about the account.
     CCryptoKeys* m_AccountKeys = nullptr;
     std::int32_t m_AccountId = 0;
+    std::uint64_t m_StreamId = 0; // this worker's message stream, unique in the program
     std::int32_t m_AccountNetwork = 0;
     std::int32_t m_RsaKeyLevel = 1;
     std::int32_t m_SessionKeyLevel = 2;

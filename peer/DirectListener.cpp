@@ -219,6 +219,11 @@ void CDirectListener::Adopt(CDirectConnection& connection)
     PostPayloadEvent(session, EVT_PEER_CONNECTED, std::move(handed));
 }
 
+std::unique_ptr<CDirectConnection> CDirectListener::HandOver(CDirectConnection& connection)
+{
+    return Release(connection);
+}
+
 void CDirectListener::Discard(CDirectConnection& connection)
 {
     DeleteLater(Release(connection));

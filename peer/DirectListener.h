@@ -60,6 +60,9 @@ public:
     void WatchAccount(CDirectConnection& connection, CClientCore& account);
     void Adopt(CDirectConnection& connection);
     void Discard(CDirectConnection& connection);
+    // A file connection goes to the account's transfers instead of its session: ownership passes
+    // to the caller (null when the listener does not hold it).
+    std::unique_ptr<CDirectConnection> HandOver(CDirectConnection& connection);
 
 private:
     class CSessionWatch;

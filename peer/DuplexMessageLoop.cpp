@@ -35,7 +35,7 @@ bool CDuplexMessageLoop::Pass()
 bool CDuplexMessageLoop::ContinueSending()
 {
     if (!m_Sender.HasMoreBlocks()) {
-        m_Sender.Finish();
+        FinishSentMessage();
         return true;
     }
     if (!m_Sender.WriteNextBlock(m_Transport))

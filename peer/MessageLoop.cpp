@@ -78,7 +78,7 @@ bool CMessageLoop::SendStep()
         if (acknowledgement != PeerFraming::TurnAcknowledgement)
             return Close("**Closing b/c a block was not acknowledged");
         if (!m_Sender.HasMoreBlocks()) {
-            m_Sender.Finish();
+            FinishSentMessage();
             m_Granted = false;
             return true;
         }

@@ -14,7 +14,8 @@
 
 CMissingKeyDlg::CMissingKeyDlg(std::int32_t userId, const CKeyContact& contact, const std::string& storedKey,
                                wxWindow* parent)
-    : CPersistentFrame(userId, "_MissingKey", parent, wxID_ANY, "Talvera IM"), m_Contact(contact)
+    : CPersistentFrame(userId, "_MissingKey", parent, wxID_ANY, "Talvera IM", wxDefaultPosition, wxDefaultSize,
+                       wxDEFAULT_FRAME_STYLE, "_MissingKey"), m_Contact(contact)
 {
     const wxString alias = wxString::FromUTF8(contact.m_Alias);
     SetTitle(wxString::Format(_("%s's Public Key Not Received"), alias));

@@ -21,6 +21,8 @@ CPeerMessageLoop::CPeerMessageLoop(CByteTransport& transport, const CCryptoKeys&
 CPeerMessageLoop::~CPeerMessageLoop()
 {
     m_Queue.SetWakeHandler(nullptr);
+    // Not acknowledged: the next connection (or the one taking the queue over) sends it again.
+    m_Queue.ReturnUnconfirmed();
 }
 
 void CPeerMessageLoop::Run()
@@ -44,22 +46,30 @@ void CPeerMessageLoop::RequestStop()
 
 bool CPeerMessageLoop::StartNextMessage()
 {
-    while (auto message = m_Queue.TakeNext()) {
+    while (auto message = m_Queue.BeginNext()) {
         auto bytes = SerialisePeerMessage(std::move(message), m_Settings.Utf8);
         if (!bytes) {
             Trace("Dropping a message that cannot be written");
+            m_Queue.ConfirmSent();
             continue;
         }
         const std::size_t size = bytes->size();
         if (!m_Sender.Begin(std::move(*bytes))) {
             // The peer would take the total as 0 and close the connection.
             Trace("Dropping a message of " + std::to_string(size) + " bytes, above the limit");
+            m_Queue.ConfirmSent();
             continue;
         }
         m_Host.OnSendingMessage();
         return true;
     }
     return false;
+}
+
+void CPeerMessageLoop::FinishSentMessage()
+{
+    m_Sender.Finish();
+    m_Queue.ConfirmSent();
 }
 
 void CPeerMessageLoop::Idle()

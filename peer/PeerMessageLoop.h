@@ -11,7 +11,9 @@
 //  - OnTrace: internal diagnostics, never shown to the user.
 // Run returns when RequestStop was called or the stream closed (peer gone, Shutdown from another
 // thread, or a broken or unparsable message, after which the loop shuts the transport itself).
-// The end-of-loop work (event log, disconnect) is the caller's.
+// The end-of-loop work (event log, disconnect) is the caller's. A message is confirmed to the queue
+// only when the acknowledgement of its last block has been read; a loop that ends before that
+// returns it to the head of the queue.
 #include "peer/BlockCodec.h"
 #include "peer/MessageReceiver.h"
 #include "peer/MessageSender.h"
@@ -64,7 +66,10 @@ protected:
     virtual bool Pass() = 0;
 
     // Takes the next queued message that can be written and begins it; false when none is left.
+    // The queue keeps the message until FinishSentMessage.
     bool StartNextMessage();
+    // The last block of the message was acknowledged: the queue forgets it.
+    void FinishSentMessage();
     // Nothing to read now: compress the next block ahead, or wait for input, a message or a stop.
     void Idle();
     // Parses a complete message and hands it to the host; false (stream closed) when it does not

@@ -75,6 +75,49 @@ bool CPeerSendQueue::HasDeferred() const
     return !m_Deferred.empty();
 }
 
+bool CPeerSendQueue::HasPending() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return !m_Send.empty() || m_Unconfirmed;
+}
+
+bool CPeerSendQueue::HasUnconfirmed() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Unconfirmed != nullptr;
+}
+
+CPeerSendQueue::Message CPeerSendQueue::BeginNext()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Unconfirmed)
+        m_Send.push_front(std::move(m_Unconfirmed));
+    if (m_Send.empty())
+        return nullptr;
+    m_Unconfirmed = std::move(m_Send.front());
+    m_Send.pop_front();
+    // The worker writes a copy: the original may move to another connection meanwhile.
+    return std::make_unique<CXmlNode>(*m_Unconfirmed);
+}
+
+void CPeerSendQueue::ConfirmSent()
+{
+    Message confirmed;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    confirmed.swap(m_Unconfirmed);
+}
+
+void CPeerSendQueue::ReturnUnconfirmed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!m_Unconfirmed)
+            return;
+        m_Send.push_front(std::move(m_Unconfirmed));
+    }
+    Wake();
+}
+
 CPeerSendQueue::Message CPeerSendQueue::TakeNext()
 {
     Message message;
@@ -91,6 +134,8 @@ std::deque<CPeerSendQueue::Message> CPeerSendQueue::TakeAll()
     std::lock_guard<std::mutex> lock(m_Lock);
     std::deque<Message> messages;
     messages.swap(m_Send);
+    if (m_Unconfirmed)
+        messages.push_front(std::move(m_Unconfirmed));
     return messages;
 }
 
@@ -105,7 +150,9 @@ void CPeerSendQueue::Clear()
 {
     std::deque<Message> dropped;
     std::deque<Message> droppedDeferred;
+    Message droppedUnconfirmed;
     std::lock_guard<std::mutex> lock(m_Lock);
     dropped.swap(m_Send);
     droppedDeferred.swap(m_Deferred);
+    droppedUnconfirmed.swap(m_Unconfirmed);
 }

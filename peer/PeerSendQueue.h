@@ -3,6 +3,12 @@
 // sent, relayed or dropped) and the deferred queue of lesser messages (dropped on disconnect; one
 // moves up whenever the send queue is empty). Any thread appends; the connection's worker thread
 // takes. The lock is held only for the list operation itself, never across network work.
+//
+// A message the worker is writing stays here as "unconfirmed" until the peer has acknowledged
+// its last block: a connection that ends first puts it back at the head of the send queue, and a
+// take-over moves it along with the queue. A message whose last acknowledgement was lost with
+// the connection is therefore sent again (at least once: the framing has no message numbers by
+// which the peer could drop the copy).
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,10 +37,23 @@ public:
     void PromoteDeferred();
     bool HasMessages() const;
     bool HasDeferred() const;
+    // A message waits in the send queue or is unconfirmed.
+    bool HasPending() const;
+    bool HasUnconfirmed() const;
     Message TakeNext();
-    // The send queue as it is (a take-over moves it to another connection).
+    // Worker: the head of the send queue becomes the unconfirmed message; returns a copy of it
+    // to write (null when the queue is empty). An unconfirmed message left over goes back first.
+    Message BeginNext();
+    // Worker: the peer acknowledged the whole unconfirmed message (or it cannot be written at
+    // all); it is deleted.
+    void ConfirmSent();
+    // Worker: the connection ended before the acknowledgement; the message goes back to the head.
+    void ReturnUnconfirmed();
+    // The unconfirmed message first, then the send queue (a take-over moves them to another
+    // connection).
     std::deque<Message> TakeAll();
     void DropDeferred();
+    // Deletes everything, the unconfirmed message too.
     void Clear();
 
 private:
@@ -43,5 +62,6 @@ private:
     mutable std::mutex m_Lock;
     std::deque<Message> m_Send;
     std::deque<Message> m_Deferred;
+    Message m_Unconfirmed;
     std::function<void()> m_WakeHandler;
 };

@@ -16,7 +16,8 @@
 
 CReceivedKeyFrame::CReceivedKeyFrame(wxWindow* parent, std::int32_t userId, const CKeyContact& contact,
                                      bool keyStoreSet)
-    : CPersistentFrame(userId, "_ReceivedKey", parent, wxID_ANY, "Talvera IM"), m_Contact(contact)
+    : CPersistentFrame(userId, "_ReceivedKey", parent, wxID_ANY, "Talvera IM", wxDefaultPosition, wxDefaultSize,
+                       wxDEFAULT_FRAME_STYLE, "_ReceivedKey"), m_Contact(contact)
 {
     const wxString alias = wxString::FromUTF8(contact.m_Alias);
     SetTitle(wxString::Format(_("%s's Public Key"), alias));

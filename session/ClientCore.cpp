@@ -1,5 +1,7 @@
 #include "session/ClientCore.h"
 
+#include "core/EncryptionPreferences.h"
+
 #include "session/LoginServerKey.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
@@ -167,7 +169,10 @@ CClientCore::CClientCore(const std::string& username, const std::string& passwor
                          std::int32_t maxAttempts, std::int32_t attemptInterval,
                          const CClientCoreEnvironment& environment)
     : m_Config(environment.m_Config),
-      m_Preferences(environment.m_PreferenceContext ? *environment.m_PreferenceContext : DefaultPreferenceContext()),
+      m_PreferenceContext(environment.m_PreferenceContext ? environment.m_PreferenceContext
+                                                          : &DefaultPreferenceContext()),
+      m_Preferences(*m_PreferenceContext),
+      m_SettingsFile(environment.m_SettingsFile),
       m_ContactList(this),
       m_Username(username),
       m_Password(password),
@@ -367,7 +372,22 @@ bool CClientCore::LoadPreferences()
     if (!config)
         return false;
     CRootOnExit root(config);
+    // The store cannot make the encryption group itself: it needs this account's key holder.
+    if (!m_Preferences.GetEncryptionGroup()) {
+        auto encryption = std::make_unique<CEncryptionPreferences>(
+            *m_PreferenceContext, *m_Keys, [this] { return static_cast<int>(GetMaxKeyBits()); });
+        encryption->SetSettingsFile(wxString::FromUTF8(m_SettingsFile));
+        m_Preferences.SetEncryptionGroup(std::move(encryption));
+    }
     const bool loaded = m_Preferences.Load(*config, [this](int bit) { return IsFeatureEnabled(bit); });
+    // The store leaves the group to its owner: the identity keys and the key store come from
+    // the account's settings here, with whatever prompts the windows gave the group (none: a
+    // private key that cannot be read is not asked for now).
+    if (CEncryptionPreferences* encryption = GetEncryptionPreferences(m_Preferences)) {
+        config->SetPath(GetUserNodePath());
+        CConfigGroupScope scope(*config, "Preferences");
+        encryption->Load(*config);
+    }
     if (m_UrlHistory) {
         config->SetPath(GetUserNodePath());
         m_UrlHistory->Load(*config);

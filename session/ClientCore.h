@@ -55,6 +55,9 @@ struct CClientCoreEnvironment
     wxConfigBase* m_Config = nullptr;
     // Null: a context without program folder. Must outlive the account data.
     const CPreferenceContext* m_PreferenceContext = nullptr;
+    // The file behind the configuration: narrowed to the owner when a private key goes into it
+    // (a store that only creates its files 0600 cannot narrow one that exists). Empty: unknown.
+    std::string m_SettingsFile;
     // A second login server, tried only when the configured one does not resolve; empty: none.
     // Comes from the installation's settings, never from code.
     std::string m_BackupServerHost;
@@ -296,7 +299,9 @@ private:
     void OnPresenceLine(CContact& contact, const std::string& eventText);
 
     wxConfigBase* m_Config;
+    const CPreferenceContext* m_PreferenceContext; // outlives the account
     CPreferenceStore m_Preferences;
+    std::string m_SettingsFile;
     CContactList m_ContactList;
     std::unique_ptr<CCryptoKeys> m_Keys;
     std::int32_t m_UserId = 0;

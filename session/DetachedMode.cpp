@@ -25,6 +25,29 @@ void HandleNetworkState(bool networkUp)
     });
 }
 
+void LogOffEverySession(bool atSystemShutdown)
+{
+    ForEachSession([atSystemShutdown](CServerSession& session) {
+        if (!atSystemShutdown) {
+            if (wxEvtHandler* window = session.GetMainFrame())
+                wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, CServerSession::ID_MENU_EXIT));
+            return;
+        }
+        // Nothing is queued here: the program may not turn its event loop again.
+        const CSessionServices& services = GetSessionServices();
+        if (services.m_PrepareSystemShutdown)
+            services.m_PrepareSystemShutdown(session);
+        session.CloseAtOnce();
+        if (services.m_FinishSystemShutdown)
+            services.m_FinishSystemShutdown(session);
+    });
+}
+
+void InstallLogOffAllSessionsHandler()
+{
+    SetLogOffAllSessionsHandler(&LogOffEverySession);
+}
+
 void InstallNetworkStateHandler()
 {
     SetNetworkStateChangeHandler([](wxDialUpEvent& event) { HandleNetworkState(event.IsConnectedEvent()); });

@@ -7,3 +7,10 @@
 void HandleNetworkState(bool networkUp);
 // Installs HandleNetworkState as the application's network-state handler (AppServices.h).
 void InstallNetworkStateHandler();
+
+// Ends every registered session. At the end of the desktop session each is closed at once, with
+// the main window's preparation before and its logged-off handling after; otherwise each main
+// window gets its exit command and logs off in the ordinary way.
+void LogOffEverySession(bool atSystemShutdown);
+// Installs LogOffEverySession as the application's log-off-all handler (AppServices.h).
+void InstallLogOffAllSessionsHandler();

@@ -7,10 +7,13 @@
 #include "core/HyperLink.h"
 #include "core/InstallationConfig.h"
 #include "core/ProductLinks.h"
+#include "core/ProgramFolder.h"
 #include "core/SecretStore.h"
+#include "core/SettingsStore.h"
 #include "core/WindowMenu.h"
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
+#include "session/DialUpDlg.h"
 #include "session/LoginThread.h"
 #include "session/LoginTrayIcon.h"
 #include "session/LoginWindowRules.h"
@@ -40,13 +43,22 @@
 
 namespace {
 
+// The file behind the program's settings store, as start-up chose it (see ChooseSettingsStore).
+std::string CurrentSettingsFilePath()
+{
+    const CApplicationState& state = GetApplicationState();
+    if (state.m_WithProgram && !GetProgramFolder().empty())
+        return GetProgramFolder() + "/" + kSettingsFileName;
+    return state.m_ForceFile ? GetHomeSettingsFilePath() : GetUserStorePath();
+}
+
 CLoginFrame* g_LoginFrame = nullptr;
 
 const char kUserList[] = "/_UserList";
 const char kIdList[] = "/_IDList";
 const char kDefaultEntry[] = "(Default)";
 // The start-up tests find the window by this title.
-const char kWindowTitle[] = "Talvera Login";
+const char kWindowTitle[] = "Talvera";
 const char kVersionText[] = "Talvera IM Version 1.7.3a";
 const char kCannotRemember[] =
     "The password cannot be remembered: no secret service answers on this desktop.";
@@ -97,7 +109,8 @@ bool InstallationForces()
 // A tray icon only where the application wants one and the desktop has a tray.
 bool IsTrayIconUsable()
 {
-    return GetApplicationState().m_TrayIconEnabled && wxTaskBarIcon::IsAvailable();
+    const auto& available = GetLoginFrameServices().m_IsTrayAvailable;
+    return GetApplicationState().m_TrayIconEnabled && (available ? available() : wxTaskBarIcon::IsAvailable());
 }
 
 } // namespace
@@ -534,9 +547,12 @@ void CLoginFrame::StartLogin()
         DetachedLogin();
         return;
     }
-    // Dialling is never started from here: wx's Unix dial-up manager would run shell commands,
-    // so the network is taken as up.
     SetStatusText("Determining connection status");
+    // Dialling goes on in the dial-up dialog; its event continues the login.
+    if (BeginDialUp(this) == EDialUpStart::Dialling) {
+        SetStatusText("Dialing / Connecting");
+        return;
+    }
     StartLoginThread(true);
 }
 
@@ -607,7 +623,10 @@ void CLoginFrame::StartLoginThread(bool connect)
     parameters.m_MaxAttempts = ToNumber(settings.m_MaxAttempts);
     parameters.m_AttemptInterval = ToNumber(settings.m_AttemptInterval);
     m_LoginStarting = true;
-    if (!CLoginThread::Start(this, parameters, connect, GetLoginFrameServices().m_Environment)) {
+    CClientCoreEnvironment environment = GetLoginFrameServices().m_Environment;
+    if (environment.m_SettingsFile.empty() && !environment.m_Config)
+        environment.m_SettingsFile = CurrentSettingsFilePath();
+    if (!CLoginThread::Start(this, parameters, connect, environment)) {
         m_LoginStarting = false;
         SetStatusText("Could not start the login");
         EnableLoginControls(true);
@@ -696,6 +715,8 @@ void CLoginFrame::OpenMainWindow()
         return;
     }
     // No main window in this build: stay, say who is logged in, and let another account log in.
+    // The account's preferences (identity keys, key store) load as the main window would load them.
+    session->GetClientCore()->LoadPreferences();
     EnableLoginControls(true);
     SetStatusText(wxString::Format("Logged in as %s", wxString::FromUTF8(session->GetClientCore()->GetUsername())));
 }
@@ -806,9 +827,18 @@ void CLoginFrame::OnShowWindow(wxCommandEvent& /*event*/)
     }
 }
 
-void CLoginFrame::OnDialUpEvent(wxDialUpEvent& /*event*/)
+void CLoginFrame::OnDialUpEvent(wxDialUpEvent& event)
 {
-    // This window never starts a dial-up (see StartLogin), so no dial-up event is its own.
+    // Only a dial-up that this window started continues the login.
+    if (!event.IsOwnEvent() || !GetDialUpWindow())
+        return;
+    CloseOpenDialUpWindow();
+    if (event.IsConnectedEvent()) {
+        StartLoginThread(true);
+        return;
+    }
+    SetStatusText("Connection unavailable");
+    wxQueueEvent(this, new wxCommandEvent(EVT_CONNECT_FAILED));
 }
 
 void CLoginFrame::OnClose(wxCloseEvent& event)

@@ -47,6 +47,9 @@ struct CLoginFrameServices
     std::function<void(wxWindow* parent)> m_ShowServerSetup;
     // Shows the Server Unreachable dialog modally. Null: the built-in dialog.
     std::function<void(wxWindow* parent)> m_ShowServerUnreachable;
+    // Whether the desktop offers a tray. Null: the class library's answer (tests without a tray
+    // host say yes to see the icon's menus and tooltips).
+    std::function<bool()> m_IsTrayAvailable;
     // Handed to every login thread (tests point it at the test server).
     CClientCoreEnvironment m_Environment;
 };

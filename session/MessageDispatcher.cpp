@@ -1,6 +1,7 @@
 #include "session/MessageDispatcher.h"
 
 #include "core/IdleTracker.h"
+#include "core/KeyFiles.h"
 #include "core/MacroTable.h"
 #include "core/TextConversions.h"
 #include "core/XmlDocument.h"
@@ -527,7 +528,8 @@ void CMessageDispatcher::OnPeerKeyReceived(std::int32_t contactId)
             if (path.empty())
                 PassOn(handlers.m_SetShownKeyNoStore, *m_Account);
         }
-    } else if (!quiet && stored != contact->GetPublicKey() && settings.m_KeyIncorrectAlert) {
+    } else if (!quiet && CrLfToLf(stored) != CrLfToLf(contact->GetPublicKey()) && settings.m_KeyIncorrectAlert) {
+        // A key stored with CR LF line ends is the same key.
         PassOn(handlers.m_OpenIncorrectKeyWindow, m_StatusWindow, *m_Account, contact, contact->GetPublicKey());
     }
     contact->SetKeyNoticed(true);

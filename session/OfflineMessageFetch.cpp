@@ -2,17 +2,17 @@
 
 #include "core/XmlDocument.h"
 #include "session/ClientCore.h"
-#include "session/OfflineMessages.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
 #include "session/ServerSession.h"
 #include "session/SessionEvents.h"
 
 #include <wx/intl.h>
+#include <wx/weakref.h>
 
 namespace {
 
-std::int32_t ToInt32(const std::vector<std::uint8_t>& bytes)
+std::int32_t ToInt32(const std::uint8_t* bytes)
 {
     return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
                                      std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
@@ -38,11 +38,13 @@ COfflineMessageFetch::~COfflineMessageFetch()
 bool COfflineMessageFetch::Start()
 {
     CClientCore* account = m_Session.GetClientCore();
-    if (m_Request || !account)
+    if (IsPending() || !account)
         return false;
     m_Stage = 0;
     m_Announced = 0;
     m_Received = 0;
+    m_Buffer.clear();
+    m_SocketGone = false;
     m_Request = account->SendRequest(this, REQ_OFFLINE_MESSAGES_GET, 0, 0);
     if (!m_Request)
         m_Session.SetQuietOfflineFetch(false);
@@ -51,6 +53,10 @@ bool COfflineMessageFetch::Start()
 
 void COfflineMessageFetch::Cancel()
 {
+    m_WaitingForLookup = false;
+    m_HeldRecord.reset();
+    m_SocketGone = false;
+    m_Buffer.clear();
     if (!m_Request)
         return;
     m_Request->Close();
@@ -69,30 +75,58 @@ void COfflineMessageFetch::PostText(const wxString& text)
         PostSessionEvent(m_Session.GetMainFrame(), EVT_STATUS_TEXT, 0, text);
 }
 
+void COfflineMessageFetch::Acknowledge(std::uint8_t value)
+{
+    if (m_Request)
+        m_Request->Write(&value, 1);
+}
+
+void COfflineMessageFetch::TakeInput()
+{
+    if (!m_Request || m_Request->GetAvailable() == 0)
+        return;
+    if (std::optional<std::vector<std::uint8_t>> bytes = m_Request->ReadRecord(m_Request->GetAvailable()))
+        m_Buffer.insert(m_Buffer.end(), bytes->begin(), bytes->end());
+}
+
 void COfflineMessageFetch::OnSocket(wxSocketEvent& event)
 {
     CServerRequest* request = RequestOf(event);
     if (!request || request != m_Request)
         return;
     if (event.GetSocketEvent() == wxSOCKET_INPUT) {
-        OnInput();
+        TakeInput();
+        Process();
     } else if (event.GetSocketEvent() == wxSOCKET_LOST) {
         // Whatever came before the close is still read.
-        OnInput();
+        TakeInput();
+        Process();
         if (!m_Request)
             return;
-        PostText(m_Stage > 1 ? wxString::Format(_("%d message(s) retrieved"), m_Received)
-                             : _("Couldn't get offline messages"));
-        End();
+        m_Request->Close();
+        m_Request = nullptr;
+        if (m_WaitingForLookup) {
+            m_SocketGone = true;
+            return;
+        }
+        FinishLost();
     }
 }
 
-void COfflineMessageFetch::OnInput()
+void COfflineMessageFetch::FinishLost()
+{
+    PostText(m_Stage > 1 ? wxString::Format(_("%d message(s) retrieved"), m_Received)
+                         : _("Couldn't get offline messages"));
+    End();
+}
+
+void COfflineMessageFetch::Process()
 {
     if (m_Stage == 0) {
-        if (!m_Request || m_Request->GetAvailable() < 4)
+        if (m_Buffer.size() < 4)
             return;
-        const std::int32_t status = ToInt32(*m_Request->ReadRecord(4));
+        const std::int32_t status = ToInt32(m_Buffer.data());
+        m_Buffer.erase(m_Buffer.begin(), m_Buffer.begin() + 4);
         if (status == 5 || status == 6) {
             // The server ended the session; the next fetch after reattaching stays quiet.
             Cancel();
@@ -100,16 +134,15 @@ void COfflineMessageFetch::OnInput()
             m_Session.OnConnectionLost(false);
             return;
         }
-        const std::uint8_t acknowledgement = static_cast<std::uint8_t>(status & 0xFF);
-        m_Request->Write(&acknowledgement, 1);
+        Acknowledge(static_cast<std::uint8_t>(status & 0xFF));
         m_Stage = 1;
     }
     if (m_Stage == 1) {
-        if (!m_Request || m_Request->GetAvailable() < 4)
+        if (m_Buffer.size() < 4)
             return;
-        const std::int32_t count = ToInt32(*m_Request->ReadRecord(4));
-        const std::uint8_t acknowledgement = static_cast<std::uint8_t>(count & 0xFF);
-        m_Request->Write(&acknowledgement, 1);
+        const std::int32_t count = ToInt32(m_Buffer.data());
+        m_Buffer.erase(m_Buffer.begin(), m_Buffer.begin() + 4);
+        Acknowledge(static_cast<std::uint8_t>(count & 0xFF));
         if (count == 0) {
             PostText(_("No offline messages"));
             End();
@@ -119,46 +152,80 @@ void COfflineMessageFetch::OnInput()
         m_Received = 0;
         m_Stage = 2;
     }
-    if (m_Stage == 2 && m_Request) {
+    if (m_Stage == 2 && !m_WaitingForLookup && (m_Request || m_SocketGone)) {
         const std::uint32_t expected = m_Announced - static_cast<std::uint32_t>(m_Received);
-        if (m_Request->GetAvailable() > 0)
+        if (!m_Buffer.empty() && !m_SocketGone)
             PostText(_("Retrieving offline messages...") + wxString::Format("%u", expected));
-        while (m_Request && ReadRecord()) {
+        while (ReadRecord()) {
         }
     }
 }
 
 bool COfflineMessageFetch::ReadRecord()
 {
-    if (m_Request->GetAvailable() < COfflineRecord::Size)
+    if (m_WaitingForLookup || m_Buffer.size() < COfflineRecord::Size)
         return false;
-    std::optional<std::vector<std::uint8_t>> bytes = m_Request->ReadRecord(COfflineRecord::Size);
-    if (!bytes)
-        return false;
-    const std::uint8_t done = 1;
+    std::vector<std::uint8_t> bytes(m_Buffer.begin(), m_Buffer.begin() + COfflineRecord::Size);
+    m_Buffer.erase(m_Buffer.begin(), m_Buffer.begin() + COfflineRecord::Size);
     CClientCore* account = m_Session.GetClientCore();
-    if (!account || !account->GetCryptoKeys().DecryptInPlace(bytes->data(), bytes->size())) {
-        m_Request->Write(&done, 1);
+    if (!account || !account->GetCryptoKeys().DecryptInPlace(bytes.data(), bytes.size())) {
+        Acknowledge(1);
         return true;
     }
-    std::optional<COfflineRecord> record = COfflineRecord::Parse(bytes->data(), bytes->size());
+    std::optional<COfflineRecord> record = COfflineRecord::Parse(bytes.data(), bytes.size());
     if (!record) {
-        m_Request->Write(&done, 1);
+        Acknowledge(1);
         return true;
     }
     ContactPtr sender = account->GetContactList().FindContact(record->m_SenderId);
     if (IsOfflineRecordDropped(record->m_SenderId, sender != nullptr, sender ? sender->GetVisibility() : 0,
                                account->IsWhitelist())) {
-        m_Request->Write(&done, 1);
+        Acknowledge(1);
         return true;
     }
-    // The stored time moves to the local clock whatever its value: it is always a real time.
-    const std::int32_t corrected = record->m_Time + account->GetServerTimeOffset();
-    std::unique_ptr<CXmlDocument> document = BuildOfflineMessage(*record, corrected, TranslateText);
-    if (document) {
-        PostPayloadEvent(static_cast<wxEvtHandler*>(&m_Session), EVT_XML_MESSAGE, std::move(document));
-        ++m_Received;
+    if (!sender) {
+        // The records behind this one wait in order until the lookup has ended either way.
+        wxWeakRef<COfflineMessageFetch> alive(this);
+        m_HeldRecord = std::move(record);
+        m_WaitingForLookup = true;
+        if (m_Session.LookupUser(m_HeldRecord->m_SenderId, nullptr, [alive](bool) {
+                if (alive)
+                    alive->OnLookupDone();
+            }))
+            return false;
+        m_WaitingForLookup = false;
+        record = std::move(m_HeldRecord);
+        m_HeldRecord.reset();
     }
-    m_Request->Write(&done, 1);
+    Deliver(*record);
     return true;
+}
+
+void COfflineMessageFetch::Deliver(const COfflineRecord& record)
+{
+    CClientCore* account = m_Session.GetClientCore();
+    if (account) {
+        // The stored time moves to the local clock whatever its value: it is always a real time.
+        const std::int32_t corrected = record.m_Time + account->GetServerTimeOffset();
+        std::unique_ptr<CXmlDocument> document = BuildOfflineMessage(record, corrected, TranslateText);
+        if (document) {
+            PostPayloadEvent(static_cast<wxEvtHandler*>(&m_Session), EVT_XML_MESSAGE, std::move(document));
+            ++m_Received;
+        }
+    }
+    Acknowledge(1);
+}
+
+void COfflineMessageFetch::OnLookupDone()
+{
+    if (!m_WaitingForLookup || !m_HeldRecord)
+        return;
+    m_WaitingForLookup = false;
+    const COfflineRecord record = std::move(*m_HeldRecord);
+    m_HeldRecord.reset();
+    // Found or not, the message goes on: from a temporary contact, or under the bare user id.
+    Deliver(record);
+    Process();
+    if (m_SocketGone && !m_WaitingForLookup)
+        FinishLost();
 }

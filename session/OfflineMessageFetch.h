@@ -5,14 +5,20 @@
 // server no longer knows the session, which detaches it), int32 count, then `count` records of
 // 2056 bytes enciphered with the session cipher, each acknowledged by the byte 1, until the
 // server closes. Each accepted record goes to the session as EVT_XML_MESSAGE carrying a
-// "ConvMsg" document (OfflineMessages.h). A sender missing from the contact list never holds up
-// the fetch: the message goes on under the sender's bare user id. Status texts go to the
-// session's status window unless the fetch is quiet (started by the server's notice).
+// "ConvMsg" document (OfflineMessages.h). A sender missing from the contact list is looked up
+// first (CServerSession::LookupUser) so that the message comes from a temporary contact; the
+// records behind it wait. A lookup that fails, or cannot start, never holds up the fetch: the
+// message goes on under the sender's bare user id. Status texts go to the session's status
+// window unless the fetch is quiet (started by the server's notice).
 // Main thread only; at most one fetch at a time.
+#include "session/OfflineMessages.h"
+
 #include <wx/event.h>
 #include <wx/socket.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class CServerRequest;
 class CServerSession;
@@ -27,22 +33,35 @@ public:
 
     // Starts a fetch unless one is pending; false when none was started.
     bool Start();
-    bool IsPending() const { return m_Request != nullptr; }
+    // The request is open, or a record still waits for its sender's lookup.
+    bool IsPending() const { return m_Request != nullptr || m_WaitingForLookup; }
+    bool IsWaitingForLookup() const { return m_WaitingForLookup; }
     // Closes a pending fetch and forgets it (log-off, close).
     void Cancel();
     int GetReceived() const { return m_Received; }
 
 private:
     void OnSocket(wxSocketEvent& event);
-    void OnInput();
-    // One record when all its bytes are there; false when it must wait.
+    // Moves what the request received into the fetch's own buffer, which outlives the socket.
+    void TakeInput();
+    void Process();
+    // One record when all its bytes are there; false when it must wait (more bytes, a lookup).
     bool ReadRecord();
+    void Deliver(const COfflineRecord& record);
+    void OnLookupDone();
+    void Acknowledge(std::uint8_t value);
+    void FinishLost();
     void End();
     void PostText(const wxString& text);
 
     CServerSession& m_Session;
     CServerRequest* m_Request = nullptr;
+    std::vector<std::uint8_t> m_Buffer;
     int m_Stage = 0;
     std::uint32_t m_Announced = 0;
     int m_Received = 0;
+    bool m_WaitingForLookup = false;
+    // The server closed while a lookup ran; the fetch ends when the buffer is read.
+    bool m_SocketGone = false;
+    std::optional<COfflineRecord> m_HeldRecord;
 };

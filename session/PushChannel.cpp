@@ -89,6 +89,10 @@ void CPushChannel::Reconnect()
     m_State = STATE_CONNECTING;
     m_RetryTimer.Start(std::max(1, m_Timings.m_RetryMs), wxTIMER_CONTINUOUS);
     NewSocket();
+    if (m_ListenerMode && m_PunchPort > 0) {
+        // The punch server listens on this very port.
+        m_Socket->SetFlags(m_Socket->GetFlags() | wxSOCKET_REUSEADDR);
+    }
     wxIPV4address server;
     server.Hostname(static_cast<unsigned long>(m_Account.GetPushServerAddress()));
     server.Service(static_cast<unsigned short>(m_Account.GetPushServerPort()));
@@ -96,7 +100,12 @@ void CPushChannel::Reconnect()
         wxIPV4address local;
         local.AnyAddress();
         local.Service(static_cast<unsigned short>(m_PunchPort));
-        m_Socket->Connect(server, local, false);
+        if (!m_Socket->Connect(server, local, false) && m_Socket->LastError() != wxSOCKET_WOULDBLOCK) {
+            // The bind next to the listening punch socket needs port sharing that the socket
+            // library does not ask for on every system: announce the port without it.
+            NewSocket();
+            m_Socket->Connect(server, false);
+        }
     } else {
         m_Socket->Connect(server, false);
     }
@@ -261,10 +270,44 @@ void CPushChannel::Deliver(std::unique_ptr<ServerNotice> record)
     PostToSessionById(userId, std::move(event));
 }
 
+namespace {
+
+class CSessionPushChannels : public CPushChannelBase
+{
+public:
+    explicit CSessionPushChannels(CClientCore& account) : m_Account(account), m_Notices(account, false) {}
+
+    void Reconnect() override
+    {
+        m_Notices.Reconnect();
+        const auto& localPunchPort = GetSessionServices().m_LocalPunchPort;
+        const std::uint16_t port = localPunchPort ? localPunchPort() : 0;
+        if (port == 0)
+            return;
+        // A registration still under way is replaced: the newer one carries the current values.
+        m_Registration = std::make_unique<CPushChannel>(m_Account, true, port);
+        m_Registration->Reconnect();
+    }
+
+    void Close() override
+    {
+        m_Notices.Disconnect(true);
+        if (m_Registration)
+            m_Registration->Disconnect(true);
+    }
+
+private:
+    CClientCore& m_Account;
+    CPushChannel m_Notices;
+    std::unique_ptr<CPushChannel> m_Registration;
+};
+
+} // namespace
+
 std::unique_ptr<CPushChannelBase> CreateNoticeChannel(CServerSession& session)
 {
     CClientCore* account = session.GetClientCore();
     if (!account || !account->UsesPushChannel())
         return nullptr;
-    return std::make_unique<CPushChannel>(*account, false);
+    return std::make_unique<CSessionPushChannels>(*account);
 }

@@ -102,5 +102,8 @@ private:
     Delivery m_Delivery;
 };
 
-// The session service that makes an account's notice channel (install in CSessionServices).
+// The session service that makes an account's push channels (install in CSessionServices): the
+// notice channel and, when the peer listener has a punch port (CSessionServices::m_LocalPunchPort),
+// a listener-mode channel that announces that port and the LAN address each time the notice
+// channel is started (login, reattachment), since the server keeps them per session.
 std::unique_ptr<CPushChannelBase> CreateNoticeChannel(CServerSession& session);

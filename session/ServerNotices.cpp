@@ -18,8 +18,12 @@ void ReverseConnect(CServerSession& session, CClientCore& account, std::unique_p
         if (account.IsWhitelist())
             return;
         const CNoticeServices& services = GetNoticeServices();
-        if (services.m_LookupUser)
+        if (services.m_LookupUser) {
             services.m_LookupUser(session, std::move(record));
+            return;
+        }
+        const std::int32_t userId = record->m_ContactId;
+        session.LookupUser(userId, std::move(record));
         return;
     }
     if (!IsReverseRequestHonoured(account.IsInvisible(), account.IsWhitelist(), contact->GetVisibility()))

@@ -12,6 +12,7 @@
 #include "session/ServerRequest.h"
 #include "session/SessionEvents.h"
 #include "session/SessionPrompts.h"
+#include "session/SharedFiles.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -98,6 +99,10 @@ void CServerSession::Init()
     Bind(EVT_SET_AVAILABLE, &CServerSession::OnSetAvailable, this);
     Bind(EVT_SET_AWAY, &CServerSession::OnSetAway, this);
     Bind(EVT_TOGGLE_INVISIBLE, &CServerSession::OnToggleInvisible, this);
+    Bind(EVT_TOGGLE_CHATTY, &CServerSession::OnToggleChatty, this);
+    Bind(EVT_LOOKUP_USER, &CServerSession::OnLookupUser, this);
+    Bind(EVT_CONTACT_LIST_UPLOADED, &CServerSession::OnContactListUploaded, this);
+    Bind(EVT_CONTACT_LIST_UPLOAD_FAILED, &CServerSession::OnContactListUploaded, this);
     BindPeerKeyEvents(*this);
 }
 
@@ -196,6 +201,18 @@ void CServerSession::OnRequestReply(wxSocketEvent& event)
     case REQ_INVISIBLE_OFF:
         OnInvisibleReply(*request, event.GetSocketEvent());
         break;
+    case REQ_SETTING_SET:
+        OnChattyReply(*request, event.GetSocketEvent());
+        break;
+    case REQ_USER_LOOKUP:
+        OnUserLookupReply(*request, event.GetSocketEvent());
+        break;
+    case REQ_CONTACT_LIST_DONE:
+        OnContactListDoneReply(*request);
+        break;
+    case REQ_EXT_AWAY_SET:
+        OnExtAwayReply(*request, event.GetSocketEvent());
+        break;
     default:
         request->Close();
         break;
@@ -285,6 +302,17 @@ void CServerSession::OnLogOffTimer(wxTimerEvent&)
 {
     if (!m_Account)
         return;
+    // A file list still being sent holds the log-off, but only within the same countdown: a
+    // list that never ends must not keep the account logged in for ever.
+    if (CountSharedFileLists(m_Account->GetUserId()) > 0) {
+        if (m_LogOffCountdown > 0) {
+            PostStatus("Waiting for file lists");
+            --m_LogOffCountdown;
+            StartTimer(m_LogOffTimer, LogOffStepMs, true);
+            return;
+        }
+        StopSharedFileLists(m_Account->GetUserId());
+    }
     // A connection that has not finished keeps running and stays owned here: freeing it while
     // its thread runs would pull the object from under that thread. The destructor joins it.
     bool unfinished = false;
@@ -333,6 +361,11 @@ void CServerSession::OnLogOffReply(CServerRequest& request)
 
 void CServerSession::OnClose(wxCommandEvent&)
 {
+    CloseAtOnce();
+}
+
+void CServerSession::CloseAtOnce()
+{
     m_ReconnectTimer.Stop();
     if (m_OfflineFetch)
         m_OfflineFetch->Cancel();
@@ -340,6 +373,10 @@ void CServerSession::OnClose(wxCommandEvent&)
         GetSessionServices().m_CloseTransferConnections(*m_Account);
     m_Closing = true;
     m_Heartbeat->Stop();
+    m_IdleTimer.Stop();
+    // A closed session hears no more notices.
+    if (m_PushChannel)
+        m_PushChannel->Close();
     if (m_Account)
         m_Account->SetPresenceState(CClientCore::PRESENCE_LOGGED_OFF);
 }
@@ -417,13 +454,6 @@ void CServerSession::AdoptFileConnection(std::unique_ptr<CDirectConnectionBase> 
 {
     if (connection)
         m_FileConnections.push_back(std::move(connection));
-}
-
-void CServerSession::OnContactListUpload(wxCommandEvent&)
-{
-    // Logged in elsewhere: the server keeps the other login; this one goes detached.
-    if (m_Account && !m_Account->IsDetached())
-        Detach();
 }
 
 void CServerSession::OnGetOfflineMessages(wxCommandEvent&)

@@ -12,6 +12,7 @@
 // Threads: the session, its registry and its maps live on the main thread. The functions marked
 // "any thread" hand their work to the main thread when called from another one.
 #include "session/ClientCore.h"
+#include "session/ServerNotice.h"
 #include "session/SessionServices.h"
 
 #include <wx/event.h>
@@ -52,10 +53,15 @@ public:
     static constexpr int IdleCheckMs = 31000;
     static constexpr int LogOffStepMs = 1000;
     static constexpr int LogOffCountdown = 45;
+    static constexpr std::int32_t SettingChatty = 515;
+    static constexpr std::size_t ChattySettingSize = 12;
+    static constexpr std::size_t ExtendedAwaySize = 2056;
+    static constexpr std::size_t UserRecordSize = 64;
     static constexpr int GaveUpRetryMs = 3600000;
     // Main-window commands the session posts to its status window.
     static constexpr int ID_MENU_AVAILABLE = 10531;
     static constexpr int ID_MENU_DETACHED = 10538;
+    static constexpr int ID_MENU_EXIT = 10635;
 
     // Makes the account data from the parameters (main thread).
     CServerSession(const CLoginParameters& parameters, wxEvtHandler* statusWindow,
@@ -97,6 +103,25 @@ public:
     void Detach();
     void OnConnectionLost(bool showMessage);
 
+    // Looks the user up on the server (REQ_USER_LOOKUP); a user not yet in the contact list
+    // becomes a temporary contact, and the user's record goes to the status window. The notice,
+    // when given, is handled again by this session once the user is in the list. `done` runs
+    // exactly once when a started lookup ends (true: the user was found); false when the request
+    // could not start, and then nothing runs.
+    bool LookupUser(std::int32_t userId, std::unique_ptr<ServerNotice> notice = nullptr,
+                    std::function<void(bool found)> done = {});
+    // Sends the account's away message as its extended away message (REQ_EXT_AWAY_SET); the
+    // outcome is a status text. False when the request could not start.
+    bool SendExtendedAway();
+    // The 12-byte setting record that turns chatty off ('N') or on ('Y').
+    static std::vector<std::uint8_t> BuildChattySetting(bool chattyNow);
+    // The 2056-byte extended away record: user id, 4 zero bytes, the text cut to 2047 bytes and
+    // NUL-terminated, zero-filled.
+    static std::vector<std::uint8_t> BuildExtendedAwayRecord(std::int32_t userId, const std::string& text);
+
+    // Closes at once, telling the server nothing and posting nothing (EVT_SESSION_CLOSE).
+    void CloseAtOnce();
+
     // Tests: timers run at their interval × scale (reconnect, idle, log-off, heartbeat).
     void SetTimeScale(double scale);
 
@@ -129,6 +154,13 @@ private:
     void OnSetAway(wxCommandEvent& event);
     void OnToggleInvisible(wxCommandEvent& event);
     void OnInvisibleReply(CServerRequest& request, wxSocketNotify kind);
+    void OnToggleChatty(wxCommandEvent& event);
+    void OnChattyReply(CServerRequest& request, wxSocketNotify kind);
+    void OnLookupUser(wxCommandEvent& event);
+    void OnUserLookupReply(CServerRequest& request, wxSocketNotify kind);
+    void OnContactListUploaded(wxCommandEvent& event);
+    void OnContactListDoneReply(CServerRequest& request);
+    void OnExtAwayReply(CServerRequest& request, wxSocketNotify kind);
     void EndLogOffDetached();
 
     // Request replies.

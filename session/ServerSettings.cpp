@@ -1,6 +1,6 @@
 #include "session/ServerSettings.h"
 
-#include "session/AppServices.h"
+#include "session/DialUpService.h"
 
 #include <wx/config.h>
 
@@ -50,7 +50,7 @@ void Read(const wxConfigBase& store, const char* key, bool& value)
 
 CServerSettings::CServerSettings()
     : m_Installation(GetInstallationConfig())
-    , m_HasDialUpManager(GetApplicationState().m_DialUpManager != nullptr)
+    , m_HasDialUpManager(GetDialUpService() != nullptr)
 {
     SetDefaults();
     if (const wxConfigBase* store = wxConfigBase::Get(false))

@@ -1,11 +1,9 @@
 #include "session/SessionPrompts.h"
 
-#include <wx/dialog.h>
+#include "session/TimedMessageDlg.h"
+
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/timer.h>
 
 namespace {
 
@@ -13,24 +11,6 @@ wxWindow* ParentOf(wxEvtHandler* owner)
 {
     return dynamic_cast<wxWindow*>(owner);
 }
-
-// A modal notice without buttons that ends itself when its time is up.
-class CTimedNotice : public wxDialog
-{
-public:
-    CTimedNotice(wxWindow* parent, const wxString& title, const wxString& text, int seconds)
-        : wxDialog(parent, wxID_ANY, title), m_Timer(this)
-    {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(this, wxID_ANY, text), 1, wxALL | wxEXPAND, 15);
-        SetSizerAndFit(sizer);
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndModal(wxID_OK); });
-        m_Timer.StartOnce(std::max(1, seconds) * 1000);
-    }
-
-private:
-    wxTimer m_Timer;
-};
 
 class CMessageBoxPrompts : public CSessionPrompts
 {
@@ -52,8 +32,8 @@ public:
 
     void ShowTimedMessage(wxEvtHandler* owner, const wxString& text, const wxString& title, int seconds) override
     {
-        CTimedNotice notice(ParentOf(owner), title, text, seconds);
-        notice.ShowModal();
+        CTimedMessageDialog dialog(ParentOf(owner), text, title, seconds, 0);
+        dialog.ShowModal();
     }
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CClientCore;
 class CServerSession;
@@ -62,6 +63,9 @@ struct CSessionServices
     std::function<void()> m_StopPeerListener;
     // The push channel, made when a login completes.
     std::function<std::unique_ptr<CPushChannelBase>(CServerSession& session)> m_CreatePushChannel;
+    // The port the peer listener's punch socket listens on, which the push channel announces to
+    // the server; empty or 0: no punch port.
+    std::function<std::uint16_t()> m_LocalPunchPort;
     // Windows told that a direct connection to the contact now exists (conversations,
     // conferences, voice).
     std::function<void(CClientCore& account, std::int32_t contactId)> m_PeerConnected;
@@ -79,6 +83,19 @@ struct CSessionServices
     std::function<std::uint32_t()> m_FindLanAddress;
     // The "Detached" alert sound of the account, when its alert settings want it.
     std::function<void(CClientCore& account)> m_PlayDetachedAlert;
+    // The main window's contact-list upload before the session leaves the server. It answers
+    // EVT_CONTACT_LIST_UPLOADED or EVT_CONTACT_LIST_UPLOAD_FAILED to the session; false when it
+    // did not start, and the session then goes on as if the upload had failed. Null: nothing to
+    // upload.
+    std::function<bool(CClientCore& account, CServerSession& session)> m_UploadContactList;
+    // The away message with its variables expanded for no particular contact (extended away
+    // record). Null: the text as it is.
+    std::function<std::string(CClientCore& account, const std::string& text)> m_ExpandAwayMessage;
+    // The desktop session ends: the main window closes the account's windows, marks it detached
+    // and uploads the contact list (before the session closes), then runs its logged-off
+    // handling and saves its state (after).
+    std::function<void(CServerSession& session)> m_PrepareSystemShutdown;
+    std::function<void(CServerSession& session)> m_FinishSystemShutdown;
 };
 
 CSessionServices& GetSessionServices();

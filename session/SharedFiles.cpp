@@ -306,7 +306,14 @@ void StopSharedFileLists(std::int32_t accountId)
     auto& running = Registry().m_Running;
     for (auto& entry : running)
         if (accountId == 0 || entry.first.first == accountId)
-            entry.second.m_Thread->RequestStop();
+            if (entry.second.m_Thread)
+                entry.second.m_Thread->RequestStop();
     for (auto it = running.begin(); it != running.end();)
         it = accountId == 0 || it->first.first == accountId ? running.erase(it) : std::next(it);
+}
+
+void HoldSharedFileList(std::int32_t accountId, std::int32_t contactId)
+{
+    CFileListRegistry& registry = Registry();
+    registry.m_Running[{accountId, contactId}] = {++registry.m_LastSerial, nullptr};
 }

@@ -58,3 +58,6 @@ int CountSharedFileLists(std::int32_t accountId);
 // Stops the account's lists (every account's with 0) and waits for their threads; their
 // remaining texts are not sent. Program end calls it with 0.
 void StopSharedFileLists(std::int32_t accountId = 0);
+// Tests: enters a list to the contact that has no thread and ends only through
+// StopSharedFileLists, like a list whose sending never finishes.
+void HoldSharedFileList(std::int32_t accountId, std::int32_t contactId);

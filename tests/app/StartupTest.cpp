@@ -31,7 +31,7 @@ constexpr auto kStartTimeout = 20s;
 constexpr auto kExitTimeout = 20s;
 constexpr auto kWindowTimeout = 10s;
 constexpr auto kPollInterval = 50ms;
-constexpr char kLoginTitle[] = "Talvera Login";
+constexpr char kLoginTitle[] = "Talvera";
 constexpr char kAlreadyRunningTitle[] = "Error: Talvera Already Running";
 
 bool Exists(const std::string& path)

@@ -49,8 +49,8 @@ TEST_F(DirectConnectionStressTest, ThousandMessagesEachWayWhileDroppingAndReconn
         if (index % 20 == 0)
             PumpFor(std::chrono::milliseconds(2));
     }
-    // Both sides reconnect on their own; connections that cross are replaced, and a message on
-    // the wire of a replaced connection is lost with it (the framing does not send it again).
+    // Both sides reconnect on their own; connections that cross are replaced, and a message still
+    // unacknowledged on a replaced connection goes back to the queue that survives.
     const bool settled = PumpUntil(
         [&] {
             Poke(Alice(), kBobId);

@@ -398,3 +398,12 @@ TEST(DispatcherTest, DifferentStoredKeyIsPointedOut)
     KeyReceived(bench, kBob);
     EXPECT_EQ(bench.m_Log, std::vector<std::string>{"incorrect-key Bobby presented"});
 }
+
+TEST(DispatcherTest, StoredKeyDifferingOnlyInLineEndsIsNotPointedOut)
+{
+    CDispatchBench bench;
+    bench.m_StoredKey = "line one\r\nline two\r\n";
+    bench.Contact(kBob)->SetPublicKey("line one\nline two\n");
+    KeyReceived(bench, kBob);
+    EXPECT_TRUE(bench.m_Log.empty());
+}

@@ -6,6 +6,8 @@
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
 #include "session/ClientCore.h"
+#include "session/DialUpDlg.h"
+#include "session/DialUpService.h"
 #include "session/LoginFrame.h"
 #include "session/LoginTrayIcon.h"
 #include "session/LoginWindowRules.h"
@@ -21,6 +23,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dialup.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -429,8 +432,7 @@ TEST_F(LoginFrameTest, ClosingWhileALoginIsPendingIsRefused)
 TEST_F(LoginFrameTest, TrayMenuOffersOnlySetupDuringALogin)
 {
     GetApplicationState().m_TrayIconEnabled = true;
-    if (!wxTaskBarIcon::IsAvailable())
-        GTEST_SKIP() << "no tray on this display";
+    GetLoginFrameServices().m_IsTrayAvailable = [] { return true; };
     CLoginFrame* frame = MakeFrame();
     ASSERT_NE(frame->GetTrayIcon(), nullptr);
     EXPECT_EQ(frame->GetTrayIcon()->GetTooltip(), "Talvera: Not Logged In");
@@ -446,6 +448,69 @@ TEST_F(LoginFrameTest, TrayMenuOffersOnlySetupDuringALogin)
     EXPECT_FALSE(busy->IsEnabled(ID_MENU_ABOUT));
     EXPECT_FALSE(busy->IsEnabled(ID_MENU_EXIT));
     ASSERT_TRUE(WaitLoggedIn());
+}
+
+// A computer that must dial first: the login waits for the dial-up event of its own dial.
+class CDialFirstService : public CDialUpService
+{
+public:
+    bool IsAlwaysOnline() override { return false; }
+    bool IsOnline() override { return false; }
+    bool Dial() override { return ++m_Dials > 0; }
+    bool IsDialing() override { return m_Dials > 0; }
+    bool CancelDialing() override { return true; }
+    bool HangUp() override { return true; }
+    int m_Dials = 0;
+};
+
+TEST_F(LoginFrameTest, ALoginThatDialsFirstGoesOnWithItsOwnDialUpEvent)
+{
+    struct Case {
+        const char* Name;
+        bool Connected;
+    };
+    const Case kCases[] = {{"connected", true}, {"disconnected", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        auto service = std::make_unique<CDialFirstService>();
+        CDialFirstService* dialUp = service.get();
+        std::unique_ptr<CDialUpService> previous = SetDialUpService(std::move(service));
+        m_Config->Write("/TRManageISP", true);
+        CLoginFrame* frame = MakeFrame();
+        frame->GetUsernameBox()->SetValue("Alice");
+        frame->GetPasswordField()->SetValue("wonderland");
+        const std::size_t loginsBefore = m_Server.GetLogins().size();
+        frame->StartLogin();
+        EXPECT_EQ(dialUp->m_Dials, 1);
+        EXPECT_EQ(Status(frame), "Dialing / Connecting");
+        EXPECT_NE(GetDialUpWindow(), nullptr);
+        TestSupport::PumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(m_Server.GetLogins().size(), loginsBefore);
+
+        // Somebody else's dial changes nothing.
+        wxDialUpEvent foreign(true, false);
+        LoginFrameDialUpEvent(foreign);
+        EXPECT_NE(GetDialUpWindow(), nullptr);
+
+        wxDialUpEvent own(c.Connected, true);
+        LoginFrameDialUpEvent(own);
+        EXPECT_EQ(GetDialUpWindow(), nullptr);
+        if (c.Connected) {
+            ASSERT_TRUE(WaitLoggedIn());
+            EXPECT_EQ(m_MainWindowsOpened, std::vector<std::string>{"Alice"});
+        } else {
+            EXPECT_EQ(Status(frame), "Connection unavailable");
+            ASSERT_TRUE(TestSupport::PumpUntil([&] { return frame->GetLogInButton()->IsEnabled(); }));
+            EXPECT_EQ(m_Server.GetLogins().size(), loginsBefore);
+            CloseLoginFrame();
+        }
+        TestSupport::PumpFor(std::chrono::milliseconds(20));
+        if (CClientCore* account = FindClientCore(101))
+            UnregisterSession(account);
+        m_MainWindowsOpened.clear();
+        m_Config->DeleteEntry("/TRManageISP");
+        SetDialUpService(std::move(previous));
+    }
 }
 
 TEST(LoginWindowRules, PositionsUsedAndSaved)

@@ -238,6 +238,12 @@ void CTestServer::SetRequestScript(int32_t code, const RequestScript& script)
     m_Scripts[code] = script;
 }
 
+void CTestServer::SetHeaderObserver(std::function<void(const ReceivedHeader&)> observer)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_HeaderObserver = std::move(observer);
+}
+
 void CTestServer::QueueHeartbeat(const HeartbeatStep& step)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -467,6 +473,13 @@ void CTestServer::OnHeader(Connection& connection)
     connection.Input.erase(connection.Input.begin(), connection.Input.begin() + kHeaderSize);
     connection.Header = header;
 
+    std::function<void(const ReceivedHeader&)> observer;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        observer = m_HeaderObserver;
+    }
+    if (observer)
+        observer(header);
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Headers.push_back(header);
     if (header.Code == kTestRequestLogin) {

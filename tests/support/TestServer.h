@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -148,6 +149,9 @@ public:
     void SetLoginReply(const LoginReplyFields& fields);
     void SetRequestScript(int32_t code, const RequestScript& script);
     void QueueHeartbeat(const HeartbeatStep& step);
+    // Called on the server thread with every request header as it arrives, before the server
+    // answers it (nothing: no observer). It must not call back into this server.
+    void SetHeaderObserver(std::function<void(const ReceivedHeader&)> observer);
 
     std::vector<ReceivedHeader> GetHeaders() const;
     int CountHeaders(int32_t code) const;
@@ -189,6 +193,7 @@ private:
     LoginReplyFields m_LoginReply;
     std::map<int32_t, RequestScript> m_Scripts;
     std::deque<HeartbeatStep> m_Heartbeats;
+    std::function<void(const ReceivedHeader&)> m_HeaderObserver;
     std::vector<ReceivedHeader> m_Headers;
     std::vector<ReceivedLogin> m_Logins;
     std::vector<int32_t> m_ReplacementAnswers;

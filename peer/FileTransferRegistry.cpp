@@ -1,0 +1,478 @@
+#include "peer/FileTransferRegistry.h"
+
+#include "core/XmlDocument.h"
+#include "peer/ConnectionSetup.h"
+#include "peer/DirectConnection.h"
+#include "peer/FileTransferEvents.h"
+#include "peer/FileTransferSetup.h"
+#include "session/ClientCore.h"
+#include "session/ServerSession.h"
+#include "session/SessionEvents.h"
+#include "session/SessionServices.h"
+
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <map>
+#include <sys/stat.h>
+
+using namespace PeerSetup;
+
+namespace {
+
+std::map<const CClientCore*, CFileTransferRegistry*>& Registries()
+{
+    static std::map<const CClientCore*, CFileTransferRegistry*> registries;
+    return registries;
+}
+
+} // namespace
+
+CFileTransferRegistry::CEntry::~CEntry()
+{
+    if (m_DelayTimer)
+        m_DelayTimer->Stop();
+}
+
+CFileTransferRegistry::CFileTransferRegistry(CClientCore& account)
+    : m_Account(account), m_Partials(std::make_shared<CFileTransferPartials>())
+{
+    Registries()[&account] = this;
+}
+
+CFileTransferRegistry::~CFileTransferRegistry()
+{
+    auto found = Registries().find(&m_Account);
+    if (found != Registries().end() && found->second == this)
+        Registries().erase(found);
+    // Each connection's destructor stops and joins its worker; no worker outlives the account.
+    m_Incoming.clear();
+    m_Entries.clear();
+}
+
+CFileTransferRegistry* FindFileTransferRegistry(const CClientCore* account)
+{
+    if (!account)
+        return nullptr;
+    auto found = Registries().find(account);
+    return found == Registries().end() ? nullptr : found->second;
+}
+
+void DeleteConnectionLater(std::unique_ptr<CDirectConnection> connection)
+{
+    if (!connection)
+        return;
+    // Often called from inside the connection or its worker's question: never delete in place.
+    std::shared_ptr<CDirectConnection> held(connection.release());
+    if (wxTheApp)
+        wxTheApp->CallAfter([held]() mutable { held.reset(); });
+}
+
+void CFileTransferRegistry::DeleteLater(std::unique_ptr<CDirectConnection> connection)
+{
+    DeleteConnectionLater(std::move(connection));
+}
+
+CFileTransferRegistry::CEntry* CFileTransferRegistry::FindByConnection(const CDirectConnection* connection)
+{
+    if (!connection)
+        return nullptr;
+    for (auto& entry : m_Entries)
+        if (entry->m_Connection.get() == connection)
+            return entry.get();
+    return nullptr;
+}
+
+const CFileTransferRegistry::CEntry* CFileTransferRegistry::FindById(int id) const
+{
+    for (const auto& entry : m_Entries)
+        if (entry->m_Id == id)
+            return entry.get();
+    return nullptr;
+}
+
+const CFileTransferRegistry::CEntry* CFileTransferRegistry::FindTransfer(int id) const
+{
+    return FindById(id);
+}
+
+std::vector<int> CFileTransferRegistry::GetTransferIds() const
+{
+    std::vector<int> ids;
+    for (const auto& entry : m_Entries)
+        ids.push_back(entry->m_Id);
+    return ids;
+}
+
+CFileTransferRegistry::CEntry& CFileTransferRegistry::AddEntry(bool sending, const ContactPtr& contact,
+                                                               std::shared_ptr<CFileTransfer> transfer)
+{
+    auto entry = std::make_unique<CEntry>();
+    entry->m_Id = m_NextId++;
+    entry->m_Sending = sending;
+    entry->m_Contact = contact;
+    entry->m_Transfer = std::move(transfer);
+    if (contact)
+        entry->m_Transfer->m_ContactId = contact->GetUserId();
+    m_Entries.push_back(std::move(entry));
+    return *m_Entries.back();
+}
+
+CFileTransferSettings CFileTransferRegistry::MakeSettings(const CContact& contact) const
+{
+    CFileTransferSettings settings = MakeFileTransferSettings(m_Account, contact);
+    settings.m_PollInterval = m_Timings.m_PollInterval;
+    settings.m_StartedTimeout = m_Timings.m_StartedTimeout;
+    settings.m_DecisionTimeout = m_Timings.m_DecisionTimeout;
+    settings.m_DeclineLinger = m_Timings.m_DeclineLinger;
+    if (m_Timings.m_Speed >= 0)
+        settings.m_Speed = m_Timings.m_Speed;
+    return settings;
+}
+
+// ---- sending ----
+
+int CFileTransferRegistry::OfferFile(const ContactPtr& contact, const std::string& path, const std::string& offeredName,
+                                     const std::string& description, bool requested)
+{
+    if (!contact || path.empty())
+        return 0;
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    // The header's size field is 32 bits wide.
+    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > 0xFFFFFFFFull)
+        return 0;
+    auto transfer = std::make_shared<CFileTransfer>();
+    transfer->SetPath(path);
+    CFileTransferHeader& header = transfer->m_Header;
+    header.m_Version = 0;
+    header.m_ChunkSize = m_Account.GetPreferences().m_FileTransfer.GetChunkSize();
+    header.m_FileSize = static_cast<std::uint32_t>(info.st_size);
+    header.m_Requested = requested ? 1 : 0;
+    header.m_SenderName = m_Account.GetUsername();
+    std::string name = offeredName;
+    const std::size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    header.m_FileName = name.empty() ? std::string("Received File") : name;
+    header.m_Description =
+        description.empty() ? wxGetTranslation("No description provided").utf8_string() : description;
+
+    CEntry& entry = AddEntry(true, contact, std::move(transfer));
+    entry.m_Owned = std::make_unique<CDirectConnection>(&m_Account, contact, nullptr, MODE_FILE);
+    entry.m_Connection = entry.m_Owned.get();
+    entry.m_Status = StatusConnecting;
+    const int id = entry.m_Id;
+    if (entry.m_ConnectDelay && m_Timings.m_ConnectDelay.count() > 0) {
+        entry.m_DelayTimer = std::make_unique<wxTimer>();
+        entry.m_DelayTimer->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) { StartConnection(id); });
+        entry.m_DelayTimer->StartOnce(static_cast<int>(std::min<long long>(m_Timings.m_ConnectDelay.count(), 0x7fffffff)));
+    } else {
+        StartConnection(id);
+    }
+    return id;
+}
+
+void CFileTransferRegistry::StartConnection(int id)
+{
+    auto* entry = const_cast<CEntry*>(FindById(id));
+    if (!entry || !entry->m_Connection)
+        return;
+    entry->m_ConnectDelay = false;
+    entry->m_Status = StatusConnecting;
+    entry->m_Connection->Connect();
+}
+
+bool CFileTransferRegistry::RetryTransfer(int id)
+{
+    auto* entry = const_cast<CEntry*>(FindById(id));
+    if (!entry || !entry->m_Sending || !entry->m_Contact ||
+        (entry->m_Status != StatusDisconnected && entry->m_Status != StatusCantConnect))
+        return false;
+    if (entry->m_Connection && entry->m_Connection->HasWorker())
+        return false;
+    DeleteLater(std::move(entry->m_Owned));
+    CFileTransfer& transfer = *entry->m_Transfer;
+    transfer.m_Decision = CFileTransfer::DecisionUndecided;
+    transfer.m_Resumable = true;
+    transfer.m_Paused = false;
+    transfer.m_RemotelyQueued = false;
+    transfer.m_BlockSize = CFileTransfer::InitialBlockSize;
+    entry->m_Owned = std::make_unique<CDirectConnection>(&m_Account, entry->m_Contact, nullptr, MODE_FILE);
+    entry->m_Connection = entry->m_Owned.get();
+    StartConnection(id);
+    return true;
+}
+
+void CFileTransferRegistry::RetryFailedTransfers(std::int32_t contactId)
+{
+    for (int id : GetTransferIds()) {
+        const CEntry* entry = FindById(id);
+        if (entry && entry->m_Sending && entry->m_Contact && entry->m_Contact->GetUserId() == contactId)
+            RetryTransfer(id);
+    }
+}
+
+bool CFileTransferRegistry::CloseTransfer(int id)
+{
+    const CEntry* entry = FindById(id);
+    if (!entry || !entry->m_Connection)
+        return false;
+    entry->m_Connection->Close();
+    return true;
+}
+
+int CFileTransferRegistry::CountActiveTransfers() const
+{
+    int count = 0;
+    for (const auto& entry : m_Entries)
+        count += entry->m_Connection && entry->m_Connection->HasWorker();
+    return count;
+}
+
+void CFileTransferRegistry::CloseTransferConnections()
+{
+    for (auto& entry : m_Entries) {
+        if (entry->m_DelayTimer)
+            entry->m_DelayTimer->Stop();
+        if (!entry->m_Connection)
+            continue;
+        if (entry->m_Connection->IsConnected() || !entry->m_Owned)
+            entry->m_Connection->Close();
+        else
+            entry->m_Owned.reset(); // still waiting: its worker's waits end at once
+    }
+    for (auto& incoming : m_Incoming)
+        incoming->Close();
+}
+
+bool CFileTransferRegistry::AwaitsReverse(std::int32_t contactId) const
+{
+    for (const auto& entry : m_Entries)
+        if (entry->m_Sending && entry->m_Contact && entry->m_Contact->GetUserId() == contactId &&
+            entry->m_Connection && entry->m_Connection->IsReverseOutstanding())
+            return true;
+    return false;
+}
+
+void CFileTransferRegistry::ConnectBack(const ContactPtr& contact)
+{
+    if (!contact)
+        return;
+    CEntry& entry = AddEntry(false, contact, std::make_shared<CFileTransfer>());
+    entry.m_ConnectDelay = false;
+    entry.m_Owned = std::make_unique<CDirectConnection>(&m_Account, contact, nullptr, MODE_REVERSE_FILE);
+    entry.m_Connection = entry.m_Owned.get();
+    entry.m_Connection->Connect();
+}
+
+// ---- from the connections ----
+
+void CFileTransferRegistry::TakeIncoming(std::unique_ptr<CDirectConnection> connection)
+{
+    // One whose worker ended before it asked for its run is not kept.
+    for (auto it = m_Incoming.begin(); it != m_Incoming.end();) {
+        if (!(*it)->HasWorker()) {
+            DeleteLater(std::move(*it));
+            it = m_Incoming.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (connection)
+        m_Incoming.push_back(std::move(connection));
+}
+
+std::unique_ptr<CDirectConnection> CFileTransferRegistry::TakeFromIncoming(const CDirectConnection* connection)
+{
+    auto found = std::find_if(m_Incoming.begin(), m_Incoming.end(),
+                              [&](const std::unique_ptr<CDirectConnection>& held) { return held.get() == connection; });
+    if (found == m_Incoming.end())
+        return nullptr;
+    std::unique_ptr<CDirectConnection> taken = std::move(*found);
+    m_Incoming.erase(found);
+    return taken;
+}
+
+std::optional<CFileTransferRun> CFileTransferRegistry::PrepareRun(CDirectConnection& connection, int mode,
+                                                                  bool connectedHere, bool sending)
+{
+    const ContactPtr& contact = connection.GetContact();
+    if (!contact || connection.GetAccount() != &m_Account)
+        return std::nullopt;
+    CEntry* entry = FindByConnection(&connection);
+    if (mode == MODE_FILE && connectedHere) {
+        // Our own offer.
+        if (!entry || !entry->m_Sending)
+            return std::nullopt;
+    } else if (mode == MODE_FILE) {
+        std::unique_ptr<CDirectConnection> owned = TakeFromIncoming(&connection);
+        if (!owned)
+            return std::nullopt;
+        entry = &AddEntry(false, contact, std::make_shared<CFileTransfer>());
+        entry->m_Owned = std::move(owned);
+        entry->m_Connection = &connection;
+    } else if (mode == MODE_REVERSE_FILE && connectedHere) {
+        // We connected back on the contact's request: a new receiving transfer, unless this
+        // registry made the connection and already holds its record.
+        if (!entry) {
+            entry = &AddEntry(false, contact, std::make_shared<CFileTransfer>());
+            entry->m_Connection = &connection;
+        }
+    } else if (mode == MODE_REVERSE_FILE) {
+        // The contact's answer to our reverse request: it takes over the waiting connection.
+        std::unique_ptr<CDirectConnection> owned = TakeFromIncoming(&connection);
+        CEntry* waiting = nullptr;
+        for (auto& candidate : m_Entries)
+            if (candidate->m_Sending && candidate->m_Contact && candidate->m_Contact->GetUserId() == contact->GetUserId() &&
+                candidate->m_Connection && candidate->m_Connection.get() != &connection &&
+                candidate->m_Connection->IsReverseOutstanding()) {
+                waiting = candidate.get();
+                break;
+            }
+        if (!owned || !waiting) {
+            DeleteLater(std::move(owned));
+            return std::nullopt;
+        }
+        connection.TakeOverQueue(*waiting->m_Connection);
+        DeleteLater(std::move(waiting->m_Owned));
+        waiting->m_Owned = std::move(owned);
+        waiting->m_Connection = &connection;
+        entry = waiting;
+    } else {
+        return std::nullopt;
+    }
+    if (!entry || !entry->m_Transfer || entry->m_Sending != sending)
+        return std::nullopt;
+    entry->m_Transfer->m_ContactId = contact->GetUserId();
+    entry->m_Status = StatusConnected;
+    CFileTransferRun run;
+    run.m_Transfer = entry->m_Transfer;
+    run.m_Settings = MakeSettings(*contact);
+    run.m_Partials = m_Partials;
+    return run;
+}
+
+void CFileTransferRegistry::OnConnectionEvent(CDirectConnection& connection, EFileTransferEvent event)
+{
+    CEntry* entry = FindByConnection(&connection);
+    if (!entry)
+        return;
+    CFileTransfer& transfer = *entry->m_Transfer;
+    switch (event) {
+    case EFileTransferEvent::Connected:
+        entry->m_Status = StatusConnected;
+        break;
+    case EFileTransferEvent::State:
+        entry->m_Status = StatusAsking;
+        break;
+    case EFileTransferEvent::Starting:
+        // Taken into the list: the receive loop waits for this mark.
+        transfer.m_Started = true;
+        entry->m_Status = transfer.m_QueuedHere ? StatusQueued : StatusTransferring;
+        break;
+    case EFileTransferEvent::Queued:
+    case EFileTransferEvent::Progress:
+        entry->m_Status = transfer.m_QueuedHere || transfer.m_RemotelyQueued ? StatusQueued : StatusTransferring;
+        break;
+    case EFileTransferEvent::Complete:
+        entry->m_Status = StatusComplete;
+        break;
+    case EFileTransferEvent::Disconnected:
+        if (entry->m_Status == StatusDeclined || entry->m_Status == StatusClientVersion)
+            break;
+        entry->m_Status = transfer.m_Decision == CFileTransfer::DecisionDeclined ? StatusDeclined : StatusDisconnected;
+        break;
+    case EFileTransferEvent::ClientVersion:
+        entry->m_Status = StatusClientVersion;
+        break;
+    case EFileTransferEvent::Declined:
+        entry->m_Status = StatusDeclined;
+        break;
+    }
+    const int id = entry->m_Id;
+    Forward(*entry, FileTransferEventType(event), &connection);
+    if (event == EFileTransferEvent::State && m_AskIncoming)
+        m_AskIncoming(id, transfer);
+    if (m_OnEvent)
+        m_OnEvent(id, event, transfer);
+}
+
+void CFileTransferRegistry::OnCantConnect(CDirectConnection& connection, int mode)
+{
+    CEntry* entry = FindByConnection(&connection);
+    if (!entry)
+        return;
+    if (mode == MODE_REVERSE_FILE && !entry->m_Sending) {
+        // Nothing was agreed on this side yet: the record goes with its connection.
+        auto found = std::find_if(m_Entries.begin(), m_Entries.end(),
+                                  [&](const std::unique_ptr<CEntry>& held) { return held.get() == entry; });
+        DeleteLater(std::move(entry->m_Owned));
+        m_Entries.erase(found);
+        return;
+    }
+    entry->m_Status = StatusCantConnect;
+    const int id = entry->m_Id;
+    Forward(*entry, EVT_FT_CANT_CONNECT, &connection);
+    if (m_OnCantConnect)
+        m_OnCantConnect(id);
+}
+
+void CFileTransferRegistry::Forward(CEntry& entry, wxEventType type, CDirectConnection* connection)
+{
+    wxEvtHandler* window = m_ManagerWindow.get();
+    if (!window)
+        return;
+    auto* command = new wxCommandEvent(type);
+    command->SetClientData(connection);
+    command->SetInt(entry.m_Id);
+    wxQueueEvent(window, command);
+}
+
+// ---- seams ----
+
+std::optional<CFileTransferRun> PrepareTransferRun(CDirectConnection& connection, int mode, bool connectedHere,
+                                                   bool sending)
+{
+    CFileTransferRegistry* registry = FindFileTransferRegistry(connection.GetAccount());
+    if (!registry) {
+        // A handed-over incoming connection has nobody to run it.
+        return std::nullopt;
+    }
+    return registry->PrepareRun(connection, mode, connectedHere, sending);
+}
+
+void ReportTransferEvent(CDirectConnection& connection, EFileTransferEvent event)
+{
+    if (CFileTransferRegistry* registry = FindFileTransferRegistry(connection.GetAccount()))
+        registry->OnConnectionEvent(connection, event);
+}
+
+void ReportTransferCantConnect(CDirectConnection& connection, int mode)
+{
+    if (CFileTransferRegistry* registry = FindFileTransferRegistry(connection.GetAccount()))
+        registry->OnCantConnect(connection, mode);
+}
+
+void PostTransferNotice(CDirectConnection& connection, const std::string& kind, const std::string& text)
+{
+    // The session's dispatcher hands it to the conversation with the contact; it never travels.
+    PostPayloadEvent(FindSession(connection.GetAccount()), EVT_XML_MESSAGE,
+                     BuildFileNotice(connection.GetContactId(), kind, text));
+}
+
+void InstallFileTransferServices()
+{
+    CSessionServices& services = GetSessionServices();
+    services.m_CountActiveTransfers = [](CClientCore& account) {
+        CFileTransferRegistry* registry = FindFileTransferRegistry(&account);
+        return registry ? registry->CountActiveTransfers() : 0;
+    };
+    services.m_CloseTransferConnections = [](CClientCore& account) {
+        if (CFileTransferRegistry* registry = FindFileTransferRegistry(&account))
+            registry->CloseTransferConnections();
+    };
+}

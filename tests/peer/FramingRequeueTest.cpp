@@ -1,0 +1,154 @@
+// A message leaves the send queue only when the peer has acknowledged its last block: a loop whose
+// stream ends before that hands it back to the head of the queue, and a take-over carries it
+// along, ahead of the messages still waiting.
+#include "FramingTestSupport.h"
+
+#include "core/XmlMessage.h"
+#include "peer/MemoryTransport.h"
+#include "peer/ResentMessageFilter.h"
+
+#include <gtest/gtest.h>
+
+using namespace FramingTest;
+
+namespace {
+
+std::string TextOf(const CXmlNode& node)
+{
+    CXmlMessage message(const_cast<CXmlNode*>(&node));
+    return message.TakeChildText("Msg");
+}
+
+std::vector<std::string> Texts(std::deque<CPeerSendQueue::Message> messages)
+{
+    std::vector<std::string> texts;
+    for (const auto& message : messages)
+        texts.push_back(message ? TextOf(*message) : std::string("(null)"));
+    return texts;
+}
+
+class CQuietHost : public CMessageLoopHost
+{
+public:
+    void OnMessageReceived(std::unique_ptr<CXmlDocument>) override {}
+};
+
+const std::string kDuplexAck = "_  _";
+const std::string kGrant(1, '\x03');
+const std::string kByteAck(1, '\x01');
+
+} // namespace
+
+TEST(FramingRequeueTest, UnacknowledgedMessageGoesBackToTheHeadWhenTheStreamEnds)
+{
+    struct Case
+    {
+        const char* Name;
+        ELoopKind Kind;
+        std::string PeerBytes; // everything the peer sends before its end of stream
+        std::vector<std::string> Left;
+    };
+    const Case kCases[] = {
+        {"duplex, no acknowledgement", ELoopKind::Duplex, "", {"one", "two", "three"}},
+        {"duplex, first acknowledged", ELoopKind::Duplex, kDuplexAck, {"two", "three"}},
+        {"duplex, all acknowledged", ELoopKind::Duplex, kDuplexAck + kDuplexAck + kDuplexAck, {}},
+        {"turns, granted but not acknowledged", ELoopKind::TurnTaking, kGrant, {"one", "two", "three"}},
+        {"turns, first acknowledged", ELoopKind::TurnTaking, kGrant + kByteAck, {"two", "three"}},
+        {"turns, second granted, not acknowledged", ELoopKind::TurnTaking, kGrant + kByteAck + kGrant,
+         {"two", "three"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        auto keys = MakeKeys();
+        CPeerSendQueue queue;
+        for (const char* text : {"one", "two", "three"})
+            queue.Append(TextMessage(text));
+        CMemoryTransport transport(c.PeerBytes.data(), c.PeerBytes.size());
+        CQuietHost host;
+        PeerLoopSettings settings;
+        settings.Outgoing = true;
+        settings.IdleWait = std::chrono::milliseconds(1);
+        {
+            std::unique_ptr<CPeerMessageLoop> loop;
+            if (c.Kind == ELoopKind::Duplex)
+                loop = std::make_unique<CDuplexMessageLoop>(transport, *keys, queue, host, settings);
+            else
+                loop = std::make_unique<CMessageLoop>(transport, *keys, queue, host, settings);
+            for (int pass = 0; pass < 100 && loop->RunPass(); ++pass) {
+            }
+            EXPECT_FALSE(transport.IsOpen());
+        }
+        EXPECT_FALSE(transport.GetOutput().empty());
+        EXPECT_FALSE(queue.HasUnconfirmed());
+        EXPECT_EQ(Texts(queue.TakeAll()), c.Left);
+    }
+}
+
+TEST(FramingRequeueTest, TakeOverCarriesTheUnconfirmedMessageFirstAndOnlyOnce)
+{
+    CPeerSendQueue old;
+    for (const char* text : {"sent, not confirmed", "waiting"})
+        old.Append(TextMessage(text));
+    const auto copy = old.BeginNext();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(TextOf(*copy), "sent, not confirmed");
+    EXPECT_TRUE(old.HasUnconfirmed());
+    EXPECT_TRUE(old.HasPending());
+
+    CPeerSendQueue survivor;
+    survivor.AppendAll(old.TakeAll());
+    // The old loop reads its acknowledgement after all, or ends: neither touches the moved message.
+    old.ConfirmSent();
+    old.ReturnUnconfirmed();
+    EXPECT_FALSE(old.HasPending());
+    EXPECT_EQ(Texts(survivor.TakeAll()), (std::vector<std::string>{"sent, not confirmed", "waiting"}));
+
+    // A drop deletes the unconfirmed message too; nothing comes back afterwards.
+    CPeerSendQueue dropped;
+    dropped.Append(TextMessage("dropped"));
+    ASSERT_TRUE(dropped.BeginNext());
+    dropped.Clear();
+    dropped.ReturnUnconfirmed();
+    EXPECT_FALSE(dropped.HasPending());
+}
+
+TEST(FramingRequeueTest, OnlyTheFirstMessageOfANewStreamCanBeACopy)
+{
+    using Clock = CResentMessageFilter::Clock;
+    const Clock::time_point start = Clock::now();
+    struct Step
+    {
+        std::int32_t Contact;
+        std::uint64_t Stream;
+        const char* Bytes;
+        int Seconds; // after the start
+        bool Resent;
+    };
+    const Step kSteps[] = {
+        {7, 1, "a", 0, false},
+        {7, 1, "b", 0, false},
+        {7, 1, "b", 0, false},   // the same bytes twice on one stream: meant so
+        {7, 2, "b", 1, true},    // the last of stream 1 again, first on stream 2: a copy
+        {7, 2, "b", 1, false},   // after that, on the same stream: meant so
+        {7, 3, "c", 2, false},   // another message first on a new stream
+        {8, 4, "c", 2, false},   // another contact's stream is its own
+        {7, 5, "c", 200, false}, // too late to be a resend
+    };
+    CResentMessageFilter filter;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(std::string(step.Bytes) + " on stream " + std::to_string(step.Stream));
+        EXPECT_EQ(filter.IsResent(1, step.Contact, step.Stream, step.Bytes, start + std::chrono::seconds(step.Seconds)),
+                  step.Resent);
+    }
+}
+
+TEST(FramingRequeueTest, AnEndedSessionLeavesNoRecordForTheNextLogin)
+{
+    const auto now = CResentMessageFilter::Clock::now();
+    CResentMessageFilter filter;
+    EXPECT_FALSE(filter.IsResent(1, 7, 1, "hello", now));
+    EXPECT_FALSE(filter.IsResent(2, 7, 2, "hello", now));
+    filter.ForgetAccount(1);
+    EXPECT_FALSE(filter.IsResent(1, 7, 3, "hello", now));
+    EXPECT_TRUE(filter.IsResent(2, 7, 4, "hello", now));
+}

@@ -1,0 +1,283 @@
+// The user lookup against the test server: a found user becomes a temporary contact, a failed
+// lookup adds nothing and leaves no socket, a waiting reverse request comes back to the account
+// that asked, and an offline message from a stranger waits for the lookup but is never held up
+// by one that fails.
+#include "core/XmlDocument.h"
+#include "core/XmlMessage.h"
+#include "session/OfflineMessageFetch.h"
+#include "session/RequestCodes.h"
+#include "session/ServerNotices.h"
+#include "SessionFixture.h"
+
+#include <cryptopp/blowfish.h>
+#include <cryptopp/modes.h>
+
+using TestSupport::CTestServer;
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
+using TestSupport::RequestScript;
+
+namespace {
+
+constexpr std::int32_t kCarol = 7;
+constexpr std::int32_t kStranger = 303;
+
+// The 64-byte user record, laid out by hand: user id at 8, NUL-terminated name at 12.
+std::vector<std::uint8_t> UserRecord(std::int32_t userId, const std::string& name)
+{
+    std::vector<std::uint8_t> record(64, 0);
+    CTestServer::PutInt32(record, 8, userId);
+    std::copy(name.begin(), name.end(), record.begin() + 12);
+    return record;
+}
+
+// The 72-byte contact record: kind 1 (online), for `accountId`, about `userId`, online since 1000.
+std::vector<std::uint8_t> ContactRecord(std::int32_t accountId, std::int32_t userId)
+{
+    std::vector<std::uint8_t> record(72, 0);
+    CTestServer::PutInt32(record, 0, 1);
+    CTestServer::PutInt32(record, 4, accountId);
+    CTestServer::PutInt32(record, 8, userId);
+    CTestServer::PutInt32(record, 16, 1000);
+    CTestServer::PutInt32(record, 20, 0x0100007F);
+    return record;
+}
+
+std::vector<std::uint8_t> LookupReply(std::int32_t userId, const std::string& name, std::int32_t recordAccount = 101)
+{
+    std::vector<std::uint8_t> reply = UserRecord(userId, name);
+    const std::vector<std::uint8_t> record = ContactRecord(recordAccount, userId);
+    reply.insert(reply.end(), record.begin(), record.end());
+    return reply;
+}
+
+class CNoticeRecorder : public CStatusRecorder
+{
+public:
+    CNoticeRecorder()
+    {
+        Bind(EVT_SERVER_NOTIFY, [this](CSessionEvent& event) {
+            if (std::unique_ptr<ServerNotice> record = event.TakePayload<ServerNotice>())
+                m_Records.push_back(*record);
+        });
+    }
+    std::vector<ServerNotice> m_Records;
+};
+
+class UserLookupTest : public SessionFixture
+{
+protected:
+    void TearDown() override
+    {
+        GetNoticeServices() = CNoticeServices();
+        SessionFixture::TearDown();
+    }
+
+    CServerSession* LoggedIn()
+    {
+        CServerSession* session = MakeSession("Alice", "wonderland", m_Status);
+        EXPECT_TRUE(Login(session, m_Status));
+        session->GetClientCore()->GetContactList().AddContact("carol", kCarol, "Friends", "Carol", false, 'D', 0,
+                                                              false, 'D', 'D', -1, 0);
+        return session;
+    }
+
+    CNoticeRecorder m_Status;
+};
+
+} // namespace
+
+TEST_F(UserLookupTest, FoundUserBecomesATemporaryContact)
+{
+    CServerSession* session = LoggedIn();
+    m_Server.SetRequestScript(REQ_USER_LOOKUP, RequestScript::Collecting(LookupReply(kStranger, "stranger")));
+    PostSessionEvent(session, EVT_LOOKUP_USER, kStranger);
+    ASSERT_TRUE(PumpUntil([&] { return !m_Status.m_Records.empty(); }));
+    ContactPtr contact = session->GetClientCore()->GetContactList().FindContact(kStranger);
+    ASSERT_TRUE(contact);
+    EXPECT_TRUE(contact->IsTemporary());
+    EXPECT_EQ(contact->GetUsername(), "stranger");
+    EXPECT_TRUE(contact->IsOnline());
+    EXPECT_EQ(m_Status.m_Records[0].m_ContactId, kStranger);
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.GetBodies(REQ_USER_LOOKUP).size() == 1; }));
+    // The user record is acknowledged with the single byte 64.
+    EXPECT_EQ(m_Server.GetBodies(REQ_USER_LOOKUP)[0], std::vector<std::uint8_t>{64});
+    const std::vector<TestSupport::ReceivedHeader> headers = m_Server.GetHeaders();
+    EXPECT_EQ(headers.back().Code, REQ_USER_LOOKUP);
+    EXPECT_EQ(headers.back().Argument, kStranger);
+    EXPECT_EQ(CountOpenRequests(), 0);
+}
+
+TEST_F(UserLookupTest, FailedLookupsAddNoContactAndLeaveNoSocket)
+{
+    struct Case
+    {
+        const char* Name;
+        RequestScript Script;
+    };
+    const Case kCases[] = {
+        {"user id 0", RequestScript::Collecting(LookupReply(0, "nobody"))},
+        {"someone else's record", RequestScript::Collecting(LookupReply(404, "other"))},
+        {"server closes", RequestScript::Closing()},
+    };
+    CServerSession* session = LoggedIn();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Server.SetRequestScript(REQ_USER_LOOKUP, c.Script);
+        bool ended = false;
+        bool found = true;
+        ASSERT_TRUE(session->LookupUser(kStranger, nullptr, [&](bool result) {
+            ended = true;
+            found = result;
+        }));
+        ASSERT_TRUE(PumpUntil([&] { return ended; }));
+        EXPECT_FALSE(found);
+        PumpFor(std::chrono::milliseconds(10));
+        EXPECT_FALSE(session->GetClientCore()->GetContactList().FindContact(kStranger));
+        EXPECT_FALSE(session->GetClientCore()->GetContactList().FindContact(404));
+        EXPECT_EQ(CountOpenRequests(), 0);
+    }
+    EXPECT_TRUE(m_Status.m_Records.empty());
+}
+
+TEST_F(UserLookupTest, ReverseRequestFromAStrangerComesBackToTheAskingAccount)
+{
+    CServerSession* session = LoggedIn();
+    // The record names another account; the notice still returns to the one that asked.
+    m_Server.SetRequestScript(REQ_USER_LOOKUP, RequestScript::Collecting(LookupReply(kStranger, "stranger", 202)));
+    struct Handled
+    {
+        std::int32_t Kind;
+        bool Known;
+    };
+    std::vector<Handled> handled;
+    GetSessionServices().m_HandleServerNotice = [&](CServerSession& target, CSessionEvent& event) {
+        std::unique_ptr<ServerNotice> record = event.TakePayload<ServerNotice>();
+        ASSERT_TRUE(record);
+        ASSERT_EQ(&target, session);
+        handled.push_back({record->m_Kind, target.GetClientCore()->GetContactList().FindContact(kStranger) != nullptr});
+        HandleServerNotice(target, std::move(record));
+    };
+    std::vector<std::int32_t> reversed;
+    GetSessionServices().m_CreateDirectConnection = [&](CClientCore&, const ContactPtr& contact, CServerSession&,
+                                                        int) -> std::unique_ptr<CDirectConnectionBase> {
+        reversed.push_back(contact->GetUserId());
+        return nullptr;
+    };
+    auto notice = std::make_unique<ServerNotice>();
+    notice->m_Kind = ServerNotice::NOTICE_REVERSE_CONNECT;
+    notice->m_AccountId = 101;
+    notice->m_ContactId = kStranger;
+    PostPayloadEvent(static_cast<wxEvtHandler*>(session), EVT_SERVER_NOTIFY, std::move(notice));
+    ASSERT_TRUE(PumpUntil([&] { return handled.size() == 2; }));
+    EXPECT_FALSE(handled[0].Known);
+    EXPECT_TRUE(handled[1].Known);
+    EXPECT_EQ(handled[1].Kind, ServerNotice::NOTICE_REVERSE_CONNECT);
+    EXPECT_EQ(reversed, std::vector<std::int32_t>{kStranger});
+    EXPECT_EQ(m_Server.CountHeaders(REQ_USER_LOOKUP), 1);
+}
+
+// ---- offline messages from strangers ----
+
+namespace {
+
+void Put32(std::vector<std::uint8_t>& out, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
+}
+
+class OfflineLookupTest : public UserLookupTest
+{
+protected:
+    void SetUp() override
+    {
+        UserLookupTest::SetUp();
+        GetSessionServices().m_DispatchXmlMessage = [this](CServerSession& session, CSessionEvent& event) {
+            if (std::unique_ptr<CXmlDocument> document = TakeEventPayload<CXmlDocument>(event)) {
+                CXmlMessage message(*document);
+                const std::string sender = message.GetAttribute("BuddyID");
+                ContactPtr contact = session.GetClientCore()->GetContactList().FindContact(std::stoi(sender));
+                m_Messages.push_back({sender, message.TakeChildText("OffMsg"), contact != nullptr});
+            }
+        };
+    }
+
+    // One record as the server sends it: enciphered with the account's session key.
+    std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text)
+    {
+        std::vector<std::uint8_t> plain;
+        Put32(plain, sender);
+        Put32(plain, 1000);
+        plain.insert(plain.end(), text.begin(), text.end());
+        plain.resize(2056, 0);
+        const std::string key = session->GetClientCore()->GetCryptoKeys().GetSessionKey();
+        const std::uint8_t iv[8] = {};
+        CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Encryption cipher(reinterpret_cast<const CryptoPP::byte*>(key.data()),
+                                                                  key.size(), iv);
+        std::vector<std::uint8_t> out(plain.size());
+        cipher.ProcessData(out.data(), plain.data(), plain.size());
+        return out;
+    }
+
+    struct Seen
+    {
+        std::string Sender;
+        std::string Text;
+        bool KnownWhenDelivered;
+    };
+    std::vector<Seen> m_Messages;
+};
+
+} // namespace
+
+TEST_F(OfflineLookupTest, StrangersMessageWaitsForTheLookupButNeverStallsTheFetch)
+{
+    struct Case
+    {
+        const char* Name;
+        RequestScript Lookup;
+        bool Known;
+    };
+    // The lookup answers late, after the server has closed the fetch, so the fetch must finish
+    // from what it kept.
+    RequestScript late = RequestScript::Collecting(LookupReply(kStranger, "stranger"));
+    late.DelayMs = 150;
+    RequestScript lateEmpty = RequestScript::Collecting(LookupReply(0, ""));
+    lateEmpty.DelayMs = 150;
+    const Case kCases[] = {
+        {"found", RequestScript::Collecting(LookupReply(kStranger, "stranger")), true},
+        {"found after the fetch closed", late, true},
+        {"no such user", lateEmpty, false},
+        {"lookup refused", RequestScript::Closing(), false},
+        {"lookup never answers", RequestScript::Silent(), false},
+    };
+    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(300));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Messages.clear();
+        m_Status.m_Seen.clear();
+        m_Server.SetRequestScript(REQ_USER_LOOKUP, c.Lookup);
+        CServerSession* session = LoggedIn();
+        std::vector<std::uint8_t> reply;
+        Put32(reply, 0);
+        Put32(reply, 3);
+        for (const auto& record : {Record(session, kCarol, "first"), Record(session, kStranger, "from a stranger"),
+                                   Record(session, kCarol, "after it")})
+            reply.insert(reply.end(), record.begin(), record.end());
+        m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET, RequestScript::Replying(reply));
+        session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+        ASSERT_TRUE(PumpUntil([&] { return session->GetOfflineFetch() && !session->GetOfflineFetch()->IsPending(); }));
+        ASSERT_EQ(m_Messages.size(), 3u);
+        EXPECT_EQ(m_Messages[0].Text, "first");
+        EXPECT_EQ(m_Messages[1].Sender, std::to_string(kStranger));
+        EXPECT_EQ(m_Messages[1].Text, "from a stranger");
+        EXPECT_EQ(m_Messages[1].KnownWhenDelivered, c.Known);
+        EXPECT_EQ(m_Messages[2].Text, "after it");
+        EXPECT_TRUE(m_Status.HasText("3 message(s) retrieved"));
+        UnregisterSession(session->GetClientCore());
+        Forget(session);
+        PumpFor(std::chrono::milliseconds(10));
+        EXPECT_EQ(CountOpenRequests(), 0);
+    }
+}

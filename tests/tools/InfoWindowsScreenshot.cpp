@@ -1,0 +1,98 @@
+// Opens one of the small information windows and saves a picture of it. Run under Xvfb by
+// scripts/screenshot-info-windows.sh: info-windows-screenshot dialup|detached|dcinfo <out.png>
+#include "session/ClientCore.h"
+#include "session/DetachedModeInfoDlg.h"
+#include "session/DialUpDlg.h"
+#include "session/DirectConnectionInfoFrame.h"
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/memconf.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class CScreenshotApp : public wxApp
+{
+public:
+    bool OnInit() override
+    {
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: info-windows-screenshot dialup|detached|dcinfo <out.png>\n");
+            return false;
+        }
+        const wxString kind = argv[1];
+        m_Output = argv[2];
+        wxInitAllImageHandlers();
+        wxConfigBase::Set(new wxMemoryConfig());
+        CClientCoreEnvironment environment;
+        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
+        m_Account = std::make_unique<CClientCore>("alice", "", true, false, "login.invalid", 0, true, 10, 120,
+                                                  environment);
+        m_Account->SetUserId(7);
+        CClientCore* account = m_Account.get();
+        CDetachedModeInfoDlg::AccountLookup() = [account](std::int32_t) { return account; };
+        CDirectConnectionInfoFrame::AccountLookup() = [account](std::int32_t) { return account; };
+
+        wxTopLevelWindow* window = nullptr;
+        if (kind == "dialup")
+            window = OpenDialUpWindow(nullptr);
+        else if (kind == "detached")
+            window = ShowDetachedModeInfo(nullptr, account);
+        else if (kind == "dcinfo")
+            window = OpenDirectConnectionInfoFrame(nullptr, {7, 8, "Bobby"});
+        if (!window) {
+            std::fprintf(stderr, "unknown window \"%s\"\n", static_cast<const char*>(kind.utf8_str()));
+            return false;
+        }
+        window->Move(20, 20);
+        m_Timer.Bind(wxEVT_TIMER, [this, window](wxTimerEvent&) {
+            m_Result = Save(window, m_Output) ? 0 : 1;
+            window->Destroy();
+            ExitMainLoop();
+        });
+        m_Timer.StartOnce(1500);
+        return true;
+    }
+
+    int OnExit() override
+    {
+        m_Account.reset();
+        delete wxConfigBase::Set(nullptr);
+        return m_Result;
+    }
+
+private:
+    static bool Save(wxWindow* window, const wxString& output)
+    {
+        const wxRect rect = window->GetScreenRect();
+        wxBitmap picture(rect.width, rect.height);
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(picture);
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        }
+        const bool saved = picture.SaveFile(output, wxBITMAP_TYPE_PNG);
+        std::printf("%s %dx%d\n", saved ? "saved" : "could not save", rect.width, rect.height);
+        return saved;
+    }
+
+    wxString m_Output;
+    std::unique_ptr<CClientCore> m_Account;
+    wxTimer m_Timer;
+    int m_Result = 1;
+};
+
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CScreenshotApp);
+
+int main(int argc, char** argv)
+{
+    return wxEntry(argc, argv);
+}
