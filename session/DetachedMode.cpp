@@ -2,12 +2,16 @@
 
 #include "session/AppServices.h"
 #include "session/ClientCore.h"
+#include "session/DialUpService.h"
 #include "session/ServerSession.h"
 
 #include <wx/dialup.h>
 
 void HandleNetworkState(bool networkUp)
 {
+    if (!networkUp)
+        if (CDialUpService* dialUp = GetDialUpService())
+            dialUp->HangUp();
     ForEachSession([networkUp](CServerSession& session) {
         CClientCore* account = session.GetClientCore();
         if (!account)

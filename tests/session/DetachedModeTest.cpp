@@ -1,6 +1,7 @@
 // Detached mode: the network going down and up for every session, and log-offs that end even
 // when the log-off request cannot start.
 #include "session/DetachedMode.h"
+#include "session/DialUpService.h"
 #include "session/RequestCodes.h"
 #include "SessionFixture.h"
 
@@ -40,7 +41,33 @@ public:
     }
 };
 
+class CHangUpCounter : public CDialUpService
+{
+public:
+    explicit CHangUpCounter(int* hangUps) : m_HangUps(hangUps) {}
+    bool IsAlwaysOnline() override { return false; }
+    bool IsOnline() override { return true; }
+    bool Dial() override { return false; }
+    bool IsDialing() override { return false; }
+    bool CancelDialing() override { return false; }
+    bool HangUp() override { return ++*m_HangUps > 0; }
+
+private:
+    int* m_HangUps;
+};
+
 } // namespace
+
+TEST_F(DetachedModeTest, NetworkDownHangsUpTheDialUpConnectionOnlyThen)
+{
+    int hangUps = 0;
+    std::unique_ptr<CDialUpService> previous = SetDialUpService(std::make_unique<CHangUpCounter>(&hangUps));
+    HandleNetworkState(true);
+    EXPECT_EQ(hangUps, 0);
+    HandleNetworkState(false);
+    EXPECT_EQ(hangUps, 1);
+    SetDialUpService(std::move(previous));
+}
 
 TEST_F(DetachedModeTest, NetworkDownDetachesEverySessionOnceAndUpAsksThemBackOnline)
 {
