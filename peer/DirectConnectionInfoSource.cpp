@@ -9,15 +9,6 @@
 #include <wx/app.h>
 #include <wx/window.h>
 
-CDirectConnectionInfo DescribeDirectConnection(const CClientCore& account, const CContact& contact)
-{
-    CDirectConnectionInfo info;
-    info.m_AccountId = account.GetUserId();
-    info.m_ContactId = contact.GetUserId();
-    info.m_ContactName = DirectConnectionContactName(contact.GetAlias(), contact.GetUsername());
-    return info;
-}
-
 CDirectConnectionInfo DescribeDirectConnection(const CDirectConnection& connection)
 {
     CDirectConnectionInfo info;

@@ -14,9 +14,9 @@
 class CClientCore;
 class CDirectConnection;
 
-// The account and contact of a connection; ids 0 and an empty name for what it lacks.
+// The account and contact of a connection; ids 0 and an empty name for what it lacks. (The
+// overload for an account and a contact is the session's.)
 CDirectConnectionInfo DescribeDirectConnection(const CDirectConnection& connection);
-CDirectConnectionInfo DescribeDirectConnection(const CClientCore& account, const CContact& contact);
 
 // Opens the frame for the contact soon (see above).
 void ShowDirectConnectionInfo(CClientCore& account, const ContactPtr& contact);

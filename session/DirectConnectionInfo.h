@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+class CClientCore;
+class CContact;
+
 struct CDirectConnectionInfo
 {
     std::int32_t m_AccountId = 0;
@@ -20,3 +23,6 @@ constexpr const char* kDirectConnectionHelpPath = "/docs/DirectConnections.php";
 
 // The name to show for a contact: the alias, else the user name.
 std::string DirectConnectionContactName(const std::string& alias, const std::string& username);
+
+// The frame's facts about the account and one of its contacts.
+CDirectConnectionInfo DescribeDirectConnection(const CClientCore& account, const CContact& contact);

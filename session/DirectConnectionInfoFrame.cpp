@@ -56,22 +56,9 @@ wxBEGIN_EVENT_TABLE(CDirectConnectionInfoFrame, wxFrame)
     EVT_CHAR_HOOK(CDirectConnectionInfoFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
-namespace {
-
-CDirectConnectionInfo DescribeContact(const CClientCore& account, const CContact& contact)
-{
-    CDirectConnectionInfo info;
-    info.m_AccountId = account.GetUserId();
-    info.m_ContactId = contact.GetUserId();
-    info.m_ContactName = DirectConnectionContactName(contact.GetAlias(), contact.GetUsername());
-    return info;
-}
-
-} // namespace
-
 CDirectConnectionInfoFrame::CDirectConnectionInfoFrame(wxWindow* parent, CClientCore& account,
                                                        const CContact& contact)
-    : CDirectConnectionInfoFrame(parent, DescribeContact(account, contact))
+    : CDirectConnectionInfoFrame(parent, DescribeDirectConnection(account, contact))
 {
 }
 

@@ -4,10 +4,8 @@
 #include "core/XmlMessage.h"
 #include "session/OfflineMessageFetch.h"
 #include "session/RequestCodes.h"
+#include "OfflineRecord.h"
 #include "SessionFixture.h"
-
-#include <cryptopp/blowfish.h>
-#include <cryptopp/modes.h>
 
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
@@ -19,11 +17,7 @@ constexpr std::int32_t kCarol = 7;
 constexpr std::int32_t kMal = 10;
 constexpr std::int32_t kStranger = 99;
 
-void Put32(std::vector<std::uint8_t>& out, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
-}
+using OfflineTest::Put32;
 
 class OfflineFetchTest : public SessionFixture
 {
@@ -50,21 +44,9 @@ protected:
         return session;
     }
 
-    // One record as the server sends it: enciphered with the account's session key.
     std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text)
     {
-        std::vector<std::uint8_t> plain;
-        Put32(plain, sender);
-        Put32(plain, 1000);
-        plain.insert(plain.end(), text.begin(), text.end());
-        plain.resize(2056, 0);
-        const std::string key = session->GetClientCore()->GetCryptoKeys().GetSessionKey();
-        const std::uint8_t iv[8] = {};
-        CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Encryption cipher(reinterpret_cast<const CryptoPP::byte*>(key.data()),
-                                                                  key.size(), iv);
-        std::vector<std::uint8_t> out(plain.size());
-        cipher.ProcessData(out.data(), plain.data(), plain.size());
-        return out;
+        return OfflineTest::Record(session, sender, text);
     }
 
     void Script(std::int32_t status, std::int32_t count, const std::vector<std::vector<std::uint8_t>>& records)

@@ -7,10 +7,8 @@
 #include "session/OfflineMessageFetch.h"
 #include "session/RequestCodes.h"
 #include "session/ServerNotices.h"
+#include "OfflineRecord.h"
 #include "SessionFixture.h"
-
-#include <cryptopp/blowfish.h>
-#include <cryptopp/modes.h>
 
 using TestSupport::CTestServer;
 using TestSupport::PumpFor;
@@ -181,11 +179,7 @@ TEST_F(UserLookupTest, ReverseRequestFromAStrangerComesBackToTheAskingAccount)
 
 namespace {
 
-void Put32(std::vector<std::uint8_t>& out, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
-}
+using OfflineTest::Put32;
 
 class OfflineLookupTest : public UserLookupTest
 {
@@ -203,21 +197,9 @@ protected:
         };
     }
 
-    // One record as the server sends it: enciphered with the account's session key.
     std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text)
     {
-        std::vector<std::uint8_t> plain;
-        Put32(plain, sender);
-        Put32(plain, 1000);
-        plain.insert(plain.end(), text.begin(), text.end());
-        plain.resize(2056, 0);
-        const std::string key = session->GetClientCore()->GetCryptoKeys().GetSessionKey();
-        const std::uint8_t iv[8] = {};
-        CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Encryption cipher(reinterpret_cast<const CryptoPP::byte*>(key.data()),
-                                                                  key.size(), iv);
-        std::vector<std::uint8_t> out(plain.size());
-        cipher.ProcessData(out.data(), plain.data(), plain.size());
-        return out;
+        return OfflineTest::Record(session, sender, text);
     }
 
     struct Seen

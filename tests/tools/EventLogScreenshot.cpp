@@ -5,10 +5,9 @@
 #include "core/EventLog.h"
 #include "core/EventLogDlg.h"
 #include "core/PreferenceStore.h"
+#include "tests/tools/WindowPicture.h"
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -77,15 +76,7 @@ public:
 private:
     void Capture(CEventLogDlg* window)
     {
-        const wxRect rect = window->GetScreenRect();
-        wxBitmap picture(rect.width, rect.height);
-        {
-            wxScreenDC screen;
-            wxMemoryDC memory(picture);
-            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        }
-        m_Result = picture.SaveFile(m_Output, wxBITMAP_TYPE_PNG) ? 0 : 1;
-        std::printf("%s %dx%d\n", m_Result == 0 ? "saved" : "could not save", rect.width, rect.height);
+        m_Result = SaveWindowPicture(window, m_Output) ? 0 : 1;
         CloseEventLogDlg(kAccount);
         ExitMainLoop();
     }

@@ -4,10 +4,9 @@
 #include "session/DetachedModeInfoDlg.h"
 #include "session/DialUpDlg.h"
 #include "session/DirectConnectionInfoFrame.h"
+#include "tests/tools/WindowPicture.h"
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/memconf.h>
 #include <wx/timer.h>
@@ -52,7 +51,7 @@ public:
         }
         window->Move(20, 20);
         m_Timer.Bind(wxEVT_TIMER, [this, window](wxTimerEvent&) {
-            m_Result = Save(window, m_Output) ? 0 : 1;
+            m_Result = SaveWindowPicture(window, m_Output) ? 0 : 1;
             window->Destroy();
             ExitMainLoop();
         });
@@ -68,20 +67,6 @@ public:
     }
 
 private:
-    static bool Save(wxWindow* window, const wxString& output)
-    {
-        const wxRect rect = window->GetScreenRect();
-        wxBitmap picture(rect.width, rect.height);
-        {
-            wxScreenDC screen;
-            wxMemoryDC memory(picture);
-            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        }
-        const bool saved = picture.SaveFile(output, wxBITMAP_TYPE_PNG);
-        std::printf("%s %dx%d\n", saved ? "saved" : "could not save", rect.width, rect.height);
-        return saved;
-    }
-
     wxString m_Output;
     std::unique_ptr<CClientCore> m_Account;
     wxTimer m_Timer;

@@ -6,11 +6,10 @@
 #include "session/LoginFrame.h"
 #include "session/LoginWindowRules.h"
 #include "session/ServerSetupDlg.h"
+#include "tests/tools/WindowPicture.h"
 
 #include <wx/app.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -74,7 +73,7 @@ public:
             setup->Move(20, 20);
             setup->Show();
             m_Timer.Bind(wxEVT_TIMER, [this, setup](wxTimerEvent&) {
-                m_Result = Save(setup, m_SetupOutput) ? 0 : 1;
+                m_Result = SaveWindowPicture(setup, m_SetupOutput) ? 0 : 1;
                 setup->Destroy();
                 ExitMainLoop();
             });
@@ -85,7 +84,7 @@ public:
         window->Move(20, 20);
         window->GetUsernameBox()->SetValue("al");
         m_Timer.Bind(wxEVT_TIMER, [this, window](wxTimerEvent&) {
-            m_Result = Save(window, m_Output) ? 0 : 1;
+            m_Result = SaveWindowPicture(window, m_Output) ? 0 : 1;
             CloseLoginFrame();
             ExitMainLoop();
         });
@@ -101,20 +100,6 @@ public:
     }
 
 private:
-    static bool Save(wxWindow* window, const wxString& output)
-    {
-        const wxRect rect = window->GetScreenRect();
-        wxBitmap picture(rect.width, rect.height);
-        {
-            wxScreenDC screen;
-            wxMemoryDC memory(picture);
-            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        }
-        const bool saved = picture.SaveFile(output, wxBITMAP_TYPE_PNG);
-        std::printf("%s %dx%d\n", saved ? "saved" : "could not save", rect.width, rect.height);
-        return saved;
-    }
-
     wxString m_Output;
     wxString m_SetupOutput;
     wxString m_ConfigPath;
