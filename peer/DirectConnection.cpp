@@ -41,6 +41,20 @@ bool IsResentCopy(std::int32_t accountId, std::int32_t contactId, std::uint64_t 
 }
 
 constexpr int kMaxPendingRetries = 5;
+
+std::string ChildText(const CXmlNode& parent, const std::string& name)
+{
+    for (const CXmlNode* child = parent.GetChildren(); child; child = child->GetNext()) {
+        if (child->GetKind() != CXmlNode::Element || child->GetName() != name)
+            continue;
+        std::string text;
+        for (const CXmlNode* part = child->GetChildren(); part; part = part->GetNext())
+            if (part->GetKind() == CXmlNode::Text)
+                text += part->GetContent();
+        return text;
+    }
+    return std::string();
+}
 std::chrono::milliseconds g_PendingRetryShortest{100};
 std::chrono::milliseconds g_PendingRetryLongest{600};
 
@@ -58,7 +72,8 @@ bool PassesScope(const CClientCore& account, std::uint32_t peerAddress, char mar
 } // namespace
 
 CDirectConnection::CDirectConnection(CClientCore* account, ContactPtr contact, wxEvtHandler* owner, int mode)
-    : m_Account(account), m_Contact(std::move(contact)), m_Owner(owner), m_Link(CDirectConnectionLink::Create())
+    : m_Account(account), m_AccountId(account ? account->GetUserId() : 0), m_Contact(std::move(contact)),
+      m_Owner(owner), m_Link(CDirectConnectionLink::Create())
 {
     Init();
     FillHello(mode);
@@ -96,9 +111,15 @@ CDirectConnection::~CDirectConnection()
     CloseRequestsForReceiver(this);
     m_Requests.clear();
     m_Link->m_Front = nullptr;
-    // A connection that is only replaced keeps the record; one that ends with its session drops it.
-    if (m_Account && !FindSession(m_Account))
-        ResentFilter().ForgetAccount(m_Account->GetUserId());
+    // A connection that is only replaced keeps the record; one that outlives its session drops
+    // it. Deleted on a later turn, this may run after the account is gone: only its id is used.
+    if (m_AccountId != 0 && !FindClientCore(m_AccountId))
+        ResentFilter().ForgetAccount(m_AccountId);
+}
+
+void CDirectConnection::ForgetResentMessages(std::int32_t accountId)
+{
+    ResentFilter().ForgetAccount(accountId);
 }
 
 void CDirectConnection::StopWorker()
@@ -430,6 +451,7 @@ bool CDirectConnection::TakeOverQueue(CDirectConnectionBase& previous)
     old->m_Link->Signal(true);
     old->Close();
     m_Link->m_Queue.AppendAll(old->m_Link->m_Queue.TakeAll());
+    old->ReportGivenUpMessages();
     m_OfflineRelayUsed = m_OfflineRelayUsed || old->m_OfflineRelayUsed;
     return true;
 }
@@ -552,6 +574,7 @@ void CDirectConnection::OnAttemptFailed(int generation, int mode)
 
 void CDirectConnection::OnWorkerEnded(int generation)
 {
+    ReportGivenUpMessages();
     if (!IsCurrentWorker(generation))
         return;
     ReapWorker(generation);
@@ -562,6 +585,20 @@ void CDirectConnection::OnWorkerEnded(int generation)
         FlushPending();
     else
         SchedulePendingRetry();
+}
+
+void CDirectConnection::ReportGivenUpMessages()
+{
+    for (auto& message : m_Link->m_Queue.TakeGivenUp()) {
+        if (!message)
+            continue;
+        TracePeer("Giving up on a message the contact's connection ended on " +
+                  std::to_string(CPeerSendQueue::MaxReturns) + " times");
+        // Not relayed: the relay sends whatever heads the queue when its request connects, and
+        // this connection may be running again by then. Shown as not sent; the user decides.
+        if (message->GetName() == "ConvMsg")
+            PostOfflineResult(0, ChildText(*message, "Number"));
+    }
 }
 
 void CDirectConnection::SetPendingRetryDelay(std::chrono::milliseconds shortest, std::chrono::milliseconds longest)
@@ -602,6 +639,7 @@ IncomingAccount CDirectConnection::BindIncomingAccount(std::int32_t receiverId)
     if (!account)
         return result;
     m_Account = account;
+    m_AccountId = account->GetUserId();
     if (m_Listener)
         m_Listener->WatchAccount(*this, *account);
     result.Found = true;
@@ -736,6 +774,9 @@ void ConnectBackToContact(CClientCore& account, std::int32_t contactId, bool fil
         // A file goes on a connection of its own, never on the conversation link.
         if (CFileTransferRegistry* transfers = FindFileTransferRegistry(&account))
             transfers->ConnectBack(contact);
+        else
+            TracePeer("Ignoring a reverse file connection request from " + std::to_string(contactId) +
+                      ": no file transfers for this account");
         return;
     }
     CDirectConnectionBase* base = session->FindConnection(contactId);

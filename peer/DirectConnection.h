@@ -138,6 +138,8 @@ public:
     // by the contact's own connection): straight to the account's session.
     static void DeliverOrphanMessage(std::int32_t accountId, std::int32_t contactId,
                                      const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream);
+    // The account's session ends: the messages its contacts sent belong to no later login.
+    static void ForgetResentMessages(std::int32_t accountId);
     void LogConnectionEvent(const std::string& text, bool always);
     void OnReverseRequest(int generation);
     void OnOutgoingConnected(int generation, int mode);
@@ -157,6 +159,9 @@ private:
     void RestartIdleTimer();
     void OnIdleTimer(wxTimerEvent& event);
     void SchedulePendingRetry();
+    // Messages the queue gave up on (the contact's connection kept ending on them): reported as
+    // not sent.
+    void ReportGivenUpMessages();
     void OnPendingRetryTimer(wxTimerEvent& event);
     void OnSocket(wxSocketEvent& event);
     void ForwardMessage(std::unique_ptr<CXmlDocument> document);
@@ -172,6 +177,7 @@ private:
     void ForgetRequest(CServerRequest& request);
 
     CClientCore* m_Account = nullptr;
+    std::int32_t m_AccountId = 0; // what the destructor may use: the account can be gone by then
     ContactPtr m_Contact;
     wxWeakRef<wxEvtHandler> m_Owner;
     CDirectListener* m_Listener = nullptr;

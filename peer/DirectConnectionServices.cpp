@@ -33,6 +33,14 @@ void InstallPeerServices()
     services.m_StartPeerListener = [](CClientCore& account) { StartPeerListener(account); };
     services.m_StopPeerListener = [] { StopPeerListener(); };
     InstallFileTransferServices();
+    // Log-off and closing at once both pass here: the end of the account's session, while its
+    // connections may still be kept for a while.
+    auto closeTransfers = services.m_CloseTransferConnections;
+    services.m_CloseTransferConnections = [closeTransfers](CClientCore& account) {
+        CDirectConnection::ForgetResentMessages(account.GetUserId());
+        if (closeTransfers)
+            closeTransfers(account);
+    };
     services.m_LocalPunchPort = [] { return GetLocalPunchPort(); };
     // The server's notices reach connections through these (the session cannot name them).
     GetNoticeServices().m_ReverseConnect = [](CDirectConnectionBase& connection, int mode) {

@@ -15,6 +15,8 @@
 
 #include <wx/app.h>
 
+#include <mutex>
+
 using namespace PeerSetup;
 
 namespace {
@@ -531,14 +533,49 @@ void CDirectConnectionThread::RunFileLoop()
     // In mode 4 the side that connected back is the one that receives.
     const bool sending = mode == MODE_REVERSE_FILE ? !m_Outgoing : m_Outgoing;
     using Run = std::optional<CFileTransferRun>;
-    const auto run = m_Link->AskMainThread<Run>(
-        [link = std::weak_ptr<CDirectConnectionLink>(m_Link), mode, connectedHere, sending]() -> Run {
+    // The question may still run after this thread stopped waiting. Preparing the run changes the
+    // registry (new record, the connection moved, a waiting connection deleted), so a question
+    // this thread gave up on must not prepare anything, and one that did is used, however late.
+    struct CRunQuestion
+    {
+        std::mutex Lock;
+        bool Abandoned = false;
+        bool Answered = false;
+        Run Result;
+    };
+    auto question = std::make_shared<CRunQuestion>();
+    auto run = m_Link->AskMainThread<Run>(
+        [link = std::weak_ptr<CDirectConnectionLink>(m_Link), question, mode, connectedHere, sending]() -> Run {
+            // Held while the run is prepared (main thread, no network I/O): the worker's give-up
+            // waits for it at most that long.
+            std::lock_guard<std::mutex> lock(question->Lock);
             auto locked = link.lock();
-            if (!locked || !locked->m_Front)
+            if (question->Abandoned || !locked || !locked->m_Front)
                 return std::nullopt;
-            return PrepareTransferRun(*locked->m_Front, mode, connectedHere, sending);
+            question->Result = PrepareTransferRun(*locked->m_Front, mode, connectedHere, sending);
+            question->Answered = true;
+            return question->Result;
         },
         m_Setup.Network.MainThreadAnswer);
+    if (!run) {
+        bool abandoned = false;
+        {
+            std::lock_guard<std::mutex> lock(question->Lock);
+            if (question->Answered)
+                run = question->Result;
+            else
+                abandoned = question->Abandoned = true;
+        }
+        if (abandoned) {
+            // A transfer that already has its record (our own offer) must not stay "connected"
+            // with no worker: it ends as disconnected and can be tried again.
+            Trace("No answer about the file connection's transfer in time, closing");
+            m_Link->PostToFront([](CDirectConnection& connection) {
+                ReportTransferEvent(connection, EFileTransferEvent::Disconnected);
+            });
+            return;
+        }
+    }
     if (!run || !*run || !(*run)->m_Transfer) {
         Trace("File connection carries no transfer, closing");
         return;

@@ -49,9 +49,9 @@ std::unique_ptr<CXmlDocument> BuildFileNotice(std::int32_t contactId, const std:
     return document;
 }
 
-CFileTransferEventPoster::CFileTransferEventPoster(wxEvtHandler* manager, void* connection, wxEvtHandler* session,
+CFileTransferEventPoster::CFileTransferEventPoster(wxEvtHandler* manager, int transferId, wxEvtHandler* session,
                                                    std::int32_t contactId, LogPoster log)
-    : m_Manager(manager), m_Connection(connection), m_Session(session), m_ContactId(contactId), m_Log(std::move(log))
+    : m_Manager(manager), m_TransferId(transferId), m_Session(session), m_ContactId(contactId), m_Log(std::move(log))
 {
 }
 
@@ -60,7 +60,7 @@ void CFileTransferEventPoster::OnTransferEvent(EFileTransferEvent event, CFileTr
     if (!m_Manager)
         return;
     auto* command = new wxCommandEvent(FileTransferEventType(event));
-    command->SetClientData(m_Connection);
+    command->SetInt(m_TransferId);
     wxQueueEvent(m_Manager, command);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The File Transfer Manager's event types and the program's CFileTransferObserver.
 //
-// Each EVT_FT_* is a wxCommandEvent queued to the account's manager window with the transfer
-// connection as client data (not owned); the manager finds the transfer's row by it. Notices go
+// Each EVT_FT_* is a wxCommandEvent queued to the account's manager window with the transfer id as
+// its int and no client data; the manager finds the transfer's row by that id (the connection may
+// be deleted before the event is handled, so it never travels in an event). Notices go
 // to the account's session as EVT_XML_MESSAGE events that carry a "FileMsg" document (the
 // conversation facade shows it, opening the conversation on the main thread). Connection log
 // lines go to the given poster. All three are safe from the worker thread.
@@ -38,9 +39,9 @@ class CFileTransferEventPoster : public CFileTransferObserver
 public:
     using LogPoster = std::function<void(const std::string& event)>;
 
-    // `manager` and `session` may be null (nobody listens); `connection` is the client data of
-    // every manager event.
-    CFileTransferEventPoster(wxEvtHandler* manager, void* connection, wxEvtHandler* session, std::int32_t contactId,
+    // `manager` and `session` may be null (nobody listens); `transferId` is the int of every
+    // manager event.
+    CFileTransferEventPoster(wxEvtHandler* manager, int transferId, wxEvtHandler* session, std::int32_t contactId,
                              LogPoster log = LogPoster());
 
     void OnTransferEvent(EFileTransferEvent event, CFileTransfer& transfer) override;
@@ -49,7 +50,7 @@ public:
 
 private:
     wxEvtHandler* m_Manager;
-    void* m_Connection;
+    int m_TransferId;
     wxEvtHandler* m_Session;
     std::int32_t m_ContactId;
     LogPoster m_Log;

@@ -4,7 +4,7 @@
 //
 // Every call comes from the loop's thread. An implementation must not touch windows there: the
 // program's one (CFileTransferEventPoster) queues EVT_FT_* command events to the manager window,
-// with the connection as client data, and the notices as "FileMsg" messages to the session; tests
+// with the transfer id as the integer, and the notices as "FileMsg" messages to the session; tests
 // record the calls. The transfer record outlives the loop; an observer that keeps a reference to
 // it past the call follows the record's sharing rule.
 #include <string>

@@ -394,7 +394,7 @@ void CFileTransferRegistry::OnConnectionEvent(CDirectConnection& connection, EFi
         break;
     }
     const int id = entry->m_Id;
-    Forward(*entry, FileTransferEventType(event), &connection);
+    Forward(*entry, FileTransferEventType(event));
     if (event == EFileTransferEvent::State && m_AskIncoming)
         m_AskIncoming(id, transfer);
     if (m_OnEvent)
@@ -416,18 +416,18 @@ void CFileTransferRegistry::OnCantConnect(CDirectConnection& connection, int mod
     }
     entry->m_Status = StatusCantConnect;
     const int id = entry->m_Id;
-    Forward(*entry, EVT_FT_CANT_CONNECT, &connection);
+    Forward(*entry, EVT_FT_CANT_CONNECT);
     if (m_OnCantConnect)
         m_OnCantConnect(id);
 }
 
-void CFileTransferRegistry::Forward(CEntry& entry, wxEventType type, CDirectConnection* connection)
+void CFileTransferRegistry::Forward(CEntry& entry, wxEventType type)
 {
     wxEvtHandler* window = m_ManagerWindow.get();
     if (!window)
         return;
+    // The transfer id only: the connection is often deleted before the event is handled.
     auto* command = new wxCommandEvent(type);
-    command->SetClientData(connection);
     command->SetInt(entry.m_Id);
     wxQueueEvent(window, command);
 }

@@ -105,7 +105,7 @@ public:
     CClientCore& GetAccount() const { return m_Account; }
     CTimings& GetTimings() { return m_Timings; }
     CFileTransferPartials& GetPartials() { return *m_Partials; }
-    // EVT_FT_* go there as well (client data: the connection; int: the transfer id).
+    // EVT_FT_* go there as well (int: the transfer id; no client data).
     void SetManagerWindow(wxEvtHandler* window) { m_ManagerWindow = window; }
 
     // Offers the file at `path` to the contact under `offeredName` (the last component is what the
@@ -148,7 +148,7 @@ private:
     const CEntry* FindById(int id) const;
     CEntry& AddEntry(bool sending, const ContactPtr& contact, std::shared_ptr<CFileTransfer> transfer);
     void StartConnection(int id);
-    void Forward(CEntry& entry, wxEventType type, CDirectConnection* connection);
+    void Forward(CEntry& entry, wxEventType type);
     CFileTransferSettings MakeSettings(const CContact& contact) const;
     std::unique_ptr<CDirectConnection> TakeFromIncoming(const CDirectConnection* connection);
     static void DeleteLater(std::unique_ptr<CDirectConnection> connection);

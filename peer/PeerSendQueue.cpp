@@ -50,6 +50,7 @@ void CPeerSendQueue::PushFront(Message message)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Send.push_front(std::move(message));
+        m_HeadReturns = 0;
     }
     Wake();
 }
@@ -90,12 +91,16 @@ bool CPeerSendQueue::HasUnconfirmed() const
 CPeerSendQueue::Message CPeerSendQueue::BeginNext()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_Unconfirmed)
+    if (m_Unconfirmed) {
         m_Send.push_front(std::move(m_Unconfirmed));
+        m_HeadReturns = m_UnconfirmedReturns;
+    }
     if (m_Send.empty())
         return nullptr;
     m_Unconfirmed = std::move(m_Send.front());
     m_Send.pop_front();
+    m_UnconfirmedReturns = m_HeadReturns;
+    m_HeadReturns = 0;
     // The worker writes a copy: the original may move to another connection meanwhile.
     return std::make_unique<CXmlNode>(*m_Unconfirmed);
 }
@@ -105,6 +110,7 @@ void CPeerSendQueue::ConfirmSent()
     Message confirmed;
     std::lock_guard<std::mutex> lock(m_Lock);
     confirmed.swap(m_Unconfirmed);
+    m_UnconfirmedReturns = 0;
 }
 
 void CPeerSendQueue::ReturnUnconfirmed()
@@ -113,9 +119,24 @@ void CPeerSendQueue::ReturnUnconfirmed()
         std::lock_guard<std::mutex> lock(m_Lock);
         if (!m_Unconfirmed)
             return;
-        m_Send.push_front(std::move(m_Unconfirmed));
+        const int returns = m_UnconfirmedReturns + 1;
+        m_UnconfirmedReturns = 0;
+        if (returns >= MaxReturns) {
+            m_GivenUp.push_back(std::move(m_Unconfirmed));
+        } else {
+            m_Send.push_front(std::move(m_Unconfirmed));
+            m_HeadReturns = returns;
+        }
     }
     Wake();
+}
+
+std::deque<CPeerSendQueue::Message> CPeerSendQueue::TakeGivenUp()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::deque<Message> messages;
+    messages.swap(m_GivenUp);
+    return messages;
 }
 
 CPeerSendQueue::Message CPeerSendQueue::TakeNext()
@@ -125,6 +146,7 @@ CPeerSendQueue::Message CPeerSendQueue::TakeNext()
     if (!m_Send.empty()) {
         message = std::move(m_Send.front());
         m_Send.pop_front();
+        m_HeadReturns = 0;
     }
     return message;
 }
@@ -136,6 +158,8 @@ std::deque<CPeerSendQueue::Message> CPeerSendQueue::TakeAll()
     messages.swap(m_Send);
     if (m_Unconfirmed)
         messages.push_front(std::move(m_Unconfirmed));
+    m_UnconfirmedReturns = 0;
+    m_HeadReturns = 0;
     return messages;
 }
 
@@ -150,9 +174,13 @@ void CPeerSendQueue::Clear()
 {
     std::deque<Message> dropped;
     std::deque<Message> droppedDeferred;
+    std::deque<Message> droppedGivenUp;
     Message droppedUnconfirmed;
     std::lock_guard<std::mutex> lock(m_Lock);
     dropped.swap(m_Send);
     droppedDeferred.swap(m_Deferred);
+    droppedGivenUp.swap(m_GivenUp);
     droppedUnconfirmed.swap(m_Unconfirmed);
+    m_UnconfirmedReturns = 0;
+    m_HeadReturns = 0;
 }

@@ -8,7 +8,9 @@
 // its last block: a connection that ends first puts it back at the head of the send queue, and a
 // take-over moves it along with the queue. A message whose last acknowledgement was lost with
 // the connection is therefore sent again (at least once: the framing has no message numbers by
-// which the peer could drop the copy).
+// which the peer could drop the copy). A message that comes back unacknowledged MaxReturns times
+// in a row (a peer that closes whenever it sees it) is given up instead, so that the messages
+// behind it go on; the connection takes the given-up ones (TakeGivenUp) and reports them.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@ class CPeerSendQueue
 {
 public:
     using Message = std::unique_ptr<CXmlNode>;
+    static constexpr int MaxReturns = 3;
 
     CPeerSendQueue();
     ~CPeerSendQueue();
@@ -47,8 +50,11 @@ public:
     // Worker: the peer acknowledged the whole unconfirmed message (or it cannot be written at
     // all); it is deleted.
     void ConfirmSent();
-    // Worker: the connection ended before the acknowledgement; the message goes back to the head.
+    // Worker: the connection ended before the acknowledgement; the message goes back to the head,
+    // or, at its MaxReturns-th return in a row, among the given-up messages.
     void ReturnUnconfirmed();
+    // Main thread: the given-up messages, oldest first.
+    std::deque<Message> TakeGivenUp();
     // The unconfirmed message first, then the send queue (a take-over moves them to another
     // connection).
     std::deque<Message> TakeAll();
@@ -63,5 +69,8 @@ private:
     std::deque<Message> m_Send;
     std::deque<Message> m_Deferred;
     Message m_Unconfirmed;
+    int m_UnconfirmedReturns = 0; // how often m_Unconfirmed already came back unacknowledged
+    int m_HeadReturns = 0;        // the same for the head of m_Send (0: not a returned message)
+    std::deque<Message> m_GivenUp;
     std::function<void()> m_WakeHandler;
 };

@@ -3,11 +3,13 @@
 #include "core/BuiltinImages.h"
 #include "session/AppServices.h"
 #include "session/DialUpService.h"
+#include "session/LoginFrame.h"
 #include "session/ServerSettings.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/dialup.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
@@ -88,6 +90,13 @@ void CDialUpDlg::CancelAttempt()
     // Not modal in normal use: EndDialog hides it then, and ends the loop when there is one.
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
+    // A cancelled dial may never be followed by a dial-up event, and the login window waits for
+    // one: it is told that the dial ended without a connection, which also closes this dialog.
+    if (GetDialUpWindow() == this) {
+        wxDialUpEvent ended(false, true);
+        LoginFrameDialUpEvent(ended);
+        CloseOpenDialUpWindow();
+    }
 }
 
 void CDialUpDlg::OnCancelButton(wxCommandEvent& /*event*/)

@@ -6,7 +6,8 @@
 //
 // The program keeps at most one such dialog (OpenDialUpWindow); the application's dial-up
 // connected and disconnected events close it through CloseDialUpWindow (AppServices.h), once
-// InstallDialUpWindow has plugged the closer in.
+// InstallDialUpWindow has plugged the closer in. Cancelling the kept dialog counts as a dial that
+// ended without a connection: the login window hears it as such, and the dialog is closed.
 #include <wx/dialog.h>
 
 class wxCheckBox;
@@ -30,8 +31,9 @@ public:
     bool IsManageTicked() const;
 
 private:
-    // Has the dial-up service give up the dial in progress, then hides the dialog (or ends its
-    // modal loop) with the Cancel result. Without a service nothing happens.
+    // Has the dial-up service give up the dial in progress, then ends the dialog with the Cancel
+    // result; the kept dialog is then reported to the login window as an unconnected dial and
+    // destroyed. Without a service nothing happens.
     void CancelAttempt();
     void StoreManageSetting() const;
     void OnCancelButton(wxCommandEvent& event);

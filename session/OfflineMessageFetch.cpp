@@ -45,6 +45,7 @@ bool COfflineMessageFetch::Start()
     m_Received = 0;
     m_Buffer.clear();
     m_SocketGone = false;
+    m_RequestTimeout = CServerRequest::GetDefaultTimeout();
     m_Request = account->SendRequest(this, REQ_OFFLINE_MESSAGES_GET, 0, 0);
     if (!m_Request)
         m_Session.SetQuietOfflineFetch(false);
@@ -53,6 +54,7 @@ bool COfflineMessageFetch::Start()
 
 void COfflineMessageFetch::Cancel()
 {
+    ++m_WaitSerial;
     m_WaitingForLookup = false;
     m_HeldRecord.reset();
     m_SocketGone = false;
@@ -186,13 +188,16 @@ bool COfflineMessageFetch::ReadRecord()
     if (!sender) {
         // The records behind this one wait in order until the lookup has ended either way.
         wxWeakRef<COfflineMessageFetch> alive(this);
+        const std::uint32_t serial = ++m_WaitSerial;
         m_HeldRecord = std::move(record);
         m_WaitingForLookup = true;
-        if (m_Session.LookupUser(m_HeldRecord->m_SenderId, nullptr, [alive](bool) {
+        if (m_Session.LookupUser(m_HeldRecord->m_SenderId, nullptr, [alive, serial](bool) {
                 if (alive)
-                    alive->OnLookupDone();
-            }))
+                    alive->OnLookupDone(serial);
+            })) {
+            HoldTimeout(true);
             return false;
+        }
         m_WaitingForLookup = false;
         record = std::move(m_HeldRecord);
         m_HeldRecord.reset();
@@ -216,11 +221,23 @@ void COfflineMessageFetch::Deliver(const COfflineRecord& record)
     Acknowledge(1);
 }
 
-void COfflineMessageFetch::OnLookupDone()
+void COfflineMessageFetch::HoldTimeout(bool held)
 {
-    if (!m_WaitingForLookup || !m_HeldRecord)
+    if (!m_Request)
+        return;
+    m_Request->SetTimeout(held ? std::chrono::milliseconds(0) : m_RequestTimeout);
+    // Suspending and resuming at once restarts the request's timer under the new time-out
+    // (none: stopped); socket events keep coming.
+    m_Request->Suspend();
+    m_Request->Resume();
+}
+
+void COfflineMessageFetch::OnLookupDone(std::uint32_t serial)
+{
+    if (serial != m_WaitSerial || !m_WaitingForLookup || !m_HeldRecord)
         return;
     m_WaitingForLookup = false;
+    HoldTimeout(false);
     const COfflineRecord record = std::move(*m_HeldRecord);
     m_HeldRecord.reset();
     // Found or not, the message goes on: from a temporary contact, or under the bare user id.

@@ -8,14 +8,17 @@
 // "ConvMsg" document (OfflineMessages.h). A sender missing from the contact list is looked up
 // first (CServerSession::LookupUser) so that the message comes from a temporary contact; the
 // records behind it wait. A lookup that fails, or cannot start, never holds up the fetch: the
-// message goes on under the sender's bare user id. Status texts go to the session's status
-// window unless the fetch is quiet (started by the server's notice).
+// message goes on under the sender's bare user id. While a record waits, the server waits for
+// its acknowledgement and sends nothing, so the fetch request's own time-out is off; the
+// lookup's time-out bounds the wait. Status texts go to the session's status window unless the
+// fetch is quiet (started by the server's notice).
 // Main thread only; at most one fetch at a time.
 #include "session/OfflineMessages.h"
 
 #include <wx/event.h>
 #include <wx/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,7 +51,11 @@ private:
     // One record when all its bytes are there; false when it must wait (more bytes, a lookup).
     bool ReadRecord();
     void Deliver(const COfflineRecord& record);
-    void OnLookupDone();
+    // `serial` names the wait the lookup was started for; a lookup of an earlier wait (one
+    // cancelled since) is ignored.
+    void OnLookupDone(std::uint32_t serial);
+    // Switches the request's time-out off while a record waits, and back on (from now).
+    void HoldTimeout(bool held);
     void Acknowledge(std::uint8_t value);
     void FinishLost();
     void End();
@@ -61,6 +68,9 @@ private:
     std::uint32_t m_Announced = 0;
     int m_Received = 0;
     bool m_WaitingForLookup = false;
+    std::uint32_t m_WaitSerial = 0;
+    // The request's time-out as it was made, restored when a wait ends.
+    std::chrono::milliseconds m_RequestTimeout{0};
     // The server closed while a lookup ran; the fetch ends when the buffer is read.
     bool m_SocketGone = false;
     std::optional<COfflineRecord> m_HeldRecord;

@@ -251,7 +251,9 @@ void CServerSession::Detach()
 
 void CServerSession::OnConnectionLost(bool showMessage)
 {
-    if (!m_Account)
+    // A session that is logging off or closed is leaving anyway: detaching it now would bring it
+    // back (settings saved, EVT_DETACHED, reconnect timer).
+    if (!m_Account || m_Closing)
         return;
     if (GetSessionServices().m_PlayDetachedAlert)
         GetSessionServices().m_PlayDetachedAlert(*m_Account);
@@ -367,6 +369,7 @@ void CServerSession::OnClose(wxCommandEvent&)
 void CServerSession::CloseAtOnce()
 {
     m_ReconnectTimer.Stop();
+    m_LogOffTimer.Stop();
     if (m_OfflineFetch)
         m_OfflineFetch->Cancel();
     if (m_Account && GetSessionServices().m_CloseTransferConnections)
@@ -374,6 +377,9 @@ void CServerSession::CloseAtOnce()
     m_Closing = true;
     m_Heartbeat->Stop();
     m_IdleTimer.Stop();
+    // The session's own requests (presence, lookups, log-off, ...) end unheard: a late reply or
+    // failure must not act on a closed session.
+    CloseRequestsForReceiver(this);
     // A closed session hears no more notices.
     if (m_PushChannel)
         m_PushChannel->Close();

@@ -99,15 +99,15 @@ public:
     // The running or last offline-message fetch; null before the first.
     COfflineMessageFetch* GetOfflineFetch() const { return m_OfflineFetch.get(); }
 
-    // Detaching and losing the server.
+    // Detaching and losing the server. A lost server means nothing once the session is closing.
     void Detach();
     void OnConnectionLost(bool showMessage);
 
     // Looks the user up on the server (REQ_USER_LOOKUP); a user not yet in the contact list
     // becomes a temporary contact, and the user's record goes to the status window. The notice,
     // when given, is handled again by this session once the user is in the list. `done` runs
-    // exactly once when a started lookup ends (true: the user was found); false when the request
-    // could not start, and then nothing runs.
+    // exactly once when a started lookup ends (true: the user was found), unless the session is
+    // closed first (CloseAtOnce); false when the request could not start, and then nothing runs.
     bool LookupUser(std::int32_t userId, std::unique_ptr<ServerNotice> notice = nullptr,
                     std::function<void(bool found)> done = {});
     // Sends the account's away message as its extended away message (REQ_EXT_AWAY_SET); the
@@ -115,11 +115,12 @@ public:
     bool SendExtendedAway();
     // The 12-byte setting record that turns chatty off ('N') or on ('Y').
     static std::vector<std::uint8_t> BuildChattySetting(bool chattyNow);
-    // The 2056-byte extended away record: user id, 4 zero bytes, the text cut to 2047 bytes and
-    // NUL-terminated, zero-filled.
+    // The 2056-byte extended away record: user id, 4 zero bytes, the text cut to at most 2047
+    // bytes without splitting a UTF-8 character and NUL-terminated, zero-filled.
     static std::vector<std::uint8_t> BuildExtendedAwayRecord(std::int32_t userId, const std::string& text);
 
-    // Closes at once, telling the server nothing and posting nothing (EVT_SESSION_CLOSE).
+    // Closes at once, telling the server nothing and posting nothing (EVT_SESSION_CLOSE). The
+    // session's open requests end unheard; a lookup's `done` does not run then.
     void CloseAtOnce();
 
     // Tests: timers run at their interval × scale (reconnect, idle, log-off, heartbeat).

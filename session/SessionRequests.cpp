@@ -5,6 +5,7 @@
 // is the administrator's refusal.
 #include "session/ServerSession.h"
 
+#include "session/LoginRecords.h"
 #include "session/RequestCodes.h"
 #include "session/ServerNotice.h"
 #include "session/ServerRequest.h"
@@ -162,12 +163,17 @@ void CServerSession::OnUserLookupReply(CServerRequest& request, wxSocketNotify k
         request.Close();
         return;
     }
-    // Ends the lookup once: the request is closed first, since `done` may start new work.
+    // Ends the lookup once: the request is closed first, since `done` may start new work. The
+    // waiting notice goes back to the account that asked, never to one the record names, and
+    // only when handling it again cannot start another lookup (the user is in the list).
     auto end = [&](bool found) {
         lookup->m_Ended = true;
+        std::unique_ptr<ServerNotice> notice = std::move(lookup->m_Notice);
         request.Close();
         if (lookup->m_Done)
             lookup->m_Done(found);
+        if (notice && found)
+            PostPayloadEvent(static_cast<wxEvtHandler*>(this), EVT_SERVER_NOTIFY, std::move(notice));
     };
     if (kind == wxSOCKET_CONNECTION)
         return;
@@ -211,13 +217,7 @@ void CServerSession::OnUserLookupReply(CServerRequest& request, wxSocketNotify k
         m_Account->GetContactList().ApplyPresence(*record);
         PostPayloadEvent(m_StatusWindow.get(), EVT_SERVER_NOTIFY, std::move(record));
     }
-    const bool found = m_Account->GetContactList().FindContact(lookup->m_UserId) != nullptr;
-    // The waiting notice goes back to the account that asked, never to one the record names,
-    // and only when handling it again cannot start another lookup.
-    std::unique_ptr<ServerNotice> notice = std::move(lookup->m_Notice);
-    end(found);
-    if (notice && found)
-        PostPayloadEvent(static_cast<wxEvtHandler*>(this), EVT_SERVER_NOTIFY, std::move(notice));
+    end(m_Account->GetContactList().FindContact(lookup->m_UserId) != nullptr);
 }
 
 // ---- contact-list upload: leaving the server ----
@@ -240,7 +240,8 @@ void CServerSession::OnContactListUpload(wxCommandEvent&)
 
 void CServerSession::OnContactListUploaded(wxCommandEvent&)
 {
-    if (!m_Account || m_Account->IsDetached())
+    // An upload that ends after the session closed has nothing left to leave.
+    if (!m_Account || m_Closing || m_Account->IsDetached())
         return;
     // Leaving cannot be refused: without the request the session detaches at once.
     if (!m_Account->SendRequest(this, REQ_CONTACT_LIST_DONE, 0, 0))
@@ -260,8 +261,8 @@ std::vector<std::uint8_t> CServerSession::BuildExtendedAwayRecord(std::int32_t u
 {
     std::vector<std::uint8_t> record(ExtendedAwaySize, 0);
     PutInt32(record, 0, userId);
-    const std::size_t length = std::min(text.size(), ExtendedAwaySize - 8 - 1);
-    std::memcpy(record.data() + 8, text.data(), length);
+    const std::string kept = CutUtf8(text, text.size(), ExtendedAwaySize - 8 - 1);
+    std::memcpy(record.data() + 8, kept.data(), kept.size());
     return record;
 }
 

@@ -2,6 +2,7 @@
 // session adopts the contact's incoming connection in place of its own, whose queue (with a
 // message cut off before its acknowledgement) moves over. Every message arrives, in order, and a
 // message written again after its acknowledgement was lost is not delivered twice.
+#include "peer/PeerSendQueue.h"
 #include "support/TestServerPeer.h"
 #include "tests/peer/DirectConnectionFixture.h"
 
@@ -152,4 +153,82 @@ TEST_F(CrossingConnectionTest, LogOffWithAMessageOnTheWireRelaysItAndFinishes)
     const bool delivered = MessagesFor(kBobId).size() == 2;
     const bool relayed = OfflineResults().size() == 1 && OfflineResults()[0].Number == "2";
     EXPECT_TRUE(delivered || relayed);
+}
+
+TEST_F(CrossingConnectionTest, MessageTheContactKeepsClosingOnIsReportedNotSentAndTheNextOneArrives)
+{
+    // Long enough a pause before each new connection to see the previous one end.
+    CDirectConnection::SetPendingRetryDelay(std::chrono::milliseconds(200), std::chrono::milliseconds(300));
+    LogInBoth();
+    Send(Alice(), kBobId, "hello", "1");
+    ASSERT_TRUE(WaitForMessages(kBobId, 1));
+    CDirectConnection* connection = ConnectionOf(Alice(), kBobId);
+    ASSERT_NE(connection, nullptr);
+    const ContactPtr alice = Bob().GetContactList().FindContact(kAliceId);
+
+    // Some hundred blocks, each waiting for its acknowledgement: bob closes while it is on the wire.
+    Send(Alice(), kBobId, std::string(6000000, 'z'), "2");
+    Send(Alice(), kBobId, "after it", "3");
+    auto givenUp = [&] {
+        for (const OfflineSendResult& result : OfflineResults())
+            if (result.Number == "2")
+                return true;
+        return false;
+    };
+    // Bob's end of the connection the message is on: adopted by his session only a moment after
+    // Alice's side may have started to send.
+    auto onTheWire = [&] {
+        CDirectConnection* atBob = ConnectionOf(Bob(), kAliceId);
+        return connection->IsSendingMessage() && atBob && atBob->IsConnected();
+    };
+    int cuts = 0;
+    while (cuts < 2 * CPeerSendQueue::MaxReturns && !givenUp()) {
+        ASSERT_TRUE(PumpUntil([&] { return givenUp() || onTheWire(); }, std::chrono::seconds(20)))
+            << "after " << cuts << " cuts";
+        if (givenUp())
+            break;
+        DropPeerConnection(&Bob(), alice.get());
+        ++cuts;
+        ASSERT_TRUE(PumpUntil([&] { return !connection->IsSendingMessage(); }, std::chrono::seconds(20)));
+    }
+    EXPECT_EQ(cuts, CPeerSendQueue::MaxReturns);
+    ASSERT_TRUE(givenUp());
+    EXPECT_EQ(OfflineResults().front().Result, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const CReceivedMessage& message : MessagesFor(kBobId))
+            if (message.Number == "3")
+                return true;
+        return false;
+    }, std::chrono::seconds(20)));
+    for (const CReceivedMessage& message : MessagesFor(kBobId))
+        EXPECT_NE(message.Number, "2");
+    EXPECT_EQ(m_Server.CountHeaders(REQ_OFFLINE_MESSAGE_SEND), 0);
+}
+
+TEST_F(CrossingConnectionTest, NextLoginTakesTheFirstMessageAgainAfterALogOff)
+{
+    LogInBoth();
+    Send(Bob(), kAliceId, "same words", "1");
+    ASSERT_TRUE(WaitForMessages(kAliceId, 1));
+
+    // Alice logs off the ordinary way: her connections end while her session is still there.
+    m_Server.SetRequestScript(REQ_LOG_OFF, TestSupport::RequestScript::Closing());
+    m_Alice->SetTimeScale(0.001);
+    m_Alice->AddPendingEvent(wxCommandEvent(EVT_SESSION_LOG_OFF));
+    ASSERT_TRUE(PumpUntil([&] { return m_StatusA.Count(EVT_SESSION_LOGGED_OFF) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return IsIdle(Bob(), kAliceId); }));
+    std::unique_ptr<CClientCore> previous = UnregisterSession(&Alice());
+    Forget(m_Alice);
+    previous.reset();
+    PumpFor(std::chrono::milliseconds(20));
+
+    CStatusRecorder status;
+    m_Alice = MakeSession("Alice", "wonderland", status);
+    ASSERT_TRUE(Login(m_Alice, status));
+    ASSERT_EQ(status.Count(EVT_LOGGED_IN), 1);
+    ASSERT_TRUE(AddContact(Alice(), "bob", kBobId, Address("127.0.0.3")));
+    // The same bytes, first on a new stream within the resend window: a message of the new login,
+    // not a copy of one the previous login already took.
+    Send(Bob(), kAliceId, "same words", "1");
+    EXPECT_TRUE(WaitForMessages(kAliceId, 2));
 }

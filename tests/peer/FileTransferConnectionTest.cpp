@@ -1,11 +1,13 @@
 // Files between two clients through their real direct connections: Alice (101) offers, bob (202)
 // receives, each with the transfer registry of its account.
+#include "peer/FileTransferEvents.h"
 #include "peer/FileTransferRegistry.h"
 #include "support/TestServerPeer.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "tests/peer/FileTransferTestSupport.h"
 
 #include <sys/stat.h>
+#include <thread>
 
 using namespace FileTransferTest;
 using TestSupport::PumpUntil;
@@ -418,6 +420,14 @@ TEST_F(FileTransferConnectionTest, ReverseFileConnectionNobodyAskedForIsJudgedAs
     ASSERT_TRUE(PumpUntil([&] { return m_TransfersA->CountActiveTransfers() == 0; }));
 }
 
+TEST_F(FileTransferConnectionTest, ReverseFileRequestWithoutTransfersIsTracedAndMakesNoConnection)
+{
+    Start("127.0.0.3", false);
+    ConnectBackToContact(Bob(), kAliceId, true);
+    EXPECT_TRUE(HasTrace("Ignoring a reverse file connection request from 101: no file transfers for this account"));
+    EXPECT_EQ(ConnectionOf(Bob(), kAliceId), nullptr);
+}
+
 TEST_F(FileTransferConnectionTest, ReverseFileConnectionNobodyAskedForFromABlockedContactIsRefused)
 {
     Start();
@@ -455,6 +465,110 @@ TEST_F(FileTransferConnectionTest, UnreachableContactSendsBackThroughAReverseFil
     // The waiting attempt was superseded, not failed.
     EXPECT_TRUE(m_InfoShown.empty());
     EXPECT_FALSE(HasEvent(kAliceId, EFileTransferEvent::Disconnected));
+}
+
+
+// The manager window's view: every EVT_FT_* with what it carries.
+class CManagerRecorder : public wxEvtHandler
+{
+public:
+    struct CSeen
+    {
+        wxEventType Type;
+        int Id;
+        void* ClientData;
+    };
+
+    CManagerRecorder()
+    {
+        for (wxEventType type : {EVT_FT_CONNECTED, EVT_FT_STATE, EVT_FT_STARTING, EVT_FT_QUEUED, EVT_FT_PROGRESS,
+                                 EVT_FT_COMPLETE, EVT_FT_DISCONNECTED, EVT_FT_CLIENT_VERSION, EVT_FT_DECLINED,
+                                 EVT_FT_CANT_CONNECT})
+            Bind(wxEventTypeTag<wxCommandEvent>(type), [this](wxCommandEvent& event) {
+                m_Seen.push_back({event.GetEventType(), event.GetInt(), event.GetClientData()});
+            });
+    }
+
+    std::vector<CSeen> m_Seen;
+};
+
+TEST_F(FileTransferConnectionTest, ManagerEventsNameTheTransferByIdOnly)
+{
+    Start();
+    AnswerOffers("listed.bin", CFileTransfer::DecisionAccepted);
+    CManagerRecorder managerA;
+    CManagerRecorder managerB;
+    m_TransfersA->SetManagerWindow(&managerA);
+    m_TransfersB->SetManagerWindow(&managerB);
+    const int sent = Offer(MakeFile("listed.bin", 20000), "listed.bin");
+    ASSERT_TRUE(WaitBothEnded(sent));
+    // The connections are gone by now; events still queued must not point at them.
+    m_TransfersA->CloseTransferConnections();
+    TestSupport::PumpFor(50ms);
+    struct Case
+    {
+        const char* Name;
+        const CManagerRecorder& Manager;
+        int Id;
+        wxEventType Last;
+    };
+    const Case kCases[] = {{"sender", managerA, sent, EVT_FT_COMPLETE}, {"receiver", managerB, BobsTransfer(), EVT_FT_COMPLETE}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Manager.m_Seen.empty());
+        bool complete = false;
+        for (const CManagerRecorder::CSeen& seen : c.Manager.m_Seen) {
+            EXPECT_EQ(seen.Id, c.Id);
+            EXPECT_EQ(seen.ClientData, nullptr);
+            complete = complete || seen.Type == c.Last;
+        }
+        EXPECT_TRUE(complete);
+    }
+}
+
+TEST(FileTransferEventPosterTest, PostsTheTransferIdAndNoClientData)
+{
+    CManagerRecorder manager;
+    CFileTransferEventPoster poster(&manager, 17, nullptr, 202);
+    CFileTransfer transfer;
+    poster.OnTransferEvent(EFileTransferEvent::Progress, transfer);
+    poster.OnFileNotice("SendFinished", "nobody listens");
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !manager.m_Seen.empty(); }));
+    EXPECT_EQ(manager.m_Seen[0].Type, EVT_FT_PROGRESS);
+    EXPECT_EQ(manager.m_Seen[0].Id, 17);
+    EXPECT_EQ(manager.m_Seen[0].ClientData, nullptr);
+}
+
+TEST_F(FileTransferConnectionTest, LateAnswerAboutTheTransferChangesNothingAndTheOfferCanBeRetried)
+{
+    Start();
+    AnswerOffers("late.bin", CFileTransfer::DecisionAccepted);
+    // Bob's main thread is busy when his file connection asks for its transfer, longer than the
+    // connection waits for the answer.
+    GetPeerNetworkSettings().MainThreadAnswer = 200ms;
+    bool stalled = false;
+    GetDirectConnectionServices().m_EventLog = [this, &stalled](CClientCore* account, CContact*, const wxString& text,
+                                                                const wxString& detail) {
+        m_Log.push_back({account ? account->GetUserId() : 0, text.utf8_string(), detail.utf8_string()});
+        if (!stalled && account && account->GetUserId() == kBobId &&
+            text.utf8_string() == "Incoming connection success (File Transfer)") {
+            stalled = true;
+            std::this_thread::sleep_for(700ms);
+        }
+    };
+    const std::string source = MakeFile("late.bin", 20000);
+    const int sent = Offer(source, "late.bin");
+    ASSERT_TRUE(PumpUntil([&] { return stalled && HasEnded(*m_TransfersA, sent); }));
+    TestSupport::PumpFor(100ms);
+    EXPECT_TRUE(HasTrace("No answer about the file connection's transfer in time, closing"));
+    // Bob's side took nothing on after its worker gave up: no record of a transfer that never ran.
+    EXPECT_TRUE(m_TransfersB->GetTransferIds().empty());
+    // Alice's offer ended as one to try again, and the retry gets through.
+    EXPECT_EQ(StatusOf(*m_TransfersA, sent), CFileTransferRegistry::StatusDisconnected);
+    GetPeerNetworkSettings().MainThreadAnswer = 5s;
+    ASSERT_TRUE(m_TransfersA->RetryTransfer(sent));
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(*m_TransfersA, sent) == CFileTransferRegistry::StatusComplete; }, 20s));
+    EXPECT_EQ(FileSha256(m_Inbox + "/late.bin"), FileSha256(source));
 }
 
 } // namespace

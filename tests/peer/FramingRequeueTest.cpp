@@ -84,6 +84,80 @@ TEST(FramingRequeueTest, UnacknowledgedMessageGoesBackToTheHeadWhenTheStreamEnds
     }
 }
 
+TEST(FramingRequeueTest, MessageThePeerNeverAcknowledgesIsGivenUpAndTheRestGoesOn)
+{
+    struct Case
+    {
+        const char* Name;
+        ELoopKind Kind;
+        std::string Cut;  // the peer's bytes on a connection that ends on the first message
+        std::string Sent; // the peer's bytes when the next message gets through
+    };
+    const Case kCases[] = {
+        {"duplex", ELoopKind::Duplex, "", kDuplexAck},
+        {"turns", ELoopKind::TurnTaking, kGrant, kGrant + kByteAck},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        auto keys = MakeKeys();
+        CPeerSendQueue queue;
+        for (const char* text : {"never acknowledged", "two", "three"})
+            queue.Append(TextMessage(text));
+        auto runConnection = [&](const std::string& peerBytes) {
+            CMemoryTransport transport(peerBytes.data(), peerBytes.size());
+            CQuietHost host;
+            PeerLoopSettings settings;
+            settings.Outgoing = true;
+            settings.IdleWait = std::chrono::milliseconds(1);
+            std::unique_ptr<CPeerMessageLoop> loop;
+            if (c.Kind == ELoopKind::Duplex)
+                loop = std::make_unique<CDuplexMessageLoop>(transport, *keys, queue, host, settings);
+            else
+                loop = std::make_unique<CMessageLoop>(transport, *keys, queue, host, settings);
+            for (int pass = 0; pass < 100 && loop->RunPass(); ++pass) {
+            }
+        };
+        for (int round = 1; round < CPeerSendQueue::MaxReturns; ++round) {
+            runConnection(c.Cut);
+            EXPECT_TRUE(queue.TakeGivenUp().empty()) << "round " << round;
+        }
+        runConnection(c.Cut);
+        EXPECT_EQ(Texts(queue.TakeGivenUp()), std::vector<std::string>{"never acknowledged"});
+        EXPECT_TRUE(queue.TakeGivenUp().empty());
+        // The next connection carries the message behind it.
+        runConnection(c.Sent);
+        EXPECT_EQ(Texts(queue.TakeAll()), std::vector<std::string>{"three"});
+    }
+}
+
+TEST(FramingRequeueTest, OnlyReturnsInARowCount)
+{
+    CPeerSendQueue queue;
+    for (const char* text : {"one", "two"})
+        queue.Append(TextMessage(text));
+    // "one" comes back twice, then gets through: "two" starts with a clean count.
+    for (int round = 1; round < CPeerSendQueue::MaxReturns; ++round) {
+        ASSERT_TRUE(queue.BeginNext());
+        queue.ReturnUnconfirmed();
+    }
+    ASSERT_TRUE(queue.BeginNext());
+    queue.ConfirmSent();
+    ASSERT_TRUE(queue.BeginNext());
+    queue.ReturnUnconfirmed();
+    EXPECT_TRUE(queue.TakeGivenUp().empty());
+    // A message pushed in front is another message: its count starts at zero too.
+    queue.PushFront(TextMessage("relay"));
+    for (int round = 1; round < CPeerSendQueue::MaxReturns; ++round) {
+        ASSERT_TRUE(queue.BeginNext());
+        queue.ReturnUnconfirmed();
+    }
+    EXPECT_TRUE(queue.TakeGivenUp().empty());
+    ASSERT_TRUE(queue.BeginNext());
+    queue.ReturnUnconfirmed();
+    EXPECT_EQ(Texts(queue.TakeGivenUp()), std::vector<std::string>{"relay"});
+    EXPECT_EQ(Texts(queue.TakeAll()), std::vector<std::string>{"two"});
+}
+
 TEST(FramingRequeueTest, TakeOverCarriesTheUnconfirmedMessageFirstAndOnlyOnce)
 {
     CPeerSendQueue old;

@@ -226,8 +226,8 @@ TEST_F(DialUpTest, CancellingStopsTheDialAndStoresTheCheckBox)
         EXPECT_FALSE(m_Fake->m_Dialing) << c.Name;
         EXPECT_FALSE(dialog->IsShown()) << c.Name;
         EXPECT_EQ(dialog->GetReturnCode(), wxID_CANCEL) << c.Name;
-        // Hidden, not gone: the caller keeps it until the dial-up event.
-        EXPECT_EQ(GetDialUpWindow(), dialog) << c.Name;
+        // No dial-up event may follow a cancelled dial: the dialog is not kept waiting for one.
+        EXPECT_EQ(GetDialUpWindow(), nullptr) << c.Name;
         DestroyDialog();
         EXPECT_EQ(StoredManage(!c.StoredAfter), c.StoredAfter) << c.Name;
     }

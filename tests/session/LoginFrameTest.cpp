@@ -468,8 +468,9 @@ TEST_F(LoginFrameTest, ALoginThatDialsFirstGoesOnWithItsOwnDialUpEvent)
     struct Case {
         const char* Name;
         bool Connected;
+        bool CancelledByUser; // "&Cancel Connection Attempt" instead of a dial-up event
     };
-    const Case kCases[] = {{"connected", true}, {"disconnected", false}};
+    const Case kCases[] = {{"connected", true, false}, {"disconnected", false, false}, {"cancelled", false, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
         auto service = std::make_unique<CDialFirstService>();
@@ -492,8 +493,17 @@ TEST_F(LoginFrameTest, ALoginThatDialsFirstGoesOnWithItsOwnDialUpEvent)
         LoginFrameDialUpEvent(foreign);
         EXPECT_NE(GetDialUpWindow(), nullptr);
 
-        wxDialUpEvent own(c.Connected, true);
-        LoginFrameDialUpEvent(own);
+        if (c.CancelledByUser) {
+            // No dial-up event follows a cancelled dial; the window must come back by itself.
+            wxWindow* cancel = GetDialUpWindow()->FindWindow(ID_DIAL_UP_CANCEL);
+            ASSERT_NE(cancel, nullptr);
+            wxCommandEvent press(wxEVT_BUTTON, cancel->GetId());
+            press.SetEventObject(cancel);
+            cancel->GetEventHandler()->ProcessEvent(press);
+        } else {
+            wxDialUpEvent own(c.Connected, true);
+            LoginFrameDialUpEvent(own);
+        }
         EXPECT_EQ(GetDialUpWindow(), nullptr);
         if (c.Connected) {
             ASSERT_TRUE(WaitLoggedIn());

@@ -154,3 +154,28 @@ TEST(ExtendedAwayRecord, LongTextIsCutAndStaysTerminated)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + 8)), std::string(2047, 'x'));
     EXPECT_EQ(record.back(), 0);
 }
+
+TEST(ExtendedAwayRecord, CutNeverSplitsAUtf8Character)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Tail; // after 2045 ASCII bytes
+        std::size_t Kept;
+    };
+    const Case kCases[] = {
+        {"two-byte character fits", "\xC3\xA9", 2047},
+        {"two-byte character at the limit", "x\xC3\xA9", 2046},
+        {"three-byte character", "\xE2\x82\xAC", 2045},
+        {"four-byte character", "\xF0\x9F\x98\x80", 2045},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        const std::string text = std::string(2045, 'a') + c.Tail + "zz";
+        const std::vector<std::uint8_t> record = CServerSession::BuildExtendedAwayRecord(7, text);
+        ASSERT_EQ(record.size(), 2056u);
+        const std::string kept(reinterpret_cast<const char*>(record.data() + 8));
+        EXPECT_EQ(kept, text.substr(0, c.Kept));
+        EXPECT_EQ(record.back(), 0);
+    }
+}

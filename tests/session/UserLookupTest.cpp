@@ -263,3 +263,104 @@ TEST_F(OfflineLookupTest, StrangersMessageWaitsForTheLookupButNeverStallsTheFetc
         EXPECT_EQ(CountOpenRequests(), 0);
     }
 }
+
+TEST_F(UserLookupTest, WaitingNoticeComesBackWhenTheLookupEndsEarlyAfterTheUserRecord)
+{
+    struct Case
+    {
+        const char* Name;
+        RequestScript Script;
+    };
+    // The user record arrives and the user is added; the contact record never follows.
+    const Case kCases[] = {
+        {"server closes", RequestScript::Replying(UserRecord(kStranger, "stranger"))},
+        {"time-out", RequestScript::Collecting(UserRecord(kStranger, "stranger"), false)},
+    };
+    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(200));
+    CServerSession* session = LoggedIn();
+    std::vector<std::int32_t> handled;
+    GetSessionServices().m_HandleServerNotice = [&](CServerSession&, CSessionEvent& event) {
+        if (std::unique_ptr<ServerNotice> record = event.TakePayload<ServerNotice>())
+            handled.push_back(record->m_ContactId);
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        handled.clear();
+        session->GetClientCore()->GetContactList().ClearTemporaryGroup();
+        m_Server.SetRequestScript(REQ_USER_LOOKUP, c.Script);
+        auto notice = std::make_unique<ServerNotice>();
+        notice->m_Kind = ServerNotice::NOTICE_REVERSE_CONNECT;
+        notice->m_AccountId = 101;
+        notice->m_ContactId = kStranger;
+        bool ended = false;
+        bool found = false;
+        ASSERT_TRUE(session->LookupUser(kStranger, std::move(notice), [&](bool result) {
+            ended = true;
+            found = result;
+        }));
+        ASSERT_TRUE(PumpUntil([&] { return ended; }));
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(session->GetClientCore()->GetContactList().FindContact(kStranger));
+        ASSERT_TRUE(PumpUntil([&] { return !handled.empty(); }, std::chrono::milliseconds(500)));
+        EXPECT_EQ(handled, std::vector<std::int32_t>{kStranger});
+    }
+}
+
+TEST_F(OfflineLookupTest, ASlowLookupKeepsTheFetchOpenUntilTheRecordIsAcknowledged)
+{
+    CServerSession* session = LoggedIn();
+    std::vector<std::uint8_t> reply;
+    Put32(reply, 0);
+    Put32(reply, 1);
+    const std::vector<std::uint8_t> record = Record(session, kStranger, "slow");
+    reply.insert(reply.end(), record.begin(), record.end());
+    // The server keeps the fetch open and waits for the acknowledgement.
+    m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET, RequestScript::Collecting(reply, false));
+    RequestScript slow = RequestScript::Collecting(LookupReply(kStranger, "stranger"));
+    slow.DelayMs = 700;
+    m_Server.SetRequestScript(REQ_USER_LOOKUP, slow);
+    // Only the fetch gets the short time-out, which the lookup outlasts.
+    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(300));
+    wxCommandEvent fetch(EVT_GET_OFFLINE_MESSAGES);
+    session->ProcessEvent(fetch);
+    CServerRequest::SetDefaultTimeout(std::chrono::seconds(5));
+    ASSERT_TRUE(PumpUntil([&] { return m_Messages.size() == 1; }));
+    EXPECT_TRUE(m_Messages[0].KnownWhenDelivered);
+    // The fetch ends by its own time-out once the record went out; status, count and the record
+    // were each acknowledged.
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.GetBodies(REQ_OFFLINE_MESSAGES_GET).size() == 1; }));
+    EXPECT_EQ(m_Server.GetBodies(REQ_OFFLINE_MESSAGES_GET)[0], (std::vector<std::uint8_t>{0, 1, 1}));
+    EXPECT_TRUE(m_Status.HasText("1 message(s) retrieved"));
+}
+
+TEST_F(OfflineLookupTest, ALookupOfACancelledFetchReleasesNoLaterRecord)
+{
+    constexpr std::int32_t kOther = 304;
+    CServerSession* session = LoggedIn();
+    auto script = [&](std::int32_t sender) {
+        std::vector<std::uint8_t> reply;
+        Put32(reply, 0);
+        Put32(reply, 1);
+        const std::vector<std::uint8_t> record = Record(session, sender, "from " + std::to_string(sender));
+        reply.insert(reply.end(), record.begin(), record.end());
+        m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET, RequestScript::Replying(reply));
+    };
+    // Every lookup is answered late, and about the second sender.
+    RequestScript slow = RequestScript::Collecting(LookupReply(kOther, "other"));
+    slow.DelayMs = 400;
+    m_Server.SetRequestScript(REQ_USER_LOOKUP, slow);
+    script(kStranger);
+    session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+    ASSERT_TRUE(PumpUntil([&] { return session->GetOfflineFetch() && session->GetOfflineFetch()->IsWaitingForLookup(); }));
+    session->GetOfflineFetch()->Cancel();
+    PumpFor(std::chrono::milliseconds(150));
+    // The second fetch waits for its own lookup; the first one's ending must not release it.
+    script(kOther);
+    session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+    ASSERT_TRUE(PumpUntil([&] { return session->GetOfflineFetch()->IsWaitingForLookup(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !session->GetOfflineFetch()->IsPending(); }));
+    ASSERT_EQ(m_Messages.size(), 1u);
+    EXPECT_EQ(m_Messages[0].Sender, std::to_string(kOther));
+    EXPECT_TRUE(m_Messages[0].KnownWhenDelivered);
+    EXPECT_EQ(m_Server.CountHeaders(REQ_USER_LOOKUP), 2);
+}

@@ -240,8 +240,10 @@ void CTestServer::SetRequestScript(int32_t code, const RequestScript& script)
 
 void CTestServer::SetHeaderObserver(std::function<void(const ReceivedHeader&)> observer)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::unique_lock<std::mutex> lock(m_Mutex);
     m_HeaderObserver = std::move(observer);
+    // The server thread calls its copy outside the lock; the bound only guards against a hang.
+    m_ObserverIdle.wait_for(lock, std::chrono::seconds(30), [this] { return m_ObserverCalls == 0; });
 }
 
 void CTestServer::QueueHeartbeat(const HeartbeatStep& step)
@@ -477,9 +479,16 @@ void CTestServer::OnHeader(Connection& connection)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         observer = m_HeaderObserver;
+        if (observer)
+            ++m_ObserverCalls;
     }
-    if (observer)
+    if (observer) {
         observer(header);
+        observer = nullptr; // what it captured is not touched after the count drops
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        --m_ObserverCalls;
+        m_ObserverIdle.notify_all();
+    }
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Headers.push_back(header);
     if (header.Code == kTestRequestLogin) {

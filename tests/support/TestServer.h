@@ -9,6 +9,7 @@
 // the client's codecs, so that a misread layout cannot pass a test by symmetry.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -150,7 +151,8 @@ public:
     void SetRequestScript(int32_t code, const RequestScript& script);
     void QueueHeartbeat(const HeartbeatStep& step);
     // Called on the server thread with every request header as it arrives, before the server
-    // answers it (nothing: no observer). It must not call back into this server.
+    // answers it (nothing: no observer). It must not call back into this server. Returns once no
+    // call of the previous observer is under way, so that whatever it captured may go.
     void SetHeaderObserver(std::function<void(const ReceivedHeader&)> observer);
 
     std::vector<ReceivedHeader> GetHeaders() const;
@@ -194,6 +196,8 @@ private:
     std::map<int32_t, RequestScript> m_Scripts;
     std::deque<HeartbeatStep> m_Heartbeats;
     std::function<void(const ReceivedHeader&)> m_HeaderObserver;
+    int m_ObserverCalls = 0; // calls of m_HeaderObserver under way (outside the lock)
+    std::condition_variable m_ObserverIdle;
     std::vector<ReceivedHeader> m_Headers;
     std::vector<ReceivedLogin> m_Logins;
     std::vector<int32_t> m_ReplacementAnswers;
