@@ -55,6 +55,7 @@ std::string ChildText(const CXmlNode& parent, const std::string& name)
     }
     return std::string();
 }
+
 std::chrono::milliseconds g_PendingRetryShortest{100};
 std::chrono::milliseconds g_PendingRetryLongest{600};
 

@@ -1,7 +1,6 @@
 #include "session/ClientCore.h"
 
 #include "core/EncryptionPreferences.h"
-
 #include "session/LoginServerKey.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
