@@ -42,20 +42,6 @@ bool IsResentCopy(std::int32_t accountId, std::int32_t contactId, std::uint64_t 
 
 constexpr int kMaxPendingRetries = 5;
 
-std::string ChildText(const CXmlNode& parent, const std::string& name)
-{
-    for (const CXmlNode* child = parent.GetChildren(); child; child = child->GetNext()) {
-        if (child->GetKind() != CXmlNode::Element || child->GetName() != name)
-            continue;
-        std::string text;
-        for (const CXmlNode* part = child->GetChildren(); part; part = part->GetNext())
-            if (part->GetKind() == CXmlNode::Text)
-                text += part->GetContent();
-        return text;
-    }
-    return std::string();
-}
-
 std::chrono::milliseconds g_PendingRetryShortest{100};
 std::chrono::milliseconds g_PendingRetryLongest{600};
 
@@ -598,7 +584,7 @@ void CDirectConnection::ReportGivenUpMessages()
         // Not relayed: the relay sends whatever heads the queue when its request connects, and
         // this connection may be running again by then. Shown as not sent; the user decides.
         if (message->GetName() == "ConvMsg")
-            PostOfflineResult(0, ChildText(*message, "Number"));
+            PostOfflineResult(0, PeerChildText(*message, "Number"));
     }
 }
 

@@ -43,21 +43,6 @@ const CXmlNode* FirstElement(const CXmlNode& parent)
     return nullptr;
 }
 
-// Text of the first child element with that name.
-std::string ChildText(const CXmlNode& parent, const std::string& name)
-{
-    for (const CXmlNode* child = parent.GetChildren(); child; child = child->GetNext()) {
-        if (child->GetKind() != CXmlNode::Element || child->GetName() != name)
-            continue;
-        std::string text;
-        for (const CXmlNode* part = child->GetChildren(); part; part = part->GetNext())
-            if (part->GetKind() == CXmlNode::Text)
-                text += part->GetContent();
-        return text;
-    }
-    return std::string();
-}
-
 bool IsConversationMessage(const CXmlNode& message)
 {
     return message.GetName() == "ConvMsg";
@@ -102,7 +87,7 @@ void CDirectConnection::FlushPending()
         if (m_Account->IsDetached()) {
             // Nothing can reach the server: each conversation message is reported as not sent.
             if (IsConversationMessage(*head))
-                PostOfflineResult(0, ChildText(*head, "Number"));
+                PostOfflineResult(0, PeerChildText(*head, "Number"));
             continue;
         }
         if (!IsRelayable(*head))
@@ -195,10 +180,10 @@ void CDirectConnection::OnOfflineConnected(CServerRequest& request)
     OfflineMessageBlock block;
     block.UserId = GetContactId();
     if (IsConversationMessage(*head)) {
-        const std::string number = ChildText(*head, "Number");
+        const std::string number = PeerChildText(*head, "Number");
         NumberOf(request) = number;
         request.GetContext().m_UserValue1 = static_cast<std::int32_t>(std::strtol(number.c_str(), nullptr, 10));
-        block.Text = OfflineRelay::BuildText(ChildText(*head, "Msg"));
+        block.Text = OfflineRelay::BuildText(PeerChildText(*head, "Msg"));
     } else {
         block.Text = CXmlMessage(head.get()).ToString();
     }
@@ -275,7 +260,7 @@ void CDirectConnection::OnOfflineLost(CServerRequest& request)
         // of being tried again without end.
         if (std::unique_ptr<CXmlNode> head = m_Link->m_Queue.TakeNext()) {
             if (IsConversationMessage(*head))
-                PostOfflineResult(0, ChildText(*head, "Number"));
+                PostOfflineResult(0, PeerChildText(*head, "Number"));
         }
     } else if (context.m_State == OFFLINE_SENT) {
         // A short or missing reply means the message did not reach the server.

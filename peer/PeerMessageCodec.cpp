@@ -39,3 +39,17 @@ std::unique_ptr<CXmlDocument> ParsePeerMessage(const std::string& bytes, std::in
     SetBuddyId(*document->GetRoot(), contactId);
     return document;
 }
+
+std::string PeerChildText(const CXmlNode& parent, const std::string& name)
+{
+    for (const CXmlNode* child = parent.GetChildren(); child; child = child->GetNext()) {
+        if (child->GetKind() != CXmlNode::Element || child->GetName() != name)
+            continue;
+        std::string text;
+        for (const CXmlNode* part = child->GetChildren(); part; part = part->GetNext())
+            if (part->GetKind() == CXmlNode::Text)
+                text += part->GetContent();
+        return text;
+    }
+    return std::string();
+}

@@ -21,3 +21,6 @@ std::unique_ptr<CXmlDocument> ParsePeerMessage(const std::string& bytes, std::in
 
 // Sets (or adds) the "BuddyID" attribute of an element.
 void SetBuddyId(CXmlNode& element, std::int32_t contactId);
+
+// Text of the first child element with that name (empty when there is none).
+std::string PeerChildText(const CXmlNode& parent, const std::string& name);

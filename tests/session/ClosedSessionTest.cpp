@@ -11,13 +11,6 @@ using TestSupport::RequestScript;
 
 namespace {
 
-std::vector<std::uint8_t> Status(std::int32_t status)
-{
-    std::vector<std::uint8_t> bytes(4, 0);
-    CTestServer::PutInt32(bytes, 0, status);
-    return bytes;
-}
-
 class ClosedSessionTest : public SessionFixture
 {
 protected:
@@ -64,7 +57,7 @@ TEST_F(ClosedSessionTest, ARequestFailingAfterTheSessionWentDoesNotDetachIt)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
         m_Status.m_Seen.clear();
-        m_Server.SetRequestScript(c.Code, RequestScript::Replying(Status(3), 150));
+        m_Server.SetRequestScript(c.Code, RequestScript::Replying(StatusReply(3), 150));
         const int headers = m_Server.CountHeaders(c.Code);
         CServerSession* session = LoggedIn();
         session->AddPendingEvent(wxCommandEvent(c.Toggle));

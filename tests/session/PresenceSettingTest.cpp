@@ -10,13 +10,6 @@ using TestSupport::RequestScript;
 
 namespace {
 
-std::vector<std::uint8_t> Status(std::int32_t status)
-{
-    std::vector<std::uint8_t> bytes(4, 0);
-    CTestServer::PutInt32(bytes, 0, status);
-    return bytes;
-}
-
 class CPresenceRecorder : public CStatusRecorder
 {
 public:
@@ -75,7 +68,7 @@ TEST_F(PresenceSettingTest, ChattyToggleByReply)
         SCOPED_TRACE(c.Name);
         m_Prompts.clear();
         m_Server.SetRequestScript(REQ_SETTING_SET, c.Closing ? RequestScript::Closing()
-                                                             : RequestScript::Collecting(Status(c.Status)));
+                                                             : RequestScript::Collecting(StatusReply(c.Status)));
         const std::size_t bodies = m_Server.GetBodies(REQ_SETTING_SET).size();
         CPresenceRecorder status;
         CServerSession* session = LoggedIn(status);
@@ -117,8 +110,8 @@ TEST_F(PresenceSettingTest, ExtendedAwayRecordAndOutcome)
         const char* Text;
     };
     const Case kCases[] = {
-        {"accepted", RequestScript::Collecting(Status(1)), "Extended Away Success"},
-        {"refused", RequestScript::Collecting(Status(0)), "Extended Away Failed"},
+        {"accepted", RequestScript::Collecting(StatusReply(1)), "Extended Away Success"},
+        {"refused", RequestScript::Collecting(StatusReply(0)), "Extended Away Failed"},
         {"connection lost", RequestScript::Closing(), "Extended Away Failed"},
     };
     GetSessionServices().m_ExpandAwayMessage = [](CClientCore& account, const std::string& text) {

@@ -114,6 +114,14 @@ public:
     std::vector<Seen> m_Seen;
 };
 
+// A reply that is only a 32-bit status, as the server writes it.
+inline std::vector<std::uint8_t> StatusReply(std::int32_t status)
+{
+    std::vector<std::uint8_t> bytes(4, 0);
+    TestSupport::CTestServer::PutInt32(bytes, 0, status);
+    return bytes;
+}
+
 class SessionFixture : public ::testing::Test
 {
 protected:
