@@ -2,11 +2,14 @@
 // Recognises the one message a contact may send twice: a message stays with its sender until the
 // acknowledgement of its last block arrives, so when a connection ends between our acknowledgement
 // and its arrival, the sender writes the message again as the first one on its next connection.
-// The framing carries no message numbers; a copy is recognised as the first message of a new
-// stream from the contact that is byte for byte the last message of the previous stream, arriving
-// within the resend window. A contact that really sends the same bytes again right across a
-// reconnection loses that one repetition (conversation messages carry increasing numbers, so they
-// do not look alike). Main thread only; no wx.
+// The framing carries no message numbers, so a copy is recognised by its bytes, within the resend
+// window:
+//  - the first message of a new stream that is byte for byte the last message before it; or
+//  - a message on an older stream, heard before, that is byte for byte the first message of a newer
+//    one (the old connection's write arrived after the new connection's, when the two cross).
+// A contact that really sends the same bytes again right across a reconnection loses that one
+// repetition (conversation messages carry increasing numbers, so they do not look alike). Main
+// thread only; no wx.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,12 +30,25 @@ public:
     void ForgetAccount(std::int32_t accountId);
 
 private:
-    struct CLast
+    struct CSeen
     {
-        std::uint64_t Stream = 0;
         std::size_t Hash = 0;
         std::size_t Length = 0;
         Clock::time_point When;
     };
-    std::map<std::pair<std::int32_t, std::int32_t>, CLast> m_Last;
+    struct CStream
+    {
+        std::uint64_t Order = 0; // when the stream was first heard, in calls
+        CSeen First;
+        bool FirstMatched = false; // its first message already caught a late copy
+        Clock::time_point LastHeard;
+    };
+    struct CContactRecord
+    {
+        std::uint64_t LastStream = 0;
+        CSeen Last;
+        std::map<std::uint64_t, CStream> Streams;
+    };
+    std::map<std::pair<std::int32_t, std::int32_t>, CContactRecord> m_Contacts;
+    std::uint64_t m_Order = 0;
 };

@@ -186,7 +186,7 @@ TEST(FramingRequeueTest, TakeOverCarriesTheUnconfirmedMessageFirstAndOnlyOnce)
     EXPECT_FALSE(dropped.HasPending());
 }
 
-TEST(FramingRequeueTest, OnlyTheFirstMessageOfANewStreamCanBeACopy)
+TEST(FramingRequeueTest, RecognisesTheResendAndItsLateTwinOnly)
 {
     using Clock = CResentMessageFilter::Clock;
     const Clock::time_point start = Clock::now();
@@ -207,6 +207,18 @@ TEST(FramingRequeueTest, OnlyTheFirstMessageOfANewStreamCanBeACopy)
         {7, 3, "c", 2, false},   // another message first on a new stream
         {8, 4, "c", 2, false},   // another contact's stream is its own
         {7, 5, "c", 200, false}, // too late to be a resend
+        // Crossing: the new stream 11 carries the resend of m1 and goes on; the old stream 10's
+        // own write of m1 arrives after them.
+        {9, 10, "m0", 0, false},
+        {9, 11, "m1", 1, false},
+        {9, 11, "m2", 1, false},
+        {9, 10, "m1", 1, true},
+        {9, 10, "m1", 1, false}, // one copy only
+        {9, 12, "m3", 1, false},
+        // A new stream that begins as an earlier one began is no copy.
+        {6, 20, "hello", 0, false},
+        {6, 20, "more", 0, false},
+        {6, 21, "hello", 1, false},
     };
     CResentMessageFilter filter;
     for (const Step& step : kSteps) {
