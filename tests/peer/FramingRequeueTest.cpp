@@ -37,6 +37,30 @@ const std::string kDuplexAck = "_  _";
 const std::string kGrant(1, '\x03');
 const std::string kByteAck(1, '\x01');
 
+// One outgoing connection over the peer's bytes, run until the stream ends; false when the
+// transport is still open afterwards.
+bool RunConnection(ELoopKind kind, CCryptoKeys& keys, CPeerSendQueue& queue, const std::string& peerBytes,
+                   std::string* written = nullptr)
+{
+    CMemoryTransport transport(peerBytes.data(), peerBytes.size());
+    CQuietHost host;
+    PeerLoopSettings settings;
+    settings.Outgoing = true;
+    settings.IdleWait = std::chrono::milliseconds(1);
+    {
+        std::unique_ptr<CPeerMessageLoop> loop;
+        if (kind == ELoopKind::Duplex)
+            loop = std::make_unique<CDuplexMessageLoop>(transport, keys, queue, host, settings);
+        else
+            loop = std::make_unique<CMessageLoop>(transport, keys, queue, host, settings);
+        for (int pass = 0; pass < 100 && loop->RunPass(); ++pass) {
+        }
+    }
+    if (written)
+        *written = transport.GetOutput();
+    return !transport.IsOpen();
+}
+
 } // namespace
 
 TEST(FramingRequeueTest, UnacknowledgedMessageGoesBackToTheHeadWhenTheStreamEnds)
@@ -63,22 +87,9 @@ TEST(FramingRequeueTest, UnacknowledgedMessageGoesBackToTheHeadWhenTheStreamEnds
         CPeerSendQueue queue;
         for (const char* text : {"one", "two", "three"})
             queue.Append(TextMessage(text));
-        CMemoryTransport transport(c.PeerBytes.data(), c.PeerBytes.size());
-        CQuietHost host;
-        PeerLoopSettings settings;
-        settings.Outgoing = true;
-        settings.IdleWait = std::chrono::milliseconds(1);
-        {
-            std::unique_ptr<CPeerMessageLoop> loop;
-            if (c.Kind == ELoopKind::Duplex)
-                loop = std::make_unique<CDuplexMessageLoop>(transport, *keys, queue, host, settings);
-            else
-                loop = std::make_unique<CMessageLoop>(transport, *keys, queue, host, settings);
-            for (int pass = 0; pass < 100 && loop->RunPass(); ++pass) {
-            }
-            EXPECT_FALSE(transport.IsOpen());
-        }
-        EXPECT_FALSE(transport.GetOutput().empty());
+        std::string written;
+        EXPECT_TRUE(RunConnection(c.Kind, *keys, queue, c.PeerBytes, &written));
+        EXPECT_FALSE(written.empty());
         EXPECT_FALSE(queue.HasUnconfirmed());
         EXPECT_EQ(Texts(queue.TakeAll()), c.Left);
     }
@@ -103,20 +114,7 @@ TEST(FramingRequeueTest, MessageThePeerNeverAcknowledgesIsGivenUpAndTheRestGoesO
         CPeerSendQueue queue;
         for (const char* text : {"never acknowledged", "two", "three"})
             queue.Append(TextMessage(text));
-        auto runConnection = [&](const std::string& peerBytes) {
-            CMemoryTransport transport(peerBytes.data(), peerBytes.size());
-            CQuietHost host;
-            PeerLoopSettings settings;
-            settings.Outgoing = true;
-            settings.IdleWait = std::chrono::milliseconds(1);
-            std::unique_ptr<CPeerMessageLoop> loop;
-            if (c.Kind == ELoopKind::Duplex)
-                loop = std::make_unique<CDuplexMessageLoop>(transport, *keys, queue, host, settings);
-            else
-                loop = std::make_unique<CMessageLoop>(transport, *keys, queue, host, settings);
-            for (int pass = 0; pass < 100 && loop->RunPass(); ++pass) {
-            }
-        };
+        auto runConnection = [&](const std::string& peerBytes) { RunConnection(c.Kind, *keys, queue, peerBytes); };
         for (int round = 1; round < CPeerSendQueue::MaxReturns; ++round) {
             runConnection(c.Cut);
             EXPECT_TRUE(queue.TakeGivenUp().empty()) << "round " << round;

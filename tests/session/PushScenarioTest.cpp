@@ -1,14 +1,40 @@
 // Two accounts logged in against the test server see each other's presence through pushed
-// notices; a lost push service brings both channels back within the retry interval.
+// notices; a lost push service brings both channels back within the retry interval; when the
+// login server dies both detach (the heartbeat notices), and when it comes back on the same port
+// both reattach on their next retry and hear each other again.
 #include "session/PushChannel.h"
+#include "session/RequestCodes.h"
 #include "SessionFixture.h"
 #include "support/TestServerPush.h"
+
+#include <chrono>
 
 using TestSupport::CTestPushServer;
 using TestSupport::PumpUntil;
 using TestSupport::PushRecordFields;
 
 namespace {
+
+// Stands in for the main window where the session relies on it: "Detached" while detached
+// asks the session to log in again, and a completed login restarts the push channel.
+class CMainWindowStandIn : public CStatusRecorder
+{
+public:
+    CMainWindowStandIn()
+    {
+        Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+            if (event.GetId() == CServerSession::ID_MENU_DETACHED && m_Session)
+                PostSessionEvent(m_Session, EVT_CONTACT_LIST_UPLOAD);
+            event.Skip();
+        });
+        Bind(EVT_LOGGED_IN, [this](wxCommandEvent& event) {
+            if (m_Session)
+                PostSessionEvent(m_Session, EVT_LISTENER_RESTART);
+            event.Skip();
+        });
+    }
+    CServerSession* m_Session = nullptr;
+};
 
 class PushScenarioTest : public SessionFixture
 {
@@ -33,6 +59,16 @@ protected:
         SessionFixture::TearDown();
     }
 
+    static std::vector<std::uint8_t> Presence(std::int32_t kind, std::int32_t account, std::int32_t contact)
+    {
+        PushRecordFields fields;
+        fields.Kind = kind;
+        fields.AccountId = account;
+        fields.ContactId = contact;
+        fields.Address = 0x0100007F;
+        return CTestPushServer::EncodeRecord(fields);
+    }
+
     CTestPushServer m_Push;
     CPushChannelTimings m_Saved;
 };
@@ -53,16 +89,8 @@ TEST_F(PushScenarioTest, TwoClientsSeeEachOtherAndSurviveALostPushService)
         session->AddPendingEvent(wxCommandEvent(EVT_LISTENER_RESTART));
     ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(101) == 1 && m_Push.CountOpen(202) == 1; }));
 
-    auto online = [](std::int32_t account, std::int32_t contact) {
-        PushRecordFields fields;
-        fields.Kind = 1;
-        fields.AccountId = account;
-        fields.ContactId = contact;
-        fields.Address = 0x0100007F;
-        return CTestPushServer::EncodeRecord(fields);
-    };
-    ASSERT_TRUE(m_Push.Push(101, online(101, 202)));
-    ASSERT_TRUE(m_Push.Push(202, online(202, 101)));
+    ASSERT_TRUE(m_Push.Push(101, Presence(1, 101, 202)));
+    ASSERT_TRUE(m_Push.Push(202, Presence(1, 202, 101)));
     // A record for Alice pushed on Bob's channel is not Alice's business, nor Bob's.
     PushRecordFields stray;
     stray.Kind = 2;
@@ -81,4 +109,57 @@ TEST_F(PushScenarioTest, TwoClientsSeeEachOtherAndSurviveALostPushService)
     ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(101) == 1 && m_Push.CountOpen(202) == 1; }));
     EXPECT_TRUE(alice->GetClientCore()->IsPresenceRefresh());
     EXPECT_TRUE(bob->GetClientCore()->IsPresenceRefresh());
+}
+
+TEST_F(PushScenarioTest, BothDetachWhenTheServerDiesAndReattachWhenItReturns)
+{
+    constexpr double kTimeScale = 0.002;
+    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(500));
+    CMainWindowStandIn aliceWindow;
+    CMainWindowStandIn bobWindow;
+    CServerSession* alice = MakeSession("Alice", "wonderland", aliceWindow);
+    CServerSession* bob = MakeSession("bob", "builder", bobWindow);
+    aliceWindow.m_Session = alice;
+    bobWindow.m_Session = bob;
+    for (CServerSession* session : {alice, bob})
+        session->SetTimeScale(kTimeScale);
+    ASSERT_TRUE(Login(alice, aliceWindow));
+    ASSERT_TRUE(Login(bob, bobWindow));
+    CContactList& aliceList = alice->GetClientCore()->GetContactList();
+    CContactList& bobList = bob->GetClientCore()->GetContactList();
+    aliceList.AddContact("bob", 202, "Friends", "Bob", false, 'D', 0, false, 'D', 'D', -1, 0);
+    bobList.AddContact("alice", 101, "Friends", "Alice", false, 'D', 0, false, 'D', 'D', -1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(101) == 1 && m_Push.CountOpen(202) == 1; }));
+    ASSERT_TRUE(m_Push.Push(101, Presence(1, 101, 202)));
+    ASSERT_TRUE(m_Push.Push(202, Presence(1, 202, 101)));
+    ASSERT_TRUE(PumpUntil([&] { return aliceList.FindContact(202)->IsOnline() && bobList.FindContact(101)->IsOnline(); }));
+
+    const std::uint16_t port = m_Server.GetPort();
+    m_Server.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return alice->GetClientCore()->IsDetached() && bob->GetClientCore()->IsDetached(); }));
+    EXPECT_EQ(aliceWindow.Count(EVT_DETACHED), 1);
+    EXPECT_EQ(bobWindow.Count(EVT_DETACHED), 1);
+    EXPECT_TRUE(alice->IsReconnectTimerRunning());
+    EXPECT_TRUE(bob->IsReconnectTimerRunning());
+    // At least one retry meets the closed port before the server returns.
+    ASSERT_TRUE(PumpUntil([&] { return alice->GetReconnectAttempts() >= 1 && bob->GetReconnectAttempts() >= 1; }));
+    EXPECT_TRUE(alice->GetClientCore()->IsDetached());
+
+    ASSERT_TRUE(m_Server.Start(port));
+    const auto restarted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return !alice->GetClientCore()->IsDetached() && !bob->GetClientCore()->IsDetached(); }));
+    const auto interval =
+        std::chrono::milliseconds(static_cast<int>(alice->GetClientCore()->GetAttemptInterval() * 1000 * kTimeScale));
+    // One retry interval, with room for the login exchange on a loaded machine.
+    EXPECT_LE(std::chrono::steady_clock::now() - restarted, interval + std::chrono::seconds(1));
+    EXPECT_EQ(aliceWindow.Count(EVT_LOGGED_IN), 2);
+    EXPECT_EQ(bobWindow.Count(EVT_LOGGED_IN), 2);
+    EXPECT_FALSE(alice->IsReconnectTimerRunning());
+    EXPECT_TRUE(alice->GetHeartbeat().IsRunning());
+
+    // Back on the push service, each hears the other go away.
+    ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(101) >= 1 && m_Push.CountOpen(202) >= 1; }));
+    ASSERT_TRUE(m_Push.Push(101, Presence(3, 101, 202)));
+    ASSERT_TRUE(m_Push.Push(202, Presence(3, 202, 101)));
+    ASSERT_TRUE(PumpUntil([&] { return aliceList.FindContact(202)->IsAway() && bobList.FindContact(101)->IsAway(); }));
 }
