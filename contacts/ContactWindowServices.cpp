@@ -1,0 +1,7 @@
+#include "contacts/ContactWindowServices.h"
+
+CContactWindowServices& GetContactWindowServices()
+{
+    static CContactWindowServices services;
+    return services;
+}
