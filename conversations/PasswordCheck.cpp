@@ -2,36 +2,36 @@
 
 #include "core/ChatPreferences.h"
 
-#include <wx/string.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace {
 
-std::string LowerAscii(std::string text)
+// Lower-cased as characters, so that letters beyond ASCII compare too, and independently of the
+// process's locale; text that is no valid UTF-8 is lowered byte by byte rather than not at all.
+std::string Lower(const std::string& text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        const std::unique_ptr<gchar, decltype(&g_free)> lower(
+            g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), &g_free);
+        if (lower)
+            return lower.get();
+    }
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// Lower-cased as characters, so that letters beyond ASCII compare too; text that is no valid
-// UTF-8 is compared byte by byte rather than not at all.
-bool ContainsIgnoringCase(const std::string& text, const std::string& part)
-{
-    const wxString wideText = wxString::FromUTF8(text);
-    const wxString widePart = wxString::FromUTF8(part);
-    if ((wideText.empty() && !text.empty()) || (widePart.empty() && !part.empty()))
-        return LowerAscii(text).find(LowerAscii(part)) != std::string::npos;
-    return wideText.Lower().Find(widePart.Lower()) != wxNOT_FOUND;
+    return lower;
 }
 
 } // namespace
 
 EPasswordSend DecidePasswordSend(int pwProtect, const std::string& password, const std::string& text)
 {
-    if (pwProtect == CChatPreferences::PWProtectAlways || password.empty() || !ContainsIgnoringCase(text, password))
+    if (pwProtect == CChatPreferences::PWProtectAlways || password.empty() ||
+        Lower(text).find(Lower(password)) == std::string::npos)
         return EPasswordSend::Send;
     return pwProtect == CChatPreferences::PWProtectNever ? EPasswordSend::Refuse : EPasswordSend::Ask;
 }
