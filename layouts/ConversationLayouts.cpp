@@ -40,7 +40,9 @@ wxSizer* NewMacroLayout(wxWindow* panel, const CLayoutTextMaker& makeText, bool 
     buttons->Add(save, 0, wxALL, kBorder);
     buttons->Add(new wxButton(panel, ID_NEW_MACRO_CANCEL, _("&Cancel")), 0, wxALL, kBorder);
     top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, kBorder);
-    return FinishLayout(panel, top, callFit, setSizer);
+    auto* margin = new wxBoxSizer(wxVERTICAL);
+    margin->Add(top, 1, wxEXPAND | wxALL, kBorder);
+    return FinishLayout(panel, margin, callFit, setSizer);
 }
 
 wxSizer* ChatPasswordLayout(wxWindow* parent, bool callFit, bool setSizer)
@@ -67,5 +69,7 @@ wxSizer* ChatPasswordLayout(wxWindow* parent, bool callFit, bool setSizer)
     top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, kBorder);
 
     line(_("Note: Talvera administrators will never ask for your Talvera password."));
-    return FinishLayout(parent, top, callFit, setSizer);
+    auto* margin = new wxBoxSizer(wxVERTICAL);
+    margin->Add(top, 1, wxEXPAND | wxALL, kBorder);
+    return FinishLayout(parent, margin, callFit, setSizer);
 }

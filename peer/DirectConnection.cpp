@@ -247,8 +247,11 @@ wxString CDirectConnection::GetLogLabel(bool transfer) const
 
 bool CDirectConnection::Send(std::unique_ptr<CXmlMessage> message, bool queue)
 {
-    if (!message)
+    // No message: only make the connection (a conversation the user opened gets ready).
+    if (!message) {
+        SendMessage(nullptr, queue);
         return false;
+    }
     std::unique_ptr<CXmlNode> element = message->ReleaseElement();
     if (!element && message->GetElement())
         element = std::make_unique<CXmlNode>(*message->GetElement());
