@@ -176,6 +176,15 @@ TEST_F(Fixture, EveryStatusValue)
         EXPECT_EQ(m_Model->IsPeerEngaged(), testCase.Engaged);
         EXPECT_EQ(TakeSent(), testCase.Sent);
     }
+    // What this side sends changes nothing of what it shows.
+    m_Settings.m_SendStatus = false;
+    m_Settings.m_SendType = false;
+    Make(CConversationVariant::Single());
+    EXPECT_TRUE(Receive("<ConvStat>typ</ConvStat>").m_TypingChanged);
+    EXPECT_EQ(m_Model->GetTypingState(), ETypingState::Typing);
+    Receive("<ConvStat>open</ConvStat>");
+    EXPECT_EQ(m_Model->GetTypingState(), ETypingState::Opened);
+    EXPECT_TRUE(TakeSent().empty()); // no "openack" without status notices
 }
 
 TEST_F(Fixture, StatusNoticeMatrix)
