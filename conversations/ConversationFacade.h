@@ -34,7 +34,8 @@ struct OfflineSendResult;
 struct CConversationWindows
 {
     // Finds or makes the contact's conversation (the window shown when `show`; brought forward
-    // and connected when `userOpened`); `isNew` tells a conversation made now. Null: none.
+    // and connected when `userOpened`); `isNew` tells a conversation made now. Null: none. It
+    // queues nothing to that window itself: the facade's EVT_CONV_SHOW_PENDING comes first.
     std::function<wxWindow*(CClientCore& account, const ContactPtr& contact, bool show, bool userOpened,
                             wxWindow* owner, bool& isNew)>
         m_Open;

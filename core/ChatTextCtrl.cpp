@@ -33,7 +33,7 @@ GtkAdjustment* VerticalAdjustmentOf(const wxTextCtrl& control)
     return scrolled ? gtk_scrolled_window_get_vadjustment(scrolled) : nullptr;
 }
 
-bool IsTypingControlKey(const wxKeyEvent& event, int upper, int lower)
+bool IsControlKey(const wxKeyEvent& event, int upper, int lower)
 {
     const int code = event.GetKeyCode();
     return event.ControlDown() && (code == upper || code == lower);
@@ -92,11 +92,11 @@ void CChatTextCtrl::OnMouse(wxMouseEvent& event)
 
 void CChatTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    if (IsTypingControlKey(event, 'V', 'v')) {
+    if (IsControlKey(event, 'V', 'v')) {
         Paste();
         return;
     }
-    if (IsTypingControlKey(event, 'A', 'a')) {
+    if (IsControlKey(event, 'A', 'a')) {
         SelectAll();
         return;
     }
