@@ -297,3 +297,15 @@ std::string CMacroTable::ExpandVariables(const std::string& text, const CMacroVa
     }
     return result;
 }
+
+wxDEFINE_EVENT(EVT_MACROS_CHANGED, CMacroEvent);
+
+CMacroEvent::CMacroEvent(wxEventType type, std::unique_ptr<CMacro> macro)
+    : wxCommandEvent(type), m_Macro(std::make_shared<std::unique_ptr<CMacro>>(std::move(macro)))
+{
+}
+
+std::unique_ptr<CMacro> CMacroEvent::TakeMacro()
+{
+    return m_Macro ? std::move(*m_Macro) : nullptr;
+}

@@ -19,6 +19,8 @@
 
 #include "core/PreferenceGroup.h"
 
+#include <wx/event.h>
+
 class CMacro
 {
 public:
@@ -109,3 +111,21 @@ private:
 
     CMacroMap m_Macros;
 };
+
+// EVT_MACROS_CHANGED: the New Macro window hands a new macro to the window that opened it (the
+// "Macros" preferences page), which adds it to the table. Queued, id 0; the receiver takes the
+// macro with TakeMacro and owns it from then on (a macro nobody takes goes with the event).
+class CMacroEvent : public wxCommandEvent
+{
+public:
+    explicit CMacroEvent(wxEventType type = wxEVT_NULL, std::unique_ptr<CMacro> macro = nullptr);
+    wxEvent* Clone() const override { return new CMacroEvent(*this); }
+    // The macro, once; null afterwards and in every copy of the event.
+    std::unique_ptr<CMacro> TakeMacro();
+
+private:
+    // Shared by the copies that queuing makes; the one owner sits in it.
+    std::shared_ptr<std::unique_ptr<CMacro>> m_Macro;
+};
+
+wxDECLARE_EVENT(EVT_MACROS_CHANGED, CMacroEvent);

@@ -7,6 +7,16 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+wxSizer* FinishLayout(wxWindow* parent, wxSizer* sizer, bool callFit, bool setSizer)
+{
+    if (setSizer) {
+        parent->SetSizer(sizer);
+        if (callFit)
+            sizer->SetSizeHints(parent);
+    }
+    return sizer;
+}
+
 wxMenu* CreateHelpMenu()
 {
     auto* menu = new wxMenu;
@@ -45,12 +55,7 @@ wxSizer* EventLogLayout(wxWindow* parent, bool callFit, bool setSizer)
     auto* list = new wxListCtrl(parent, ID_EVENT_LOG_LIST, wxDefaultPosition, wxSize(610, 180),
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxSUNKEN_BORDER, wxDefaultValidator, "listCtrl");
     sizer->Add(list, 1, wxEXPAND | wxALL, 5);
-    if (setSizer) {
-        parent->SetSizer(sizer);
-        if (callFit)
-            sizer->SetSizeHints(parent);
-    }
-    return sizer;
+    return FinishLayout(parent, sizer, callFit, setSizer);
 }
 
 wxSizer* CalendarLayout(wxWindow* parent, const wxDateTime& date, bool callFit, bool setSizer)
@@ -67,10 +72,5 @@ wxSizer* CalendarLayout(wxWindow* parent, const wxDateTime& date, bool callFit, 
     buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
     buttons->Add(new wxButton(parent, wxID_CANCEL, _("&Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
     sizer->Add(buttons, 0, wxALIGN_CENTER);
-    if (setSizer) {
-        parent->SetSizer(sizer);
-        if (callFit)
-            sizer->SetSizeHints(parent);
-    }
-    return sizer;
+    return FinishLayout(parent, sizer, callFit, setSizer);
 }

@@ -34,6 +34,9 @@ enum CoreLayoutId : int {
     ID_MENU_WINDOW_LAST = 12999
 };
 
+// Sets the sizer on the window when asked (and fits the window to it with callFit); returns it.
+wxSizer* FinishLayout(wxWindow* parent, wxSizer* sizer, bool callFit, bool setSizer);
+
 // The shared "&Help" menu: the web links 10512, 10513, 10515 and 10516 and "&About Talvera"
 // (5013). The donation link (10514) is never part of it.
 wxMenu* CreateHelpMenu();

@@ -247,8 +247,11 @@ wxString CDirectConnection::GetLogLabel(bool transfer) const
 
 bool CDirectConnection::Send(std::unique_ptr<CXmlMessage> message, bool queue)
 {
-    if (!message)
+    // No message: only make the connection (a conversation the user opened gets ready).
+    if (!message) {
+        SendMessage(nullptr, queue);
         return false;
+    }
     std::unique_ptr<CXmlNode> element = message->ReleaseElement();
     if (!element && message->GetElement())
         element = std::make_unique<CXmlNode>(*message->GetElement());
@@ -470,7 +473,7 @@ void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& messa
         RestartIdleTimer();
     if (m_Link->m_Closing.load())
         m_Link->CloseSocket();
-    if (!message || !message->GetRoot())
+    if (!message || !message->GetRoot() || IsLocalOnlyMessage(*message->GetRoot()))
         return;
     if (stream != 0 && m_Account && IsResentCopy(m_Account->GetUserId(), GetContactId(), stream, *message))
         return;
@@ -484,7 +487,8 @@ void CDirectConnection::DeliverOrphanMessage(std::int32_t accountId, std::int32_
 {
     CClientCore* account = FindClientCore(accountId);
     CServerSession* session = account ? FindSession(account) : nullptr;
-    if (!session || !message || !message->GetRoot() || IsResentCopy(accountId, contactId, stream, *message))
+    if (!session || !message || !message->GetRoot() || IsLocalOnlyMessage(*message->GetRoot()) ||
+        IsResentCopy(accountId, contactId, stream, *message))
         return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());

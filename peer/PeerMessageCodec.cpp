@@ -40,6 +40,22 @@ std::unique_ptr<CXmlDocument> ParsePeerMessage(const std::string& bytes, std::in
     return document;
 }
 
+bool IsLocalOnlyMessage(const CXmlNode& root)
+{
+    if (root.GetName() == "FileMsg")
+        return true;
+    if (root.GetName() != "ConvMsg")
+        return false;
+    for (const CXmlNode* child = root.GetChildren(); child; child = child->GetNext()) {
+        if (child->GetKind() != CXmlNode::Element)
+            continue;
+        const std::string& name = child->GetName();
+        if (name == "OffMsg" || name == "ExtAway" || name == "AwayResp")
+            return true;
+    }
+    return false;
+}
+
 std::string PeerChildText(const CXmlNode& parent, const std::string& name)
 {
     for (const CXmlNode* child = parent.GetChildren(); child; child = child->GetNext()) {

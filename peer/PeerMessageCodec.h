@@ -22,5 +22,11 @@ std::unique_ptr<CXmlDocument> ParsePeerMessage(const std::string& bytes, std::in
 // Sets (or adds) the "BuddyID" attribute of an element.
 void SetBuddyId(CXmlNode& element, std::int32_t contactId);
 
+// Forms that only this client's own code builds and that a peer never sends: "FileMsg" notices
+// and "ConvMsg" carrying "OffMsg" (an offline message the server stored), "ExtAway" (the server's
+// answer to a relayed message) or "AwayResp" (the record of an answer that went out). One that
+// arrives over a connection is forged and is dropped.
+bool IsLocalOnlyMessage(const CXmlNode& root);
+
 // Text of the first child element with that name (empty when there is none).
 std::string PeerChildText(const CXmlNode& parent, const std::string& name);

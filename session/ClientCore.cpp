@@ -2,6 +2,7 @@
 
 #include "core/EncryptionPreferences.h"
 #include "session/LoginServerKey.h"
+#include "session/MacroVariables.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
 
@@ -469,12 +470,8 @@ std::string CClientCore::GetAwayMessage() const
 
 void CClientCore::ExpandStatusMacros()
 {
-    CMacroVariables variables;
-    variables.m_ExternalIp = CPeerAddress::FormatIPv4(static_cast<std::uint32_t>(m_ExternalAddress));
-    variables.m_OwnUserName = m_Username;
-    variables.m_LoginTime = m_LoginTime;
     std::string& message = m_Idle ? m_IdleAwayMessage : m_AwayMessage;
-    message = CMacroTable::ExpandVariables(m_Preferences.m_Macros.ExpandMacros(message), variables, false, true);
+    message = ExpandOutgoingText(*this, nullptr, message, false, true);
 }
 
 void CClientCore::AddUrlsToHistory(const std::string& text, const std::string& comment)

@@ -8,6 +8,7 @@
 #include "core/XmlMessage.h"
 #include "session/ClientCore.h"
 #include "session/DispatchHandlers.h"
+#include "session/MacroVariables.h"
 #include "session/ServerSession.h"
 #include "session/SessionEvents.h"
 #include "session/SessionPrompts.h"
@@ -84,6 +85,8 @@ const std::vector<CMessageRoute>& GetMessageRoutes()
         {"FileReqMultiple", EMessageRoute::FileRequestMultiple},
         {"FeatureCapableRequest", EMessageRoute::CapabilityRequest},
         {"FeatureCapableResponse", EMessageRoute::CapabilityAnswer},
+        // Built here only (file transfer, shared-file requests); the connections drop it from peers.
+        {"FileMsg", EMessageRoute::Conversation},
     };
     return routes;
 }
@@ -211,13 +214,7 @@ bool CMessageDispatcher::IsSuppressedWhenAway() const
 
 std::string CMessageDispatcher::ExpandForSender(const std::string& text) const
 {
-    CMacroVariables variables;
-    if (m_Sender)
-        variables.m_Contact = CMacroVariables::CContactNames{m_Sender->GetUsername(), m_Sender->GetAlias()};
-    variables.m_ExternalIp = CPeerAddress::FormatIPv4(static_cast<std::uint32_t>(m_Account->GetExternalAddress()));
-    variables.m_OwnUserName = m_Account->GetUsername();
-    variables.m_LoginTime = m_Account->GetLoginTime();
-    return CMacroTable::ExpandVariables(text, variables, false, true);
+    return CMacroTable::ExpandVariables(text, MakeMacroVariables(*m_Account, m_Sender.get()), false, true);
 }
 
 std::string CMessageDispatcher::GetAwayTextForSender() const

@@ -35,7 +35,7 @@ enum class EMessageRoute
 {
     Unknown,
     ConferenceEvent,       // "ChatRoom"
-    Conversation,          // "ConvMsg", "ConvIconMsg", "ConvStat", "ConvCode"
+    Conversation,          // "ConvMsg", "ConvIconMsg", "ConvStat", "ConvCode", the local "FileMsg"
     StatusProfileReply,    // "AwayMsg", "StatusMsg"
     ConferenceListReply,   // "ChatRoomList"
     FileList,              // "FileList"

@@ -24,7 +24,7 @@ public:
     virtual ~CDirectConnectionBase() = default;
     virtual std::int32_t GetContactId() const = 0;
     // Takes the message (queued, connecting on demand); false when it cannot go out, and the
-    // message is then freed.
+    // message is then freed. A null message only starts the connection.
     virtual bool Send(std::unique_ptr<CXmlMessage> message, bool queue) = 0;
     virtual bool IsConnected() const = 0;
     // The identity-key exchange succeeded.

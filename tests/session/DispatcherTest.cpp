@@ -96,6 +96,8 @@ const Case kCases[] = {
     {"FeatureCapableResponse chatroom goes to every conference",
      "<FeatureCapableResponse><Feature>chatroom</Feature><Capable>T</Capable></FeatureCapableResponse>", kBob,
      nullptr, {}, {"broadcast FeatureCapableResponse[BuddyID=202]{Feature=chatroom,Capable=T}"}},
+    {"a local FileMsg notice goes to the conversation", "<FileMsg><RecvFinished>a.txt done</RecvFinished></FileMsg>",
+     kBob, nullptr, {}, {"conversation FileMsg[BuddyID=202]{RecvFinished=a.txt done}"}},
 
     // ---- names outside the table ----
     {"an unknown name is dropped", "<Whiteboard Page=\"1\"><ClearAll/></Whiteboard>", kBob, nullptr, {}, {}},
@@ -295,7 +297,7 @@ TEST(DispatcherTest, TableCoversEveryRouteOnce)
                         c.Xml.rfind("<" + std::string(route.m_RootName) + "/", 0) == 0;
         EXPECT_TRUE(exercised) << route.m_RootName << " has no case";
     }
-    EXPECT_EQ(names.size(), 27u);
+    EXPECT_EQ(names.size(), 28u);
 }
 
 TEST(DispatcherTest, PayloadMayBeAnOwningMessage)

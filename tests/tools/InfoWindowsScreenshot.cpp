@@ -6,29 +6,17 @@
 #include "session/DirectConnectionInfoFrame.h"
 #include "tests/tools/WindowPicture.h"
 
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/memconf.h>
-#include <wx/timer.h>
-
-#include <cstdio>
 #include <memory>
 
 namespace {
 
-class CScreenshotApp : public wxApp
+class CScreenshotApp : public CWindowPictureApp
 {
-public:
-    bool OnInit() override
+protected:
+    const char* GetUsage() const override { return "info-windows-screenshot dialup|detached|dcinfo"; }
+
+    wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
-        if (argc < 3) {
-            std::fprintf(stderr, "usage: info-windows-screenshot dialup|detached|dcinfo <out.png>\n");
-            return false;
-        }
-        const wxString kind = argv[1];
-        m_Output = argv[2];
-        wxInitAllImageHandlers();
-        wxConfigBase::Set(new wxMemoryConfig());
         CClientCoreEnvironment environment;
         environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
         m_Account = std::make_unique<CClientCore>("alice", "", true, false, "login.invalid", 0, true, 10, 120,
@@ -37,40 +25,19 @@ public:
         CClientCore* account = m_Account.get();
         CDetachedModeInfoDlg::AccountLookup() = [account](std::int32_t) { return account; };
         CDirectConnectionInfoFrame::AccountLookup() = [account](std::int32_t) { return account; };
-
-        wxTopLevelWindow* window = nullptr;
         if (kind == "dialup")
-            window = OpenDialUpWindow(nullptr);
-        else if (kind == "detached")
-            window = ShowDetachedModeInfo(nullptr, account);
-        else if (kind == "dcinfo")
-            window = OpenDirectConnectionInfoFrame(nullptr, {7, 8, "Bobby"});
-        if (!window) {
-            std::fprintf(stderr, "unknown window \"%s\"\n", static_cast<const char*>(kind.utf8_str()));
-            return false;
-        }
-        window->Move(20, 20);
-        m_Timer.Bind(wxEVT_TIMER, [this, window](wxTimerEvent&) {
-            m_Result = SaveWindowPicture(window, m_Output) ? 0 : 1;
-            window->Destroy();
-            ExitMainLoop();
-        });
-        m_Timer.StartOnce(1500);
-        return true;
+            return OpenDialUpWindow(nullptr);
+        if (kind == "detached")
+            return ShowDetachedModeInfo(nullptr, account);
+        if (kind == "dcinfo")
+            return OpenDirectConnectionInfoFrame(nullptr, {7, 8, "Bobby"});
+        return nullptr;
     }
 
-    int OnExit() override
-    {
-        m_Account.reset();
-        delete wxConfigBase::Set(nullptr);
-        return m_Result;
-    }
+    void Release() override { m_Account.reset(); }
 
 private:
-    wxString m_Output;
     std::unique_ptr<CClientCore> m_Account;
-    wxTimer m_Timer;
-    int m_Result = 1;
 };
 
 } // namespace

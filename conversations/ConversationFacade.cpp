@@ -1,0 +1,189 @@
+#include "conversations/ConversationFacade.h"
+
+#include "conversations/ConversationEvents.h"
+#include "core/XmlDocument.h"
+#include "core/XmlMessage.h"
+#include "peer/DirectConnection.h"
+#include "peer/DirectConnectionServices.h"
+#include "session/ClientCore.h"
+#include "session/ServerSession.h"
+#include "session/SessionEvents.h"
+
+#include <wx/window.h>
+
+#include <charconv>
+
+namespace {
+
+const CConversationWindows& WindowsFor(const CClientCore& account)
+{
+    const CConversationImplementations& implementations = GetConversationImplementations();
+    return account.GetPreferences().m_Chat.IsGrouped() ? implementations.m_Grouped : implementations.m_Single;
+}
+
+std::int32_t ReadSenderId(const CXmlNode& root)
+{
+    const std::string text = root.GetPropVal("BuddyID", std::string());
+    std::int32_t id = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, id);
+    return text.empty() || error != std::errc() || stop != end ? 0 : id;
+}
+
+wxWindow* FindConversation(CClientCore& account, std::int32_t contactId)
+{
+    const CConversationWindows& windows = WindowsFor(account);
+    return windows.m_Find ? windows.m_Find(account, contactId) : nullptr;
+}
+
+// A conversation made now gets EVT_CONV_SHOW_PENDING before anything else is posted to it.
+wxWindow* Open(CClientCore& account, const ContactPtr& contact, bool show, bool userOpened, wxWindow* owner)
+{
+    const CConversationWindows& windows = WindowsFor(account);
+    if (!windows.m_Open)
+        return nullptr;
+    bool isNew = false;
+    wxWindow* window = windows.m_Open(account, contact, show, userOpened, owner, isNew);
+    if (window && isNew)
+        wxQueueEvent(window, new CSessionEvent(EVT_CONV_SHOW_PENDING, contact->GetUserId()));
+    return window;
+}
+
+} // namespace
+
+CConversationImplementations& GetConversationImplementations()
+{
+    static CConversationImplementations implementations;
+    return implementations;
+}
+
+bool OpenConversation(CClientCore& account, const ContactPtr& contact, bool show, bool userOpened, wxWindow* owner)
+{
+    wxWindow* window = contact ? Open(account, contact, show, userOpened, owner) : nullptr;
+    if (window && userOpened)
+        PostSessionEvent(owner, EVT_WINDOW_NOTIFY, 0, wxString(), window);
+    return window != nullptr;
+}
+
+void NotifyConversationPresence(CClientCore& account, const ContactPtr& contact, bool withText)
+{
+    if (!contact || contact->GetVisibility() == 'B')
+        return;
+    const CConversationWindows& windows = WindowsFor(account);
+    if (windows.m_NotifyPresence)
+        windows.m_NotifyPresence(account, contact, withText);
+}
+
+void NotifyVoiceStateChanged()
+{
+    const CConversationImplementations& implementations = GetConversationImplementations();
+    if (implementations.m_Grouped.m_PostMenuRefresh)
+        implementations.m_Grouped.m_PostMenuRefresh();
+    if (implementations.m_Single.m_PostMenuRefresh)
+        implementations.m_Single.m_PostMenuRefresh();
+}
+
+void RefreshConversationToolbars(CClientCore& account)
+{
+    const CConversationWindows& windows = WindowsFor(account);
+    if (windows.m_RefreshToolbars)
+        windows.m_RefreshToolbars(account);
+}
+
+void DestroyConversationWindows(CClientCore& account)
+{
+    const CConversationWindows& windows = WindowsFor(account);
+    if (windows.m_Destroy)
+        windows.m_Destroy(account);
+}
+
+void ShowConversationWindows(CClientCore& account, bool show)
+{
+    // The tray icon lets go of the windows it counted as unread first.
+    PostSessionEvent(GetSessionMainFrame(&account), EVT_CLOSE_ALL_CONVERSATIONS);
+    const CConversationWindows& windows = WindowsFor(account);
+    if (windows.m_Show)
+        windows.m_Show(account, show);
+}
+
+void SendNoMoreToConversations(CClientCore& account)
+{
+    const CConversationWindows& windows = WindowsFor(account);
+    if (windows.m_SendNoMore)
+        windows.m_SendNoMore(account);
+}
+
+bool IsIncomingConversationShown(const CClientCore& account)
+{
+    const CPreferenceStore& preferences = account.GetPreferences();
+    if (account.GetPresenceState() == CClientCore::PRESENCE_AWAY && preferences.m_Away.IsHideWhenAway())
+        return false;
+    return !preferences.m_Chat.IsTray();
+}
+
+void RouteMessageByBuddyID(CClientCore& account, std::unique_ptr<CXmlDocument> message, wxWindow* owner)
+{
+    if (!message || !message->GetRoot() || message->GetRoot()->GetKind() != CXmlNode::Element)
+        return;
+    const CXmlNode& root = *message->GetRoot();
+    const std::int32_t senderId = ReadSenderId(root);
+    const ContactPtr contact = senderId > 0 ? account.GetContactList().FindContact(senderId) : nullptr;
+    if (!contact)
+        return;
+    // Only a message or a file notice is worth a new conversation.
+    const bool opens = root.GetName() == "ConvMsg" || root.GetName() == "FileMsg";
+    wxWindow* window = FindConversation(account, senderId);
+    if (!window && opens)
+        window = Open(account, contact, IsIncomingConversationShown(account), false, owner);
+    if (!window)
+        return;
+    auto* event = new CSessionEvent(EVT_XML_MESSAGE, senderId);
+    event->SetPayload(std::move(message));
+    wxQueueEvent(window, event);
+}
+
+void RouteDirectConnectionEvent(CClientCore& account, std::unique_ptr<OfflineSendResult> result)
+{
+    if (!result || result->ContactId <= 0)
+        return;
+    wxWindow* window = FindConversation(account, result->ContactId);
+    if (!window)
+        return;
+    const std::int32_t contactId = result->ContactId;
+    auto* event = new CSessionEvent(EVT_OFFLINE_SEND_RESULT, contactId);
+    event->SetPayload(std::move(result));
+    wxQueueEvent(window, event);
+}
+
+void RouteEventToConversation(CClientCore& account, wxEventType type, std::int32_t contactId)
+{
+    if (contactId == 0)
+        return;
+    if (wxWindow* window = FindConversation(account, contactId))
+        wxQueueEvent(window, new CSessionEvent(type, contactId));
+}
+
+void NotifyContactChanged(CClientCore& account, std::int32_t contactId)
+{
+    RouteEventToConversation(account, EVT_CONTACT_CHANGED, contactId);
+    const auto& conferences = GetConversationImplementations().m_PostToConferences;
+    if (conferences && contactId != 0)
+        conferences(account, [contactId] { return new CSessionEvent(EVT_CONTACT_CHANGED, contactId); });
+}
+
+void NotifyGroupRenamed(CClientCore& account, const std::string& oldName, const std::string& newName)
+{
+    const auto& conferences = GetConversationImplementations().m_PostToConferences;
+    if (!conferences)
+        return;
+    conferences(account, [&oldName, &newName] {
+        CXmlMessage notice("GroupRename");
+        notice.AddTextChild("OldName", oldName);
+        notice.AddTextChild("NewName", newName);
+        auto document = std::make_unique<CXmlDocument>();
+        document->SetRoot(notice.ReleaseElement());
+        auto* event = new CSessionEvent(EVT_CONTACT_RENAMED);
+        event->SetPayload(std::move(document));
+        return event;
+    });
+}

@@ -1,0 +1,74 @@
+#include "conversations/ConversationSeams.h"
+
+#include "contacts/ContactWindowServices.h"
+#include "conversations/ConversationFacade.h"
+#include "core/NotifyPopup.h"
+#include "core/XmlDocument.h"
+#include "peer/DirectConnection.h"
+#include "peer/DirectConnectionServices.h"
+#include "session/ClientCore.h"
+#include "session/DispatchHandlers.h"
+#include "session/MacroVariables.h"
+#include "session/ServerSession.h"
+#include "session/SessionServices.h"
+
+#include <wx/window.h>
+
+namespace {
+
+// A handler that runs the one installed before, then the next.
+template <class Function, class Next>
+Function Chain(const Function& previous, Next next)
+{
+    return [previous, next](auto&&... arguments) {
+        if (previous)
+            previous(arguments...);
+        next(arguments...);
+    };
+}
+
+std::function<void(CClientCore&, std::int32_t)> RouteTo(wxEventType type)
+{
+    return [type](CClientCore& account, std::int32_t contactId) { RouteEventToConversation(account, type, contactId); };
+}
+
+} // namespace
+
+void InstallConversations()
+{
+    GetDispatchHandlers().m_RouteConversation = [](CClientCore& account, std::unique_ptr<CXmlDocument> message,
+                                                   wxEvtHandler* statusWindow) {
+        RouteMessageByBuddyID(account, std::move(message), dynamic_cast<wxWindow*>(statusWindow));
+    };
+
+    CSessionServices& session = GetSessionServices();
+    session.m_PeerConnected = Chain(session.m_PeerConnected, RouteTo(EVT_PEER_CONNECTED));
+    session.m_ExpandAwayMessage = [](CClientCore& account, const std::string& text) {
+        return CMacroTable::ExpandVariables(text, MakeMacroVariables(account, nullptr), true, true);
+    };
+
+    CDirectConnectionServices& connections = GetDirectConnectionServices();
+    connections.m_PeerDisconnected = Chain(connections.m_PeerDisconnected, RouteTo(EVT_PEER_DISCONNECTED));
+    connections.m_PeerConnectFailed = Chain(connections.m_PeerConnectFailed, RouteTo(EVT_PEER_CONNECT_FAILED));
+    connections.m_OfflineSendResult =
+        Chain(connections.m_OfflineSendResult, [](CClientCore& account, const OfflineSendResult& result) {
+            RouteDirectConnectionEvent(account, std::make_unique<OfflineSendResult>(result));
+        });
+
+    CNotifyPopup::Environment().m_OpenConversation = [](std::int32_t accountId, std::int32_t contactId,
+                                                        wxWindow* notifyWindow) {
+        CClientCore* account = FindClientCore(accountId);
+        ContactPtr contact = account ? account->GetContactList().FindContact(contactId) : nullptr;
+        if (contact)
+            OpenConversation(*account, contact, true, true, notifyWindow);
+    };
+
+    CContactWindowServices& contacts = GetContactWindowServices();
+    contacts.m_OpenConversation = OpenConversation;
+    contacts.m_NotifyConversationPresence = NotifyConversationPresence;
+    contacts.m_ShowConversationWindows = ShowConversationWindows;
+    contacts.m_DestroyConversationWindows = DestroyConversationWindows;
+    contacts.m_SendNoMoreToConversations = SendNoMoreToConversations;
+    contacts.m_NotifyContactChanged = NotifyContactChanged;
+    contacts.m_NotifyGroupRenamed = NotifyGroupRenamed;
+}

@@ -1,0 +1,240 @@
+#include "core/ChatTextCtrl.h"
+
+#include "layouts/CoreLayouts.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/menu.h>
+
+#include <gtk/gtk.h>
+
+namespace {
+
+constexpr int kMaxForwardDepth = 7;
+// Mouse events at the deepest level also reach this level under the usual rule.
+constexpr int kSecondMouseLevel = 2;
+
+GtkScrolledWindow* ScrolledWindowOf(const wxTextCtrl& control)
+{
+    GtkWidget* widget = control.GetHandle();
+    return widget && GTK_IS_SCROLLED_WINDOW(widget) ? GTK_SCROLLED_WINDOW(widget) : nullptr;
+}
+
+GtkTextView* TextViewOf(const wxTextCtrl& control)
+{
+    GtkScrolledWindow* scrolled = ScrolledWindowOf(control);
+    GtkWidget* child = scrolled ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+    return child && GTK_IS_TEXT_VIEW(child) ? GTK_TEXT_VIEW(child) : nullptr;
+}
+
+GtkAdjustment* VerticalAdjustmentOf(const wxTextCtrl& control)
+{
+    GtkScrolledWindow* scrolled = ScrolledWindowOf(control);
+    return scrolled ? gtk_scrolled_window_get_vadjustment(scrolled) : nullptr;
+}
+
+bool IsControlKey(const wxKeyEvent& event, int upper, int lower)
+{
+    const int code = event.GetKeyCode();
+    return event.ControlDown() && (code == upper || code == lower);
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(CChatTextCtrl, wxTextCtrl)
+    EVT_SIZE(CChatTextCtrl::OnSize)
+    EVT_CHAR(CChatTextCtrl::OnChar)
+    EVT_MOUSE_EVENTS(CChatTextCtrl::OnMouse)
+    EVT_KEY_DOWN(CChatTextCtrl::OnKeyDown)
+    EVT_MENU(ID_MENU_COPY_URL, CChatTextCtrl::OnCopyURL)
+wxEND_EVENT_TABLE()
+
+CChatTextCtrl::CChatTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& position,
+                             const wxSize& size, long style, const wxValidator& validator, const wxString& name)
+    : wxTextCtrl(parent, id, value, position, size, style, validator, name)
+{
+}
+
+wxWindow* CChatTextCtrl::GetAncestor(int level) const
+{
+    wxWindow* window = const_cast<CChatTextCtrl*>(this);
+    for (int step = 0; step < level && window; ++step)
+        window = window->GetParent();
+    return window;
+}
+
+bool CChatTextCtrl::Forward(wxEvent& event, int level)
+{
+    wxWindow* target = GetAncestor(level);
+    if (!target)
+        return false;
+    // The ancestor's handler decides by skipping or not; the flag is ours again afterwards.
+    event.Skip(false);
+    return target->GetEventHandler()->ProcessEvent(event);
+}
+
+void CChatTextCtrl::OnChar(wxKeyEvent& event)
+{
+    if (!Forward(event, m_ForwardDepth))
+        event.Skip();
+}
+
+void CChatTextCtrl::OnMouse(wxMouseEvent& event)
+{
+    int level = m_ForwardDepth;
+    if (level == kMaxForwardDepth) {
+        Forward(event, kMaxForwardDepth);
+        level = kSecondMouseLevel;
+    }
+    if (!Forward(event, level))
+        event.Skip();
+}
+
+void CChatTextCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    if (IsControlKey(event, 'V', 'v')) {
+        Paste();
+        return;
+    }
+    if (IsControlKey(event, 'A', 'a')) {
+        SelectAll();
+        return;
+    }
+    event.Skip();
+}
+
+void CChatTextCtrl::OnSize(wxSizeEvent& event)
+{
+    if (m_AutoScroll && IsAtBottom())
+        ScrollToBottom();
+    event.Skip();
+}
+
+bool CChatTextCtrl::IsAtBottom() const
+{
+    GtkAdjustment* adjustment = VerticalAdjustmentOf(*this);
+    if (!adjustment)
+        return true;
+    const double value = gtk_adjustment_get_value(adjustment);
+    // Half a pixel of rounding is still the end.
+    return value <= 0.0 ||
+           value + gtk_adjustment_get_page_size(adjustment) >= gtk_adjustment_get_upper(adjustment) - 0.5;
+}
+
+void CChatTextCtrl::ScrollToBottom()
+{
+    MoveViewToEnd();
+    // Text appended just now is measured in GTK's own idle work, before the class library's
+    // queued calls run: the view moves again once the new end is known.
+    if (IsShown())
+        CallAfter(&CChatTextCtrl::MoveViewToEnd);
+}
+
+void CChatTextCtrl::MoveViewToEnd()
+{
+    GtkAdjustment* adjustment = VerticalAdjustmentOf(*this);
+    if (!adjustment) {
+        ShowPosition(GetLastPosition());
+        return;
+    }
+    gtk_adjustment_set_value(adjustment,
+                             gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+}
+
+void CChatTextCtrl::AppendWithoutScrolling(const wxString& text)
+{
+    GtkTextView* view = TextViewOf(*this);
+    if (!view) {
+        AppendText(text);
+        return;
+    }
+    // Placing the cursor through GTK moves no view; wx's insertion point would.
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_buffer_place_cursor(buffer, &end);
+    WriteText(text);
+}
+
+void CChatTextCtrl::ShowURLMenu(const wxString& url, const wxPoint& position)
+{
+    m_URL = url;
+    wxMenu menu;
+    menu.Append(ID_MENU_COPY_URL, _("Copy URL to Clipboard"));
+    const CMenuPopup& popup = MenuPopup();
+    if (popup)
+        popup(*this, menu, position);
+    else
+        PopupMenu(&menu, position);
+}
+
+CChatTextCtrl::CMenuPopup& CChatTextCtrl::MenuPopup()
+{
+    static CMenuPopup popup;
+    return popup;
+}
+
+void CChatTextCtrl::OnCopyURL(wxCommandEvent&)
+{
+    CopyMenuURL();
+}
+
+void CChatTextCtrl::CopyMenuURL()
+{
+    if (!wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(m_URL));
+    wxTheClipboard->Close();
+}
+
+void CChatTextCtrl::Paste()
+{
+    if (!HasFlag(wxTE_RICH) && !HasFlag(wxTE_RICH2)) {
+        wxTextCtrl::Paste();
+        return;
+    }
+    if (!IsEditable())
+        return;
+    wxTextDataObject data;
+    bool pasted = false;
+    if (wxTheClipboard->Open()) {
+        pasted = wxTheClipboard->IsSupported(data.GetFormat()) && wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+    }
+    if (!pasted)
+        return;
+    long from = 0;
+    long to = 0;
+    GetSelection(&from, &to);
+    if (from != to)
+        Remove(from, to);
+    WriteText(data.GetText());
+}
+
+wxString AppendMessageLine(CChatTextCtrl& control, const wxString& text, const wxString& timestamp,
+                           const wxString& username, const wxString& name, const wxString& ownUsername,
+                           const wxFontData& nameStyle, const wxFontData& messageStyle, const wxColour& nameColour)
+{
+    const bool wasAtBottom = control.IsAtBottom();
+    control.SetDefaultStyle(wxTextAttr(nameStyle.GetColour(), wxNullColour, nameStyle.GetInitialFont()));
+    if (!timestamp.empty())
+        control.AppendWithoutScrolling(timestamp);
+    if (nameColour.IsOk())
+        control.SetDefaultStyle(wxTextAttr(nameColour, wxNullColour, nameStyle.GetInitialFont()));
+
+    wxString shown = text;
+    // A contact's own name at the start ("bob waves") is shown under the name the user gave it.
+    if (!username.empty() && shown.StartsWith(username + " ") && username != name && username != ownUsername)
+        shown.Replace(username, name, false);
+    if (!name.empty() && shown.StartsWith(name + " ")) {
+        control.AppendWithoutScrolling(shown);
+    } else {
+        control.AppendWithoutScrolling(name + ": ");
+        control.SetDefaultStyle(wxTextAttr(messageStyle.GetColour(), wxNullColour, messageStyle.GetInitialFont()));
+        control.AppendWithoutScrolling(shown);
+    }
+    control.AppendWithoutScrolling("\n");
+    if (wasAtBottom)
+        control.ScrollToBottom();
+    return timestamp + name + ": " + text;
+}

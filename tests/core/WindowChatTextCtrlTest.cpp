@@ -1,0 +1,328 @@
+// CChatTextCtrl under Xvfb: forwarding to ancestors, the view at the bottom, message lines and
+// their styles, plain paste, the URL menu and wxGTK's automatic URL events.
+#include "WindowTestSupport.h"
+
+#include "core/ChatTextCtrl.h"
+#include "layouts/CoreLayouts.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+namespace {
+
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
+using WindowTest::DestroyNow;
+
+wxFontData Style(const wxColour& colour, wxFontWeight weight = wxFONTWEIGHT_NORMAL)
+{
+    wxFontData style;
+    style.SetInitialFont(wxFont(wxFontInfo(10).Weight(weight)));
+    style.SetColour(colour);
+    return style;
+}
+
+GtkAdjustment* Adjustment(CChatTextCtrl& control)
+{
+    return gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(control.GetHandle()));
+}
+
+// A frame, two panels and the control inside the inner one: level 2 is the outer panel, level 3
+// the frame.
+class ChatTextCtrlTest : public ::testing::Test
+{
+protected:
+    ChatTextCtrlTest()
+    {
+        m_Frame = new wxFrame(nullptr, wxID_ANY, "Text", wxPoint(30, 30), wxSize(320, 160));
+        m_Outer = new wxPanel(m_Frame);
+        m_Inner = new wxPanel(m_Outer, wxID_ANY, wxPoint(0, 0), wxSize(300, 120));
+        m_Control = new CChatTextCtrl(m_Inner, wxID_ANY, wxString(), wxPoint(0, 0), wxSize(300, 120),
+                                      wxTE_MULTILINE | wxTE_RICH2 | wxTE_READONLY | wxTE_AUTO_URL);
+        m_Frame->Show();
+        PumpFor(std::chrono::milliseconds(50));
+    }
+    ~ChatTextCtrlTest() override
+    {
+        CChatTextCtrl::MenuPopup() = nullptr;
+        DestroyNow(m_Frame);
+    }
+
+    void AppendLines(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AppendMessageLine(*m_Control, wxString::Format("line %d", i), "", "bob", "Bob", "alice", m_Name, m_Text);
+    }
+    // GTK measures appended text later, in its own idle work.
+    void Settle() { PumpFor(std::chrono::milliseconds(150)); }
+    bool ScrolledToEnd()
+    {
+        GtkAdjustment* adjustment = Adjustment(*m_Control);
+        return gtk_adjustment_get_value(adjustment) + gtk_adjustment_get_page_size(adjustment) >=
+               gtk_adjustment_get_upper(adjustment) - 0.5;
+    }
+
+    wxFrame* m_Frame = nullptr;
+    wxPanel* m_Outer = nullptr;
+    wxPanel* m_Inner = nullptr;
+    CChatTextCtrl* m_Control = nullptr;
+    wxFontData m_Name = Style(*wxBLUE, wxFONTWEIGHT_BOLD);
+    wxFontData m_Text = Style(*wxBLACK);
+};
+
+TEST_F(ChatTextCtrlTest, TheViewFollowsOnlyFromTheBottomOrTheTop)
+{
+    AppendLines(60);
+    Settle();
+    ASSERT_TRUE(ScrolledToEnd());
+    GtkAdjustment* adjustment = Adjustment(*m_Control);
+    ASSERT_GT(gtk_adjustment_get_upper(adjustment), 2 * gtk_adjustment_get_page_size(adjustment));
+
+    // Scrolled up into the middle: a new line leaves the view where it is.
+    const double middle = gtk_adjustment_get_upper(adjustment) / 2;
+    gtk_adjustment_set_value(adjustment, middle);
+    EXPECT_FALSE(m_Control->IsAtBottom());
+    AppendLines(3);
+    Settle();
+    // GTK keeps the view on whole pixels.
+    EXPECT_NEAR(gtk_adjustment_get_value(adjustment), middle, 1.0);
+
+    // At the very top the view counts as following.
+    gtk_adjustment_set_value(adjustment, 0);
+    EXPECT_TRUE(m_Control->IsAtBottom());
+    AppendLines(1);
+    Settle();
+    EXPECT_TRUE(ScrolledToEnd());
+    EXPECT_GT(gtk_adjustment_get_value(adjustment), 0);
+
+    // At the end it keeps following.
+    AppendLines(5);
+    Settle();
+    EXPECT_TRUE(ScrolledToEnd());
+    EXPECT_TRUE(m_Control->IsAtBottom());
+}
+
+TEST_F(ChatTextCtrlTest, MessageLinesAndActionLines)
+{
+    struct Case
+    {
+        const char* Label;
+        wxString Text, Timestamp, Username, Name;
+        wxString Shown;    // what the control holds afterwards
+        wxString Returned; // the plain line
+        bool Action;       // written whole in the name style
+    };
+    const Case kCases[] = {
+        {"a plain line", "hello", "[1] ", "bob", "Bob", "[1] Bob: hello\n", "[1] Bob: hello", false},
+        {"an empty timestamp begins with the name", "hello", "", "bob", "Bob", "Bob: hello\n", "Bob: hello", false},
+        {"a contact's own name becomes the alias", "bob waves", "", "bob", "Bob", "Bob waves\n", "Bob: bob waves",
+         true},
+        {"the own name starts an action line", "alice waves", "", "alice", "alice", "alice waves\n",
+         "alice: alice waves", true},
+        {"the own name is never replaced", "alice waves", "", "alice", "Ally", "Ally: alice waves\n",
+         "Ally: alice waves", false},
+        {"the name inside a word is no action", "bobby waves", "", "bob", "Bob", "Bob: bobby waves\n",
+         "Bob: bobby waves", false},
+    };
+    for (const Case& testCase : kCases) {
+        SCOPED_TRACE(testCase.Label);
+        m_Control->Clear();
+        const wxString returned = AppendMessageLine(*m_Control, testCase.Text, testCase.Timestamp, testCase.Username,
+                                                    testCase.Name, "alice", m_Name, m_Text);
+        EXPECT_EQ(m_Control->GetValue(), testCase.Shown);
+        EXPECT_EQ(returned, testCase.Returned);
+        // The last character of the text tells which style it got.
+        wxTextAttr attributes;
+        ASSERT_TRUE(m_Control->GetStyle(m_Control->GetLastPosition() - 2, attributes));
+        EXPECT_EQ(attributes.GetTextColour(), testCase.Action ? *wxBLUE : *wxBLACK);
+        ASSERT_TRUE(m_Control->GetStyle(0, attributes));
+        EXPECT_EQ(attributes.GetTextColour(), *wxBLUE);
+    }
+    // A name colour (conferences) takes the place of the name style's colour.
+    m_Control->Clear();
+    AppendMessageLine(*m_Control, "hi", "[9] ", "bob", "Bob", "alice", m_Name, m_Text, *wxRED);
+    wxTextAttr attributes;
+    ASSERT_TRUE(m_Control->GetStyle(0, attributes));
+    EXPECT_EQ(attributes.GetTextColour(), *wxBLUE); // the timestamp
+    ASSERT_TRUE(m_Control->GetStyle(5, attributes));
+    EXPECT_EQ(attributes.GetTextColour(), *wxRED); // the name
+}
+
+TEST_F(ChatTextCtrlTest, EventsGoToTheAncestorFirst)
+{
+    struct Case
+    {
+        const char* Label;
+        int Depth;
+        bool Consume;
+        std::vector<std::string> Seen;
+        bool Handled; // nothing reaches the control's own processing
+    };
+    const Case kCases[] = {
+        {"level 2 handles it", 2, true, {"outer"}, true},
+        {"level 2 lets it pass", 2, false, {"outer"}, false},
+        {"level 3 is the frame", 3, true, {"frame"}, true},
+        {"no ancestor at level 5 falls through", 5, true, {}, false},
+    };
+    std::vector<std::string> seen;
+    bool consume = false;
+    const auto recorder = [&seen, &consume](const char* who) {
+        return [&seen, &consume, who](wxKeyEvent& event) {
+            seen.push_back(who);
+            event.Skip(!consume);
+        };
+    };
+    m_Outer->Bind(wxEVT_CHAR, recorder("outer"));
+    m_Frame->Bind(wxEVT_CHAR, recorder("frame"));
+    for (const Case& testCase : kCases) {
+        SCOPED_TRACE(testCase.Label);
+        seen.clear();
+        consume = testCase.Consume;
+        m_Control->SetForwardDepth(testCase.Depth);
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = 'x';
+        key.SetEventObject(m_Control);
+        EXPECT_EQ(m_Control->GetEventHandler()->ProcessEvent(key), testCase.Handled);
+        EXPECT_EQ(seen, testCase.Seen);
+    }
+}
+
+TEST_F(ChatTextCtrlTest, MouseAtLevelSevenAlsoReachesLevelTwo)
+{
+    // Seven levels: frame, then six panels, then the control.
+    wxWindow* parent = m_Frame;
+    std::vector<wxPanel*> panels;
+    for (int i = 0; i < 6; ++i) {
+        panels.push_back(new wxPanel(parent));
+        parent = panels.back();
+    }
+    auto* control = new CChatTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    control->SetForwardDepth(7);
+    std::vector<std::string> seen;
+    m_Frame->Bind(wxEVT_LEFT_DOWN, [&seen](wxMouseEvent&) { seen.push_back("seventh"); });
+    panels[4]->Bind(wxEVT_LEFT_DOWN, [&seen](wxMouseEvent& event) {
+        seen.push_back("second");
+        event.Skip();
+    });
+    ASSERT_EQ(control->GetAncestor(7), m_Frame);
+    ASSERT_EQ(control->GetAncestor(2), panels[4]);
+    wxMouseEvent mouse(wxEVT_LEFT_DOWN);
+    mouse.SetEventObject(control);
+    EXPECT_FALSE(control->GetEventHandler()->ProcessEvent(mouse));
+    EXPECT_EQ(seen, (std::vector<std::string>{"seventh", "second"}));
+
+    // Keys at level 7 go to the seventh only.
+    seen.clear();
+    m_Frame->Bind(wxEVT_CHAR, [&seen](wxKeyEvent& event) {
+        seen.push_back("seventh key");
+        event.Skip();
+    });
+    panels[4]->Bind(wxEVT_CHAR, [&seen](wxKeyEvent&) { seen.push_back("second key"); });
+    wxKeyEvent key(wxEVT_CHAR);
+    key.SetEventObject(control);
+    EXPECT_FALSE(control->GetEventHandler()->ProcessEvent(key));
+    EXPECT_EQ(seen, std::vector<std::string>{"seventh key"});
+}
+
+TEST_F(ChatTextCtrlTest, TypedKeysWithoutAnAncestorReachTheControl)
+{
+    // A control right in its frame has no level-2 ancestor: what is typed lands in it.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Typing", wxPoint(40, 220), wxSize(240, 120));
+    auto* input = new CChatTextCtrl(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_RICH2);
+    frame->Show();
+    frame->Raise();
+    input->SetFocus();
+    PumpUntil([input] { return input->HasFocus(); }, std::chrono::seconds(2));
+    wxUIActionSimulator simulator;
+    simulator.Text("hey");
+    EXPECT_TRUE(PumpUntil([input] { return input->GetValue() == "hey"; }, std::chrono::seconds(3)))
+        << input->GetValue();
+    DestroyNow(frame);
+}
+
+TEST_F(ChatTextCtrlTest, ControlKeysPasteTextAndSelectAll)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Paste", wxPoint(40, 220), wxSize(240, 120));
+    auto* input = new CChatTextCtrl(frame, wxID_ANY, "ab", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_RICH2);
+    frame->Show();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    // Formatted and plain forms on the clipboard: only the text arrives.
+    auto* both = new wxDataObjectComposite();
+    both->Add(new wxHTMLDataObject("<b>bold</b>"));
+    both->Add(new wxTextDataObject("plain"), true);
+    wxTheClipboard->SetData(both);
+    wxTheClipboard->Close();
+
+    const auto press = [input](int code) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = code;
+        key.SetControlDown(true);
+        key.SetEventObject(input);
+        return input->GetEventHandler()->ProcessEvent(key);
+    };
+    input->SetSelection(1, 2);
+    EXPECT_TRUE(press('V'));
+    EXPECT_EQ(input->GetValue(), "aplain");
+    EXPECT_TRUE(press('A'));
+    long from = 0;
+    long to = 0;
+    input->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, input->GetLastPosition());
+    // Without Control the key is the control's as usual.
+    wxKeyEvent plain(wxEVT_KEY_DOWN);
+    plain.m_keyCode = 'V';
+    EXPECT_FALSE(input->GetEventHandler()->ProcessEvent(plain));
+    DestroyNow(frame);
+}
+
+TEST_F(ChatTextCtrlTest, CopyUrlCopiesTheLastRightClickedLink)
+{
+    CChatTextCtrl::MenuPopup() = [](wxWindow& window, wxMenu& menu, const wxPoint&) {
+        // The user takes the one item of the menu.
+        ASSERT_EQ(menu.GetMenuItemCount(), 1u);
+        EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabelText(), "Copy URL to Clipboard");
+        wxCommandEvent command(wxEVT_MENU, menu.FindItemByPosition(0)->GetId());
+        window.GetEventHandler()->ProcessEvent(command);
+    };
+    CChatTextCtrl::CMenuPopup choose = CChatTextCtrl::MenuPopup();
+    CChatTextCtrl::MenuPopup() = [](wxWindow&, wxMenu&, const wxPoint&) {}; // dismissed
+    m_Control->ShowURLMenu("http://first.example", wxPoint(5, 5));
+    CChatTextCtrl::MenuPopup() = choose;
+    m_Control->ShowURLMenu("http://second.example", wxPoint(5, 5));
+    EXPECT_EQ(m_Control->GetMenuURL(), "http://second.example");
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject text;
+    EXPECT_TRUE(wxTheClipboard->GetData(text));
+    wxTheClipboard->Close();
+    EXPECT_EQ(text.GetText(), "http://second.example");
+}
+
+TEST_F(ChatTextCtrlTest, AutomaticUrlsRaiseUrlEvents)
+{
+    m_Control->AppendText("see http://talvera.example/page now\n");
+    Settle();
+    std::vector<wxString> urls;
+    m_Control->Bind(wxEVT_TEXT_URL, [&urls, this](wxTextUrlEvent& event) {
+        if (event.GetMouseEvent().LeftDown())
+            urls.push_back(m_Control->GetRange(event.GetURLStart(), event.GetURLEnd()));
+    });
+    const wxPoint inside = m_Control->PositionToCoords(10);
+    ASSERT_NE(inside, wxDefaultPosition);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
+    PumpFor(std::chrono::milliseconds(50));
+    simulator.MouseClick();
+    EXPECT_TRUE(PumpUntil([&urls] { return !urls.empty(); }, std::chrono::seconds(3)));
+    ASSERT_FALSE(urls.empty());
+    EXPECT_EQ(urls.front(), "http://talvera.example/page");
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// Opens the New Macro window (with a macro half typed) or the "Send Password Protection" question
+// and saves a picture of it. Run under Xvfb by scripts/screenshot-conversation-dialogs.sh:
+// conversation-dialogs-screenshot newmacro|password <out.png>
+#include "conversations/ChatPasswordDlg.h"
+#include "conversations/NewMacroDlg.h"
+#include "layouts/ConversationLayouts.h"
+#include "session/ClientCore.h"
+#include "tests/tools/WindowPicture.h"
+
+#include <wx/textctrl.h>
+
+#include <memory>
+
+namespace {
+
+class CScreenshotApp : public CWindowPictureApp
+{
+protected:
+    const char* GetUsage() const override { return "conversation-dialogs-screenshot newmacro|password"; }
+
+    wxTopLevelWindow* OpenWindow(const wxString& kind) override
+    {
+        CClientCoreEnvironment environment;
+        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
+        m_Account = std::make_unique<CClientCore>("alice", "secret", true, false, "login.invalid", 0, true, 10, 120,
+                                                  environment);
+        m_Account->SetUserId(7);
+        CClientCore* account = m_Account.get();
+        CNewMacroDlg::AccountLookup() = [account](std::int32_t) { return account; };
+        if (kind == "newmacro") {
+            CNewMacroDlg* dialog = ShowNewMacroWindow(account, nullptr, &m_Target);
+            wxDynamicCast(dialog->FindWindow(ID_NEW_MACRO_DEFINITION), wxTextCtrl)
+                ->SetValue("Back in %cd:2026/12/24 - ask %na again then.\nAlice");
+            wxDynamicCast(dialog->FindWindow(ID_NEW_MACRO_NAME), wxTextCtrl)->SetValue("later");
+            return dialog;
+        }
+        if (kind == "password") {
+            auto* dialog = new CChatPasswordDlg(nullptr, *account);
+            dialog->Show();
+            return dialog;
+        }
+        return nullptr;
+    }
+
+    void Release() override { m_Account.reset(); }
+
+private:
+    std::unique_ptr<CClientCore> m_Account;
+    wxEvtHandler m_Target;
+};
+
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CScreenshotApp);
+
+int main(int argc, char** argv)
+{
+    return wxEntry(argc, argv);
+}
