@@ -264,8 +264,10 @@ bool CContactListController::RequestContactRemoval(const ContactPtr& contact)
         return false;
     }
     ExchangePtr exchange = StartExchange(REQ_CONTACT_REMOVE, contact->GetUserId(), true);
-    if (!exchange)
+    if (!exchange) {
+        ShowRemovalError();
         return false;
+    }
     exchange->m_Target = contact;
     return true;
 }
@@ -285,6 +287,12 @@ bool CContactListController::ChangeVisibility(const ContactPtr& record, char vis
     exchange->m_GroupName = group ? record->GetAlias() : std::string();
     exchange->m_Letter = visibility;
     return true;
+}
+
+void CContactListController::ShowRemovalError()
+{
+    ShowError(_("Error: Could Not Remove Contact"),
+              _("For some reason, we could not remove that contact at this time.  Please try again later."));
 }
 
 void CContactListController::ShowVisibilityError()

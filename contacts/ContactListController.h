@@ -183,6 +183,7 @@ private:
     void PostStatus(wxEvtHandler* target, const wxString& text);
     void ShowError(const wxString& caption, const wxString& text);
     void ShowVisibilityError();
+    void ShowRemovalError();
     void LockTree();
     void UnlockTree(bool focus);
     void RestoreSelection();

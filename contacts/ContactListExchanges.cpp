@@ -545,9 +545,7 @@ void CContactListController::OnContactRemoveReply(CServerRequest& request, CExch
         if (status == REQUEST_STATUS_DONE) {
             request.Close();
             if (!RemoveContactRecord(exchange.m_Target))
-                ShowError(_("Error: Could Not Remove Contact"),
-                          _("For some reason, we could not remove that contact at this time.  Please try again "
-                            "later."));
+                ShowRemovalError();
         } else if (status == REQUEST_STATUS_FEATURE_DISABLED) {
             if (m_Hooks.m_FeatureDisabled)
                 m_Hooks.m_FeatureDisabled(m_Account);
