@@ -159,6 +159,7 @@ private:
     void OnVisibilityByIdReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind);
     void OnVisibilityByNameReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind);
     bool RequestGroups();
+    void FailFetch();
     void SendUpload(std::int32_t code, wxEvtHandler* sink);
     void FailUpload(CServerRequest& request, CExchange& exchange);
     void WriteUploadPage(CServerRequest& request, CExchange& exchange);

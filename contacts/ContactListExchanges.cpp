@@ -147,7 +147,7 @@ bool CContactListController::FetchContactList()
         });
         if (!loaded) {
             if (!attached) {
-                PostToParent(EVT_CONTACT_LIST_FETCH_FAILED);
+                FailFetch();
                 return false;
             }
             return RequestGroups();
@@ -165,8 +165,16 @@ bool CContactListController::RequestGroups()
     PostStatus(m_Parent.get(), _("Getting contact groups"));
     if (StartExchange(REQ_CONTACT_GROUPS_GET, 0, false))
         return true;
-    PostToParent(EVT_CONTACT_LIST_FETCH_FAILED);
+    FailFetch();
     return false;
+}
+
+void CContactListController::FailFetch()
+{
+    // What a broken-off download left in memory must never be saved over the stored copy or be
+    // taken for the server's list: the next login fetches everything again.
+    m_Account.GetContactList().ResetTimestamps();
+    PostToParent(EVT_CONTACT_LIST_FETCH_FAILED);
 }
 
 void CContactListController::StartFromEmpty()
@@ -190,7 +198,7 @@ void CContactListController::OnGroupsReply(CServerRequest& request, CExchange& e
     }
     if (kind == wxSOCKET_LOST) {
         EndExchange(request, exchange);
-        PostToParent(EVT_CONTACT_LIST_FETCH_FAILED);
+        FailFetch();
         return;
     }
     if (kind != wxSOCKET_INPUT)
@@ -210,14 +218,14 @@ void CContactListController::OnGroupsReply(CServerRequest& request, CExchange& e
         AddGroup(_("Contacts").utf8_string());
     PostStatus(m_Parent.get(), _("Getting contact list"));
     if (!StartExchange(REQ_CONTACT_LIST_GET, 0, false))
-        PostToParent(EVT_CONTACT_LIST_FETCH_FAILED);
+        FailFetch();
 }
 
 void CContactListController::OnContactListReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind)
 {
     if (m_Account.IsDetached() || kind == wxSOCKET_LOST) {
         EndExchange(request, exchange);
-        PostToParent(EVT_CONTACT_LIST_FETCH_FAILED);
+        FailFetch();
         return;
     }
     if (kind != wxSOCKET_INPUT)
@@ -253,7 +261,7 @@ void CContactListController::OnContactListReply(CServerRequest& request, CExchan
                                                         entry.m_Visibility, 0, false, 'D', 'D', -1, 0);
             if (result == EContactAddResult::Refused) {
                 EndExchange(request, exchange);
-                PostToParent(EVT_CONTACT_LIST_FETCH_FAILED);
+                FailFetch();
                 return;
             }
             // Past the list's limit the rest is read and answered but not kept.
