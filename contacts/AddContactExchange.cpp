@@ -7,26 +7,16 @@
 #include "session/ServerNotice.h"
 #include "session/ServerRequest.h"
 #include "session/ServerSession.h"
-#include "session/SessionEvents.h"
 
 CAddContactExchange::CAddContactExchange(CClientCore& account, CContactListEditor* editor, ResultHandler onResult,
                                          CContactListHooks hooks)
-    : m_Account(account), m_Editor(editor), m_OnResult(std::move(onResult)), m_Hooks(std::move(hooks))
+    : CSingleRequestExchange(account), m_Editor(editor), m_OnResult(std::move(onResult)), m_Hooks(std::move(hooks))
 {
-    Bind(wxEVT_SOCKET, &CAddContactExchange::OnSocket, this, ID_SOCKET_REQUEST);
-}
-
-CAddContactExchange::~CAddContactExchange()
-{
-    CloseRequestsForReceiver(this);
 }
 
 bool CAddContactExchange::Start(const std::string& username, const std::string& groupName, std::int32_t groupIndex)
 {
-    if (m_Request || m_Account.IsDetached())
-        return false;
-    m_Request = m_Account.SendRequest(this, REQ_CONTACT_ADD, 0, 0);
-    if (!m_Request)
+    if (!StartRequest(REQ_CONTACT_ADD))
         return false;
     m_Step = EStep::AwaitStatus;
     m_Username = username;
@@ -38,33 +28,15 @@ bool CAddContactExchange::Start(const std::string& username, const std::string& 
 
 void CAddContactExchange::Finish(EOutcome outcome)
 {
-    if (m_Request)
-        m_Request->Close();
-    m_Request = nullptr;
+    CloseRequest();
     m_Result.m_Outcome = outcome;
     if (m_OnResult)
         m_OnResult(m_Result);
 }
 
-void CAddContactExchange::OnSocket(wxSocketEvent& event)
+void CAddContactExchange::OnLost()
 {
-    CServerRequest* request = RequestOf(event);
-    if (!request)
-        return;
-    if (request != m_Request) {
-        request->Close();
-        return;
-    }
-    switch (event.GetSocketEvent()) {
-    case wxSOCKET_CONNECTION:
-        break;
-    case wxSOCKET_INPUT:
-        OnInput(*request);
-        break;
-    default:
-        Finish(m_Step == EStep::AwaitRecord ? EOutcome::AddedRecordLost : EOutcome::ConnectionLost);
-        break;
-    }
+    Finish(m_Step == EStep::AwaitRecord ? EOutcome::AddedRecordLost : EOutcome::ConnectionLost);
 }
 
 void CAddContactExchange::OnInput(CServerRequest& request)

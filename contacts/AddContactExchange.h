@@ -11,10 +11,8 @@
 // The window learns the outcome once, as a value, and decides what to show; it must not delete
 // the exchange from inside the result handler (a later CallAfter may). Main thread only.
 #include "contacts/ContactListHooks.h"
+#include "contacts/SingleRequestExchange.h"
 #include "session/Contact.h"
-
-#include <wx/event.h>
-#include <wx/socket.h>
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +20,8 @@
 
 class CClientCore;
 class CContactListEditor;
-class CServerRequest;
 
-class CAddContactExchange : public wxEvtHandler
+class CAddContactExchange : public CSingleRequestExchange
 {
 public:
     enum class EStep
@@ -58,26 +55,19 @@ public:
     // The editor may be null (no main window): then no user can be added.
     CAddContactExchange(CClientCore& account, CContactListEditor* editor, ResultHandler onResult,
                         CContactListHooks hooks = DefaultContactListHooks());
-    ~CAddContactExchange() override;
-    CAddContactExchange(const CAddContactExchange&) = delete;
-    CAddContactExchange& operator=(const CAddContactExchange&) = delete;
-
     // Starts adding the user to the group (its index in the group choice). False, and nothing
     // starts, while one runs, while detached or when no request can be made.
     bool Start(const std::string& username, const std::string& groupName, std::int32_t groupIndex);
-    bool IsRunning() const { return m_Request != nullptr; }
     EStep GetStep() const { return m_Step; }
 
 private:
-    void OnSocket(wxSocketEvent& event);
-    void OnInput(CServerRequest& request);
+    void OnInput(CServerRequest& request) override;
+    void OnLost() override;
     void Finish(EOutcome outcome);
 
-    CClientCore& m_Account;
     CContactListEditor* m_Editor;
     ResultHandler m_OnResult;
     CContactListHooks m_Hooks;
-    CServerRequest* m_Request = nullptr;
     EStep m_Step = EStep::AwaitStatus;
     std::string m_Username;
     std::string m_GroupName;

@@ -6,7 +6,6 @@
 #include "session/ServerNotice.h"
 #include "session/ServerRequest.h"
 #include "session/ServerSession.h"
-#include "session/SessionEvents.h"
 
 namespace {
 
@@ -15,22 +14,13 @@ constexpr std::size_t kUsernameSize = 16;
 } // namespace
 
 CContactInfoExchange::CContactInfoExchange(CClientCore& account, ResultHandler onResult)
-    : m_Account(account), m_OnResult(std::move(onResult))
+    : CSingleRequestExchange(account), m_OnResult(std::move(onResult))
 {
-    Bind(wxEVT_SOCKET, &CContactInfoExchange::OnSocket, this, ID_SOCKET_REQUEST);
-}
-
-CContactInfoExchange::~CContactInfoExchange()
-{
-    CloseRequestsForReceiver(this);
 }
 
 bool CContactInfoExchange::Start(const std::string& username)
 {
-    if (m_Request || m_Account.IsDetached())
-        return false;
-    m_Request = m_Account.SendRequest(this, REQ_CONTACT_INFO, 0, 0);
-    if (!m_Request)
+    if (!StartRequest(REQ_CONTACT_INFO))
         return false;
     m_Step = EStep::WriteName;
     m_Username = username;
@@ -41,39 +31,25 @@ bool CContactInfoExchange::Start(const std::string& username)
 
 void CContactInfoExchange::Finish(EOutcome outcome)
 {
-    if (m_Request)
-        m_Request->Close();
-    m_Request = nullptr;
+    CloseRequest();
     m_Result.m_Outcome = outcome;
     if (m_OnResult)
         m_OnResult(m_Result);
 }
 
-void CContactInfoExchange::OnSocket(wxSocketEvent& event)
+void CContactInfoExchange::OnConnected(CServerRequest& request)
 {
-    CServerRequest* request = RequestOf(event);
-    if (!request)
+    if (m_Step != EStep::WriteName)
         return;
-    if (request != m_Request) {
-        request->Close();
-        return;
-    }
-    switch (event.GetSocketEvent()) {
-    case wxSOCKET_CONNECTION:
-        if (m_Step == EStep::WriteName) {
-            std::vector<std::uint8_t> name(kUsernameSize, 0);
-            WriteRecordText(name.data(), name.size(), m_Username);
-            request->Write(name);
-            m_Step = EStep::AwaitUser;
-        }
-        break;
-    case wxSOCKET_INPUT:
-        OnInput(*request);
-        break;
-    default:
-        Finish(m_Step == EStep::AwaitRecord ? EOutcome::RecordLost : EOutcome::ConnectionLost);
-        break;
-    }
+    std::vector<std::uint8_t> name(kUsernameSize, 0);
+    WriteRecordText(name.data(), name.size(), m_Username);
+    request.Write(name);
+    m_Step = EStep::AwaitUser;
+}
+
+void CContactInfoExchange::OnLost()
+{
+    Finish(m_Step == EStep::AwaitRecord ? EOutcome::RecordLost : EOutcome::ConnectionLost);
 }
 
 void CContactInfoExchange::OnInput(CServerRequest& request)

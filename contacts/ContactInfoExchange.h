@@ -8,19 +8,16 @@
 //           and applies the record's presence
 // The outcome comes once, as a value; the handler must not delete the exchange from inside the
 // call. Main thread only.
+#include "contacts/SingleRequestExchange.h"
 #include "session/Contact.h"
-
-#include <wx/event.h>
-#include <wx/socket.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 class CClientCore;
-class CServerRequest;
 
-class CContactInfoExchange : public wxEvtHandler
+class CContactInfoExchange : public CSingleRequestExchange
 {
 public:
     enum class EStep
@@ -45,23 +42,17 @@ public:
     using ResultHandler = std::function<void(const CResult& result)>;
 
     CContactInfoExchange(CClientCore& account, ResultHandler onResult);
-    ~CContactInfoExchange() override;
-    CContactInfoExchange(const CContactInfoExchange&) = delete;
-    CContactInfoExchange& operator=(const CContactInfoExchange&) = delete;
-
     // False, and nothing starts, while one runs, while detached or when no request can be made.
     bool Start(const std::string& username);
-    bool IsRunning() const { return m_Request != nullptr; }
     EStep GetStep() const { return m_Step; }
 
 private:
-    void OnSocket(wxSocketEvent& event);
-    void OnInput(CServerRequest& request);
+    void OnConnected(CServerRequest& request) override;
+    void OnInput(CServerRequest& request) override;
+    void OnLost() override;
     void Finish(EOutcome outcome);
 
-    CClientCore& m_Account;
     ResultHandler m_OnResult;
-    CServerRequest* m_Request = nullptr;
     EStep m_Step = EStep::WriteName;
     std::string m_Username;
     std::int32_t m_UserId = 0;

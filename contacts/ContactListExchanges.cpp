@@ -79,39 +79,25 @@ void CContactListController::OnServerReply(wxSocketEvent& event)
         request->Close();
         return;
     }
-    const wxSocketNotify kind = event.GetSocketEvent();
-    switch (exchange->m_Code) {
-    case REQ_CONTACT_GROUPS_GET:
-        OnGroupsReply(*request, *exchange, kind);
-        break;
-    case REQ_CONTACT_LIST_GET:
-        OnContactListReply(*request, *exchange, kind);
-        break;
-    case REQ_CONTACT_GROUPS_PUT:
-        OnGroupsUploadReply(*request, *exchange, kind);
-        break;
-    case REQ_CONTACT_LIST_PUT:
-        OnContactListUploadReply(*request, *exchange, kind);
-        break;
-    case REQ_ONLINE_CONTACTS_GET:
-        OnOnlineContactsReply(*request, *exchange, kind);
-        break;
-    case REQ_CONTACT_REMOVE:
-        OnContactRemoveReply(*request, *exchange, kind);
-        break;
-    case REQ_GROUP_REMOVE:
-        OnGroupRemoveReply(*request, *exchange, kind);
-        break;
-    case REQ_CONTACT_VISIBILITY_BY_ID:
-        OnVisibilityByIdReply(*request, *exchange, kind);
-        break;
-    case REQ_CONTACT_VISIBILITY_BY_NAME:
-        OnVisibilityByNameReply(*request, *exchange, kind);
-        break;
-    default:
-        EndExchange(*request, *exchange);
-        break;
+    using Handler = void (CContactListController::*)(CServerRequest&, CExchange&, wxSocketNotify);
+    static const std::pair<std::int32_t, Handler> kHandlers[] = {
+        {REQ_CONTACT_GROUPS_GET, &CContactListController::OnGroupsReply},
+        {REQ_CONTACT_LIST_GET, &CContactListController::OnContactListReply},
+        {REQ_CONTACT_GROUPS_PUT, &CContactListController::OnGroupsUploadReply},
+        {REQ_CONTACT_LIST_PUT, &CContactListController::OnContactListUploadReply},
+        {REQ_ONLINE_CONTACTS_GET, &CContactListController::OnOnlineContactsReply},
+        {REQ_CONTACT_REMOVE, &CContactListController::OnContactRemoveReply},
+        {REQ_GROUP_REMOVE, &CContactListController::OnGroupRemoveReply},
+        {REQ_CONTACT_VISIBILITY_BY_ID, &CContactListController::OnVisibilityByIdReply},
+        {REQ_CONTACT_VISIBILITY_BY_NAME, &CContactListController::OnVisibilityByNameReply},
+    };
+    for (const auto& [code, handler] : kHandlers) {
+        if (code == exchange->m_Code) {
+            (this->*handler)(*request, *exchange, event.GetSocketEvent());
+            return;
+        }
     }
+    EndExchange(*request, *exchange);
 }
 
 // ---- fetch at login ----
