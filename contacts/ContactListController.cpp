@@ -227,12 +227,16 @@ bool CContactListController::RemoveGroup(const std::string& name, const std::str
         exchange->m_GroupName = group->GetAlias();
         return true;
     }
-    const ContactPtr targetGroup = m_Order.FindGroup(target);
-    if (!targetGroup || targetGroup == group)
+    // An empty group moves nothing: it goes whatever the target, also when the target named is
+    // the group itself (the first group of the list, removed while empty).
+    const bool empty = m_Order.GetGroupContacts(group->GetAlias()).empty();
+    const ContactPtr targetGroup = empty ? nullptr : m_Order.FindGroup(target);
+    if (!empty && (!targetGroup || targetGroup == group))
         return false;
-    if (!m_Account.GetContactList().RemoveGroup(group->GetAlias(), targetGroup->GetAlias()))
+    const std::string targetName = targetGroup ? targetGroup->GetAlias() : std::string();
+    if (!m_Account.GetContactList().RemoveGroup(group->GetAlias(), targetName))
         return false;
-    m_Order.RemoveGroup(group->GetAlias(), targetGroup->GetAlias());
+    m_Order.RemoveGroup(group->GetAlias(), targetName);
     Refresh(REFRESH_FULL);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "ContactListFixture.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "session/RequestCodes.h"
 
 using EditingTest = ContactListFixture;
 
@@ -217,6 +218,15 @@ TEST_F(EditingTest, GroupRemovedIntoAnotherGroupTakesItsContactsAlong)
     EXPECT_EQ(m_View.Labels(), (std::vector<std::string>{"G:B", "bea", "ann"}));
     EXPECT_FALSE(List().HasGroup("A"));
     EXPECT_EQ(List().GetGroupNameOfAlias("ann", false), "B");
+}
+
+TEST_F(EditingTest, AnEmptyGroupGoesEvenWhenItIsTheFirst)
+{
+    Populate({{"Empty", {}}, {"B", {"bea"}}});
+    EXPECT_TRUE(m_Controller->RemoveGroup("Empty", "Empty"));
+    EXPECT_EQ(m_Controller->GetGroupNames(), std::vector<std::string>{"B"});
+    EXPECT_FALSE(List().HasGroup("Empty"));
+    EXPECT_EQ(m_Server.CountHeaders(REQ_GROUP_REMOVE), 0);
 }
 
 TEST_F(EditingTest, LocalSettingsLeaveTheChangeFlagAlone)
