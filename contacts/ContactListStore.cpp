@@ -29,6 +29,8 @@ constexpr std::size_t kAliasCharacters = 31;
 // Written instead of the list timestamp for a list cut short: an attached login then downloads
 // the whole list again, a detached one still loads what is stored.
 constexpr long kCutShortTimestamp = 1;
+// Contact icons are small pictures; a larger file in the icon folder is not read.
+constexpr unsigned long long kMaxIconFileSize = 4 * 1024 * 1024;
 
 wxString Key(const char* name)
 {
@@ -275,7 +277,7 @@ void CContactListController::ApplyStoredIcon(CContact& contact)
         file.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
         wxFileName inside(folder, wxString());
         inside.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-        if (file.GetPath() == inside.GetPath() && file.FileExists()) {
+        if (file.GetPath() == inside.GetPath() && file.FileExists() && file.GetSize().GetValue() <= kMaxIconFileSize) {
             std::vector<std::uint8_t> bytes = ReadFileBytes(file.GetFullPath());
             if (!bytes.empty() && (m_Hooks.m_IsImage ? m_Hooks.m_IsImage(bytes) : LooksLikeImage(bytes)))
                 image = std::move(bytes);

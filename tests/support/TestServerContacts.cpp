@@ -6,7 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <strings.h>
 
 namespace TestSupport {
