@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "contacts/ContactListController.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
@@ -106,6 +107,7 @@ static void InstallSubsystems()
     SetUserActivityHandler(ReturnFromIdleOnActivity);
     InstallScreenSaverProbe();
     InstallLogOffAllSessionsHandler();
+    InstallContactListServices();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     // The session folder is built before the peer folder: the login window starts port mapping

@@ -277,6 +277,7 @@ public:
     std::int32_t GetServerTime() const { return m_ServerTime; }
     // Local clock minus server clock, in seconds.
     std::int32_t GetServerTimeOffset() const { return m_ServerTimeOffset; }
+    void SetServerTimeOffset(std::int32_t offset) { m_ServerTimeOffset = offset; }
 
     bool GetDisplayDetachedInfo() const { return m_DisplayDetachedInfo; }
     void SetDisplayDetachedInfo(bool display) { m_DisplayDetachedInfo = display; }

@@ -159,6 +159,17 @@ public:
     std::int32_t GetServerGroupsTimestamp() const { return m_ServerGroupsTimestamp; }
     void AcceptServerTimestamp() { m_ListTimestamp = m_ServerListTimestamp; }
     void AcceptGroupsTimestamp() { m_GroupsTimestamp = m_ServerGroupsTimestamp; }
+    // Back to "never synchronised" (a fetch failed): the next login fetches the whole list.
+    void ResetTimestamps()
+    {
+        m_ListTimestamp = 0;
+        m_GroupsTimestamp = 0;
+    }
+
+    // The server's copy holds contacts this list could not take (more than MaxContacts): what is
+    // held here must never replace the server's copy.
+    bool IsCutShort() const { return m_CutShort; }
+    void SetCutShort(bool cutShort) { m_CutShort = cutShort; }
 
     // Applies one presence record (times already on the local clock) to the contact it names;
     // true when the change is worth announcing. The record's kind (4 → 1) and status letter
@@ -197,6 +208,7 @@ private:
     CContactGroup* m_HiddenGroup = nullptr;
     std::map<std::int32_t, std::weak_ptr<CContact>> m_Released;
     bool m_Modified = false;
+    bool m_CutShort = false;
     std::int32_t m_ListTimestamp = 0;
     std::int32_t m_GroupsTimestamp = 0;
     std::int32_t m_ServerListTimestamp = 0;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ class COfflineMessageFetch;
 class CServerRequest;
 class CSessionEvent;
 class CXmlMessage;
+
+// An extended away record read back (the reply to REQ_EXT_AWAY_GET): its first field, -1 when the
+// user set no extended away message, and the text, read up to its zero byte within its 2048 bytes.
+struct CExtendedAwayRecord
+{
+    std::int32_t m_UserId = 0;
+    std::string m_Text;
+
+    bool HasMessage() const { return m_UserId != -1; }
+};
 
 // What the login window collects for a login.
 struct CLoginParameters
@@ -118,6 +129,8 @@ public:
     // The 2056-byte extended away record: user id, 4 zero bytes, the text cut to at most 2047
     // bytes without splitting a UTF-8 character and NUL-terminated, zero-filled.
     static std::vector<std::uint8_t> BuildExtendedAwayRecord(std::int32_t userId, const std::string& text);
+    // Null until all 2056 bytes are there; the reserved field is not read.
+    static std::optional<CExtendedAwayRecord> ParseExtendedAwayRecord(const std::uint8_t* data, std::size_t size);
 
     // Closes at once, telling the server nothing and posting nothing (EVT_SESSION_CLOSE). The
     // session's open requests end unheard; a lookup's `done` does not run then.

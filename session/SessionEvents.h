@@ -120,6 +120,11 @@ wxDECLARE_EVENT(EVT_STATUS_TEXT, wxCommandEvent);            // text: one status
 // Completion of the main window's contact-list upload, answered to the session.
 wxDECLARE_EVENT(EVT_CONTACT_LIST_UPLOADED, wxCommandEvent);
 wxDECLARE_EVENT(EVT_CONTACT_LIST_UPLOAD_FAILED, wxCommandEvent);
+// The contact-list controller to the main window: a download failed (log off), the presence
+// download ended (or was not needed), the presence download lost its connection.
+wxDECLARE_EVENT(EVT_CONTACT_LIST_FETCH_FAILED, wxCommandEvent);
+wxDECLARE_EVENT(EVT_ONLINE_CONTACTS_DONE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_ONLINE_CONTACTS_APPLIED, wxCommandEvent);
 
 // Socket events of server requests reach their receiver with this identifier.
 constexpr int ID_SOCKET_REQUEST = 8000;

@@ -5,6 +5,7 @@
 // is the administrator's refusal.
 #include "session/ServerSession.h"
 
+#include "core/TextConversions.h"
 #include "session/LoginRecords.h"
 #include "session/RequestCodes.h"
 #include "session/ServerNotice.h"
@@ -263,6 +264,16 @@ std::vector<std::uint8_t> CServerSession::BuildExtendedAwayRecord(std::int32_t u
     PutInt32(record, 0, userId);
     const std::string kept = CutUtf8(text, text.size(), ExtendedAwaySize - 8 - 1);
     std::memcpy(record.data() + 8, kept.data(), kept.size());
+    return record;
+}
+
+std::optional<CExtendedAwayRecord> CServerSession::ParseExtendedAwayRecord(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size < ExtendedAwaySize)
+        return std::nullopt;
+    CExtendedAwayRecord record;
+    record.m_UserId = Int32At(data);
+    record.m_Text = StrFromBytes(data + 8, static_cast<std::ptrdiff_t>(ExtendedAwaySize - 8), true);
     return record;
 }
 

@@ -74,7 +74,7 @@ struct CTestServer::Key {
 };
 
 struct CTestServer::Connection {
-    enum class Phase { Header, LoginRequest, ReplaceAnswer, Body, Hold, Collect };
+    enum class Phase { Header, LoginRequest, ReplaceAnswer, Body, Hold, Collect, Exchange };
     struct Chunk {
         Clock::time_point Due;
         std::vector<uint8_t> Bytes;
@@ -90,6 +90,7 @@ struct CTestServer::Connection {
     ReceivedHeader Header;
     size_t BodyLength = 0;
     RequestScript Script;
+    std::unique_ptr<CTestExchange> Exchange;
 
     void Send(std::vector<uint8_t> bytes, int delayMs = 0)
     {
@@ -252,6 +253,24 @@ void CTestServer::QueueHeartbeat(const HeartbeatStep& step)
     m_Heartbeats.push_back(step);
 }
 
+void CTestServer::SetExchangeFactory(TestExchangeFactory factory)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ExchangeFactory = std::move(factory);
+}
+
+void CTestServer::SetLoginHook(TestLoginHook hook)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_LoginHook = std::move(hook);
+}
+
+std::vector<TestUser> CTestServer::GetUsers() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Users;
+}
+
 std::vector<ReceivedHeader> CTestServer::GetHeaders() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -392,6 +411,8 @@ void CTestServer::Run()
             if (!connection->Closed)
                 return false;
             ::close(connection->Fd);
+            if (connection->Exchange)
+                connection->Exchange->OnClosed();
             std::lock_guard<std::mutex> lock(m_Mutex);
             --m_OpenConnections;
             if (connection->State == Connection::Phase::Collect) {
@@ -403,8 +424,11 @@ void CTestServer::Run()
         });
         connections.erase(closed, connections.end());
     }
-    for (const auto& connection : connections)
+    for (const auto& connection : connections) {
         ::close(connection->Fd);
+        if (connection->Exchange)
+            connection->Exchange->OnClosed();
+    }
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_OpenConnections = 0;
 }
@@ -458,6 +482,9 @@ void CTestServer::Process(Connection& connection)
             connection.Collected.insert(connection.Collected.end(), connection.Input.begin(), connection.Input.end());
             connection.Input.clear();
             return;
+        case Connection::Phase::Exchange:
+            connection.Exchange->OnInput(connection.Input);
+            return;
         }
     }
 }
@@ -489,7 +516,7 @@ void CTestServer::OnHeader(Connection& connection)
         --m_ObserverCalls;
         m_ObserverIdle.notify_all();
     }
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::unique_lock<std::mutex> lock(m_Mutex);
     m_Headers.push_back(header);
     if (header.Code == kTestRequestLogin) {
         connection.State = Connection::Phase::LoginRequest;
@@ -532,7 +559,20 @@ void CTestServer::OnHeader(Connection& connection)
     }
     auto script = m_Scripts.find(header.Code);
     if (script == m_Scripts.end()) {
-        connection.Closed = true;
+        // The factory runs without the lock: an exchange may look users up.
+        TestExchangeFactory factory = m_ExchangeFactory;
+        lock.unlock();
+        connection.Exchange = factory ? factory(header) : nullptr;
+        if (!connection.Exchange) {
+            connection.Closed = true;
+            return;
+        }
+        connection.Exchange->Send = [&connection](std::vector<uint8_t> bytes, int delayMs) {
+            connection.Send(std::move(bytes), delayMs);
+        };
+        connection.Exchange->Close = [&connection] { connection.CloseWhenWritten = true; };
+        connection.State = Connection::Phase::Exchange;
+        connection.Exchange->OnInput(connection.Input);
         return;
     }
     connection.Script = script->second;
@@ -584,7 +624,7 @@ void CTestServer::OnLoginRequest(Connection& connection)
         return;
     }
     int32_t status = 0;
-    std::vector<uint8_t> reply = BuildLoginReply(login.UserName, login.Password, status);
+    std::vector<uint8_t> reply = BuildLoginReply(login, status);
     reply.resize(std::min(reply.size(), fields.Length));
     connection.Send(reply);
     connection.State = Connection::Phase::Hold;
@@ -596,22 +636,24 @@ void CTestServer::OnLoginRequest(Connection& connection)
         connection.CloseWhenWritten = true;
 }
 
-std::vector<uint8_t> CTestServer::BuildLoginReply(const std::string& typedName, const std::optional<std::string>& password,
-                                                  int32_t& status)
+std::vector<uint8_t> CTestServer::BuildLoginReply(const ReceivedLogin& login, int32_t& status)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const LoginReplyFields& fields = m_LoginReply;
+    LoginReplyFields fields = m_LoginReply;
     TestUser* user = nullptr;
     for (TestUser& candidate : m_Users)
-        if (::strcasecmp(candidate.Name.c_str(), typedName.c_str()) == 0)
+        if (::strcasecmp(candidate.Name.c_str(), login.UserName.c_str()) == 0)
             user = &candidate;
 
     if (user && !user->Statuses.empty()) {
         status = user->Statuses.front();
         user->Statuses.pop_front();
     } else {
-        status = user && password && *password == user->Password ? 0 : 5;
+        status = user && login.Password && *login.Password == user->Password ? 0 : 5;
     }
+
+    if (user && m_LoginHook)
+        m_LoginHook(*user, status, login, fields);
 
     std::vector<uint8_t> reply(kLoginReplySize, 0);
     PutInt32(reply, 0, user ? user->UserId : 0);
@@ -624,7 +666,7 @@ std::vector<uint8_t> CTestServer::BuildLoginReply(const std::string& typedName, 
     PutInt32(reply, 24, fields.ContactListStamp);
     PutInt32(reply, 28, fields.GroupsStamp);
     PutInt32(reply, 32, static_cast<int32_t>(fields.ServerClock != 0 ? fields.ServerClock : std::time(nullptr)));
-    const std::string name = user ? user->Name : typedName;
+    const std::string name = user ? user->Name : login.UserName;
     std::memcpy(&reply[36], name.data(), std::min<size_t>(name.size(), 15));
     reply[52] = static_cast<uint8_t>(status);
     std::copy(fields.FeatureMask.begin(), fields.FeatureMask.end(), reply.begin() + 53);

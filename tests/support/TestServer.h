@@ -120,6 +120,29 @@ private:
     }
 };
 
+// A request the server answers by a conversation of its own (the contact-list service): made
+// when the header of a code without a script arrives, then fed every byte the client writes.
+// It runs on the server thread and must not call back into the server while holding a lock of
+// its own that the login hook also takes.
+class CTestExchange {
+public:
+    virtual ~CTestExchange() = default;
+    // Once right after the header (the input may be empty), then whenever bytes came; takes
+    // from the front of the input what it uses.
+    virtual void OnInput(std::vector<uint8_t>& input) = 0;
+    // The connection is gone.
+    virtual void OnClosed() {}
+
+    // Set by the server before the first call: queue bytes (after the ones before, delayed by
+    // the time given), and close once everything queued is written.
+    std::function<void(std::vector<uint8_t> bytes, int delayMs)> Send;
+    std::function<void()> Close;
+};
+using TestExchangeFactory = std::function<std::unique_ptr<CTestExchange>(const ReceivedHeader& header)>;
+// Called (server lock held) when a login of a known user is answered: it may change the reply.
+using TestLoginHook =
+    std::function<void(const TestUser& user, int32_t status, const ReceivedLogin& login, LoginReplyFields& fields)>;
+
 struct HeartbeatStep {
     int32_t Code = 0;
     bool Drop = false; // close the connection without a reply
@@ -150,6 +173,10 @@ public:
     void SetLoginReply(const LoginReplyFields& fields);
     void SetRequestScript(int32_t code, const RequestScript& script);
     void QueueHeartbeat(const HeartbeatStep& step);
+    // Codes without a script go to exchanges made by the factory (none: the connection closes).
+    void SetExchangeFactory(TestExchangeFactory factory);
+    void SetLoginHook(TestLoginHook hook);
+    std::vector<TestUser> GetUsers() const;
     // Called on the server thread with every request header as it arrives, before the server
     // answers it (nothing: no observer). It must not call back into this server. Returns once no
     // call of the previous observer is under way, so that whatever it captured may go.
@@ -174,8 +201,7 @@ private:
     void Process(Connection& connection);
     void OnHeader(Connection& connection);
     void OnLoginRequest(Connection& connection);
-    std::vector<uint8_t> BuildLoginReply(const std::string& typedName, const std::optional<std::string>& password,
-                                         int32_t& status);
+    std::vector<uint8_t> BuildLoginReply(const ReceivedLogin& login, int32_t& status);
     void TakePublicKey();
 
     struct Key;
@@ -196,6 +222,8 @@ private:
     std::map<int32_t, RequestScript> m_Scripts;
     std::deque<HeartbeatStep> m_Heartbeats;
     std::function<void(const ReceivedHeader&)> m_HeaderObserver;
+    TestExchangeFactory m_ExchangeFactory;
+    TestLoginHook m_LoginHook;
     int m_ObserverCalls = 0; // calls of m_HeaderObserver under way (outside the lock)
     std::condition_variable m_ObserverIdle;
     std::vector<ReceivedHeader> m_Headers;

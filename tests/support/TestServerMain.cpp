@@ -2,6 +2,7 @@
 // machine. Users come from the command line ("--user name:password:id") or from a file with one
 // "name password id" per line.
 #include "support/TestServer.h"
+#include "support/TestServerContacts.h"
 
 #include <atomic>
 #include <chrono>
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
         return 2;
     }
     server.SetGreeting(greeting);
+    // Contact lists, presence and directory entries live as long as the server runs.
+    TestSupport::CTestContactService contacts(server);
     if (!server.Start(port, address)) {
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;

@@ -1,0 +1,875 @@
+#include "support/TestServerContacts.h"
+
+#include "support/TestServerPush.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <strings.h>
+
+namespace TestSupport {
+
+namespace {
+
+constexpr size_t kGroupRecordSize = 540;
+constexpr size_t kGroupEntries = 15;
+constexpr size_t kContactPageSize = 640;
+constexpr size_t kPageEntries = 10;
+constexpr size_t kPresenceRecordSize = 72;
+constexpr size_t kUserIdListSize = 800;
+constexpr size_t kAddRequestSize = 28;
+constexpr size_t kLookupSize = 64;
+constexpr size_t kUserDirectorySize = 788;
+constexpr size_t kDirectoryInfoSize = 1824;
+constexpr size_t kExtendedAwaySize = 2056;
+constexpr size_t kSettingSize = 12;
+constexpr int32_t kSettingChatty = 515;
+constexpr int kSplitDelayMs = 30;
+
+// Offsets and widths of the directory record's 16 text fields.
+constexpr size_t kDirectoryOffsets[16] = {4, 100, 196, 260, 292, 324, 420, 516, 564, 596, 606, 638, 702, 734, 990, 1054};
+constexpr size_t kDirectoryWidths[16] = {96, 96, 64, 32, 32, 96, 96, 48, 32, 10, 32, 64, 32, 256, 64, 768};
+
+// Indexes of the directory fields used outside the directory record itself.
+enum DirectoryField { kDirName = 0, kDirNickname = 1, kDirEmail = 2, kDirCity = 7, kDirState = 8, kDirCountry = 10,
+                      kDirDepartment = 11, kDirInterests = 13, kDirWebsite = 14 };
+
+std::vector<uint8_t> Int32Bytes(int32_t value)
+{
+    std::vector<uint8_t> bytes(4, 0);
+    CTestServer::PutInt32(bytes, 0, value);
+    return bytes;
+}
+
+const TestUser* FindUserByName(const std::vector<TestUser>& users, const std::string& name)
+{
+    for (const TestUser& user : users)
+        if (!name.empty() && ::strcasecmp(user.Name.c_str(), name.c_str()) == 0)
+            return &user;
+    return nullptr;
+}
+
+const TestUser* FindUserById(const std::vector<TestUser>& users, int32_t userId)
+{
+    for (const TestUser& user : users)
+        if (user.UserId == userId)
+            return &user;
+    return nullptr;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part)
+{
+    if (part.empty())
+        return true;
+    auto lower = [](std::string value) {
+        for (char& c : value)
+            c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+        return value;
+    };
+    return lower(text).find(lower(part)) != std::string::npos;
+}
+
+} // namespace
+
+// ---- encoders ----
+
+void CTestContactService::PutText(std::vector<uint8_t>& out, size_t offset, size_t width, const std::string& text)
+{
+    std::fill(out.begin() + offset, out.begin() + offset + width, 0);
+    std::memcpy(out.data() + offset, text.data(), std::min(text.size(), width - 1));
+}
+
+std::string CTestContactService::GetText(const uint8_t* bytes, size_t width)
+{
+    size_t length = 0;
+    while (length < width && bytes[length] != 0)
+        ++length;
+    return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+std::vector<uint8_t> CTestContactService::EncodeGroupRecord(const std::vector<ServerGroup>& entries)
+{
+    std::vector<uint8_t> out(kGroupRecordSize, 0);
+    for (size_t k = 0; k < kGroupEntries; ++k) {
+        const size_t at = 36 * k;
+        if (k < entries.size()) {
+            CTestServer::PutInt32(out, at, entries[k].Id);
+            PutText(out, at + 4, 32, entries[k].Name);
+        } else {
+            CTestServer::PutInt32(out, at, -1);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> CTestContactService::EncodeContactPage(const std::vector<ServerContact>& entries)
+{
+    std::vector<uint8_t> out(kContactPageSize, 0);
+    for (size_t k = 0; k < kPageEntries && k < entries.size(); ++k) {
+        const size_t at = 64 * k;
+        const ServerContact& contact = entries[k];
+        CTestServer::PutInt32(out, at, contact.Position);
+        CTestServer::PutInt32(out, at + 4, contact.GroupIndex);
+        CTestServer::PutInt32(out, at + 8, contact.UserId);
+        PutText(out, at + 12, 16, contact.Username);
+        PutText(out, at + 28, 32, contact.Alias);
+        out[at + 60] = static_cast<uint8_t>(contact.Visibility);
+    }
+    return out;
+}
+
+std::vector<uint8_t> CTestContactService::EncodePresence(int32_t accountId, int32_t contactId,
+                                                         const ServerPresence& presence)
+{
+    PushRecordFields fields;
+    fields.Kind = !presence.Online ? 2 : presence.Away ? 3 : presence.Chatty ? 10 : 1;
+    fields.AccountId = accountId;
+    fields.ContactId = contactId;
+    fields.FirstTime = presence.Online ? presence.OnlineSince : presence.LastOnline;
+    fields.Address = presence.Address;
+    fields.SecondTime = presence.Away ? presence.AwaySince : 0;
+    fields.ChattyMode = presence.Chatty ? 1 : 0;
+    fields.ChattyValue = presence.Chatty ? 1 : 0;
+    return CTestPushServer::EncodeRecord(fields);
+}
+
+std::vector<uint8_t> CTestContactService::EncodeUserLookup(int32_t userId, const std::string& name)
+{
+    std::vector<uint8_t> out(kLookupSize, 0);
+    CTestServer::PutInt32(out, 8, userId);
+    PutText(out, 12, 52, name);
+    return out;
+}
+
+std::vector<uint8_t> CTestContactService::EncodeUserDirectory(int32_t userId, const std::string& username,
+                                                              const ServerDirectory& directory, int32_t lastLogin)
+{
+    std::vector<uint8_t> out(kUserDirectorySize, 0);
+    CTestServer::PutInt32(out, 0, userId);
+    PutText(out, 4, 16, username);
+    PutText(out, 20, 96, directory[kDirName]);
+    PutText(out, 116, 96, directory[kDirNickname]);
+    PutText(out, 212, 64, directory[kDirEmail]);
+    PutText(out, 276, 48, directory[kDirCity]);
+    PutText(out, 324, 32, directory[kDirState]);
+    PutText(out, 366, 32, directory[kDirCountry]);
+    PutText(out, 398, 256, directory[kDirInterests]);
+    PutText(out, 654, 64, directory[kDirWebsite]);
+    PutText(out, 718, 64, directory[kDirDepartment]);
+    CTestServer::PutInt32(out, 784, lastLogin);
+    return out;
+}
+
+std::vector<uint8_t> CTestContactService::EncodeDirectoryInfo(const ServerDirectory& directory)
+{
+    std::vector<uint8_t> out(kDirectoryInfoSize, 0);
+    for (size_t field = 0; field < directory.size(); ++field)
+        PutText(out, kDirectoryOffsets[field], kDirectoryWidths[field], directory[field]);
+    return out;
+}
+
+std::vector<uint8_t> CTestContactService::EncodeExtendedAway(int32_t first, const std::string& text)
+{
+    std::vector<uint8_t> out(kExtendedAwaySize, 0);
+    CTestServer::PutInt32(out, 0, first);
+    PutText(out, 8, 2048, text);
+    return out;
+}
+
+// ---- shared state ----
+
+struct CTestContactService::State {
+    struct UserData {
+        std::vector<ServerGroup> Groups;
+        std::vector<ServerContact> Contacts;
+        bool HasStamps = false;
+        int32_t ListStamp = 0;
+        int32_t GroupsStamp = 0;
+        ServerPresence Presence;
+        bool HasDirectory = false;
+        ServerDirectory Directory;
+        std::optional<std::string> ExtendedAway;
+    };
+
+    std::mutex Mutex; // guards everything below
+    std::map<int32_t, UserData> Users;
+    std::map<int32_t, ExchangeFault> Faults;
+    std::map<int32_t, std::vector<std::vector<uint8_t>>> Writes;
+    int32_t NextStamp = 100000;
+
+    // Runs the action with the lock held.
+    template <class Action>
+    auto Locked(Action action)
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return action(*this);
+    }
+    // Lock held by the caller.
+    int32_t TakeStamp() { return NextStamp++; }
+    ServerPresence PresenceOf(int32_t userId)
+    {
+        auto found = Users.find(userId);
+        return found == Users.end() ? ServerPresence() : found->second.Presence;
+    }
+
+    static std::unique_ptr<CTestExchange> MakeExchange(const std::shared_ptr<State>& state,
+                                                       const std::vector<TestUser>& users,
+                                                       const ReceivedHeader& header);
+};
+
+namespace {
+
+using StatePtr = std::shared_ptr<CTestContactService::State>;
+
+// One request's conversation: a queue of steps (send a reply, expect bytes from the client,
+// close, wait for the client to close) that takers of client bytes may extend.
+class ContactExchange : public CTestExchange {
+public:
+    using Maker = std::function<std::vector<uint8_t>()>;
+    using Taker = std::function<void(const std::vector<uint8_t>& bytes)>;
+
+    ContactExchange(StatePtr state, const ReceivedHeader& header, const ExchangeFault& fault)
+        : m_State(std::move(state)), m_Header(header), m_Fault(fault)
+    {
+    }
+
+    void Reply(Maker make) { m_Steps.push_back({Kind::Reply, 0, std::move(make), nullptr}); }
+    void Reply(std::vector<uint8_t> bytes)
+    {
+        Reply([bytes] { return bytes; });
+    }
+    void Expect(size_t length, Taker take) { m_Steps.push_back({Kind::Expect, length, nullptr, std::move(take)}); }
+    void Ignore(size_t length)
+    {
+        Expect(length, [](const std::vector<uint8_t>&) {});
+    }
+    // Close once everything is written.
+    void End() { m_Steps.push_back({Kind::End, 0, nullptr, nullptr}); }
+    // Wait for the client to close.
+    void Hold() { m_Steps.push_back({Kind::Hold, 0, nullptr, nullptr}); }
+    // A status: the action runs when it is 0, after which the exchange ends; otherwise the
+    // client is left to close.
+    void StatusReply(int32_t status, std::function<void()> onSuccess)
+    {
+        Reply([status, onSuccess] {
+            if (status == 0 && onSuccess)
+                onSuccess();
+            return Int32Bytes(status);
+        });
+        if (status == 0)
+            End();
+        else
+            Hold();
+    }
+
+    void OnInput(std::vector<uint8_t>& input) override
+    {
+        m_Written.insert(m_Written.end(), input.begin() + static_cast<std::ptrdiff_t>(m_Logged), input.end());
+        m_Logged = input.size();
+        while (!m_Steps.empty()) {
+            Step step = m_Steps.front();
+            if (step.Type == Kind::Hold)
+                return;
+            if (step.Type == Kind::End) {
+                m_Steps.clear();
+                Close();
+                return;
+            }
+            if (step.Type == Kind::Expect) {
+                if (input.size() < step.Length)
+                    return;
+                std::vector<uint8_t> bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(step.Length));
+                input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(step.Length));
+                m_Logged -= step.Length;
+                m_Steps.pop_front();
+                step.Take(bytes);
+                continue;
+            }
+            m_Steps.pop_front();
+            if (m_Fault.CloseAfterReplies >= 0 && m_Replies >= m_Fault.CloseAfterReplies) {
+                m_Steps.clear();
+                Close();
+                return;
+            }
+            SendReply(step.Make());
+        }
+    }
+
+    void OnClosed() override
+    {
+        m_State->Locked([this](CTestContactService::State& state) {
+            state.Writes[m_Header.Code].push_back(m_Written);
+            return 0;
+        });
+    }
+
+private:
+    enum class Kind { Reply, Expect, End, Hold };
+    struct Step {
+        Kind Type;
+        size_t Length;
+        Maker Make;
+        Taker Take;
+    };
+
+    void SendReply(std::vector<uint8_t> bytes)
+    {
+        const int delay = m_Replies++ == 0 ? m_Fault.DelayMs : 0;
+        if (m_Fault.SplitWrites && bytes.size() > 1) {
+            const auto half = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2);
+            Send(std::vector<uint8_t>(bytes.begin(), half), delay);
+            Send(std::vector<uint8_t>(half, bytes.end()), kSplitDelayMs);
+        } else {
+            Send(std::move(bytes), delay);
+        }
+    }
+
+    StatePtr m_State;
+    ReceivedHeader m_Header;
+    ExchangeFault m_Fault;
+    std::deque<Step> m_Steps;
+    int m_Replies = 0;
+    std::vector<uint8_t> m_Written;
+    size_t m_Logged = 0;
+};
+
+std::vector<int32_t> ParseUserIds(const std::vector<uint8_t>& bytes)
+{
+    std::vector<int32_t> ids;
+    for (size_t k = 0; k < kUserIdListSize / 4; ++k)
+        if (const int32_t id = CTestServer::GetInt32(&bytes[4 * k]))
+            ids.push_back(id);
+    return ids;
+}
+
+// The contact pages of an upload, one after another until a page holds an unused entry.
+struct UploadPageTaker {
+    StatePtr State;
+    ContactExchange* Exchange;
+    int32_t Self;
+    std::shared_ptr<std::vector<ServerContact>> Received;
+
+    void operator()(const std::vector<uint8_t>& bytes) const
+    {
+        bool last = false;
+        for (size_t k = 0; k < kPageEntries; ++k) {
+            const uint8_t* entry = &bytes[64 * k];
+            ServerContact contact;
+            contact.Position = CTestServer::GetInt32(entry);
+            contact.GroupIndex = CTestServer::GetInt32(entry + 4);
+            contact.UserId = CTestServer::GetInt32(entry + 8);
+            contact.Username = CTestContactService::GetText(entry + 12, 16);
+            contact.Alias = CTestContactService::GetText(entry + 28, 32);
+            contact.Visibility = static_cast<char>(entry[60]);
+            if (contact.Position == -1)
+                last = true;
+            else if (contact.UserId > 0)
+                Received->push_back(contact);
+        }
+        if (!last) {
+            Exchange->Reply(Int32Bytes(0));
+            Exchange->Expect(kContactPageSize, *this);
+            return;
+        }
+        Exchange->Reply([state = State, self = Self, received = Received] {
+            return state->Locked([&](CTestContactService::State& locked) {
+                auto& data = locked.Users[self];
+                data.Contacts = *received;
+                data.HasStamps = true;
+                data.ListStamp = locked.TakeStamp();
+                return Int32Bytes(data.ListStamp);
+            });
+        });
+        Exchange->End();
+    }
+};
+
+} // namespace
+
+// ---- the service ----
+
+CTestContactService::CTestContactService(CTestServer& server)
+    : m_Server(server), m_State(std::make_shared<State>())
+{
+    CTestServer* serverPointer = &m_Server;
+    m_Server.SetExchangeFactory([serverPointer, state = m_State](const ReceivedHeader& header) {
+        return State::MakeExchange(state, serverPointer->GetUsers(), header);
+    });
+    m_Server.SetLoginHook([state = m_State](const TestUser& user, int32_t status, const ReceivedLogin& login,
+                                            LoginReplyFields& fields) {
+        if (status != 0)
+            return;
+        state->Locked([&](State& locked) {
+            State::UserData& data = locked.Users[user.UserId];
+            if (data.HasStamps) {
+                fields.ContactListStamp = data.ListStamp;
+                fields.GroupsStamp = data.GroupsStamp;
+            }
+            data.Presence.Online = true;
+            data.Presence.Away = false;
+            data.Presence.OnlineSince = static_cast<int32_t>(std::time(nullptr));
+            data.Presence.Address = static_cast<uint32_t>(login.LanAddress);
+            return 0;
+        });
+    });
+}
+
+CTestContactService::~CTestContactService()
+{
+    m_Server.SetExchangeFactory(nullptr);
+    m_Server.SetLoginHook(nullptr);
+}
+
+void CTestContactService::SetGroups(int32_t userId, const std::vector<std::string>& names)
+{
+    std::vector<ServerGroup> entries;
+    for (size_t k = 0; k < names.size(); ++k)
+        entries.push_back({static_cast<int32_t>(k), names[k]});
+    SetGroupEntries(userId, entries);
+}
+
+void CTestContactService::SetGroupEntries(int32_t userId, const std::vector<ServerGroup>& entries)
+{
+    m_State->Locked([&](State& state) { return state.Users[userId].Groups = entries, 0; });
+}
+
+void CTestContactService::SetContacts(int32_t userId, const std::vector<ServerContact>& contacts)
+{
+    m_State->Locked([&](State& state) { return state.Users[userId].Contacts = contacts, 0; });
+}
+
+void CTestContactService::SetTimestamps(int32_t userId, int32_t list, int32_t groups)
+{
+    m_State->Locked([&](State& state) {
+        State::UserData& user = state.Users[userId];
+        user.HasStamps = true;
+        user.ListStamp = list;
+        user.GroupsStamp = groups;
+        return 0;
+    });
+}
+
+void CTestContactService::SetPresence(int32_t userId, const ServerPresence& presence)
+{
+    m_State->Locked([&](State& state) { return state.Users[userId].Presence = presence, 0; });
+}
+
+void CTestContactService::SetDirectory(int32_t userId, const ServerDirectory& directory)
+{
+    m_State->Locked([&](State& state) {
+        state.Users[userId].HasDirectory = true;
+        state.Users[userId].Directory = directory;
+        return 0;
+    });
+}
+
+void CTestContactService::SetExtendedAway(int32_t userId, const std::optional<std::string>& text)
+{
+    m_State->Locked([&](State& state) { return state.Users[userId].ExtendedAway = text, 0; });
+}
+
+void CTestContactService::SetNextStamp(int32_t stamp)
+{
+    m_State->Locked([&](State& state) { return state.NextStamp = stamp, 0; });
+}
+
+void CTestContactService::SetFault(int32_t code, const ExchangeFault& fault)
+{
+    m_State->Locked([&](State& state) { return state.Faults[code] = fault, 0; });
+}
+
+void CTestContactService::ClearFaults()
+{
+    m_State->Locked([&](State& state) { return state.Faults.clear(), 0; });
+}
+
+std::vector<ServerGroup> CTestContactService::GetGroups(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) { return state.Users[userId].Groups; });
+}
+
+std::vector<ServerContact> CTestContactService::GetContacts(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) { return state.Users[userId].Contacts; });
+}
+
+std::pair<int32_t, int32_t> CTestContactService::GetTimestamps(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) {
+        return std::make_pair(state.Users[userId].ListStamp, state.Users[userId].GroupsStamp);
+    });
+}
+
+ServerPresence CTestContactService::GetPresence(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) { return state.PresenceOf(userId); });
+}
+
+std::optional<std::string> CTestContactService::GetExtendedAway(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) { return state.Users[userId].ExtendedAway; });
+}
+
+ServerDirectory CTestContactService::GetDirectory(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) { return state.Users[userId].Directory; });
+}
+
+std::vector<std::vector<uint8_t>> CTestContactService::GetWrites(int32_t code) const
+{
+    return m_State->Locked([&](State& state) { return state.Writes[code]; });
+}
+
+// ---- the exchanges, per request code ----
+
+std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const StatePtr& state,
+                                                                        const std::vector<TestUser>& users,
+                                                                        const ReceivedHeader& header)
+{
+    const ExchangeFault fault = state->Locked([&](State& locked) {
+        auto found = locked.Faults.find(header.Code);
+        return found == locked.Faults.end() ? ExchangeFault() : found->second;
+    });
+    auto exchange = std::make_unique<ContactExchange>(state, header, fault);
+    ContactExchange* x = exchange.get();
+    const int32_t self = header.UserId;
+    const int32_t argument = header.Argument;
+
+    switch (header.Code) {
+    case kTestRequestGroupsGet:
+        x->Reply([=] { return state->Locked([&](State& s) { return EncodeGroupRecord(s.Users[self].Groups); }); });
+        x->End();
+        break;
+
+    case kTestRequestContactListGet: {
+        const std::vector<ServerContact> contacts = state->Locked([&](State& s) { return s.Users[self].Contacts; });
+        x->Reply(Int32Bytes(fault.Count.value_or(static_cast<int32_t>(contacts.size()))));
+        x->Ignore(1);
+        for (size_t first = 0; first < contacts.size(); first += kPageEntries) {
+            const auto begin = contacts.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto end = contacts.begin() + static_cast<std::ptrdiff_t>(std::min(first + kPageEntries, contacts.size()));
+            x->Reply(EncodeContactPage(std::vector<ServerContact>(begin, end)));
+            x->Ignore(1);
+        }
+        x->End();
+        break;
+    }
+
+    case kTestRequestGroupsPut:
+        x->Expect(kGroupRecordSize, [=](const std::vector<uint8_t>& bytes) {
+            std::vector<ServerGroup> groups;
+            for (size_t k = 0; k < kGroupEntries; ++k) {
+                const int32_t id = CTestServer::GetInt32(&bytes[36 * k]);
+                const std::string name = GetText(&bytes[36 * k + 4], 32);
+                if (id != -1 && !name.empty())
+                    groups.push_back({static_cast<int32_t>(groups.size()), name});
+            }
+            const int32_t stamp = state->Locked([&](State& s) {
+                UserData& data = s.Users[self];
+                data.Groups = groups;
+                data.HasStamps = true;
+                data.GroupsStamp = s.TakeStamp();
+                return data.GroupsStamp;
+            });
+            x->Reply(Int32Bytes(stamp));
+            x->End();
+        });
+        break;
+
+    case kTestRequestContactListPut:
+        x->Expect(kContactPageSize, UploadPageTaker{state, x, self, std::make_shared<std::vector<ServerContact>>()});
+        break;
+
+    case kTestRequestOnlineContacts: {
+        const std::vector<std::vector<uint8_t>> records = state->Locked([&](State& s) {
+            std::vector<std::vector<uint8_t>> online;
+            for (const ServerContact& contact : s.Users[self].Contacts) {
+                const ServerPresence presence = s.PresenceOf(contact.UserId);
+                if (presence.Online)
+                    online.push_back(EncodePresence(self, contact.UserId, presence));
+            }
+            return online;
+        });
+        x->Reply(Int32Bytes(fault.Count.value_or(static_cast<int32_t>(records.size()))));
+        x->Ignore(1);
+        for (size_t first = 0; first < records.size(); first += kPageEntries) {
+            std::vector<uint8_t> page(kPageEntries * kPresenceRecordSize, 0);
+            for (size_t k = first; k < records.size() && k < first + kPageEntries; ++k)
+                std::copy(records[k].begin(), records[k].end(),
+                          page.begin() + static_cast<std::ptrdiff_t>((k - first) * kPresenceRecordSize));
+            x->Reply(page);
+            x->Ignore(1);
+        }
+        x->End();
+        break;
+    }
+
+    case kTestRequestChattyUsers:
+    case kTestRequestUserSearch: {
+        auto listUsers = [=](const std::vector<uint8_t>* criteria) {
+            const std::vector<std::vector<uint8_t>> found = state->Locked([&](State& s) {
+                std::vector<std::vector<uint8_t>> matches;
+                for (const TestUser& user : users) {
+                    const UserData& data = s.Users[user.UserId];
+                    bool match = criteria ? data.HasDirectory : (data.Presence.Online && data.Presence.Chatty);
+                    if (criteria && match) {
+                        const uint8_t* c = criteria->data();
+                        match = ContainsNoCase(data.Directory[kDirEmail], GetText(c + 212, 64)) &&
+                                ContainsNoCase(data.Directory[kDirCity], GetText(c + 276, 48)) &&
+                                ContainsNoCase(data.Directory[kDirState], GetText(c + 324, 32)) &&
+                                ContainsNoCase(data.Directory[kDirCountry], GetText(c + 366, 32)) &&
+                                ContainsNoCase(data.Directory[kDirInterests], GetText(c + 398, 256)) &&
+                                ContainsNoCase(data.Directory[kDirDepartment], GetText(c + 718, 64));
+                    }
+                    if (match)
+                        matches.push_back(
+                            EncodeUserDirectory(user.UserId, user.Name, data.Directory, data.Presence.OnlineSince));
+                }
+                return matches;
+            });
+            for (const auto& record : found) {
+                x->Reply(record);
+                x->Ignore(1);
+            }
+            x->End();
+        };
+        if (header.Code == kTestRequestChattyUsers)
+            listUsers(nullptr);
+        else
+            x->Expect(kUserDirectorySize, [listUsers](const std::vector<uint8_t>& criteria) { listUsers(&criteria); });
+        break;
+    }
+
+    case kTestRequestGroupRemove: {
+        auto ids = std::make_shared<std::vector<int32_t>>();
+        x->Expect(kUserIdListSize, [ids](const std::vector<uint8_t>& bytes) { *ids = ParseUserIds(bytes); });
+        x->StatusReply(fault.Status, [=] {
+            state->Locked([&](State& s) {
+                auto& contacts = s.Users[self].Contacts;
+                contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                              [&](const ServerContact& contact) {
+                                                  return std::count(ids->begin(), ids->end(), contact.UserId) > 0;
+                                              }),
+                               contacts.end());
+                return s.Users[self].ListStamp = s.TakeStamp();
+            });
+        });
+        break;
+    }
+
+    case kTestRequestContactRemove:
+        x->StatusReply(fault.Status, [=] {
+            state->Locked([&](State& s) {
+                auto& contacts = s.Users[self].Contacts;
+                contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                              [&](const ServerContact& contact) { return contact.UserId == argument; }),
+                               contacts.end());
+                return s.Users[self].ListStamp = s.TakeStamp();
+            });
+        });
+        break;
+
+    case kTestRequestVisibilityById: {
+        auto letter = std::make_shared<char>(0);
+        x->Expect(1, [letter](const std::vector<uint8_t>& bytes) { *letter = static_cast<char>(bytes[0]); });
+        x->StatusReply(fault.Status, [=] {
+            state->Locked([&](State& s) {
+                for (ServerContact& contact : s.Users[self].Contacts)
+                    if (contact.UserId == argument)
+                        contact.Visibility = *letter;
+                return 0;
+            });
+        });
+        break;
+    }
+
+    case kTestRequestVisibilityByName: {
+        x->Reply(Int32Bytes(fault.Status));
+        if (fault.Status != 0) {
+            x->Hold();
+            break;
+        }
+        auto ids = std::make_shared<std::vector<int32_t>>();
+        x->Expect(kUserIdListSize, [ids](const std::vector<uint8_t>& bytes) { *ids = ParseUserIds(bytes); });
+        x->Reply(Int32Bytes(fault.SecondStatus));
+        if (fault.SecondStatus != 0) {
+            x->Hold();
+            break;
+        }
+        x->Expect(1, [=](const std::vector<uint8_t>& bytes) {
+            state->Locked([&](State& s) {
+                for (ServerContact& contact : s.Users[self].Contacts)
+                    if (std::count(ids->begin(), ids->end(), contact.UserId) > 0)
+                        contact.Visibility = static_cast<char>(bytes[0]);
+                return 0;
+            });
+        });
+        x->End();
+        break;
+    }
+
+    case kTestRequestContactAdd:
+        x->Reply(Int32Bytes(fault.Status));
+        if (fault.Status != 0) {
+            x->Hold();
+            break;
+        }
+        x->Expect(kAddRequestSize, [=](const std::vector<uint8_t>& bytes) {
+            const std::string name = GetText(bytes.data(), 16);
+            const int32_t groupIndex = CTestServer::GetInt32(&bytes[20]);
+            const TestUser* user = FindUserByName(users, name);
+            const int32_t userId = user ? user->UserId : 0;
+            const std::string userName = user ? user->Name : name;
+            x->Reply(EncodeUserLookup(userId, userName));
+            if (!user) {
+                x->Hold();
+                return;
+            }
+            x->Expect(1, [=](const std::vector<uint8_t>&) {
+                x->Reply([=] {
+                    return state->Locked([&](State& s) {
+                        UserData& data = s.Users[self];
+                        int32_t position = 0;
+                        for (const ServerContact& contact : data.Contacts)
+                            position += contact.GroupIndex == groupIndex ? 1 : 0;
+                        data.Contacts.push_back({userId, userName, userName, 'D', groupIndex, position});
+                        data.ListStamp = s.TakeStamp();
+                        return EncodePresence(self, userId, s.PresenceOf(userId));
+                    });
+                });
+                x->End();
+            });
+        });
+        break;
+
+    case kTestRequestContactInfo:
+    case kTestRequestUserLookup: {
+        auto answer = [=](const TestUser* user, const std::string& askedName) {
+            x->Reply(EncodeUserLookup(user ? user->UserId : 0, user ? user->Name : askedName));
+            if (!user) {
+                x->Hold();
+                return;
+            }
+            const int32_t userId = user->UserId;
+            x->Ignore(1);
+            x->Reply([=] {
+                return state->Locked([&](State& s) { return EncodePresence(self, userId, s.PresenceOf(userId)); });
+            });
+            x->End();
+        };
+        if (header.Code == kTestRequestUserLookup) {
+            answer(FindUserById(users, argument), std::string());
+        } else {
+            x->Expect(16, [=](const std::vector<uint8_t>& bytes) {
+                const std::string name = GetText(bytes.data(), 16);
+                answer(FindUserByName(users, name), name);
+            });
+        }
+        break;
+    }
+
+    case kTestRequestLastOnline:
+        x->Reply([=] {
+            return state->Locked([&](State& s) { return EncodePresence(self, argument, s.PresenceOf(argument)); });
+        });
+        x->End();
+        break;
+
+    case kTestRequestExtAwayGet:
+        x->Reply([=] {
+            return state->Locked([&](State& s) {
+                const std::optional<std::string>& text = s.Users[argument].ExtendedAway;
+                return EncodeExtendedAway(text ? argument : -1, text.value_or(std::string()));
+            });
+        });
+        x->End();
+        break;
+
+    case kTestRequestExtAwaySet:
+        x->Expect(kExtendedAwaySize, [=](const std::vector<uint8_t>& bytes) {
+            state->Locked([&](State& s) { return s.Users[self].ExtendedAway = GetText(&bytes[8], 2048), 0; });
+        });
+        x->Reply(Int32Bytes(1));
+        x->End();
+        break;
+
+    case kTestRequestDirectoryGet:
+        x->Reply(Int32Bytes(fault.Status));
+        if (fault.Status != 0) {
+            x->Hold();
+            break;
+        }
+        x->Ignore(4);
+        x->Reply([=] {
+            return state->Locked([&](State& s) { return EncodeDirectoryInfo(s.Users[argument].Directory); });
+        });
+        x->End();
+        break;
+
+    case kTestRequestDirectorySet:
+        x->Expect(kDirectoryInfoSize, [=](const std::vector<uint8_t>& bytes) {
+            ServerDirectory directory;
+            for (size_t field = 0; field < directory.size(); ++field)
+                directory[field] = GetText(&bytes[kDirectoryOffsets[field]], kDirectoryWidths[field]);
+            if (fault.Status != 0)
+                return;
+            state->Locked([&](State& s) {
+                s.Users[self].HasDirectory = true;
+                s.Users[self].Directory = directory;
+                return 0;
+            });
+        });
+        x->Reply(Int32Bytes(fault.Status));
+        x->End();
+        break;
+
+    case kTestRequestSetAway:
+    case kTestRequestSetAvailable: {
+        const bool away = header.Code == kTestRequestSetAway;
+        x->StatusReply(fault.Status, [=] {
+            state->Locked([&](State& s) {
+                ServerPresence& presence = s.Users[self].Presence;
+                presence.Away = away;
+                presence.AwaySince = away ? static_cast<int32_t>(std::time(nullptr)) : 0;
+                return 0;
+            });
+        });
+        break;
+    }
+
+    case kTestRequestSetting:
+        x->Expect(kSettingSize, [=](const std::vector<uint8_t>& bytes) {
+            if (fault.Status != 0 || CTestServer::GetInt32(&bytes[4]) != kSettingChatty)
+                return;
+            state->Locked([&](State& s) { return s.Users[self].Presence.Chatty = bytes[8] == 'Y', 0; });
+        });
+        x->StatusReply(fault.Status, nullptr);
+        break;
+
+    case kTestRequestLogOff:
+        state->Locked([&](State& s) {
+            ServerPresence& presence = s.Users[self].Presence;
+            presence.Online = false;
+            presence.Away = false;
+            presence.Chatty = false;
+            presence.LastOnline = static_cast<int32_t>(std::time(nullptr));
+            return 0;
+        });
+        x->End();
+        break;
+
+    case kTestRequestContactListDone:
+        x->End();
+        break;
+
+    default:
+        return nullptr;
+    }
+    return exchange;
+}
+
+} // namespace TestSupport
