@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "conversations/ConversationLogOpening.h"
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
@@ -105,6 +106,7 @@ static void InstallSubsystems()
     SetUserActivityHandler(ReturnFromIdleOnActivity);
     InstallScreenSaverProbe();
     InstallLogOffAllSessionsHandler();
+    InstallConversationLogServices();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };

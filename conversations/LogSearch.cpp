@@ -1,0 +1,336 @@
+#include "conversations/LogSearch.h"
+
+#include "conversations/LogReader.h"
+#include "core/TextConversions.h"
+
+#include <regex.h>
+
+#include <array>
+#include <cstring>
+
+struct CLogSearchPattern::CCompiled
+{
+    regex_t m_Regex{};
+    bool m_Ready = false;
+    ~CCompiled()
+    {
+        if (m_Ready)
+            regfree(&m_Regex);
+    }
+};
+
+namespace {
+
+const std::array<unsigned char, 256>& LowerTable()
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> lower{};
+        for (int c = 0; c < 256; ++c)
+            lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return lower;
+    }();
+    return table;
+}
+
+// Characters a literal may hold: printable ASCII that an XML log writes as itself.
+bool IsLiteralChar(char c)
+{
+    return c >= 0x20 && c <= 0x7E && c != '<' && c != '>' && c != '&' && c != '"' && c != '\'';
+}
+
+bool IsAsciiAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Index just past the bracket expression that starts at `open` ("[").
+std::size_t SkipBracket(const std::string& expression, std::size_t open)
+{
+    std::size_t pos = open + 1;
+    if (pos < expression.size() && expression[pos] == '^')
+        ++pos;
+    if (pos < expression.size() && expression[pos] == ']')
+        ++pos;
+    while (pos < expression.size() && expression[pos] != ']') {
+        if (expression[pos] == '[' && pos + 1 < expression.size()
+            && (expression[pos + 1] == ':' || expression[pos + 1] == '.' || expression[pos + 1] == '=')) {
+            const char kind = expression[pos + 1];
+            const std::size_t close = expression.find(std::string(1, kind) + "]", pos + 2);
+            pos = close == std::string::npos ? expression.size() : close + 2;
+            continue;
+        }
+        ++pos;
+    }
+    return pos < expression.size() ? pos + 1 : pos;
+}
+
+// An XML log may spell characters other than as themselves only through references; the
+// predefined ones for <, > and & cannot hide a literal's characters.
+bool HasOtherReferences(const std::string& bytes)
+{
+    const char* data = bytes.data();
+    const char* end = data + bytes.size();
+    for (const char* amp = data; (amp = static_cast<const char*>(std::memchr(amp, '&', end - amp))) != nullptr; ++amp) {
+        const std::size_t left = static_cast<std::size_t>(end - amp);
+        if (!(left >= 4 && (std::memcmp(amp, "&lt;", 4) == 0 || std::memcmp(amp, "&gt;", 4) == 0))
+            && !(left >= 5 && std::memcmp(amp, "&amp;", 5) == 0))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string FindRequiredLiteral(const std::string& expression)
+{
+    // An alternative anywhere may avoid any literal.
+    if (expression.find('|') != std::string::npos)
+        return std::string();
+    std::string best;
+    std::string run;
+    bool lastInRun = false;
+    int depth = 0;
+    const auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+        lastInRun = false;
+    };
+    // A quantifier that allows zero takes the character before it out of the run.
+    const auto quantify = [&](bool allowsZero) {
+        if (allowsZero && lastInRun && !run.empty())
+            run.pop_back();
+        endRun();
+    };
+    std::size_t pos = 0;
+    while (pos < expression.size()) {
+        const char c = expression[pos];
+        switch (c) {
+        case '(':
+            ++depth;
+            endRun();
+            ++pos;
+            continue;
+        case ')':
+            if (depth > 0)
+                --depth;
+            endRun();
+            ++pos;
+            continue;
+        case '[':
+            endRun();
+            pos = SkipBracket(expression, pos);
+            continue;
+        case '.':
+        case '^':
+        case '$':
+            endRun();
+            ++pos;
+            continue;
+        case '*':
+        case '?':
+            quantify(true);
+            ++pos;
+            continue;
+        case '+':
+            quantify(false);
+            ++pos;
+            continue;
+        case '{': {
+            const std::size_t close = expression.find('}', pos);
+            const bool allowsZero = pos + 1 >= expression.size() || expression[pos + 1] == '0'
+                || expression[pos + 1] == ',' || close == std::string::npos;
+            quantify(allowsZero);
+            pos = close == std::string::npos ? expression.size() : close + 1;
+            continue;
+        }
+        case '\\': {
+            const char next = pos + 1 < expression.size() ? expression[pos + 1] : '\0';
+            pos += 2;
+            // "\w", "\b", "\1" and the like are no plain characters.
+            if (next == '\0' || IsAsciiAlnum(next) || depth > 0 || !IsLiteralChar(next)) {
+                endRun();
+                continue;
+            }
+            run += next;
+            lastInRun = true;
+            continue;
+        }
+        default:
+            ++pos;
+            if (depth > 0 || !IsLiteralChar(c)) {
+                endRun();
+                continue;
+            }
+            run += c;
+            lastInRun = true;
+        }
+    }
+    endRun();
+    for (char& c : best)
+        c = static_cast<char>(LowerTable()[static_cast<unsigned char>(c)]);
+    return best;
+}
+
+std::size_t FindNoCase(const std::string& text, const std::string& needle, std::size_t from)
+{
+    const std::size_t length = needle.size();
+    if (length == 0)
+        return from <= text.size() ? from : std::string::npos;
+    if (from >= text.size() || text.size() - from < length)
+        return std::string::npos;
+    const auto& lower = LowerTable();
+    const auto* haystack = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* pattern = reinterpret_cast<const unsigned char*>(needle.data());
+    // Horspool over folded bytes.
+    std::array<std::size_t, 256> skip;
+    skip.fill(length);
+    for (std::size_t i = 0; i + 1 < length; ++i)
+        skip[pattern[i]] = length - 1 - i;
+    const unsigned char last = pattern[length - 1];
+    std::size_t pos = from;
+    const std::size_t end = text.size() - length;
+    while (pos <= end) {
+        const unsigned char tail = lower[haystack[pos + length - 1]];
+        if (tail == last) {
+            std::size_t i = 0;
+            while (i + 1 < length && lower[haystack[pos + i]] == pattern[i])
+                ++i;
+            if (i + 1 >= length)
+                return pos;
+        }
+        pos += skip[tail];
+    }
+    return std::string::npos;
+}
+
+CLogSearchPattern::CLogSearchPattern(const std::string& expression)
+{
+    auto compiled = std::make_unique<CCompiled>();
+    if (expression.find('\0') != std::string::npos
+        || regcomp(&compiled->m_Regex, expression.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+        return;
+    compiled->m_Ready = true;
+    m_Compiled = std::move(compiled);
+    m_Literal = FindRequiredLiteral(expression);
+}
+
+CLogSearchPattern::~CLogSearchPattern() = default;
+
+bool CLogSearchPattern::Matches(const std::string& text) const
+{
+    if (!m_Compiled)
+        return false;
+    // Bounds given explicitly: the text may hold zero bytes, and need not be measured.
+    regmatch_t bounds[1];
+    bounds[0].rm_so = 0;
+    bounds[0].rm_eo = static_cast<regoff_t>(text.size());
+    return regexec(&m_Compiled->m_Regex, text.c_str(), 1, bounds, REG_STARTEND) == 0;
+}
+
+bool CLogSearchPattern::MayMatch(const std::string& bytes, bool xml) const
+{
+    if (!m_Compiled)
+        return false;
+    if (m_Literal.empty() || (xml && HasOtherReferences(bytes)))
+        return true;
+    return FindNoCase(bytes, m_Literal) != std::string::npos;
+}
+
+bool SearchLogBytes(const std::string& bytes, bool textLog, const CLogSearchPattern& pattern)
+{
+    if (!pattern.MayMatch(bytes, !textLog))
+        return false;
+    if (textLog)
+        return pattern.Matches(IsValidUtf8(bytes) ? bytes : DecodeLogBytes(bytes));
+    bool found = false;
+    ForEachXmlLogRecord(bytes, [&](const CLogRecord& record) {
+        found = pattern.Matches(record.m_Text);
+        return !found;
+    });
+    return found;
+}
+
+bool SearchLogFile(const std::string& path, const CLogSearchPattern& pattern)
+{
+    std::string bytes;
+    return pattern.IsValid() && ReadLogFileBytes(path, bytes) && SearchLogBytes(bytes, IsTextLogPath(path), pattern);
+}
+
+bool UserInLogBytes(const std::string& bytes, bool textLog, const std::string& user)
+{
+    if (textLog)
+        return false;
+    bool found = false;
+    ForEachXmlLogRecord(bytes, [&](const CLogRecord& record) {
+        found = record.m_HasName && !record.m_IsTo && StrStartsWithNoCase(record.m_Name, user);
+        return !found;
+    });
+    return found;
+}
+
+bool UserInLogFile(const std::string& path, const std::string& user)
+{
+    std::string bytes;
+    return !IsTextLogPath(path) && ReadLogFileBytes(path, bytes) && UserInLogBytes(bytes, false, user);
+}
+
+std::optional<CLogDay> ParseLogDay(const std::string& baseName)
+{
+    if (baseName.size() != 10 || baseName[4] != '-' || baseName[7] != '-')
+        return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (baseName[i] < '0' || baseName[i] > '9')
+            return std::nullopt;
+    }
+    CLogDay day;
+    day.m_Year = std::stoi(baseName.substr(0, 4));
+    day.m_Month = std::stoi(baseName.substr(5, 2));
+    day.m_Day = std::stoi(baseName.substr(8, 2));
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day.m_Month < 1 || day.m_Month > 12 || day.m_Day < 1)
+        return std::nullopt;
+    const bool leap = (day.m_Year % 4 == 0 && day.m_Year % 100 != 0) || day.m_Year % 400 == 0;
+    const int days = kDays[day.m_Month - 1] + (day.m_Month == 2 && leap ? 1 : 0);
+    if (day.m_Day > days)
+        return std::nullopt;
+    return day;
+}
+
+bool LogDayPasses(ELogDateMode mode, const CLogDay& day, const CLogDay& first, const CLogDay& second)
+{
+    switch (mode) {
+    case ELogDateMode::On:
+        return day == first;
+    case ELogDateMode::Before:
+        return !(first < day);
+    case ELogDateMode::After:
+        return !(day < first);
+    case ELogDateMode::Between: {
+        const CLogDay& low = first < second ? first : second;
+        const CLogDay& high = first < second ? second : first;
+        return !(day < low) && !(high < day);
+    }
+    }
+    return false;
+}
+
+void CLogMatchStepper::SetText(const std::string& text)
+{
+    m_Folded = FoldCase(text);
+    Reset();
+}
+
+CLogMatchStepper::EResult CLogMatchStepper::FindNext(const std::string& term)
+{
+    const std::u32string folded = FoldCase(term);
+    const std::size_t found = folded.empty() ? std::u32string::npos : m_Folded.find(folded, m_MatchPos);
+    if (found != std::u32string::npos) {
+        m_MatchPos = found + 1;
+        m_MatchLength = folded.size();
+        return EResult::Found;
+    }
+    const bool wrapped = m_MatchPos > 0;
+    Reset();
+    return wrapped ? EResult::Wrapped : EResult::NotFound;
+}
