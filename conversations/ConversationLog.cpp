@@ -74,14 +74,24 @@ CLogClock SetConversationLogClock(CLogClock clock)
     return previous;
 }
 
-std::string BuildAccountLogFolder(CClientCore& account)
+wxDateTime GetConversationLogNow()
+{
+    return Now();
+}
+
+std::string GetAccountLogFolder(CClientCore& account)
 {
     const std::string logFolder = Logging(account).GetLogFolder().utf8_string();
     const std::string own = SanitizeLogName(account.GetUsername());
     if (logFolder.empty() || own.empty())
         return std::string();
-    const std::string folder = logFolder + own;
-    return EnsureFolder(folder) ? folder + "/" : std::string();
+    return logFolder + own + "/";
+}
+
+std::string BuildAccountLogFolder(CClientCore& account)
+{
+    const std::string folder = GetAccountLogFolder(account);
+    return !folder.empty() && EnsureFolder(folder.substr(0, folder.size() - 1)) ? folder : std::string();
 }
 
 std::string BuildLogFileName(CClientCore& account, const CContact* contact, ELogPathMode mode, bool xml)

@@ -45,8 +45,13 @@ enum class ELogDirection
 using CLogClock = std::function<wxDateTime()>;
 CLogClock SetConversationLogClock(CLogClock clock);
 
-// The account folder with a trailing "/", created when missing; empty when there is no log
-// folder, the username sanitises to nothing or the folder cannot be made.
+// The moment of that clock.
+wxDateTime GetConversationLogNow();
+
+// The account folder with a trailing "/" (log folder and sanitised username), whether it exists
+// or not; empty when there is no log folder or the username sanitises to nothing.
+std::string GetAccountLogFolder(CClientCore& account);
+// The same, created when missing; empty also when it cannot be made.
 std::string BuildAccountLogFolder(CClientCore& account);
 
 // The log of a contact for the mode and form, creating the folders on the way; empty when contact

@@ -127,8 +127,9 @@ TEST(LogReader, XmlLogsOfOtherWritersAndBrokenOnes)
     for (const Case& c : kCases) {
         const auto records = ParseXmlLog(c.m_Bytes);
         EXPECT_EQ(records.has_value(), c.m_Parsed) << c.m_Name;
-        if (records && !records->empty())
+        if (records && !records->empty()) {
             EXPECT_EQ(records->front().m_Text, c.m_FirstText) << c.m_Name;
+        }
     }
 }
 

@@ -159,8 +159,9 @@ TEST(LogSearch, LogDays)
     for (const Case& c : kCases) {
         const auto day = ParseLogDay(c.m_Name);
         ASSERT_EQ(day.has_value(), c.m_Expected.has_value()) << c.m_Name;
-        if (day)
+        if (day) {
             EXPECT_TRUE(*day == *c.m_Expected) << c.m_Name;
+        }
     }
 }
 
