@@ -1,12 +1,13 @@
 #include "conversations/LogReader.h"
 
 #include "core/TextConversions.h"
-#include "core/XmlDocument.h"
 
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,17 +32,6 @@ bool ReadRange(int fd, std::string& bytes, std::size_t size, off_t offset)
     return true;
 }
 
-// The text of an element: its text children joined.
-std::string ElementText(const CXmlNode& element)
-{
-    std::string text;
-    for (const CXmlNode* child = element.GetChildren(); child; child = child->GetNext()) {
-        if (child->GetKind() == CXmlNode::Text)
-            text += child->GetContent();
-    }
-    return text;
-}
-
 std::int64_t ParseTime(const std::string& text)
 {
     if (text.empty())
@@ -54,37 +44,103 @@ std::int64_t ParseTime(const std::string& text)
     return ClampLogTime(value);
 }
 
-CLogRecord ReadRecord(const CXmlNode& element)
+// Streams the records out of the parser: the root is depth 1, a record depth 2, its fields depth 3.
+// Only text directly inside a field counts, so indentation between elements never does.
+struct CRecordReader
 {
-    CLogRecord record;
-    bool hasFrom = false;
-    bool hasTo = false;
-    std::string from;
-    std::string to;
-    for (const CXmlNode* child = element.GetChildren(); child; child = child->GetNext()) {
-        if (child->GetKind() != CXmlNode::Element)
-            continue;
-        const std::string& name = child->GetName();
-        if (name == "From" && !hasFrom) {
-            hasFrom = true;
-            from = ElementText(*child);
-        } else if (name == "To" && !hasTo) {
-            hasTo = true;
-            to = ElementText(*child);
-        } else if (name == "Time") {
-            record.m_Time = ParseTime(ElementText(*child));
-        } else if (name == "Num") {
-            record.m_Number = ElementText(*child);
-        } else if (name == "Text") {
-            record.m_Text = ElementText(*child);
+    enum EField { NONE, FROM, TO, TIME, NUM, TEXT };
+
+    XML_Parser m_Parser = nullptr;
+    const std::function<bool(const CLogRecord&)>* m_Visit = nullptr;
+    int m_Depth = 0;
+    EField m_Field = NONE;
+    bool m_HasFrom = false;
+    bool m_HasTo = false;
+    std::string m_From;
+    std::string m_To;
+    std::string m_Time;
+    CLogRecord m_Record;
+    bool m_Stopped = false;
+
+    void StartRecord()
+    {
+        m_HasFrom = m_HasTo = false;
+        m_From.clear();
+        m_To.clear();
+        m_Time.clear();
+        m_Record = CLogRecord();
+    }
+
+    void EndRecord()
+    {
+        // A record with To counts as sent, whatever From says.
+        m_Record.m_IsTo = m_HasTo;
+        m_Record.m_HasName = m_HasTo || m_HasFrom;
+        m_Record.m_Name = m_HasTo ? m_To : m_From;
+        m_Record.m_Time = ParseTime(m_Time);
+        if (!(*m_Visit)(m_Record)) {
+            m_Stopped = true;
+            XML_StopParser(m_Parser, XML_FALSE);
         }
     }
-    // A record with To counts as sent, whatever From says.
-    record.m_IsTo = hasTo;
-    record.m_HasName = hasTo || hasFrom;
-    record.m_Name = hasTo ? to : from;
-    return record;
-}
+
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**)
+    {
+        auto* reader = static_cast<CRecordReader*>(data);
+        const int depth = ++reader->m_Depth;
+        if (depth == 2) {
+            reader->StartRecord();
+        } else if (depth == 3) {
+            // The first From and the first To count; later fields of a kind replace earlier ones.
+            const std::string field = name;
+            reader->m_Field = NONE;
+            if (field == "From" && !reader->m_HasFrom) {
+                reader->m_HasFrom = true;
+                reader->m_Field = FROM;
+            } else if (field == "To" && !reader->m_HasTo) {
+                reader->m_HasTo = true;
+                reader->m_Field = TO;
+            } else if (field == "Time") {
+                reader->m_Time.clear();
+                reader->m_Field = TIME;
+            } else if (field == "Num") {
+                reader->m_Record.m_Number.clear();
+                reader->m_Field = NUM;
+            } else if (field == "Text") {
+                reader->m_Record.m_Text.clear();
+                reader->m_Field = TEXT;
+            }
+        }
+    }
+
+    static void XMLCALL OnEnd(void* data, const XML_Char*)
+    {
+        auto* reader = static_cast<CRecordReader*>(data);
+        const int depth = reader->m_Depth--;
+        if (depth == 3)
+            reader->m_Field = NONE;
+        else if (depth == 2)
+            reader->EndRecord();
+    }
+
+    static void XMLCALL OnText(void* data, const XML_Char* text, int length)
+    {
+        auto* reader = static_cast<CRecordReader*>(data);
+        if (reader->m_Depth != 3)
+            return;
+        std::string* target = nullptr;
+        switch (reader->m_Field) {
+        case FROM: target = &reader->m_From; break;
+        case TO: target = &reader->m_To; break;
+        case TIME: target = &reader->m_Time; break;
+        case NUM: target = &reader->m_Record.m_Number; break;
+        case TEXT: target = &reader->m_Record.m_Text; break;
+        case NONE: break;
+        }
+        if (target)
+            target->append(text, static_cast<std::size_t>(length));
+    }
+};
 
 } // namespace
 
@@ -136,6 +192,24 @@ bool ReadTextLog(const std::string& path, std::string& text)
     return true;
 }
 
+std::string TakeRecentLines(const std::string& tail, bool whole, std::size_t maxBytes)
+{
+    if (whole && tail.size() <= maxBytes)
+        return DecodeLogBytes(tail);
+    const std::size_t start = tail.size() > maxBytes ? tail.size() - maxBytes - 1 : 0;
+    // The byte before the tail: when it is an LF, the tail already begins a line.
+    const std::size_t lineEnd = tail.find('\n', start);
+    std::size_t skip = 0;
+    if (lineEnd != std::string::npos) {
+        skip = lineEnd + 1;
+    } else {
+        skip = start + 1;
+        while (skip < tail.size() && (static_cast<unsigned char>(tail[skip]) & 0xC0) == 0x80)
+            ++skip;
+    }
+    return DecodeLogBytes(tail.substr(std::min(skip, tail.size())));
+}
+
 bool ReadRecentTextLog(const std::string& path, std::string& text, std::size_t maxBytes)
 {
     text.clear();
@@ -146,25 +220,14 @@ bool ReadRecentTextLog(const std::string& path, std::string& text, std::size_t m
     std::string bytes;
     bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const auto size = static_cast<std::size_t>(read ? info.st_size : 0);
-    std::size_t skip = 0;
-    if (read && size <= maxBytes) {
-        read = ReadRange(fd, bytes, size, 0);
-    } else if (read) {
-        // One byte more: when it is an LF, the tail already begins a line.
-        read = ReadRange(fd, bytes, maxBytes + 1, static_cast<off_t>(size - maxBytes - 1));
-        const std::size_t lineEnd = bytes.find('\n');
-        if (lineEnd != std::string::npos) {
-            skip = lineEnd + 1;
-        } else {
-            skip = 1;
-            while (skip < bytes.size() && (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80)
-                ++skip;
-        }
-    }
+    const bool whole = size <= maxBytes;
+    if (read)
+        read = whole ? ReadRange(fd, bytes, size, 0)
+                     : ReadRange(fd, bytes, maxBytes + 1, static_cast<off_t>(size - maxBytes - 1));
     ::close(fd);
     if (!read)
         return false;
-    text = DecodeLogBytes(bytes.substr(skip));
+    text = TakeRecentLines(bytes, whole, maxBytes);
     return true;
 }
 
@@ -174,31 +237,50 @@ bool ForEachXmlLogRecord(const std::string& bytes, const std::function<bool(cons
     const bool asIs = bytes.compare(0, 5, "<?xml") == 0 || IsValidUtf8(bytes);
     const std::string decoded = asIs ? std::string() : DecodeLogBytes(bytes);
     const std::string& text = asIs ? bytes : decoded;
-    CXmlDocument document;
-    if (!document.LoadFromMemory(text.data(), text.size(), "UTF-8"))
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser)
         return false;
-    for (const CXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        if (child->GetKind() == CXmlNode::Element && !visit(ReadRecord(*child)))
+    CRecordReader reader;
+    reader.m_Parser = parser;
+    reader.m_Visit = &visit;
+    XML_SetUserData(parser, &reader);
+    XML_SetElementHandler(parser, CRecordReader::OnStart, CRecordReader::OnEnd);
+    XML_SetCharacterDataHandler(parser, CRecordReader::OnText);
+    // In blocks, so that no length passed exceeds what the parser takes.
+    constexpr std::size_t kBlock = 1 << 20;
+    bool wellFormed = true;
+    for (std::size_t offset = 0;;) {
+        const std::size_t length = std::min(kBlock, text.size() - offset);
+        const bool final = offset + length >= text.size();
+        const XML_Status status = XML_Parse(parser, text.data() + offset, static_cast<int>(length), final);
+        if (reader.m_Stopped)
+            break;
+        if (status != XML_STATUS_OK) {
+            wellFormed = false;
+            break;
+        }
+        offset += length;
+        if (final)
             break;
     }
-    return true;
+    XML_ParserFree(parser);
+    return wellFormed;
 }
 
-std::optional<std::vector<CLogRecord>> ParseXmlLog(const std::string& bytes)
+CXmlLogContent ParseXmlLog(const std::string& bytes)
 {
-    std::vector<CLogRecord> records;
-    if (!ForEachXmlLogRecord(bytes, [&records](const CLogRecord& record) {
-            records.push_back(record);
-            return true;
-        }))
-        return std::nullopt;
-    return records;
+    CXmlLogContent content;
+    content.m_WellFormed = ForEachXmlLogRecord(bytes, [&content](const CLogRecord& record) {
+        content.m_Records.push_back(record);
+        return true;
+    });
+    return content;
 }
 
-std::optional<std::vector<CLogRecord>> ReadXmlLog(const std::string& path)
+CXmlLogContent ReadXmlLog(const std::string& path)
 {
     std::string bytes;
     if (!ReadLogFileBytes(path, bytes))
-        return std::nullopt;
+        return CXmlLogContent();
     return ParseXmlLog(bytes);
 }

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +31,21 @@ bool ReadTextLog(const std::string& path, std::string& text);
 // At most the last `maxBytes` of a text log, starting at a line start (at the file's start, or
 // after the first LF in the tail; a tail without any LF starts at its first whole character).
 bool ReadRecentTextLog(const std::string& path, std::string& text, std::size_t maxBytes = kRecentLogBytes);
+// The same for bytes in memory: `tail` is the file's last bytes, at most maxBytes + 1 of them;
+// `whole` says whether it is the whole file.
+std::string TakeRecentLines(const std::string& tail, bool whole, std::size_t maxBytes = kRecentLogBytes);
 
-// The msg records of an XML log's bytes in file order; none when the bytes are not an XML
-// document. Children other than From, To, Time, Num and Text are ignored.
-std::optional<std::vector<CLogRecord>> ParseXmlLog(const std::string& bytes);
-// Calls `visit` for each record in order until it returns false. False when the bytes are not an
-// XML document (nothing is visited then).
+// The msg records of an XML log's bytes in file order. A log damaged part way (cut short, edited)
+// gives the records before the damage; one that is no XML at all gives none. Children other than
+// From, To, Time, Num and Text are ignored; the text of a field is all its direct text, as written.
+struct CXmlLogContent
+{
+    std::vector<CLogRecord> m_Records;
+    // The whole file is well-formed XML.
+    bool m_WellFormed = false;
+};
+CXmlLogContent ParseXmlLog(const std::string& bytes);
+CXmlLogContent ReadXmlLog(const std::string& path);
+// Calls `visit` for each record as it is read, in order, until it returns false (the rest is not
+// read). False when the bytes turned out not to be well-formed before the visiting stopped.
 bool ForEachXmlLogRecord(const std::string& bytes, const std::function<bool(const CLogRecord&)>& visit);
-std::optional<std::vector<CLogRecord>> ReadXmlLog(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <regex.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -81,6 +82,120 @@ bool HasOtherReferences(const std::string& bytes)
 
 } // namespace
 
+std::optional<std::string> NormaliseSearchExpression(const std::string& expression)
+{
+    constexpr std::size_t kMaxLength = 256;
+    constexpr int kMaxDepth = 8;
+    constexpr long kMaxRepeat = 1000;
+    if (expression.size() > kMaxLength || expression.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string out;
+    int depth = 0;
+    bool afterAtom = false;
+    std::size_t pos = 0;
+    while (pos < expression.size()) {
+        const char c = expression[pos];
+        if (c == '\\') {
+            if (pos + 1 < expression.size() && expression[pos + 1] >= '1' && expression[pos + 1] <= '9')
+                return std::nullopt;
+            out.append(expression, pos, 2);
+            pos += 2;
+            afterAtom = true;
+            continue;
+        }
+        if (c == '[') {
+            const std::size_t end = SkipBracket(expression, pos);
+            out.append(expression, pos, end - pos);
+            pos = end;
+            afterAtom = true;
+            continue;
+        }
+        if (c == '(' || c == '|' || c == '^' || c == '$') {
+            if (c == '(' && ++depth > kMaxDepth)
+                return std::nullopt;
+            out += c;
+            ++pos;
+            afterAtom = false;
+            continue;
+        }
+        if (c == ')') {
+            --depth;
+            out += c;
+            ++pos;
+            afterAtom = true;
+            continue;
+        }
+        if (c != '*' && c != '+' && c != '?' && c != '{') {
+            out += c;
+            ++pos;
+            afterAtom = true;
+            continue;
+        }
+        // A run of quantifiers.
+        std::string run;
+        int count = 0;
+        bool interval = false;
+        bool star = false;
+        bool plus = false;
+        bool question = false;
+        while (pos < expression.size()) {
+            const char q = expression[pos];
+            if (q == '*' || q == '+' || q == '?') {
+                star = star || q == '*';
+                plus = plus || q == '+';
+                question = question || q == '?';
+                run += q;
+                ++pos;
+                ++count;
+                continue;
+            }
+            if (q != '{')
+                break;
+            // "{m}", "{m,}" or "{m,n}"; a brace that opens none is left to the engine as it is.
+            std::size_t end = pos + 1;
+            long low = 0;
+            long high = 0;
+            bool digits = false;
+            while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9') {
+                low = std::min(low * 10 + (expression[end] - '0'), kMaxRepeat + 1);
+                digits = true;
+                ++end;
+            }
+            high = low;
+            if (end < expression.size() && expression[end] == ',') {
+                ++end;
+                high = 0;
+                while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9') {
+                    high = std::min(high * 10 + (expression[end] - '0'), kMaxRepeat + 1);
+                    ++end;
+                }
+            }
+            if (!digits || end >= expression.size() || expression[end] != '}')
+                break;
+            if (low > kMaxRepeat || high > kMaxRepeat)
+                return std::nullopt;
+            run.append(expression, pos, end + 1 - pos);
+            pos = end + 1;
+            interval = true;
+            ++count;
+        }
+        if (count == 0) {
+            // A brace that is no interval.
+            out += expression[pos++];
+            afterAtom = true;
+            continue;
+        }
+        if (count > 1 && (interval || !afterAtom))
+            return std::nullopt;
+        if (count == 1 || interval)
+            out += run;
+        else
+            out += star || (plus && question) ? '*' : (plus ? '+' : '?');
+        afterAtom = false;
+    }
+    return out;
+}
+
 std::string FindRequiredLiteral(const std::string& expression)
 {
     // An alternative anywhere may avoid any literal.
@@ -129,19 +244,41 @@ std::string FindRequiredLiteral(const std::string& expression)
             continue;
         case '*':
         case '?':
-            quantify(true);
-            ++pos;
-            continue;
         case '+':
-            quantify(false);
-            ++pos;
-            continue;
         case '{': {
-            const std::size_t close = expression.find('}', pos);
-            const bool allowsZero = pos + 1 >= expression.size() || expression[pos + 1] == '0'
-                || expression[pos + 1] == ',' || close == std::string::npos;
+            // Quantifiers may follow one another ("a+*"): together they allow zero when one does.
+            // A brace that opens no valid interval is taken as allowing zero too.
+            bool allowsZero = false;
+            while (pos < expression.size()) {
+                const char q = expression[pos];
+                if (q == '*' || q == '?') {
+                    allowsZero = true;
+                    ++pos;
+                } else if (q == '+') {
+                    ++pos;
+                } else if (q == '{') {
+                    std::size_t end = pos + 1;
+                    while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9')
+                        ++end;
+                    const bool hasMinimum = end > pos + 1;
+                    const bool minimumZero = hasMinimum && expression.find_first_not_of('0', pos + 1) >= end;
+                    if (end < expression.size() && expression[end] == ',') {
+                        ++end;
+                        while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9')
+                            ++end;
+                    }
+                    if (!hasMinimum || end >= expression.size() || expression[end] != '}') {
+                        allowsZero = true;
+                        ++pos;
+                        break;
+                    }
+                    allowsZero = allowsZero || minimumZero;
+                    pos = end + 1;
+                } else {
+                    break;
+                }
+            }
             quantify(allowsZero);
-            pos = close == std::string::npos ? expression.size() : close + 1;
             continue;
         }
         case '\\': {
@@ -170,6 +307,35 @@ std::string FindRequiredLiteral(const std::string& expression)
     for (char& c : best)
         c = static_cast<char>(LowerTable()[static_cast<unsigned char>(c)]);
     return best;
+}
+
+bool CannotMatchLineEnd(const std::string& expression)
+{
+    static const char kEscapable[] = ".[]()*+?{}|^$\\";
+    for (std::size_t pos = 0; pos < expression.size(); ++pos) {
+        const char c = expression[pos];
+        if (c == '.' || c == '^' || c == '$' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+        if (c == '\\') {
+            if (pos + 1 >= expression.size() || !std::strchr(kEscapable, expression[pos + 1]))
+                return false;
+            ++pos;
+            continue;
+        }
+        if (c != '[')
+            continue;
+        const std::size_t end = SkipBracket(expression, pos);
+        const std::string bracket = expression.substr(pos, end - pos);
+        if (bracket.size() < 2 || bracket[1] == '^' || bracket.find("[:") != std::string::npos
+            || bracket.find("[.") != std::string::npos || bracket.find("[=") != std::string::npos)
+            return false;
+        for (char inside : bracket) {
+            if (static_cast<unsigned char>(inside) < 0x20)
+                return false;
+        }
+        pos = end - 1;
+    }
+    return true;
 }
 
 std::size_t FindNoCase(const std::string& text, const std::string& needle, std::size_t from)
@@ -206,26 +372,52 @@ std::size_t FindNoCase(const std::string& text, const std::string& needle, std::
 
 CLogSearchPattern::CLogSearchPattern(const std::string& expression)
 {
+    const std::optional<std::string> normalised = NormaliseSearchExpression(expression);
     auto compiled = std::make_unique<CCompiled>();
-    if (expression.find('\0') != std::string::npos
-        || regcomp(&compiled->m_Regex, expression.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+    if (!normalised
+        || regcomp(&compiled->m_Regex, normalised->c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
         return;
     compiled->m_Ready = true;
     m_Compiled = std::move(compiled);
-    m_Literal = FindRequiredLiteral(expression);
+    m_Literal = FindRequiredLiteral(*normalised);
+    // Only a run of plain characters gives a literal as long as the expression.
+    m_PlainWord = !m_Literal.empty() && m_Literal.size() == normalised->size();
+    m_WithinLines = !m_Literal.empty() && CannotMatchLineEnd(*normalised);
 }
 
 CLogSearchPattern::~CLogSearchPattern() = default;
+
+bool CLogSearchPattern::RunExpression(const std::string& text, std::size_t start, std::size_t end) const
+{
+    // Bounds given explicitly: the text may hold zero bytes, and need not be measured.
+    regmatch_t bounds[1];
+    bounds[0].rm_so = static_cast<regoff_t>(start);
+    bounds[0].rm_eo = static_cast<regoff_t>(end);
+    return regexec(&m_Compiled->m_Regex, text.c_str(), 1, bounds, REG_STARTEND) == 0;
+}
 
 bool CLogSearchPattern::Matches(const std::string& text) const
 {
     if (!m_Compiled)
         return false;
-    // Bounds given explicitly: the text may hold zero bytes, and need not be measured.
-    regmatch_t bounds[1];
-    bounds[0].rm_so = 0;
-    bounds[0].rm_eo = static_cast<regoff_t>(text.size());
-    return regexec(&m_Compiled->m_Regex, text.c_str(), 1, bounds, REG_STARTEND) == 0;
+    if (m_PlainWord)
+        return FindNoCase(text, m_Literal) != std::string::npos;
+    if (!m_WithinLines)
+        return RunExpression(text, 0, text.size());
+    // Every match lies within one line and holds the literal.
+    for (std::size_t hit = FindNoCase(text, m_Literal); hit != std::string::npos;) {
+        const std::size_t previousEnd = hit == 0 ? std::string::npos : text.rfind('\n', hit - 1);
+        const std::size_t lineStart = previousEnd == std::string::npos ? 0 : previousEnd + 1;
+        std::size_t lineEnd = text.find('\n', hit);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        if (RunExpression(text, lineStart, lineEnd))
+            return true;
+        if (lineEnd >= text.size())
+            break;
+        hit = FindNoCase(text, m_Literal, lineEnd + 1);
+    }
+    return false;
 }
 
 bool CLogSearchPattern::MayMatch(const std::string& bytes, bool xml) const
@@ -243,9 +435,11 @@ bool SearchLogBytes(const std::string& bytes, bool textLog, const CLogSearchPatt
         return false;
     if (textLog)
         return pattern.Matches(IsValidUtf8(bytes) ? bytes : DecodeLogBytes(bytes));
+    const std::string& literal = pattern.GetRequiredLiteral();
     bool found = false;
     ForEachXmlLogRecord(bytes, [&](const CLogRecord& record) {
-        found = pattern.Matches(record.m_Text);
+        found = (literal.empty() || FindNoCase(record.m_Text, literal) != std::string::npos)
+            && pattern.Matches(record.m_Text);
         return !found;
     });
     return found;

@@ -2,7 +2,8 @@
 // The log viewer's search, without windows: which logs a search keeps in the tree (by text, by
 // user, by day) and the stepping through matches in a shown log.
 //
-// Text mode: the search text is a POSIX extended regular expression without case distinction. A
+// Text mode: the search text is a POSIX extended regular expression without case distinction
+// (without the back-references some engines add; see NormaliseSearchExpression for the limits). A
 // text log matches when its whole (decoded) content matches, an XML log when the Text of one of
 // its records does. An expression that does not compile matches nothing. Before running the
 // expression a file is checked for a piece of literal text every match must contain, which
@@ -33,20 +34,37 @@ public:
     // The text every match contains, in lower case (ASCII only); empty when none is known.
     const std::string& GetRequiredLiteral() const { return m_Literal; }
 
+    // Whether the expression matches somewhere in the text. A plain word is looked for as such;
+    // an expression that cannot match a line end is run only on the lines that hold its literal.
     bool Matches(const std::string& text) const;
     // Whether a file's raw bytes may hold a match: false only when the required literal is absent
     // (XML logs: also when no character reference could hide it).
     bool MayMatch(const std::string& bytes, bool xml) const;
 
 private:
+    bool RunExpression(const std::string& text, std::size_t start, std::size_t end) const;
+
     struct CCompiled;
     std::unique_ptr<CCompiled> m_Compiled;
     std::string m_Literal;
+    bool m_PlainWord = false;
+    bool m_WithinLines = false;
 };
+
+// The expression as it is compiled, or none when it is refused. The system's expression engine
+// takes time exponential in runs of quantifiers ("a+++") and in nested groups, and back-references
+// make matching exponential: runs of *, + and ? become the one quantifier they amount to; a run
+// with an interval, a run after no atom, back-references, intervals above 1000, groups nested
+// deeper than 8 and expressions longer than 256 bytes are refused (they match nothing).
+std::optional<std::string> NormaliseSearchExpression(const std::string& expression);
 
 // The literal text every match of the expression contains (the longest run of plain ASCII
 // characters outside groups and alternatives, without optional characters), in lower case.
 std::string FindRequiredLiteral(const std::string& expression);
+// Whether no match of the expression can hold a line end (no ".", anchors, negated or named
+// classes, escapes other than of special characters, control characters), so that every match
+// lies within one line.
+bool CannotMatchLineEnd(const std::string& expression);
 // Position of the needle (lower-case ASCII) in the text ignoring ASCII case; npos when absent.
 std::size_t FindNoCase(const std::string& text, const std::string& lowerNeedle, std::size_t from = 0);
 

@@ -445,14 +445,13 @@ void CLogViewerController::FormatLog(const std::string& path,
             runs.emplace_back(ToShownLines(text), ELogTextStyle::Default);
         return;
     }
-    const auto records = ReadXmlLog(path);
-    if (!records)
-        return;
+    // A damaged log shows what can be read of it.
+    const CXmlLogContent content = ReadXmlLog(path);
     const CLoggingPreferences& logging = m_Account.GetPreferences().m_Logging;
     const bool coloured = logging.IsXMLDisplayColor();
     const std::string own = m_Account.GetUsername();
     std::string together;
-    for (const CLogRecord& record : *records) {
+    for (const CLogRecord& record : content.m_Records) {
         if (!record.m_HasName)
             continue;
         const bool sent = record.m_IsTo || record.m_Name == own;

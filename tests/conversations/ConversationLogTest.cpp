@@ -85,10 +85,11 @@ TEST_F(ConversationLogTest, MixedLogsNameTheContactOfWhatTheUserSent)
     EXPECT_EQ(ReadBytes(At("alice/aliceLog.txt")), text);
     EXPECT_EQ(ReadBytes(At("alice/aliceLog.xml")), xml);
 
-    const auto records = ReadXmlLog(At("alice/daily/2009-10-27.xml"));
-    ASSERT_TRUE(records);
-    EXPECT_TRUE((*records)[0].m_IsTo);
-    EXPECT_FALSE((*records)[1].m_IsTo) << "a received message must not read back as sent";
+    const CXmlLogContent content = ReadXmlLog(At("alice/daily/2009-10-27.xml"));
+    ASSERT_TRUE(content.m_WellFormed);
+    ASSERT_EQ(content.m_Records.size(), 2u);
+    EXPECT_TRUE(content.m_Records[0].m_IsTo);
+    EXPECT_FALSE(content.m_Records[1].m_IsTo) << "a received message must not read back as sent";
 }
 
 TEST_F(ConversationLogTest, SubFolderSwitchesAndTheDayOfWriting)
@@ -109,13 +110,12 @@ TEST_F(ConversationLogTest, NewConversationMarker)
     LogNewConversation(m_Log.Account(), *m_Bob);
 
     EXPECT_EQ(ReadBytes(At("alice/user/bob.txt")), "\r\n" + kStamp + "Bob: **New conversation started.**\r\n");
-    const auto records = ReadXmlLog(At("alice/user/bob.xml"));
-    ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 1u);
-    EXPECT_EQ((*records)[0].m_Name, "Bob");
-    EXPECT_EQ((*records)[0].m_Number, "0");
-    EXPECT_EQ((*records)[0].m_Text, "**New conversation started.**");
-    EXPECT_EQ((*records)[0].m_Time, kToday.GetTicks());
+    const std::vector<CLogRecord> records = ReadXmlLog(At("alice/user/bob.xml")).m_Records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].m_Name, "Bob");
+    EXPECT_EQ(records[0].m_Number, "0");
+    EXPECT_EQ(records[0].m_Text, "**New conversation started.**");
+    EXPECT_EQ(records[0].m_Time, kToday.GetTicks());
 }
 
 TEST_F(ConversationLogTest, NothingWithoutLoggingOrLogFolder)
@@ -203,9 +203,9 @@ TEST_F(ConversationLogTest, NonAsciiTextThroughWriterReaderAndSearch)
     std::string shown;
     ASSERT_TRUE(ReadTextLog(At("alice/user/bob.txt"), shown));
     EXPECT_EQ(shown, kStamp + "alice: " + text + "\r\n");
-    const auto records = ReadXmlLog(At("alice/user/bob.xml"));
-    ASSERT_TRUE(records);
-    EXPECT_EQ((*records)[0].m_Text, text);
+    const std::vector<CLogRecord> records = ReadXmlLog(At("alice/user/bob.xml")).m_Records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].m_Text, text);
 
     const CLogSearchPattern pattern("m\xC3\xBCnchen");
     EXPECT_TRUE(SearchLogFile(At("alice/user/bob.txt"), pattern));

@@ -99,11 +99,11 @@ TEST(LogFormat, XmlLogFileGrowsBeforeItsEnd)
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0u) << "logs are the owner's";
 
-    const auto records = ReadXmlLog(path);
-    ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 2u);
-    EXPECT_EQ((*records)[1].m_Name, "Bob");
-    EXPECT_EQ((*records)[1].m_Text, "hi");
+    const CXmlLogContent content = ReadXmlLog(path);
+    EXPECT_TRUE(content.m_WellFormed);
+    ASSERT_EQ(content.m_Records.size(), 2u);
+    EXPECT_EQ(content.m_Records[1].m_Name, "Bob");
+    EXPECT_EQ(content.m_Records[1].m_Text, "hi");
 }
 
 TEST(LogFormat, ForeignXmlLogIsMovedAsideUntouched)

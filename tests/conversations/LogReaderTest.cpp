@@ -90,19 +90,20 @@ TEST(LogReader, XmlRecordsInFileOrder)
                             "</msg>\r\n"
                             "<msg>\n  <Time>x</Time>\n  <Text>nameless</Text>\n</msg>\r\n"
                             "</Log>";
-    const auto records = ParseXmlLog(log);
-    ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 3u);
-    EXPECT_EQ((*records)[0].m_Name, "alice");
-    EXPECT_FALSE((*records)[0].m_IsTo);
-    EXPECT_EQ((*records)[0].m_Time, 1256656542);
-    EXPECT_EQ((*records)[0].m_Number, "1");
-    EXPECT_EQ((*records)[0].m_Text, "a < b");
-    EXPECT_EQ((*records)[1].m_Name, "Bob");
-    EXPECT_TRUE((*records)[1].m_IsTo);
-    EXPECT_EQ((*records)[1].m_Time, -1);
-    EXPECT_FALSE((*records)[2].m_HasName);
-    EXPECT_EQ((*records)[2].m_Time, -1);
+    const CXmlLogContent content = ParseXmlLog(log);
+    EXPECT_TRUE(content.m_WellFormed);
+    const std::vector<CLogRecord>& records = content.m_Records;
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].m_Name, "alice");
+    EXPECT_FALSE(records[0].m_IsTo);
+    EXPECT_EQ(records[0].m_Time, 1256656542);
+    EXPECT_EQ(records[0].m_Number, "1");
+    EXPECT_EQ(records[0].m_Text, "a < b");
+    EXPECT_EQ(records[1].m_Name, "Bob");
+    EXPECT_TRUE(records[1].m_IsTo);
+    EXPECT_EQ(records[1].m_Time, -1);
+    EXPECT_FALSE(records[2].m_HasName);
+    EXPECT_EQ(records[2].m_Time, -1);
 }
 
 TEST(LogReader, XmlLogsOfOtherWritersAndBrokenOnes)
@@ -111,25 +112,30 @@ TEST(LogReader, XmlLogsOfOtherWritersAndBrokenOnes)
     {
         const char* m_Name;
         std::string m_Bytes;
-        bool m_Parsed;
-        std::string m_FirstText;
+        bool m_WellFormed;
+        std::vector<std::string> m_Texts;
     };
     const Case kCases[] = {
         {"8-bit writer", "<Log>\n<msg>\n  <From>b</From>\n  <Text>caf\xE9</Text>\n</msg>\r\n</Log>", true,
-         "caf\xC3\xA9"},
-        {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Log><msg><Text>caf\xE9</Text></msg></Log>",
-         true, "caf\xC3\xA9"},
-        {"empty log", "<Log>\n</Log>", true, ""},
-        {"cut short", "<Log>\n<msg>\n  <From>b</From>", false, ""},
-        {"not XML", "bob: hello\r\n", false, ""},
-        {"empty", "", false, ""},
+         {"caf\xC3\xA9"}},
+        {"declared ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Log><msg><Text>caf\xE9</Text></msg></Log>", true,
+         {"caf\xC3\xA9"}},
+        {"text kept as written", "<Log><msg><Text>  a\n  b </Text></msg></Log>", true, {"  a\n  b "}},
+        {"empty log", "<Log>\n</Log>", true, {}},
+        // What can be read of a damaged log is shown.
+        {"cut short after a record", "<Log>\n<msg><Text>one</Text></msg>\r\n<msg>\n  <From>b</From>", false, {"one"}},
+        {"edited in the middle", "<Log><msg><Text>one</Text></msg><msg><Text>t<wo</Text></msg></Log>", false, {"one"}},
+        {"not XML", "bob: hello\r\n", false, {}},
+        {"empty", "", false, {}},
     };
     for (const Case& c : kCases) {
-        const auto records = ParseXmlLog(c.m_Bytes);
-        EXPECT_EQ(records.has_value(), c.m_Parsed) << c.m_Name;
-        if (records && !records->empty()) {
-            EXPECT_EQ(records->front().m_Text, c.m_FirstText) << c.m_Name;
-        }
+        const CXmlLogContent content = ParseXmlLog(c.m_Bytes);
+        EXPECT_EQ(content.m_WellFormed, c.m_WellFormed) << c.m_Name;
+        std::vector<std::string> texts;
+        for (const CLogRecord& record : content.m_Records)
+            texts.push_back(record.m_Text);
+        EXPECT_EQ(texts, c.m_Texts) << c.m_Name;
     }
 }
 
@@ -140,6 +146,8 @@ TEST(LogReader, VisitingStopsWhenAsked)
         log += "<msg><From>a</From><Text>" + std::to_string(i) + "</Text></msg>\r\n";
     log += "</Log>";
     int visited = 0;
+    // The end of the log is never read: it may even be broken.
+    log.resize(log.size() - 3);
     EXPECT_TRUE(ForEachXmlLogRecord(log, [&](const CLogRecord& record) {
         ++visited;
         return record.m_Text != "2";

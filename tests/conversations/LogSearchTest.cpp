@@ -31,6 +31,10 @@ TEST(LogSearch, RequiredLiteralOfAnExpression)
         {"lunch|dinner", ""},
         {"[a|b]lunch", ""},
         {"ab+cd", "ab"},
+        {",+*x", "x"},
+        {"ab+?c", "a"},
+        {"ab{2}*c", "a"},
+        {"ab{x", "a"},
         {"xy*z", "x"},
         {"abc{0,2}d", "ab"},
         {"abc{2}de", "abc"},
@@ -45,6 +49,78 @@ TEST(LogSearch, RequiredLiteralOfAnExpression)
     };
     for (const Case& c : kCases)
         EXPECT_EQ(FindRequiredLiteral(c.m_Expression), c.m_Literal) << c.m_Expression;
+}
+
+TEST(LogSearch, ExpressionsTheEngineCannotTakeQuicklyAreTamedOrRefused)
+{
+    struct Case
+    {
+        std::string m_Expression;
+        std::optional<std::string> m_Compiled;
+    };
+    const Case kCases[] = {
+        {"colou?r", std::string("colou?r")},
+        {"a+++++++++++++++++++++++", std::string("a+")},
+        {",+++*+++++*+++++^", std::string(",*^")},
+        {"a?+", std::string("a*")},
+        {"a??", std::string("a?")},
+        {"(ab)+*c", std::string("(ab)*c")},
+        {"[+*]+?x", std::string("[+*]*x")},
+        {"a\\+++", std::string("a\\++")},
+        {"a{2,5}", std::string("a{2,5}")},
+        {"a{2}+", std::nullopt},
+        {"a{1001}", std::nullopt},
+        {"(**)", std::nullopt},
+        {"(a)\\1", std::nullopt},
+        {"(((((((((a)))))))))", std::nullopt},
+        {std::string(257, 'a'), std::nullopt},
+        {"a{x", std::string("a{x")},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(NormaliseSearchExpression(c.m_Expression), c.m_Compiled) << c.m_Expression;
+    EXPECT_TRUE(CLogSearchPattern("a+++++++++++++++++++++++b").Matches("xaaab"));
+    EXPECT_FALSE(CLogSearchPattern("(a)\\1").IsValid());
+}
+
+TEST(LogSearch, ExpressionsThatStayWithinALine)
+{
+    struct Case
+    {
+        const char* m_Expression;
+        bool m_WithinLine;
+    };
+    const Case kCases[] = {
+        {"colou?r", true},       {"(lunch|dinner)", true}, {"a\\.b", true},       {"[a-z]+ing", true},
+        {"a.c", false},          {"^start", false},        {"end$", false},         {"[^a]b", false},
+        {"[[:space:]]x", false}, {"\\wx", false},          {"\\<word", false},     {"x\ty", false},
+        {"[\n]", false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(CannotMatchLineEnd(c.m_Expression), c.m_WithinLine) << c.m_Expression;
+}
+
+TEST(LogSearch, ShortcutsGiveTheExpressionsAnswer)
+{
+    struct Case
+    {
+        const char* m_Expression;
+        const char* m_Text;
+        bool m_Expected;
+    };
+    const Case kCases[] = {
+        {"Hello", "say HELLO", true},
+        {"hello", "say hell o", false},
+        // The literal's first line does not match; a later one does.
+        {"ab+c", "ab\r\nxabbbc", true},
+        {"ab+c", "ab\nc", false},
+        {"meet(ing)?s", "meet\nings", false},
+        {"meet(ing)?s", "the meetings", true},
+        // Across lines only for expressions that can match a line end.
+        {"hi.there", "hi\nthere", true},
+        {"lunch|dinner", "x\nDINNER", true},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(CLogSearchPattern(c.m_Expression).Matches(c.m_Text), c.m_Expected) << c.m_Expression;
 }
 
 TEST(LogSearch, CaseBlindLiteralSearch)
