@@ -39,10 +39,49 @@ bool IsLiteralChar(char c)
     return c >= 0x20 && c <= 0x7E && c != '<' && c != '>' && c != '&' && c != '"' && c != '\'';
 }
 
-bool IsAsciiAlnum(char c)
+// An interval "{m}", "{m,}", "{m,n}" or "{,n}" at `open`: the index past it, and its bounds (a
+// missing minimum is 0, a missing maximum -1). None for a brace that opens no interval.
+struct CInterval
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    std::size_t m_End = 0;
+    long m_Low = 0;
+    long m_High = -1;
+};
+
+std::optional<CInterval> ParseInterval(const std::string& expression, std::size_t open)
+{
+    constexpr long kCap = 1 << 20;
+    const auto number = [&](std::size_t& pos, long& value) {
+        bool any = false;
+        value = 0;
+        while (pos < expression.size() && expression[pos] >= '0' && expression[pos] <= '9') {
+            value = std::min(value * 10 + (expression[pos] - '0'), kCap);
+            any = true;
+            ++pos;
+        }
+        return any;
+    };
+    CInterval interval;
+    std::size_t pos = open + 1;
+    const bool low = number(pos, interval.m_Low);
+    bool high = false;
+    if (pos < expression.size() && expression[pos] == ',') {
+        ++pos;
+        high = number(pos, interval.m_High);
+        if (!high)
+            interval.m_High = -1;
+    } else {
+        interval.m_High = interval.m_Low;
+        high = low;
+    }
+    if ((!low && !high) || pos >= expression.size() || expression[pos] != '}')
+        return std::nullopt;
+    interval.m_End = pos + 1;
+    return interval;
 }
+
+// The characters an expression gives a meaning; escaped, each stands for itself.
+const char kSpecialCharacters[] = ".[]()*+?{}|^$\\";
 
 // Index just past the bracket expression that starts at `open` ("[").
 std::size_t SkipBracket(const std::string& expression, std::size_t open)
@@ -151,31 +190,14 @@ std::optional<std::string> NormaliseSearchExpression(const std::string& expressi
             }
             if (q != '{')
                 break;
-            // "{m}", "{m,}" or "{m,n}"; a brace that opens none is left to the engine as it is.
-            std::size_t end = pos + 1;
-            long low = 0;
-            long high = 0;
-            bool digits = false;
-            while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9') {
-                low = std::min(low * 10 + (expression[end] - '0'), kMaxRepeat + 1);
-                digits = true;
-                ++end;
-            }
-            high = low;
-            if (end < expression.size() && expression[end] == ',') {
-                ++end;
-                high = 0;
-                while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9') {
-                    high = std::min(high * 10 + (expression[end] - '0'), kMaxRepeat + 1);
-                    ++end;
-                }
-            }
-            if (!digits || end >= expression.size() || expression[end] != '}')
+            // A brace that opens no interval is left to the engine as it is.
+            const std::optional<CInterval> parsed = ParseInterval(expression, pos);
+            if (!parsed)
                 break;
-            if (low > kMaxRepeat || high > kMaxRepeat)
+            if (parsed->m_Low > kMaxRepeat || parsed->m_High > kMaxRepeat)
                 return std::nullopt;
-            run.append(expression, pos, end + 1 - pos);
-            pos = end + 1;
+            run.append(expression, pos, parsed->m_End - pos);
+            pos = parsed->m_End;
             interval = true;
             ++count;
         }
@@ -257,23 +279,12 @@ std::string FindRequiredLiteral(const std::string& expression)
                 } else if (q == '+') {
                     ++pos;
                 } else if (q == '{') {
-                    std::size_t end = pos + 1;
-                    while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9')
-                        ++end;
-                    const bool hasMinimum = end > pos + 1;
-                    const bool minimumZero = hasMinimum && expression.find_first_not_of('0', pos + 1) >= end;
-                    if (end < expression.size() && expression[end] == ',') {
-                        ++end;
-                        while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9')
-                            ++end;
-                    }
-                    if (!hasMinimum || end >= expression.size() || expression[end] != '}') {
-                        allowsZero = true;
-                        ++pos;
-                        break;
-                    }
-                    allowsZero = allowsZero || minimumZero;
-                    pos = end + 1;
+                    // A brace this reading does not understand leaves no literal to rely on.
+                    const std::optional<CInterval> interval = ParseInterval(expression, pos);
+                    if (!interval)
+                        return std::string();
+                    allowsZero = allowsZero || interval->m_Low == 0;
+                    pos = interval->m_End;
                 } else {
                     break;
                 }
@@ -284,8 +295,9 @@ std::string FindRequiredLiteral(const std::string& expression)
         case '\\': {
             const char next = pos + 1 < expression.size() ? expression[pos + 1] : '\0';
             pos += 2;
-            // "\w", "\b", "\1" and the like are no plain characters.
-            if (next == '\0' || IsAsciiAlnum(next) || depth > 0 || !IsLiteralChar(next)) {
+            // Only an escaped special character is itself: "\w", "\`", "\<" and the like are
+            // classes and anchors of the engine.
+            if (next == '\0' || !std::strchr(kSpecialCharacters, next) || depth > 0 || !IsLiteralChar(next)) {
                 endRun();
                 continue;
             }
@@ -311,13 +323,12 @@ std::string FindRequiredLiteral(const std::string& expression)
 
 bool CannotMatchLineEnd(const std::string& expression)
 {
-    static const char kEscapable[] = ".[]()*+?{}|^$\\";
     for (std::size_t pos = 0; pos < expression.size(); ++pos) {
         const char c = expression[pos];
         if (c == '.' || c == '^' || c == '$' || static_cast<unsigned char>(c) < 0x20)
             return false;
         if (c == '\\') {
-            if (pos + 1 >= expression.size() || !std::strchr(kEscapable, expression[pos + 1]))
+            if (pos + 1 >= expression.size() || !std::strchr(kSpecialCharacters, expression[pos + 1]))
                 return false;
             ++pos;
             continue;

@@ -34,12 +34,16 @@ TEST(LogSearch, RequiredLiteralOfAnExpression)
         {",+*x", "x"},
         {"ab+?c", "a"},
         {"ab{2}*c", "a"},
-        {"ab{x", "a"},
+        {"ab{x", ""},
+        {"0{,04}x", "x"},
+        {"0{,04}", ""},
         {"xy*z", "x"},
         {"abc{0,2}d", "ab"},
         {"abc{2}de", "abc"},
         {"\\.net", ".net"},
         {"\\bword", "word"},
+        {"\\`x", "x"},
+        {"a\\>bc", "bc"},
         {"[[:alpha:]]+ing", "ing"},
         {"[]abc]def", "def"},
         {"^start$", "start"},
@@ -75,6 +79,8 @@ TEST(LogSearch, ExpressionsTheEngineCannotTakeQuicklyAreTamedOrRefused)
         {"(((((((((a)))))))))", std::nullopt},
         {std::string(257, 'a'), std::nullopt},
         {"a{x", std::string("a{x")},
+        {"a{,5}+", std::nullopt},
+        {"a{,5}", std::string("a{,5}")},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(NormaliseSearchExpression(c.m_Expression), c.m_Compiled) << c.m_Expression;
