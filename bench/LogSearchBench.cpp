@@ -3,7 +3,7 @@
 // Each figure is the best of three runs with the files in the page cache. Also shown:
 // `grep -E -i -r -l`, which like the viewer stops reading a file at its first match.
 //
-// Usage: log_search_bench [megabytes]   (default 100)
+// Usage: log_search_bench [megabytes [expression...]]   (default 100 MB and six expressions)
 #include "conversations/LogFormat.h"
 #include "conversations/LogScanThread.h"
 #include "conversations/LogSearch.h"
@@ -178,14 +178,17 @@ int main(int argc, char** argv)
 
     std::printf("%-22s %9s %11s %12s %7s %9s\n", "expression", "engine s", "grep -r s", "grep -rl s", "ratio",
                 "matches");
+    std::vector<std::string> expressions{"hello", "xylophone", "colou?r", "meet(ing)?s", "lunch|dinner", "a.c"};
+    if (argc > 2)
+        expressions.assign(argv + 2, argv + argc);
     double worst = 0;
-    for (const char* expression : {"hello", "xylophone", "colou?r", "meet(ing)?s", "lunch|dinner", "a.c"}) {
+    for (const std::string& expression : expressions) {
         std::size_t matches = 0;
         const double engine = Best([&] { matches = SearchTree(folder, expression); });
         const double grep = Best([&] { RunProgram({"grep", "-E", "-i", "-r", expression, folder}); });
         const double grepFiles = Best([&] { RunProgram({"grep", "-E", "-i", "-r", "-l", expression, folder}); });
         worst = std::max(worst, engine / grep);
-        std::printf("%-22s %9.3f %11.3f %12.3f %6.2fx %9zu\n", expression, engine, grep, grepFiles, engine / grep,
+        std::printf("%-22s %9.3f %11.3f %12.3f %6.2fx %9zu\n", expression.c_str(), engine, grep, grepFiles, engine / grep,
                     matches);
     }
     std::printf("worst ratio engine / grep -E -i -r: %.2fx (goal: at most 3x)\n", worst);

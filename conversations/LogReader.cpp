@@ -233,8 +233,11 @@ bool ReadRecentTextLog(const std::string& path, std::string& text, std::size_t m
 
 bool ForEachXmlLogRecord(const std::string& bytes, const std::function<bool(const CLogRecord&)>& visit)
 {
-    // A file with its own declaration says what it is in; the others are this program's logs.
-    const bool asIs = bytes.compare(0, 5, "<?xml") == 0 || IsValidUtf8(bytes);
+    // A file with a declaration or a byte order mark, or in UTF-16, says what it is in; the
+    // others are this program's logs.
+    const bool ownEncoding = bytes.compare(0, 5, "<?xml") == 0 || bytes.compare(0, 2, "\xFF\xFE") == 0
+        || bytes.compare(0, 2, "\xFE\xFF") == 0 || (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
+    const bool asIs = ownEncoding || IsValidUtf8(bytes);
     const std::string decoded = asIs ? std::string() : DecodeLogBytes(bytes);
     const std::string& text = asIs ? bytes : decoded;
     XML_Parser parser = XML_ParserCreate(nullptr);

@@ -31,10 +31,17 @@ std::vector<std::string> ListFolder(const std::string& folder, bool wantFolders)
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat info {};
-        if (::stat((prefix + name).c_str(), &info) != 0)
-            continue;
-        if (wantFolders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
+        bool folder = entry->d_type == DT_DIR;
+        bool file = entry->d_type == DT_REG;
+        // Links and file systems that do not say: ask for what the entry leads to.
+        if (!folder && !file) {
+            struct stat info {};
+            if (::stat((prefix + name).c_str(), &info) != 0)
+                continue;
+            folder = S_ISDIR(info.st_mode);
+            file = S_ISREG(info.st_mode);
+        }
+        if (wantFolders ? folder : file)
             names.push_back(name);
     }
     ::closedir(dir);

@@ -104,8 +104,18 @@ std::size_t SkipBracket(const std::string& expression, std::size_t open)
     return pos < expression.size() ? pos + 1 : pos;
 }
 
-// An XML log may spell characters other than as themselves only through references; the
-// predefined ones for <, > and & cannot hide a literal's characters.
+// Whether the raw bytes of an XML log hold its records' text as it reads, apart from the escapes
+// of <, > and &: an 8-bit or UTF-8 log as this program writes them (no declaration naming another
+// encoding, no UTF-16), without character references or entities that could spell other
+// characters.
+bool HasOtherReferences(const std::string& bytes);
+
+bool RawBytesHoldText(const std::string& bytes)
+{
+    return !bytes.empty() && bytes[0] == '<' && (bytes.size() < 2 || bytes[1] != '\0')
+        && bytes.compare(0, 5, "<?xml") != 0 && !HasOtherReferences(bytes);
+}
+
 bool HasOtherReferences(const std::string& bytes)
 {
     const char* data = bytes.data();
@@ -321,6 +331,33 @@ std::string FindRequiredLiteral(const std::string& expression)
     return best;
 }
 
+bool CannotMatchMarkup(const std::string& expression)
+{
+    if (expression.find_first_of("<>&") != std::string::npos)
+        return false;
+    for (std::size_t pos = expression.find('['); pos != std::string::npos; pos = expression.find('[', pos)) {
+        if (pos > 0 && expression[pos - 1] == '\\') {
+            ++pos;
+            continue;
+        }
+        const std::size_t end = SkipBracket(expression, pos);
+        // A range may only run within letters or within digits.
+        for (std::size_t dash = pos + 2; dash + 2 < end; ++dash) {
+            if (expression[dash] != '-')
+                continue;
+            const char low = expression[dash - 1];
+            const char high = expression[dash + 1];
+            const auto sameClass = [&](char first, char last) {
+                return low >= first && low <= last && high >= first && high <= last;
+            };
+            if (!sameClass('a', 'z') && !sameClass('A', 'Z') && !sameClass('0', '9'))
+                return false;
+        }
+        pos = end;
+    }
+    return true;
+}
+
 bool CannotMatchLineEnd(const std::string& expression)
 {
     for (std::size_t pos = 0; pos < expression.size(); ++pos) {
@@ -394,6 +431,7 @@ CLogSearchPattern::CLogSearchPattern(const std::string& expression)
     // Only a run of plain characters gives a literal as long as the expression.
     m_PlainWord = !m_Literal.empty() && m_Literal.size() == normalised->size();
     m_WithinLines = !m_Literal.empty() && CannotMatchLineEnd(*normalised);
+    m_DecidedByRawLines = m_WithinLines && CannotMatchMarkup(*normalised);
 }
 
 CLogSearchPattern::~CLogSearchPattern() = default;
@@ -435,7 +473,7 @@ bool CLogSearchPattern::MayMatch(const std::string& bytes, bool xml) const
 {
     if (!m_Compiled)
         return false;
-    if (m_Literal.empty() || (xml && HasOtherReferences(bytes)))
+    if (m_Literal.empty() || (xml && !RawBytesHoldText(bytes)))
         return true;
     return FindNoCase(bytes, m_Literal) != std::string::npos;
 }
@@ -446,6 +484,11 @@ bool SearchLogBytes(const std::string& bytes, bool textLog, const CLogSearchPatt
         return false;
     if (textLog)
         return pattern.Matches(IsValidUtf8(bytes) ? bytes : DecodeLogBytes(bytes));
+    // A match in a record's text is one in the raw line that holds it, when the expression can
+    // match neither a line end nor what escapes stand for: no match there, none in the records.
+    if (pattern.IsDecidedByRawLines() && RawBytesHoldText(bytes)
+        && !pattern.Matches(IsValidUtf8(bytes) ? bytes : DecodeLogBytes(bytes)))
+        return false;
     const std::string& literal = pattern.GetRequiredLiteral();
     bool found = false;
     ForEachXmlLogRecord(bytes, [&](const CLogRecord& record) {

@@ -40,6 +40,9 @@ public:
     // Whether a file's raw bytes may hold a match: false only when the required literal is absent
     // (XML logs: also when no character reference could hide it).
     bool MayMatch(const std::string& bytes, bool xml) const;
+    // Every match lies within a line and holds no character that XML escapes (<, >, &), so the
+    // raw lines of an XML log can rule a match out without reading its records.
+    bool IsDecidedByRawLines() const { return m_DecidedByRawLines; }
 
 private:
     bool RunExpression(const std::string& text, std::size_t start, std::size_t end) const;
@@ -49,6 +52,7 @@ private:
     std::string m_Literal;
     bool m_PlainWord = false;
     bool m_WithinLines = false;
+    bool m_DecidedByRawLines = false;
 };
 
 // The expression as it is compiled, or none when it is refused. The system's expression engine
@@ -65,6 +69,9 @@ std::string FindRequiredLiteral(const std::string& expression);
 // classes, escapes other than of special characters, control characters), so that every match
 // lies within one line.
 bool CannotMatchLineEnd(const std::string& expression);
+// Whether no match of the expression can hold <, > or & (no such character, no range beyond
+// letters or digits).
+bool CannotMatchMarkup(const std::string& expression);
 // Position of the needle (lower-case ASCII) in the text ignoring ASCII case; npos when absent.
 std::size_t FindNoCase(const std::string& text, const std::string& lowerNeedle, std::size_t from = 0);
 

@@ -14,6 +14,17 @@ std::string XmlLog(const std::string& from, const std::string& text)
         + "</Text>\n</msg>\r\n</Log>";
 }
 
+// UTF-16 little-endian with its byte order mark, from ASCII.
+std::string Utf16(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 } // namespace
 
 TEST(LogSearch, RequiredLiteralOfAnExpression)
@@ -105,6 +116,21 @@ TEST(LogSearch, ExpressionsThatStayWithinALine)
         EXPECT_EQ(CannotMatchLineEnd(c.m_Expression), c.m_WithinLine) << c.m_Expression;
 }
 
+TEST(LogSearch, ExpressionsThatCannotMatchMarkup)
+{
+    struct Case
+    {
+        const char* m_Expression;
+        bool m_Expected;
+    };
+    const Case kCases[] = {
+        {"meet(ing)?s", true}, {"[a-z0-9]+x", true}, {"a<b", false}, {"x&y", false},
+        {"[!-~]", false},      {"[<>]", false},      {"[a-Z]", false}, {"\\[a-z]", true},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(CannotMatchMarkup(c.m_Expression), c.m_Expected) << c.m_Expression;
+}
+
 TEST(LogSearch, ShortcutsGiveTheExpressionsAnswer)
 {
     struct Case
@@ -175,6 +201,10 @@ TEST(LogSearch, TextModeOnBothLogForms)
         {"XML: CDATA", "hello", "<Log><msg><Text><![CDATA[hello]]></Text></msg></Log>", false, true},
         {"XML: not a document", "hello", "hello", false, false},
         {"text log with a zero byte", "after", std::string("x\0y after", 9), true, true},
+        {"XML: the name holds it, no Text does", "meet(ing)?s", XmlLog("meetings", "none"), false, false},
+        {"XML: a Text holds it", "meet(ing)?s", XmlLog("a", "the meetings"), false, true},
+        {"XML: next to escapes", "lunch", XmlLog("a", "&lt;lunch&gt;"), false, true},
+        {"XML: UTF-16 is read as such", "hi", Utf16("<L><m><Text>hi</Text></m></L>"), false, true},
     };
     for (const Case& c : kCases) {
         const CLogSearchPattern pattern(c.m_Expression);

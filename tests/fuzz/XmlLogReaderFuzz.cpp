@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const CXmlLogContent content = ParseXmlLog(bytes);
-    for (const char* expression : {"hello", "a.c", "caf\xC3\xA9", "[0-9]+x", "l(o|u)n?ch", "x[^y]z"}) {
+    for (const char* expression : {"hello", "a.c", "caf\xC3\xA9", "[0-9]+x", "l(o|u)n?ch", "x[^y]z", "meet(ing)?s", "[a-c]+x"}) {
         const CLogSearchPattern pattern(expression);
         // The same records, the expression alone: an alternative that never matches ("x" before
         // the start) leaves it no literal.
