@@ -41,8 +41,7 @@ bool EnsureFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return IsLogFolder(path);
 }
 
 const CLoggingPreferences& Logging(CClientCore& account)
@@ -169,34 +168,36 @@ void LogConversationMessage(CClientCore& account, const CContact& contact, const
     const CLoggingPreferences& logging = Logging(account);
     if (!logging.IsChatLogging())
         return;
-    const auto writeText = [&](ELogPathMode mode, const std::string& shownName) {
-        AppendTextLogEntry(account, BuildLogFileName(account, &contact, mode, false), text, when, number, shownName);
-    };
-    const auto xml = [&](ELogPathMode mode, const std::string& shownName, bool isTo) {
-        const std::string path = BuildLogFileName(account, &contact, mode, true);
-        if (!path.empty())
-            WriteXml(account, path, text, when, number, shownName, isTo);
-    };
-    if (logging.m_UserText)
-        writeText(ELogPathMode::User, name);
-    if (logging.m_UserXML)
-        xml(ELogPathMode::User, name, false);
-    if (logging.m_UserDailyText)
-        writeText(ELogPathMode::UserDaily, name);
-    if (logging.m_UserDailyXML)
-        xml(ELogPathMode::UserDaily, name, false);
     // The mixed logs say whom a sent message went to.
     const bool sent = direction == ELogDirection::Sent;
     const std::string mixedName = sent ? account.GetUsername() + " to " + contact.GetAlias() : name;
     const std::string recordName = sent ? contact.GetAlias() : name;
-    if (logging.m_DailyText)
-        writeText(ELogPathMode::Daily, mixedName);
-    if (logging.m_DailyXML)
-        xml(ELogPathMode::Daily, recordName, sent);
-    if (logging.m_MonolithicText)
-        writeText(ELogPathMode::Monolithic, mixedName);
-    if (logging.m_MonolithicXML)
-        xml(ELogPathMode::Monolithic, recordName, sent);
+    struct CStep
+    {
+        bool CLoggingPreferences::*m_Switch;
+        ELogPathMode m_Mode;
+        bool m_Xml;
+    };
+    static const CStep kSteps[] = {
+        {&CLoggingPreferences::m_UserText, ELogPathMode::User, false},
+        {&CLoggingPreferences::m_UserXML, ELogPathMode::User, true},
+        {&CLoggingPreferences::m_UserDailyText, ELogPathMode::UserDaily, false},
+        {&CLoggingPreferences::m_UserDailyXML, ELogPathMode::UserDaily, true},
+        {&CLoggingPreferences::m_DailyText, ELogPathMode::Daily, false},
+        {&CLoggingPreferences::m_DailyXML, ELogPathMode::Daily, true},
+        {&CLoggingPreferences::m_MonolithicText, ELogPathMode::Monolithic, false},
+        {&CLoggingPreferences::m_MonolithicXML, ELogPathMode::Monolithic, true},
+    };
+    for (const CStep& step : kSteps) {
+        if (!(logging.*step.m_Switch))
+            continue;
+        const bool mixed = step.m_Mode == ELogPathMode::Daily || step.m_Mode == ELogPathMode::Monolithic;
+        const std::string path = BuildLogFileName(account, &contact, step.m_Mode, step.m_Xml);
+        if (!step.m_Xml)
+            AppendTextLogEntry(account, path, text, when, number, mixed ? mixedName : name);
+        else if (!path.empty())
+            WriteXml(account, path, text, when, number, mixed ? recordName : name, mixed && sent);
+    }
 }
 
 void LogNewConversation(CClientCore& account, const CContact& contact)

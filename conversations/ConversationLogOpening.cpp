@@ -2,6 +2,7 @@
 
 #include "contacts/ContactWindowServices.h"
 #include "conversations/ConversationLog.h"
+#include "conversations/LogFormat.h"
 #include "conversations/URLHistory.h"
 #include "core/AccountServices.h"
 #include "core/ErrorMessage.h"
@@ -10,21 +11,9 @@
 #include "session/ClientCore.h"
 #include "session/ServerSession.h"
 
-#include <sys/stat.h>
-
-namespace {
-
-bool FileExists(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-} // namespace
-
 ELogOpenResult OpenLogWith(const CHelpersPreferences& helpers, const std::string& path, CLauncher& launcher)
 {
-    if (!FileExists(path))
+    if (!IsLogFile(path))
         return ELogOpenResult::Missing;
     const wxString file = wxString::FromUTF8(path);
     if (helpers.IsLogViewerDefault())

@@ -122,6 +122,18 @@ std::string SanitizeLogName(const std::string& name)
     return result;
 }
 
+bool IsLogFile(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsLogFolder(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string FormatLogDay(int year, int month, int day)
 {
     char text[32];

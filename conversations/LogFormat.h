@@ -40,6 +40,10 @@ struct CLogRecord
 // nothing usable is left (the caller then writes no log).
 std::string SanitizeLogName(const std::string& name);
 
+// Whether a plain file (a folder) is at the path; links are followed.
+bool IsLogFile(const std::string& path);
+bool IsLogFolder(const std::string& path);
+
 // "%04d-%02d-%02d": the name of a daily log.
 std::string FormatLogDay(int year, int month, int day);
 

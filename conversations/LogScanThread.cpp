@@ -1,5 +1,7 @@
 #include "conversations/LogScanThread.h"
 
+#include "conversations/LogFormat.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -88,8 +90,7 @@ bool CLogScanTarget::Post(wxEvent* event)
 
 void ScanLogFolder(const CLogScanRequest& request, const std::function<bool(bool isFolder, const std::string& path)>& report)
 {
-    struct stat info {};
-    if (request.m_Folder.empty() || ::stat(request.m_Folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!IsLogFolder(request.m_Folder))
         return;
     if (!request.m_PerContactFolders) {
         // A filter names the contact's one file, such as bob.txt.

@@ -10,8 +10,6 @@
 #include <wx/config.h>
 #include <wx/datetime.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace {
@@ -44,12 +42,6 @@ wxDateTime MomentOf(const CLogDay& day)
 {
     return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day.m_Day), static_cast<wxDateTime::Month>(day.m_Month - 1),
                       day.m_Year);
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Line ends as the text control counts them: one LF each.
@@ -399,7 +391,7 @@ void CLogViewerController::OnTreeSelChanged(int nodeId)
         ShowNode(*node, [this] { DoSearch(); });
         return;
     }
-    if (!FileExists(node->m_Path)) {
+    if (!IsLogFile(node->m_Path)) {
         m_View.ShowMessage("Error: Cannot Load Log File",
                            "It appears that the file selected has been deleted, and cannot be loaded.", true);
         return;

@@ -5,8 +5,6 @@
 
 #include <wx/log.h>
 
-#include <sys/stat.h>
-
 #include <ctime>
 #include <limits>
 
@@ -46,9 +44,7 @@ std::string CURLHistory::GetFilePath() const
 
 bool CURLHistory::HasLogFolder() const
 {
-    const std::string folder = m_Account.GetPreferences().m_Logging.GetLogFolder().utf8_string();
-    struct stat info {};
-    return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return IsLogFolder(m_Account.GetPreferences().m_Logging.GetLogFolder().utf8_string());
 }
 
 bool CURLHistory::LoadFile()
@@ -56,8 +52,7 @@ bool CURLHistory::LoadFile()
     if (!HasLogFolder())
         return false;
     const std::string path = GetFilePath();
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    if (!IsLogFile(path))
         return true;
     if (!m_List.Load(path))
         wxLogWarning("The URL history %s could not be read.", wxString::FromUTF8(path));

@@ -8,20 +8,13 @@
 #include "conversations/LogReader.h"
 #include "conversations/LogSearch.h"
 #include "core/TextConversions.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void Fail(const char* what, const std::string& detail)
-{
-    std::fprintf(stderr, "TextLogReaderFuzz: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
-
+const char* const kTarget = "TextLogReaderFuzz";
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,19 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string text = DecodeLogBytes(bytes);
     if (!IsValidUtf8(text))
-        Fail("decoded text is not UTF-8", bytes);
+        FuzzFail(kTarget, "decoded text is not UTF-8", bytes);
     if (IsValidUtf8(bytes) && text != bytes)
-        Fail("UTF-8 changed by decoding", bytes);
+        FuzzFail(kTarget, "UTF-8 changed by decoding", bytes);
 
     for (std::size_t limit : {std::size_t(1), std::size_t(7), std::size_t(64)}) {
         const bool whole = bytes.size() <= limit;
         const std::string tail = whole ? bytes : bytes.substr(bytes.size() - limit - 1);
         const std::string recent = TakeRecentLines(tail, whole, limit);
         if (!IsValidUtf8(recent))
-            Fail("recent lines are not UTF-8", bytes);
+            FuzzFail(kTarget, "recent lines are not UTF-8", bytes);
         const bool atLineStart = whole || tail.find('\n') != std::string::npos;
         if (atLineStart && (recent.size() > text.size() || text.compare(text.size() - recent.size(), recent.size(), recent) != 0))
-            Fail("recent lines are not the end of the text", bytes);
+            FuzzFail(kTarget, "recent lines are not the end of the text", bytes);
     }
 
     const std::size_t lineEnd = bytes.find('\n');
@@ -56,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string log = bytes.substr(lineEnd + 1);
     if (plain.Matches(DecodeLogBytes(log)) != SearchLogBytes(log, true, pattern))
-        Fail("a shortcut changed the answer", bytes);
+        FuzzFail(kTarget, "a shortcut changed the answer", bytes);
     return 0;
 }

@@ -4,35 +4,15 @@
 //  - the URLs found in the text differ from those of the plain definition: cut each URL out of
 //    the text, prefix by prefix, searching the whole text again after each cut.
 #include "conversations/URLList.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-void Fail(const char* what, const std::string& detail)
-{
-    std::fprintf(stderr, "URLListFuzz: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
-
-std::string NormalLines(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+const char* const kTarget = "URLListFuzz";
 
 std::vector<std::string> ReferenceURLs(std::string text)
 {
@@ -65,23 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (list.AddFromXml(bytes)) {
         CURLList again;
         if (!again.AddFromXml(list.ToXml()))
-            Fail("saved history does not read", list.ToXml());
+            FuzzFail(kTarget, "saved history does not read", list.ToXml());
         if (again.GetCount() != list.GetCount())
-            Fail("record count changed", list.ToXml());
+            FuzzFail(kTarget, "record count changed", list.ToXml());
         for (std::size_t i = 0; i < list.GetCount(); ++i) {
             const CURLRecord& a = *list.GetRecords()[i];
             const CURLRecord& b = *again.GetRecords()[i];
-            if (a.GetTarget() != b.GetTarget() || NormalLines(a.GetComment()) != NormalLines(b.GetComment())
-                || NormalLines(a.GetSender()) != NormalLines(b.GetSender()) || a.GetTimestamp() != b.GetTimestamp())
-                Fail("record changed by saving", list.ToXml());
+            if (a.GetTarget() != b.GetTarget() || NormalLineEnds(a.GetComment()) != NormalLineEnds(b.GetComment())
+                || NormalLineEnds(a.GetSender()) != NormalLineEnds(b.GetSender()) || a.GetTimestamp() != b.GetTimestamp())
+                FuzzFail(kTarget, "record changed by saving", list.ToXml());
         }
     }
 
     if (FindURLs(bytes) != ReferenceURLs(bytes))
-        Fail("URLs differ from the definition", bytes);
+        FuzzFail(kTarget, "URLs differ from the definition", bytes);
     CURLList found;
     const int count = ExtractURLs(found, bytes, "fuzz", 1);
     if (count != static_cast<int>(ReferenceURLs(bytes).size()) || found.GetCount() > static_cast<std::size_t>(count))
-        Fail("URL count", bytes);
+        FuzzFail(kTarget, "URL count", bytes);
     return 0;
 }

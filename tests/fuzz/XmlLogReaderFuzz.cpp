@@ -6,35 +6,15 @@
 #include "conversations/LogReader.h"
 #include "conversations/LogSearch.h"
 #include "core/TextConversions.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-void Fail(const char* what, const std::string& detail)
-{
-    std::fprintf(stderr, "XmlLogReaderFuzz: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
-
-std::string NormalLines(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+const char* const kTarget = "XmlLogReaderFuzz";
 
 std::vector<CLogRecord> Named(const std::vector<CLogRecord>& records)
 {
@@ -60,29 +40,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const CLogRecord& record : content.m_Records)
             full = full || plain.Matches(record.m_Text);
         if (full != SearchLogBytes(bytes, false, pattern))
-            Fail("a shortcut changed the answer", bytes);
+            FuzzFail(kTarget, "a shortcut changed the answer", bytes);
     }
 
     const std::vector<CLogRecord> first = Named(content.m_Records);
     std::string rewritten = "<Log>\n";
     for (const CLogRecord& record : first) {
         if (!IsValidUtf8(record.m_Name) || !IsValidUtf8(record.m_Text) || !IsValidUtf8(record.m_Number))
-            Fail("a record is not UTF-8", bytes);
+            FuzzFail(kTarget, "a record is not UTF-8", bytes);
         rewritten += FormatXmlLogRecord(record);
     }
     rewritten += "</Log>";
     const CXmlLogContent again = ParseXmlLog(rewritten);
     if (!again.m_WellFormed)
-        Fail("written log does not read", rewritten);
+        FuzzFail(kTarget, "written log does not read", rewritten);
     const std::vector<CLogRecord> second = Named(again.m_Records);
     if (second.size() != first.size())
-        Fail("record count changed", rewritten);
+        FuzzFail(kTarget, "record count changed", rewritten);
     for (std::size_t i = 0; i < first.size(); ++i) {
         const CLogRecord& a = first[i];
         const CLogRecord& b = second[i];
-        if (NormalLines(a.m_Name) != NormalLines(b.m_Name) || a.m_IsTo != b.m_IsTo || a.m_Time != b.m_Time
-            || NormalLines(a.m_Number) != NormalLines(b.m_Number) || NormalLines(a.m_Text) != NormalLines(b.m_Text))
-            Fail("record changed by writing", rewritten);
+        if (NormalLineEnds(a.m_Name) != NormalLineEnds(b.m_Name) || a.m_IsTo != b.m_IsTo || a.m_Time != b.m_Time
+            || NormalLineEnds(a.m_Number) != NormalLineEnds(b.m_Number) || NormalLineEnds(a.m_Text) != NormalLineEnds(b.m_Text))
+            FuzzFail(kTarget, "record changed by writing", rewritten);
     }
     return 0;
 }
