@@ -6,6 +6,7 @@
 // Attribute values, names and comments must come back byte for byte.
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,22 +17,12 @@ namespace {
 
 void Fail(const char* what, const std::string& detail)
 {
-    std::fprintf(stderr, "XmlReaderFuzz: %s\n%s\n", what, detail.c_str());
-    std::abort();
+    FuzzFail("XmlReaderFuzz", what, detail);
 }
 
 std::string NormalText(const std::string& text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
+    const std::string out = NormalLineEnds(text);
     const char* blanks = " \t\n";
     const size_t first = out.find_first_not_of(blanks);
     if (first == std::string::npos)
