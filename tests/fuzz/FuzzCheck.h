@@ -1,6 +1,6 @@
 #pragma once
-// What the fuzz targets of the conversation logs and the URL history share: the failure report
-// and the line ends an XML reader normalises.
+// What the fuzz targets of the XML readers share: the failure report and what element text may
+// change by being written and read again.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,4 +26,17 @@ inline std::string NormalLineEnds(const std::string& text)
         }
     }
     return out;
+}
+
+// Element text as it compares after being written and read again by the XML classes: line ends
+// normalised, and blanks at either end left out (written text gains the indentation of what
+// follows it, and the reader drops a blank piece of text before an escape).
+inline std::string NormalXmlText(const std::string& text)
+{
+    const std::string out = NormalLineEnds(text);
+    const char* blanks = " \t\n";
+    const std::size_t first = out.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return out.substr(first, out.find_last_not_of(blanks) - first + 1);
 }

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a URL history file and as a message text, and aborts when
-//  - the records read do not survive being saved and read again (CR in element text reaches
-//    readers as LF), or
+//  - the records read do not survive being saved and read again (element text as NormalXmlText
+//    compares it), or
 //  - the URLs found in the text differ from those of the plain definition: cut each URL out of
 //    the text, prefix by prefix, searching the whole text again after each cut.
 #include "conversations/URLList.h"
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (std::size_t i = 0; i < list.GetCount(); ++i) {
             const CURLRecord& a = *list.GetRecords()[i];
             const CURLRecord& b = *again.GetRecords()[i];
-            if (a.GetTarget() != b.GetTarget() || NormalLineEnds(a.GetComment()) != NormalLineEnds(b.GetComment())
-                || NormalLineEnds(a.GetSender()) != NormalLineEnds(b.GetSender()) || a.GetTimestamp() != b.GetTimestamp())
+            if (a.GetTarget() != b.GetTarget() || NormalXmlText(a.GetComment()) != NormalXmlText(b.GetComment())
+                || NormalXmlText(a.GetSender()) != NormalXmlText(b.GetSender()) || a.GetTimestamp() != b.GetTimestamp())
                 FuzzFail(kTarget, "record changed by saving", list.ToXml());
         }
     }

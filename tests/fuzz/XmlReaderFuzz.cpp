@@ -20,16 +20,6 @@ void Fail(const char* what, const std::string& detail)
     FuzzFail("XmlReaderFuzz", what, detail);
 }
 
-std::string NormalText(const std::string& text)
-{
-    const std::string out = NormalLineEnds(text);
-    const char* blanks = " \t\n";
-    const size_t first = out.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return out.substr(first, out.find_last_not_of(blanks) - first + 1);
-}
-
 // Depth is bounded by the reader's nesting limit.
 bool SameTree(const CXmlNode* a, const CXmlNode* b, std::string& why)
 {
@@ -37,7 +27,7 @@ bool SameTree(const CXmlNode* a, const CXmlNode* b, std::string& why)
         why = "node <" + a->GetName() + "> became <" + b->GetName() + ">";
         return false;
     }
-    if (a->GetKind() == CXmlNode::Text ? NormalText(a->GetContent()) != NormalText(b->GetContent())
+    if (a->GetKind() == CXmlNode::Text ? NormalXmlText(a->GetContent()) != NormalXmlText(b->GetContent())
                                         : a->GetContent() != b->GetContent()) {
         why = "content [" + a->GetContent() + "] became [" + b->GetContent() + "]";
         return false;
