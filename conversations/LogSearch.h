@@ -38,7 +38,7 @@ public:
     // an expression that cannot match a line end is run only on the lines that hold its literal.
     bool Matches(const std::string& text) const;
     // Whether a file's raw bytes may hold a match: false only when the required literal is absent
-    // (XML logs: also when no character reference could hide it).
+    // from them (for XML logs only when their raw bytes hold the records' text as it reads).
     bool MayMatch(const std::string& bytes, bool xml) const;
     // Every match lies within a line and holds no character that XML escapes (<, >, &), so the
     // raw lines of an XML log can rule a match out without reading its records.

@@ -75,7 +75,6 @@ struct CLogViewerController::CLoadJob
     std::vector<std::pair<std::string, ELogTextStyle>> m_Runs;
     std::size_t m_NextRun = 0;
     std::size_t m_RunOffset = 0;
-    bool m_Many = false;
     std::function<void()> m_Then;
 };
 
@@ -408,11 +407,10 @@ void CLogViewerController::ShowNode(const CLogViewerTree::CNode& node, std::func
     } else {
         paths.push_back(node.m_Path);
     }
-    LoadLogs(std::move(paths), true, node.m_IsFolder, std::move(then));
+    LoadLogs(std::move(paths), true, std::move(then));
 }
 
-void CLogViewerController::LoadLogs(std::vector<std::string> paths, bool clearFirst, bool many,
-                                    std::function<void()> then)
+void CLogViewerController::LoadLogs(std::vector<std::string> paths, bool clearFirst, std::function<void()> then)
 {
     m_Loading = true;
     m_View.SetStatus("Loading log file for display, please wait");
@@ -423,7 +421,6 @@ void CLogViewerController::LoadLogs(std::vector<std::string> paths, bool clearFi
     }
     m_Load = std::make_unique<CLoadJob>();
     m_Load->m_Paths = std::move(paths);
-    m_Load->m_Many = many;
     m_Load->m_Then = std::move(then);
     QueueStep(&CLogViewerController::LoadStep);
 }

@@ -155,7 +155,7 @@ private:
     void SelectNode(int id);
 
     // Loading into the text; `then` runs when the last piece is in.
-    void LoadLogs(std::vector<std::string> paths, bool clearFirst, bool many, std::function<void()> then);
+    void LoadLogs(std::vector<std::string> paths, bool clearFirst, std::function<void()> then);
     void ShowNode(const CLogViewerTree::CNode& node, std::function<void()> then);
     void LoadStep();
     void FormatLog(const std::string& path, std::vector<std::pair<std::string, ELogTextStyle>>& runs) const;
