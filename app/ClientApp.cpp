@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "contacts/ContactListController.h"
+#include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
@@ -110,6 +111,7 @@ static void InstallSubsystems()
     InstallContactListServices();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
+    InstallConversationLogServices();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };

@@ -102,17 +102,33 @@ void AppendUtf8(std::string& text, char32_t codePoint)
     }
 }
 
+} // namespace
+
 bool IsValidUtf8(const std::string& text)
 {
     std::size_t pos = 0;
     char32_t codePoint = 0;
-    while (pos < text.size())
+    const std::size_t size = text.size();
+    while (pos < size)
     {
+        // Runs of ASCII, the bulk of most texts, are passed eight bytes at a time.
+        std::uint64_t block = 0;
+        if (pos + sizeof block <= size)
+        {
+            std::memcpy(&block, text.data() + pos, sizeof block);
+            if ((block & 0x8080808080808080ULL) == 0)
+            {
+                pos += sizeof block;
+                continue;
+            }
+        }
         if (!DecodeUtf8At(text, pos, codePoint))
             return false;
     }
     return true;
 }
+
+namespace {
 
 std::string Latin1ToUtf8(const std::string& text)
 {
@@ -172,6 +188,8 @@ const std::ctype<wchar_t>& UnicodeCaseTable()
     return std::use_facet<std::ctype<wchar_t>>(locale);
 }
 
+} // namespace
+
 std::u32string FoldCase(const std::string& text)
 {
     const std::ctype<wchar_t>& table = UnicodeCaseTable();
@@ -180,6 +198,8 @@ std::u32string FoldCase(const std::string& text)
         codePoint = static_cast<char32_t>(table.tolower(static_cast<wchar_t>(codePoint)));
     return folded;
 }
+
+namespace {
 
 std::string FromWx(const wxString& text)
 {

@@ -28,11 +28,16 @@ std::string FormatFloat(double value, int decimals);
 // Comparison; "no case" folds letters of any script.
 bool StrEquals(const std::string& a, const std::string& b, bool ignoreCase = false);
 bool StrStartsWithNoCase(const std::string& text, const std::string& prefix);
+// The text's characters in lower case, whatever the program's locale; one code point per character
+// (a byte that starts no valid UTF-8 sequence stands for itself as U+DC80-U+DCFF).
+std::u32string FoldCase(const std::string& text);
 
 // Byte fields of binary records.
 // Zero-fills all `size` bytes and copies at most size-1 bytes of the text, never splitting a UTF-8
 // character; `utf8` asks for the text's StrToMultiByte form. True unless the buffer is null or empty.
 bool StrCopyToBuffer(const std::string& text, void* buffer, std::size_t size, bool utf8 = false);
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(const std::string& text);
 // The UTF-8 form of the text for a record: valid UTF-8 is kept as it is, anything else is read as
 // ISO-8859-1.
 std::string StrToMultiByte(const std::string& text);

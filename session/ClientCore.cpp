@@ -201,6 +201,8 @@ CClientCore::CClientCore(const std::string& username, const std::string& passwor
 
     LoadUserSettings();
     ResolveServer(environment);
+    if (environment.m_MakeUrlHistory)
+        m_UrlHistory = environment.m_MakeUrlHistory(*this);
 }
 
 CClientCore::~CClientCore()
@@ -474,9 +476,9 @@ void CClientCore::ExpandStatusMacros()
     message = ExpandOutgoingText(*this, nullptr, message, false, true);
 }
 
-void CClientCore::AddUrlsToHistory(const std::string& text, const std::string& comment)
+void CClientCore::AddUrlsToHistory(const std::string& text, const std::string& sender)
 {
-    if (m_UrlHistory && m_UrlHistory->AddUrls(text, comment) > 0)
+    if (m_UrlHistory && m_UrlHistory->AddUrls(text, sender) > 0)
         m_UrlHistory->Save();
 }
 

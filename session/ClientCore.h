@@ -43,8 +43,8 @@ public:
     virtual ~CAccountUrlHistory() = default;
     // Called with the configuration at the account's node when the preferences load.
     virtual void Load(wxConfigBase& config) = 0;
-    // Adds the URLs found in the text with the comment; returns how many were added.
-    virtual int AddUrls(const std::string& text, const std::string& comment) = 0;
+    // Adds the URLs found in the text under the sender's name; returns how many were added.
+    virtual int AddUrls(const std::string& text, const std::string& sender) = 0;
     virtual void Save() = 0;
 };
 
@@ -65,6 +65,9 @@ struct CClientCoreEnvironment
     std::function<bool(const std::string& host, wxIPV4address& address)> m_Resolve;
     // The login server's public key (hex of DER); empty: the installation's (GetLoginServerKey).
     std::string m_LoginServerKey;
+    // Makes the account's URL history when the account data is made (before its preferences
+    // load); null: the account keeps none. May run on the login thread: it only builds.
+    std::function<std::unique_ptr<CAccountUrlHistory>(CClientCore& account)> m_MakeUrlHistory;
 };
 
 // Operating systems told apart by the login request's OS letter.
@@ -207,7 +210,7 @@ public:
     // Expands the account's macros and variables in the current away message, in place.
     void ExpandStatusMacros();
     // The URL history's share; nothing while no history is plugged in.
-    void AddUrlsToHistory(const std::string& text, const std::string& comment);
+    void AddUrlsToHistory(const std::string& text, const std::string& sender);
     void SetUrlHistory(std::unique_ptr<CAccountUrlHistory> history) { m_UrlHistory = std::move(history); }
     CAccountUrlHistory* GetUrlHistory() const { return m_UrlHistory.get(); }
 

@@ -6,6 +6,7 @@
 // Attribute values, names and comments must come back byte for byte.
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,27 +17,7 @@ namespace {
 
 void Fail(const char* what, const std::string& detail)
 {
-    std::fprintf(stderr, "XmlReaderFuzz: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
-
-std::string NormalText(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    const char* blanks = " \t\n";
-    const size_t first = out.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return out.substr(first, out.find_last_not_of(blanks) - first + 1);
+    FuzzFail("XmlReaderFuzz", what, detail);
 }
 
 // Depth is bounded by the reader's nesting limit.
@@ -46,7 +27,7 @@ bool SameTree(const CXmlNode* a, const CXmlNode* b, std::string& why)
         why = "node <" + a->GetName() + "> became <" + b->GetName() + ">";
         return false;
     }
-    if (a->GetKind() == CXmlNode::Text ? NormalText(a->GetContent()) != NormalText(b->GetContent())
+    if (a->GetKind() == CXmlNode::Text ? NormalXmlText(a->GetContent()) != NormalXmlText(b->GetContent())
                                         : a->GetContent() != b->GetContent()) {
         why = "content [" + a->GetContent() + "] became [" + b->GetContent() + "]";
         return false;

@@ -1,0 +1,227 @@
+#include "conversations/LogFormat.h"
+
+#include "core/TextConversions.h"
+#include "core/XmlMessage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+const char* const kNewConversationMarker = "**New conversation started.**";
+
+namespace {
+
+const char kLogStart[] = "<Log>";
+const char kLogEnd[] = "</Log>";
+constexpr std::size_t kLogStartSize = sizeof kLogStart - 1;
+constexpr std::size_t kLogEndSize = sizeof kLogEnd - 1;
+
+bool WriteAll(int fd, const std::string& bytes, off_t offset, bool positioned)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = positioned
+            ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done))
+            : ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// True when the open file has the frame this writer leaves: "<Log>" at the start, "</Log>" at the
+// end. `size` receives the file's size.
+bool HasLogFrame(int fd, off_t& size)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = info.st_size;
+    if (size < static_cast<off_t>(kLogStartSize + kLogEndSize))
+        return false;
+    char start[kLogStartSize];
+    char end[kLogEndSize];
+    return ReadAt(fd, start, kLogStartSize, 0) && ReadAt(fd, end, kLogEndSize, size - static_cast<off_t>(kLogEndSize))
+        && std::string(start, kLogStartSize) == kLogStart && std::string(end, kLogEndSize) == kLogEnd;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Renames the file to the first free "<path>.<n>.damaged" without ever replacing a file.
+bool MoveAside(const std::string& path, std::string& movedTo)
+{
+    for (int number = 1; number <= 10000; ++number) {
+        const std::string candidate = path + "." + std::to_string(number) + ".damaged";
+        if (::link(path.c_str(), candidate.c_str()) == 0) {
+            ::unlink(path.c_str());
+            movedTo = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        // File systems without hard links.
+        if (Exists(candidate))
+            continue;
+        if (::rename(path.c_str(), candidate.c_str()) == 0) {
+            movedTo = candidate;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool CreateLog(const std::string& path, const std::string& record)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, std::string(kLogStart) + "\n" + record + kLogEnd, 0, false);
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
+
+std::string SanitizeLogName(const std::string& name)
+{
+    std::string result = SanitizeFileName(name);
+    if (result.size() > kMaxLogNameBytes) {
+        std::size_t cut = kMaxLogNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80)
+            --cut;
+        result.resize(cut);
+    }
+    // Cutting can leave only dots, which would name the folder itself or its parent.
+    if (result.find_first_not_of('.') == std::string::npos)
+        result.clear();
+    return result;
+}
+
+bool IsLogFile(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsLogFolder(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FormatLogDay(int year, int month, int day)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return text;
+}
+
+std::string FormatTextLogLine(const std::string& timestampBytes, const std::string& nameBytes,
+                              const std::string& textBytes)
+{
+    // Each part on its own: one part that is not UTF-8 must not change how the others are read.
+    const std::string timestamp = StrToMultiByte(timestampBytes);
+    const std::string name = StrToMultiByte(nameBytes);
+    const std::string text = StrToMultiByte(textBytes);
+    std::string line;
+    line.reserve(timestamp.size() + name.size() + text.size() + 8);
+    if (text == kNewConversationMarker)
+        line += "\r\n";
+    line += timestamp;
+    line += name;
+    line += ": ";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            line += '\r';
+        line += text[i];
+    }
+    line += "\r\n";
+    return line;
+}
+
+std::int64_t ClampLogTime(std::int64_t secondsSince1970)
+{
+    if (secondsSince1970 < std::numeric_limits<std::int32_t>::min()
+        || secondsSince1970 > std::numeric_limits<std::int32_t>::max())
+        return -1;
+    return secondsSince1970;
+}
+
+std::string FormatXmlLogRecord(const CLogRecord& record)
+{
+    CXmlMessage message("msg");
+    message.AddTextChild(record.m_IsTo ? "To" : "From", StrToMultiByte(record.m_Name));
+    message.AddTextChild("Time", std::to_string(ClampLogTime(record.m_Time)));
+    message.AddTextChild("Num", record.m_Number);
+    message.AddTextChild("Text", StrToMultiByte(record.m_Text));
+    // The serialiser writes a declaration first; a record starts at its own element.
+    const std::string document = message.ToString();
+    const std::size_t start = document.find("<msg>");
+    return start == std::string::npos ? std::string() : document.substr(start);
+}
+
+bool AppendLogBytes(const std::string& path, const std::string& bytes)
+{
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, bytes, 0, false);
+    return ::close(fd) == 0 && written;
+}
+
+CXmlLogAppendResult AppendXmlLogRecord(const std::string& path, const CLogRecord& record)
+{
+    CXmlLogAppendResult result;
+    if (path.empty())
+        return result;
+    const std::string bytes = FormatXmlLogRecord(record);
+    if (bytes.empty())
+        return result;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            result.m_Written = CreateLog(path, bytes);
+        return result;
+    }
+    off_t size = 0;
+    if (HasLogFrame(fd, size)) {
+        result.m_Written = WriteAll(fd, bytes + kLogEnd, size - static_cast<off_t>(kLogEndSize), true);
+        result.m_Written = ::close(fd) == 0 && result.m_Written;
+        return result;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    // Only a plain file is moved aside; anything else at the path is left alone.
+    if (!regular || !MoveAside(path, result.m_DamagedPath))
+        return result;
+    result.m_Written = CreateLog(path, bytes);
+    return result;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// An account's URL history: the URLs that appeared in its conversations, in the order they were
+// recorded, each at most once (by exact URL), and the file that keeps them.
+//
+// File: an XML document (declaration "utf-8") with the root URLHistory and one URL element per
+// record, in list order: attribute "target", children Comment, Timestamp (decimal) and Sender.
+// It is written in UTF-8 and replaced as a whole (a new file renamed over the old one, owner
+// only). Reading falls back to ISO-8859-1 for lines that are not UTF-8 (files of 8-bit writers).
+//
+// URLs come from other people; the history only keeps their text. Opening one goes through
+// core/UrlOpener.h, which opens only http, https, ftp, mailto and "www." links. Plain C++: no wx.
+
+#include "conversations/URLRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+extern const char* const kURLFromLogsSender;
+
+class CURLList
+{
+public:
+    CURLList() = default;
+    virtual ~CURLList() = default;
+    CURLList(const CURLList&) = delete;
+    CURLList& operator=(const CURLList&) = delete;
+
+    // The new record, or null when one with exactly that URL is already held.
+    CURLRecord* Add(const std::string& url, const std::string& comment, const std::string& sender,
+                    std::int32_t timestamp);
+    CURLRecord* Find(const std::string& url) const;
+    // Removes and deletes the first record with that URL.
+    bool Remove(const std::string& url);
+    // Removes and deletes that record (a URL edited in place may equal another's).
+    bool Remove(const CURLRecord* record);
+    void Clear();
+    // Changes a held record's URL; another record may hold the same URL afterwards.
+    void SetTarget(CURLRecord& record, const std::string& target);
+
+    std::size_t GetCount() const { return m_Records.size(); }
+    const std::vector<std::unique_ptr<CURLRecord>>& GetRecords() const { return m_Records; }
+
+    // The file's bytes for the list.
+    std::string ToXml() const;
+    // Adds the records of a file's bytes in file order (URLs already held are skipped). False, and
+    // nothing added, when the bytes are not an XML document.
+    bool AddFromXml(const std::string& bytes);
+    bool Save(const std::string& path) const;
+    // False when the file cannot be read or parsed.
+    bool Load(const std::string& path);
+
+private:
+    void Uncount(const std::string& url);
+
+    std::vector<std::unique_ptr<CURLRecord>> m_Records;
+    // How many records hold each URL, so that adding stays fast in a long history.
+    std::unordered_map<std::string, int> m_TargetCounts;
+};
+
+// The URLs of a message text in the order they are found: "https://" ones first, then "http://",
+// "ftp://" and "www."; each is cut out of the text before the next search, so it is found once.
+// A URL ends before a blank, ". ", ")", ">", a line break, a vertical tab, ". " at a line end,
+// "? ", ", " or a double quote; a last "?" is dropped.
+std::vector<std::string> FindURLs(const std::string& text);
+// Adds the URLs of the text to the list with the comment "None", the sender and the time;
+// returns how many were found (ones already held included).
+int ExtractURLs(CURLList& list, const std::string& text, const std::string& sender, std::int32_t timestamp);
