@@ -76,15 +76,18 @@ protected:
         ASSERT_TRUE(AppTest::WriteFile(UserStore(), text));
     }
 
-    // Starts a program with an argument vector and the test's environment; its output goes to
-    // "<output>".
-    pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output)
+    // Starts a program with an argument vector and the test's environment (less the variables
+    // named in `unset`); its output goes to "<output>", its error output there too unless
+    // "<errors>" is given.
+    pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output, const std::string& errors = {},
+                const std::vector<std::string>& unset = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
-            if (text.rfind("HOME=", 0) != 0 && text.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                text.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+            const std::string name = text.substr(0, text.find('='));
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" &&
+                std::find(unset.begin(), unset.end(), name) == unset.end())
                 environment.push_back(text);
         }
         environment.push_back("HOME=" + (m_Folder / "home"));
@@ -102,7 +105,11 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (errors.empty())
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         pid_t pid = -1;
         const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -196,23 +203,73 @@ protected:
     std::map<pid_t, std::string> m_Outputs;
 };
 
-TEST_F(StartupTest, HelpOrUnknownSwitchPrintsUsageAndFailsBeforeAnyWindow)
+TEST_F(StartupTest, CommandLineIsReadBeforeTheWindowingSystemStarts)
 {
-    const std::vector<std::string> kCases[] = {{"-h"}, {"--help"}, {"-x"}, {"--bogus"}, {"-d", "extra"}};
-    for (const auto& switches : kCases) {
-        SCOPED_TRACE(switches.front());
-        const pid_t pid = StartProgram(switches);
+    struct Case {
+        std::vector<std::string> switches;
+        bool display;
+        int status;
+        bool usageOnStandardOutput; // else on standard error
+    };
+    const Case kCases[] = {
+        {{"-h"}, true, 0, true},
+        {{"--help"}, true, 0, true},
+        {{"-h"}, false, 0, true},
+        {{"--help"}, false, 0, true},
+        {{"-d", "-h"}, false, 0, true},
+        {{"-x"}, true, 2, false},
+        {{"--bogus"}, true, 2, false},
+        {{"--bogus"}, false, 2, false},
+        {{"-d", "extra"}, true, 2, false},
+        {{"-h", "extra"}, false, 0, true}, // asking for help wins
+    };
+    for (const Case& c : kCases) {
+        std::string name;
+        for (const std::string& part : c.switches)
+            name += part + " ";
+        SCOPED_TRACE(name + (c.display ? "with a display" : "without a display"));
+        std::vector<std::string> arguments{m_Program};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const std::string output = m_Folder / "usage-out";
+        const std::string errors = m_Folder / "usage-err";
+        const std::vector<std::string> unset =
+            c.display ? std::vector<std::string>{} : std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY"};
+        const pid_t pid = Spawn(arguments, output, errors, unset);
         ASSERT_GT(pid, 0);
-        const std::optional<int> status = WaitForExit(pid);
-        ASSERT_TRUE(status.has_value());
-        EXPECT_NE(*status, 0);
-        const std::string output = Output(pid);
-        EXPECT_NE(output.find("--disable-dialup"), std::string::npos) << output;
-        EXPECT_NE(output.find("--disable-large-systray"), std::string::npos) << output;
+        EXPECT_EQ(WaitForExit(pid), c.status);
+        const std::string out = AppTest::ReadFile(output).value_or("");
+        const std::string err = AppTest::ReadFile(errors).value_or("");
+        const std::string& usage = c.usageOnStandardOutput ? out : err;
+        const std::string& other = c.usageOnStandardOutput ? err : out;
+        for (const char* line : {"--disable-dialup", "--disable-systray", "--disable-large-systray", "--help"})
+            EXPECT_NE(usage.find(line), std::string::npos) << line << " in " << usage;
+        EXPECT_EQ(usage.find("Windows"), std::string::npos) << usage;
+        EXPECT_EQ(other, "");
         // It never got as far as the single-instance lock or the service.
         EXPECT_FALSE(Exists(HomeFile(".talveralock")));
         EXPECT_FALSE(Exists(m_ServiceName));
     }
+}
+
+TEST_F(StartupTest, WithoutADisplayAPlainStartFailsWithAMessage)
+{
+    const std::string output = m_Folder / "plain-out";
+    const std::string errors = m_Folder / "plain-err";
+    const pid_t pid = Spawn({m_Program, "-d"}, output, errors, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForExit(pid), 1);
+    EXPECT_NE(AppTest::ReadFile(errors).value_or(""), "");
+}
+
+TEST_F(StartupTest, ANormalRunWritesNothingToStandardError)
+{
+    const std::string output = m_Folder / "run-out";
+    const std::string errors = m_Folder / "run-err";
+    const pid_t pid = Spawn({m_Program, "-d"}, output, errors);
+    ASSERT_TRUE(WaitForService(pid));
+    EXPECT_TRUE(WaitForWindow(kLoginTitle));
+    ASSERT_EQ(Terminate(pid), 0);
+    EXPECT_EQ(AppTest::ReadFile(errors).value_or("<missing>"), "");
 }
 
 TEST_F(StartupTest, SecondStartHandsOverToTheFirstAndExits)
