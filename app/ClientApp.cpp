@@ -133,13 +133,15 @@ bool CClientApp::OnInit()
     wxLog::SetLogLevel(wxLOG_Info);
     ApplyCommandLine();
 
+    // Modal windows are counted from the first one on, so that the end of the session can end
+    // them; the box that says another copy runs is one.
+    CModalWindows::Get();
+    InstallEndOfSessionSignals();
+
     m_InstanceChecker = std::make_unique<wxSingleInstanceChecker>(kInstanceLockName);
     if (m_InstanceChecker->IsAnotherRunning())
         return HandOverToRunningCopy();
 
-    // Modal windows are counted from the first one on, so that the end of the session can end them.
-    CModalWindows::Get();
-    InstallEndOfSessionSignals();
 
     GetApplicationState().m_ForceFile = false;
     wxSocketBase::Initialize();
@@ -267,6 +269,7 @@ int CClientApp::OnExit()
     m_SignalSources.clear();
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
+    StopPortMapping();
     m_InstanceChecker.reset();
     if (m_DialUpManager) {
         GetApplicationState().m_DialUpManager = nullptr;
