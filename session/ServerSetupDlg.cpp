@@ -120,10 +120,9 @@ CServerSetupDlg::CServerSetupDlg(wxWindow* parent)
         Control<wxTextCtrl>(this, id)->SetMaxLength(length);
     }
 
-    long lan = 0;
+    // The address a login would use, before any login stored one.
     if (wxConfigBase* config = wxConfigBase::Get(false))
-        config->Read("/InternalIP", &lan, 0);
-    ShowLanAddress(lan);
+        ShowLanAddress(LanAddressToUse(*config));
 
     const bool nobodyLoggedIn = CountSessions() == 0;
     Control<wxTextCtrl>(this, ID_SETUP_SERVER)->Enable(nobodyLoggedIn);

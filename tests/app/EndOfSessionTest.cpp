@@ -130,6 +130,8 @@ TEST_F(EndOfSessionTest, LoggedInClientEndsWithTheSession)
     Open(EOpen::LogIn);
     ASSERT_TRUE(WaitForText(UserStore(), std::string("LastLoginUser=") + kUser, 20s)) << Output(pid);
     ExpectCleanEnd(pid);
+    // Diagnostics of the login (the punch port, port mapping) stay off a normal run's output.
+    EXPECT_EQ(Output(pid).find("Debug:"), std::string::npos) << Output(pid);
 }
 
 } // namespace

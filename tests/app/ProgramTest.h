@@ -1,8 +1,9 @@
 #pragma once
 // Starts the real program in a private world: a copy of it in a temporary folder (so that an
 // installation file can sit beside it) and temporary home, configuration and runtime folders.
-// Every program a test starts is killed when the test ends. Windows are found with xwininfo and
-// driven with xdotool, as a person would: by keyboard.
+// Every program a test starts is killed when the test ends. Each test has an X server of its own
+// (other tests' windows share the suite's display and carry the same titles); windows are found
+// with xwininfo and driven with xdotool, as a person would: by keyboard.
 #include "core/RemoteControl.h"
 
 #include "app/AppTestSupport.h"
@@ -60,6 +61,39 @@ protected:
         ::chmod(m_Program.c_str(), 0700);
         m_ServiceName = BuildIpcServiceName(m_Folder / "run", wxGetUserId().utf8_string());
         ASSERT_FALSE(m_ServiceName.empty());
+        StartDisplay();
+    }
+
+    // Starts a private Xvfb and points every program started at it; without one the programs
+    // use the suite's display.
+    void StartDisplay()
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, pipe[0]);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string fd = std::to_string(pipe[1]);
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", nullptr};
+        pid_t pid = -1;
+        const int result =
+            ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        std::string number;
+        char c = 0;
+        while (result == 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(pipe[0]);
+        if (result != 0)
+            return;
+        m_Display = pid;
+        if (!number.empty())
+            m_DisplayEnvironment = {"DISPLAY=:" + number};
     }
 
     void TearDown() override
@@ -67,6 +101,10 @@ protected:
         for (const pid_t pid : m_Started) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
+        }
+        if (m_Display > 0) {
+            ::kill(m_Display, SIGTERM);
+            ::waitpid(m_Display, nullptr, 0);
         }
     }
 
@@ -91,10 +129,14 @@ protected:
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
             const std::string name = text.substr(0, text.find('='));
+            const bool display = name == "DISPLAY" || name == "XAUTHORITY";
             if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" &&
+                !(display && !m_DisplayEnvironment.empty()) &&
                 std::find(unset.begin(), unset.end(), name) == unset.end())
                 environment.push_back(text);
         }
+        if (std::find(unset.begin(), unset.end(), "DISPLAY") == unset.end())
+            environment.insert(environment.end(), m_DisplayEnvironment.begin(), m_DisplayEnvironment.end());
         environment.push_back("HOME=" + (m_Folder / "home"));
         environment.push_back("XDG_CONFIG_HOME=" + (m_Folder / "config"));
         environment.push_back("XDG_RUNTIME_DIR=" + (m_Folder / "run"));
@@ -244,6 +286,8 @@ protected:
     }
 
     AppTest::CTempFolder m_Folder;
+    pid_t m_Display = -1;
+    std::vector<std::string> m_DisplayEnvironment;
     // "NAME=value" entries added to the environment of every program started.
     std::vector<std::string> m_ExtraEnvironment;
     std::string m_Program;
