@@ -1,7 +1,6 @@
 #include "core/EventLogDlg.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/BuiltinImages.h"
 #include "core/ErrorMessage.h"
@@ -89,16 +88,7 @@ CEventLogDlg::CEventLogDlg(std::int32_t accountId)
     m_List->AssignImageList(images, wxIMAGE_LIST_SMALL);
     // The time's form follows the locale: the column is as wide as its widest time and the sort
     // mark, never narrower than its usual 150 pixels.
-    std::tm widest{};
-    widest.tm_year = 2028 - 1900;
-    widest.tm_mon = 8;
-    widest.tm_mday = 27;
-    widest.tm_hour = 23;
-    widest.tm_min = 58;
-    widest.tm_sec = 58;
-    widest.tm_isdst = -1;
-    const int timeWidth = m_List->GetTextExtent(wxString::FromUTF8(FormatEventTime(std::mktime(&widest)))).x;
-    // The user column holds a full name in the usual font, wider than the 100 pixels of old.
+    const int timeWidth = m_List->GetTextExtent(wxString::FromUTF8(WidestEventTimeText())).x;
     const int columns[] = {std::max(FromDIP(150), timeWidth + FromDIP(40)), FromDIP(140), FromDIP(250), FromDIP(110)};
     m_List->AppendColumn(_("Time"), wxLIST_FORMAT_LEFT, columns[0]);
     m_List->AppendColumn(_("User"), wxLIST_FORMAT_LEFT, columns[1]);

@@ -8,8 +8,6 @@
 #include "layouts/CoreLayouts.h"
 
 #include <wx/listctrl.h>
-
-#include <ctime>
 #include <wx/menu.h>
 
 #include <gtest/gtest.h>
@@ -164,15 +162,7 @@ TEST_F(EventLogWindowTest, WindowIsMadeHiddenWithColumnsAndMenus)
     const char* titles[] = {"Time", "User", "Event", "IP Address"};
     const int widths[] = {150, 140, 250, 110};
     // The time column holds the widest time of the locale's form, whatever it is.
-    std::tm late{};
-    late.tm_year = 2028 - 1900;
-    late.tm_mon = 11;
-    late.tm_mday = 28;
-    late.tm_hour = 23;
-    late.tm_min = 58;
-    late.tm_sec = 58;
-    late.tm_isdst = -1;
-    const int timeText = list->GetTextExtent(wxString::FromUTF8(FormatEventTime(std::mktime(&late)))).x;
+    const int timeText = list->GetTextExtent(wxString::FromUTF8(WidestEventTimeText())).x;
     int total = 0;
     for (int c = 0; c < 4; ++c) {
         wxListItem item;
