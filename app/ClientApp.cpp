@@ -2,8 +2,8 @@
 
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
-#include "core/ModalWindows.h"
 #include "core/InstallationConfig.h"
+#include "core/ModalWindows.h"
 #include "core/ProgramFolder.h"
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
@@ -141,7 +141,6 @@ bool CClientApp::OnInit()
     m_InstanceChecker = std::make_unique<wxSingleInstanceChecker>(kInstanceLockName);
     if (m_InstanceChecker->IsAnotherRunning())
         return HandOverToRunningCopy();
-
 
     GetApplicationState().m_ForceFile = false;
     wxSocketBase::Initialize();
@@ -341,7 +340,8 @@ void CClientApp::OnEndOfSessionTimer(wxTimerEvent& /*event*/)
         return;
     // A loop that does not end would keep the program past the end of the session: save what
     // can be saved and go.
-    std::fprintf(stderr, "A modal window did not close at the end of the session; ending without closing windows.\n");
+    std::fprintf(stderr, "A modal window did not close at the end of the session; "
+                         "ending without closing windows.\n");
     if (wxConfigBase* config = wxConfigBase::Get(false))
         config->Flush();
     std::_Exit(START_UP_EXIT_FAILED);

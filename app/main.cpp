@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     switch (commandLine.m_Outcome) {
     case CCommandLine::EOutcome::Help:
         std::fputs(commandLine.m_Usage.c_str(), stdout);
-        return START_UP_EXIT_HANDED_OVER;
+        return START_UP_EXIT_HELP;
     case CCommandLine::EOutcome::Mistake:
         if (!commandLine.m_Mistake.empty())
             std::fprintf(stderr, "%s\n", commandLine.m_Mistake.c_str());
