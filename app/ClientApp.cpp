@@ -21,6 +21,7 @@
 #include "session/LoginFrame.h"
 #include "session/MessageDispatcher.h"
 #include "session/ScreenSaverProbe.h"
+#include "session/ServerSession.h"
 #include "session/SharedFiles.h"
 
 #include <cryptopp/osrng.h>
@@ -269,6 +270,7 @@ int CClientApp::OnExit()
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
     StopPortMapping();
+    CloseWindowsAndSessions();
     m_InstanceChecker.reset();
     if (m_DialUpManager) {
         GetApplicationState().m_DialUpManager = nullptr;
@@ -345,6 +347,23 @@ void CClientApp::OnEndOfSessionTimer(wxTimerEvent& /*event*/)
     if (wxConfigBase* config = wxConfigBase::Get(false))
         config->Flush();
     std::_Exit(START_UP_EXIT_FAILED);
+}
+
+void CClientApp::CloseWindowsAndSessions()
+{
+    // Windows hold the account data of their sessions, so they go first, as the class library
+    // would delete them after this; then the sessions that logged off at the end of the desktop
+    // session let go of their accounts.
+    DeletePendingObjects();
+    while (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst()) {
+        wxWindow* window = node->GetData();
+        wxTopLevelWindows.Erase(node);
+        delete window;
+    }
+    std::vector<CClientCore*> accounts;
+    ForEachSession([&accounts](CServerSession& session) { accounts.push_back(session.GetClientCore()); });
+    for (CClientCore* account : accounts)
+        UnregisterSession(account);
 }
 
 void CClientApp::FinishEndOfSession()

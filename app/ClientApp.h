@@ -76,6 +76,7 @@ private:
     void InstallEndOfSessionSignals();
     void OnEndOfSessionTimer(wxTimerEvent& event);
     void FinishEndOfSession();
+    void CloseWindowsAndSessions();
 
     std::unique_ptr<wxDialUpManager> m_DialUpManager;
     wxLocale m_Locale;

@@ -119,6 +119,27 @@ protected:
         ASSERT_TRUE(AppTest::WriteFile(UserStore(), text));
     }
 
+    // The sanitizer options of the test run, and in a sanitized build those under which the
+    // desktop libraries' own leaks at exit do not count against the program.
+    static std::vector<std::string> SanitizerEnvironment()
+    {
+        std::vector<std::string> entries;
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS"}) {
+            const char* value = std::getenv(name);
+            std::string options = value ? value : "";
+#if defined(__SANITIZE_ADDRESS__)
+            const std::string own = std::string(name) == "ASAN_OPTIONS"
+                                        ? "fast_unwind_on_malloc=0"
+                                        : std::string("suppressions=") + TALVERA_SOURCE_DIR +
+                                              "/tests/data/sanitizer/desktop-libraries.supp:print_suppressions=0";
+            options = options.empty() ? own : options + ":" + own;
+#endif
+            if (!options.empty())
+                entries.push_back(std::string(name) + "=" + options);
+        }
+        return entries;
+    }
+
     // Starts a program with an argument vector and the test's environment (less the variables
     // named in `unset`); its output goes to "<output>", its error output there too unless
     // "<errors>" is given.
@@ -130,7 +151,8 @@ protected:
             const std::string text = *entry;
             const std::string name = text.substr(0, text.find('='));
             const bool display = name == "DISPLAY" || name == "XAUTHORITY";
-            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" &&
+            const bool sanitizer = name == "ASAN_OPTIONS" || name == "LSAN_OPTIONS";
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" && !sanitizer &&
                 !(display && !m_DisplayEnvironment.empty()) &&
                 std::find(unset.begin(), unset.end(), name) == unset.end())
                 environment.push_back(text);
@@ -141,6 +163,8 @@ protected:
         environment.push_back("XDG_CONFIG_HOME=" + (m_Folder / "config"));
         environment.push_back("XDG_RUNTIME_DIR=" + (m_Folder / "run"));
         environment.insert(environment.end(), m_ExtraEnvironment.begin(), m_ExtraEnvironment.end());
+        for (const std::string& entry : SanitizerEnvironment())
+            environment.push_back(entry);
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
