@@ -24,9 +24,11 @@ namespace {
 // Controls that show a text of their own.
 bool ShowsText(const wxWindow* window)
 {
-    return wxDynamicCast(window, wxStaticText) || wxDynamicCast(window, wxGenericStaticText) ||
-           wxDynamicCast(window, wxButton) || wxDynamicCast(window, wxCheckBox) ||
-           wxDynamicCast(window, wxRadioButton);
+    for (const wxClassInfo* kind : {wxCLASSINFO(wxStaticText), wxCLASSINFO(wxGenericStaticText), wxCLASSINFO(wxButton),
+                                    wxCLASSINFO(wxCheckBox), wxCLASSINFO(wxRadioButton)})
+        if (window->IsKindOf(kind))
+            return true;
+    return false;
 }
 
 // Returns how many controls with a text it looked at.
