@@ -82,7 +82,7 @@ wxSizer* NewVersionDlgLayout(wxWindow* parent, const wxString& downloadPage, con
     column->Add(MakeLink(parent, ID_NEW_VERSION_PAGE_LINK, _("Download Page: ") + downloadPage,
                          wxALIGN_CENTRE_HORIZONTAL, makeLink),
                 0, wxEXPAND | wxBOTTOM, gap);
-    // No installer or archive is built for this system: its download is the download page's.
+    // No Windows installer or archive: the one direct link is this system's own download.
     column->Add(MakeLink(parent, ID_NEW_VERSION_PLATFORM_LINK, _("Direct link to the download for Linux"),
                          wxALIGN_CENTRE_HORIZONTAL, makeLink),
                 0, wxEXPAND | wxBOTTOM, parent->FromDIP(kGroupGap));
