@@ -6,6 +6,7 @@
 #include "core/Autostart.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
+#include "core/ModalWindows.h"
 #include "core/ProgramFolder.h"
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
@@ -23,12 +24,14 @@
 #include "session/LoginFrame.h"
 #include "session/MessageDispatcher.h"
 #include "session/ScreenSaverProbe.h"
+#include "session/ServerSession.h"
 #include "session/SharedFiles.h"
 
 #include <cryptopp/osrng.h>
 
+#include <glib-unix.h>
+
 #include <wx/clipbrd.h>
-#include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/dialup.h>
 #include <wx/filesys.h>
@@ -38,6 +41,7 @@
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/socket.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <csignal>
@@ -46,16 +50,6 @@
 #include <ctime>
 
 namespace {
-
-const wxCmdLineEntryDesc kSwitches[] = {
-    {wxCMD_LINE_SWITCH, "d", "disable-dialup", "disable the dial-up manager", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, "s", "disable-systray", "disable the system tray icon (Windows and Linux only)",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, "l", "disable-large-systray",
-     "use 16x16 icons instead of 24x24 in the system tray (Linux only)", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, "h", "help", "displays help on the command line parameters", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_OPTION_HELP},
-    wxCMD_LINE_DESC_END};
 
 constexpr char kInstanceLockName[] = ".talveralock";
 constexpr char kAlreadyRunningCaption[] = "Error: Talvera Already Running";
@@ -66,6 +60,20 @@ constexpr char kAlreadyRunningText[] =
 constexpr unsigned long kDialUpShutdownWaitMs = 500;
 
 int g_StartUpExitCode = START_UP_EXIT_FAILED;
+CCommandLine g_CommandLine;
+
+// How often the end of the session looks whether every modal loop has unwound, and how long it
+// waits for that before the program ends regardless.
+constexpr int kEndOfSessionPollMs = 50;
+constexpr long long kEndOfSessionBoundMs = 5000;
+
+// GLib delivers the signal from whichever loop runs, the loop of a native message box included.
+gboolean OnEndOfSessionSignal(gpointer /*data*/)
+{
+    if (auto* app = dynamic_cast<CClientApp*>(wxApp::GetInstance()))
+        app->BeginEndOfSession();
+    return G_SOURCE_CONTINUE;
+}
 
 // wx registers some handlers (BMP) itself; a second one of a type is only noise in the log.
 void AddImageHandler(std::unique_ptr<wxImageHandler> handler)
@@ -82,7 +90,11 @@ wxBEGIN_EVENT_TABLE(CClientApp, wxApp)
     EVT_QUERY_END_SESSION(CClientApp::OnQueryEndSession)
 wxEND_EVENT_TABLE()
 
-CClientApp::CClientApp() = default;
+CClientApp::CClientApp()
+{
+    m_EndOfSessionTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CClientApp::OnEndOfSessionTimer, this, m_EndOfSessionTimer.GetId());
+}
 
 CClientApp::~CClientApp()
 {
@@ -92,6 +104,11 @@ CClientApp::~CClientApp()
 int CClientApp::GetStartUpExitCode()
 {
     return g_StartUpExitCode;
+}
+
+void CClientApp::SetCommandLine(const CCommandLine& commandLine)
+{
+    g_CommandLine = commandLine;
 }
 
 // Connects the subsystems through their seams; before the first login can start.
@@ -120,17 +137,18 @@ static void InstallSubsystems()
 bool CClientApp::OnInit()
 {
     g_StartUpExitCode = START_UP_EXIT_FAILED;
-    if (!ParseCommandLine()) {
-        g_StartUpExitCode = START_UP_EXIT_USAGE;
-        return false;
-    }
+    // Diagnostics for developers stay out of a normal run's standard error.
+    wxLog::SetLogLevel(wxLOG_Info);
+    ApplyCommandLine();
+
+    // Modal windows are counted from the first one on, so that the end of the session can end
+    // them; the box that says another copy runs is one.
+    CModalWindows::Get();
+    InstallEndOfSessionSignals();
 
     m_InstanceChecker = std::make_unique<wxSingleInstanceChecker>(kInstanceLockName);
     if (m_InstanceChecker->IsAnotherRunning())
         return HandOverToRunningCopy();
-
-    // A session manager ends the desktop session with SIGTERM: log off and save as on a query.
-    SetSignalHandler(SIGTERM, &CClientApp::OnTerminateSignal);
 
     GetApplicationState().m_ForceFile = false;
     wxSocketBase::Initialize();
@@ -186,28 +204,16 @@ bool CClientApp::OnInit()
     return true;
 }
 
-bool CClientApp::ParseCommandLine()
+void CClientApp::ApplyCommandLine()
 {
-    wxCmdLineParser parser(kSwitches, argc, argv);
-    int result = 0;
-    {
-        wxLogNull noLog;
-        result = parser.Parse(false);
-    }
-    if (result != 0 || parser.Found("h")) {
-        parser.Usage();
-        return false;
-    }
-
     CApplicationState& state = GetApplicationState();
-    if (!parser.Found("d")) {
+    if (!g_CommandLine.m_DisableDialUp) {
         wxLogNull noLog;
         m_DialUpManager.reset(wxDialUpManager::Create());
     }
     state.m_DialUpManager = m_DialUpManager.get();
-    state.m_TrayIconEnabled = !parser.Found("s");
-    state.m_LargeTrayIcons = !parser.Found("l");
-    return true;
+    state.m_TrayIconEnabled = !g_CommandLine.m_DisableTrayIcon;
+    state.m_LargeTrayIcons = !g_CommandLine.m_SmallTrayIcons;
 }
 
 bool CClientApp::HandOverToRunningCopy()
@@ -264,8 +270,14 @@ void CClientApp::SeedRandomGenerator()
 
 int CClientApp::OnExit()
 {
+    m_EndOfSessionTimer.Stop();
+    for (const unsigned int source : m_SignalSources)
+        g_source_remove(source);
+    m_SignalSources.clear();
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
+    StopPortMapping();
+    CloseWindowsAndSessions();
     m_InstanceChecker.reset();
     if (m_DialUpManager) {
         GetApplicationState().m_DialUpManager = nullptr;
@@ -299,8 +311,7 @@ void CClientApp::OnAssertFailure(const wxChar* file, int line, const wxChar* fun
 
 void CClientApp::OnQueryEndSession(wxCloseEvent& /*event*/)
 {
-    LogOffAllSessions(true);
-    CloseLoginFrame();
+    BeginEndOfSession();
 }
 
 void CClientApp::OnDialUpEvent(wxDialUpEvent& event)
@@ -310,13 +321,64 @@ void CClientApp::OnDialUpEvent(wxDialUpEvent& event)
     CloseDialUpWindow();
 }
 
-void CClientApp::OnTerminateSignal(int /*signal*/)
+void CClientApp::InstallEndOfSessionSignals()
 {
-    // Runs from the event loop on the main thread, not in the signal's context.
+    // A session manager ends the desktop session with SIGTERM; a terminal sends SIGINT or SIGHUP.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        m_SignalSources.push_back(g_unix_signal_add(signal, &OnEndOfSessionSignal, nullptr));
+}
+
+void CClientApp::BeginEndOfSession()
+{
+    if (m_EndOfSessionStartMs >= 0)
+        return;
+    m_EndOfSessionStartMs = wxGetLocalTimeMillis().GetValue();
+    CModalWindows::Get().EndAll();
+    m_EndOfSessionTimer.Start(kEndOfSessionPollMs);
+}
+
+void CClientApp::OnEndOfSessionTimer(wxTimerEvent& /*event*/)
+{
+    CModalWindows& modal = CModalWindows::Get();
+    if (!modal.IsAnyModalLoopRunning()) {
+        FinishEndOfSession();
+        return;
+    }
+    modal.EndAll();
+    if (wxGetLocalTimeMillis().GetValue() - m_EndOfSessionStartMs < kEndOfSessionBoundMs)
+        return;
+    // A loop that does not end would keep the program past the end of the session: save what
+    // can be saved and go.
+    std::fprintf(stderr, "A modal window did not close at the end of the session; "
+                         "ending without closing windows.\n");
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        config->Flush();
+    std::_Exit(START_UP_EXIT_FAILED);
+}
+
+void CClientApp::CloseWindowsAndSessions()
+{
+    // Windows hold the account data of their sessions, so they go first, as the class library
+    // would delete them after this; then the sessions that logged off at the end of the desktop
+    // session let go of their accounts.
+    DeletePendingObjects();
+    while (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst()) {
+        wxWindow* window = node->GetData();
+        wxTopLevelWindows.Erase(node);
+        delete window;
+    }
+    std::vector<CClientCore*> accounts;
+    ForEachSession([&accounts](CServerSession& session) { accounts.push_back(session.GetClientCore()); });
+    for (CClientCore* account : accounts)
+        UnregisterSession(account);
+}
+
+void CClientApp::FinishEndOfSession()
+{
+    m_EndOfSessionTimer.Stop();
     LogOffAllSessions(true);
     CloseLoginFrame();
-    if (wxAppConsole* app = wxApp::GetInstance())
-        app->ExitMainLoop();
+    ExitMainLoop();
 }
 
 bool CClientApp::IsTrayIconEnabled() const

@@ -8,11 +8,15 @@
 // Code below the program reads what start-up decided through GetApplicationState()
 // (session/AppServices.h); wxGetApp() is for the program's own folder only.
 
+#include "app/CommandLine.h"
+
 #include <wx/app.h>
 #include <wx/intl.h>
+#include <wx/timer.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRemoteServer;
 class wxDialUpEvent;
@@ -23,8 +27,9 @@ class wxSingleInstanceChecker;
 enum EStartUpExit : int
 {
     START_UP_EXIT_HANDED_OVER = 0, // another copy runs and was asked to show its login window
+    START_UP_EXIT_HELP = 0,        // "-h": the usage text was asked for
     START_UP_EXIT_FAILED = 1,      // another copy runs but could not be reached, or wx did not start
-    START_UP_EXIT_USAGE = 2        // "-h" or a command line that is not understood
+    START_UP_EXIT_USAGE = 2        // a command line that is not understood
 };
 
 class CClientApp : public wxApp
@@ -52,21 +57,34 @@ public:
 
     // Why the last OnInit in this process returned false.
     static int GetStartUpExitCode();
+    // The command line as main() read it, before the application object exists.
+    static void SetCommandLine(const CCommandLine& commandLine);
+
+    // The end of the desktop session (SIGTERM, SIGINT, SIGHUP): ends every modal loop, then logs
+    // every session off, closes the login window and leaves the main loop. Windows close only
+    // once no modal loop runs on the stack any more.
+    void BeginEndOfSession();
 
 private:
-    bool ParseCommandLine();
+    void ApplyCommandLine();
     bool HandOverToRunningCopy();
     void ChooseSettingsStore();
     void InitLocale();
     void SeedRandomGenerator();
     void OnQueryEndSession(wxCloseEvent& event);
     void OnDialUpEvent(wxDialUpEvent& event);
-    static void OnTerminateSignal(int signal);
+    void InstallEndOfSessionSignals();
+    void OnEndOfSessionTimer(wxTimerEvent& event);
+    void FinishEndOfSession();
+    void CloseWindowsAndSessions();
 
     std::unique_ptr<wxDialUpManager> m_DialUpManager;
     wxLocale m_Locale;
     std::unique_ptr<wxSingleInstanceChecker> m_InstanceChecker;
     std::unique_ptr<CRemoteServer> m_RemoteServer;
+    wxTimer m_EndOfSessionTimer;
+    long long m_EndOfSessionStartMs = -1; // -1: the session is not ending
+    std::vector<unsigned int> m_SignalSources;
 
     wxDECLARE_EVENT_TABLE();
 };

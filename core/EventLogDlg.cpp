@@ -1,5 +1,7 @@
 #include "core/EventLogDlg.h"
 
+#include <algorithm>
+
 #include "core/BuiltinImages.h"
 #include "core/ErrorMessage.h"
 #include "core/PreferenceStore.h"
@@ -84,11 +86,21 @@ CEventLogDlg::CEventLogDlg(std::int32_t accountId)
     images->Add(GetSortDownIcon());
     images->Add(GetSortUpIcon());
     m_List->AssignImageList(images, wxIMAGE_LIST_SMALL);
-    m_List->AppendColumn(_("Time"), wxLIST_FORMAT_LEFT, 150);
-    m_List->AppendColumn(_("User"), wxLIST_FORMAT_LEFT, 100);
-    m_List->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, 250);
-    m_List->AppendColumn(_("IP Address"), wxLIST_FORMAT_LEFT, 110);
+    // The time's form follows the locale: the column is as wide as its widest time and the sort
+    // mark, never narrower than its usual 150 pixels.
+    const int timeWidth = m_List->GetTextExtent(wxString::FromUTF8(WidestEventTimeText())).x;
+    const int columns[] = {std::max(FromDIP(150), timeWidth + FromDIP(40)), FromDIP(140), FromDIP(250), FromDIP(110)};
+    m_List->AppendColumn(_("Time"), wxLIST_FORMAT_LEFT, columns[0]);
+    m_List->AppendColumn(_("User"), wxLIST_FORMAT_LEFT, columns[1]);
+    m_List->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, columns[2]);
+    m_List->AppendColumn(_("IP Address"), wxLIST_FORMAT_LEFT, columns[3]);
     UpdateColumnImages();
+    const int allColumns = columns[0] + columns[1] + columns[2] + columns[3] + FromDIP(4);
+    if (allColumns > m_List->GetSize().x) {
+        m_List->SetMinSize(wxSize(allColumns, m_List->GetSize().y));
+        panel->GetSizer()->SetSizeHints(panel);
+        Fit();
+    }
 
     wxMenuBar* menuBar = EventLogMenuBar();
     RemoveHelpDonateItem(menuBar, accountId);

@@ -20,6 +20,19 @@ std::string FormatEventTime(std::time_t time)
     return std::string(buffer, length);
 }
 
+std::string WidestEventTimeText()
+{
+    std::tm widest{};
+    widest.tm_year = 2028 - 1900;
+    widest.tm_mon = 8; // September
+    widest.tm_mday = 27;
+    widest.tm_hour = 23;
+    widest.tm_min = 58;
+    widest.tm_sec = 58;
+    widest.tm_isdst = -1;
+    return FormatEventTime(std::mktime(&widest));
+}
+
 std::string FormatEventFileLine(const std::string& timeText, const CEventLogEntry& entry,
                                 const std::string& noContactText)
 {

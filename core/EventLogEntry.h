@@ -25,6 +25,9 @@ bool IsLoggedEntry(const CEventLogEntry& entry);
 
 // The local date and time in the C library's "%c" form.
 std::string FormatEventTime(std::time_t time);
+// The text of a time as wide as any in the locale's form (two digits in every field), which the
+// time column of the window must hold.
+std::string WidestEventTimeText();
 
 // A line of the events file: time, alias (or noContactText), event, detail, each followed by a
 // tab, then CR LF. The bytes of the texts are written as they are.

@@ -44,8 +44,6 @@ CNewVersionDlg::CNewVersionDlg(wxWindow* parent, std::int32_t accountId, char os
     const std::optional<CAccountView> account = FindAccount(accountId);
     SetIcons(account ? account->m_Preferences->m_Theme.GetInfoIcons() : ::GetInfoIcons());
 
-    if (auto* installer = wxDynamicCast(FindWindow(ID_NEW_VERSION_INSTALLER_LINK), wxHyperLink))
-        installer->SetURL(GetDownloadUrl("WindowsSetup"));
     if (auto* page = wxDynamicCast(FindWindow(ID_NEW_VERSION_PAGE_LINK), wxHyperLink)) {
         page->SetURL(GetDownloadPageUrl());
         page->SetLinkStyle(true, false);

@@ -104,8 +104,9 @@ int AddUPnPPortMappings(CPortMappingGateway& gateway, const std::string& interna
 
 CPortMapper& CPortMapper::Get()
 {
-    static CPortMapper mapper;
-    return mapper;
+    // Never destroyed: a discovery in flight at exit may outlive every destructor (see Stop).
+    static CPortMapper* mapper = new CPortMapper;
+    return *mapper;
 }
 
 CPortMapper::CPortMapper() : m_Thread(&CPortMapper::Run, this)
@@ -114,12 +115,25 @@ CPortMapper::CPortMapper() : m_Thread(&CPortMapper::Run, this)
 
 CPortMapper::~CPortMapper()
 {
+    Stop();
+}
+
+void CPortMapper::Stop()
+{
+    bool busy = false;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Stop = true;
+        busy = m_Busy;
     }
     m_Changed.notify_all();
-    if (m_Thread.joinable())
+    if (!m_Thread.joinable())
+        return;
+    // A gateway discovery cannot be interrupted and takes seconds; the program does not wait for
+    // it. The thread ends after its job, and the mapper is never freed under it.
+    if (busy)
+        m_Thread.detach();
+    else
         m_Thread.join();
 }
 
@@ -200,6 +214,11 @@ void CPortMapper::DoRemove()
     m_Tcp.reset();
     m_Udp.reset();
     m_Gateway.reset();
+}
+
+void StopPortMapping()
+{
+    CPortMapper::Get().Stop();
 }
 
 void StartPortMapping(CClientCore& account)

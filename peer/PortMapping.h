@@ -73,6 +73,8 @@ public:
     void Start(const std::string& internalClient, std::uint16_t port = 4137);
     // Main thread: asks for the removal of whatever was mapped.
     void RemoveAll();
+    // At exit: ends the worker thread without waiting for a job in flight; later jobs are dropped.
+    void Stop();
     // Tests: waits until every job handed over so far is done.
     bool WaitUntilIdle(std::chrono::milliseconds wait);
     bool IsMapped(const std::string& protocol) const;
@@ -97,5 +99,7 @@ private:
     bool m_UdpMapped = false;
 };
 
+// At exit: stops the port-mapping thread without waiting for a gateway discovery in flight.
+void StopPortMapping();
 // After a login with UPnP on: maps the peer port for the account's LAN address.
 void StartPortMapping(CClientCore& account);

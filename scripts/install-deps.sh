@@ -6,7 +6,7 @@ packages=(
   libwxgtk3.2-dev libcrypto++-dev libspeex-dev portaudio19-dev libexpat1-dev zlib1g-dev
   libminiupnpc-dev libxss-dev libcanberra-dev libsecret-1-dev libgtk-3-dev
   libgtest-dev libgmock-dev googletest
-  xvfb xauth x11-utils imagemagick python3 python3-cryptography
+  xvfb xauth x11-utils xdotool imagemagick python3 python3-cryptography
 )
 missing=()
 for package in "${packages[@]}"; do

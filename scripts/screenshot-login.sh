@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the login screenshot tool and makes a picture of the login window with two remembered
-# users, and one of the Server Setup dialog, under Xvfb: build/screenshots/login.png and
-# build/screenshots/server-setup.png (or under $BUILD_DIR).
+# users, one of the Server Setup dialog and one of Server Unreachable, under Xvfb:
+# build/screenshots/{login,server-setup,unreachable}.png (or under $BUILD_DIR).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -10,10 +10,12 @@ ninja -C "$build" -j "${JOBS:-2}" login-screenshot
 mkdir -p "$build/screenshots"
 output="$build/screenshots/login.png"
 setup="$build/screenshots/server-setup.png"
-rm -f "$output" "$setup"
+unreachable="$build/screenshots/unreachable.png"
+rm -f "$output" "$setup" "$unreachable"
 xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/tools/login-screenshot" "$output" -
 xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/tools/login-screenshot" --setup "$setup"
-test -s "$output"
-test -s "$setup"
-echo "$output"
-echo "$setup"
+xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/tools/login-screenshot" --unreachable "$unreachable"
+for picture in "$output" "$setup" "$unreachable"; do
+    test -s "$picture"
+    echo "$picture"
+done

@@ -1,5 +1,10 @@
 #include "session/DetachedModeInfoDlg.h"
 
+// Before the link's generic label, which hides the native one otherwise.
+#include <wx/stattext.h>
+
+#include "layouts/LayoutSpacing.h"
+
 #include "core/BuiltinImages.h"
 #include "core/HyperLink.h"
 #include "core/ProductLinks.h"
@@ -10,7 +15,6 @@
 #include <wx/checkbox.h>
 #include <wx/generic/stattextg.h>
 #include <wx/sizer.h>
-#include <wx/textctrl.h>
 
 #include <unordered_map>
 
@@ -36,23 +40,21 @@ wxSizer* DetachedModeInfoDlgLayout(wxWindow* parent, const wxString& webSite,
                 return made;
         return new wxGenericStaticText(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, "HyperLink");
     };
+    const int gap = parent->FromDIP(kControlGap);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxTextCtrl(parent, ID_DETACHED_INFO_TEXT, CDetachedModeInfoDlg::GetExplanation(), wxDefaultPosition,
-                            wxSize(300, 150), wxTE_MULTILINE | wxTE_READONLY),
-             0, wxEXPAND | wxALL, 5);
+    // The whole explanation shows: the text wraps and the dialog grows to hold it.
+    auto* text = new wxStaticText(parent, ID_DETACHED_INFO_TEXT, CDetachedModeInfoDlg::GetExplanation());
+    text->Wrap(parent->FromDIP(kTextWrapWidth));
+    top->Add(text, 0, wxEXPAND | wxBOTTOM, parent->FromDIP(kGroupGap));
     top->Add(link(ID_DETACHED_INFO_FAQ_LINK, "View FAQ entry about detached mode"), 0,
-             wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    top->Add(link(ID_DETACHED_INFO_SITE_LINK, "Website: " + webSite), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+             wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, gap);
+    top->Add(link(ID_DETACHED_INFO_SITE_LINK, "Website: " + webSite), 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM,
+             parent->FromDIP(kGroupGap));
     auto* dontShow = new wxCheckBox(parent, ID_DETACHED_INFO_DONT_SHOW, "&Do not display again");
     dontShow->SetValue(true);
-    top->Add(dontShow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    top->Add(new wxButton(parent, ID_DETACHED_INFO_CLOSE, "&Close"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    top->Add(dontShow, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, parent->FromDIP(kGroupGap));
+    top->Add(new wxButton(parent, ID_DETACHED_INFO_CLOSE, "&Close"), 0, wxALIGN_CENTER_HORIZONTAL);
+    return FinishWithMargin(parent, top, callFit, setSizer);
 }
 
 wxBEGIN_EVENT_TABLE(CDetachedModeInfoDlg, wxDialog)

@@ -1,5 +1,7 @@
 #include "session/DialUpDlg.h"
 
+#include "layouts/LayoutSpacing.h"
+
 #include "core/BuiltinImages.h"
 #include "session/AppServices.h"
 #include "session/DialUpService.h"
@@ -26,20 +28,15 @@ wxWeakRef<CDialUpDlg>& KeptDialog()
 
 wxSizer* DialUpDlgLayout(wxWindow* parent, bool callFit, bool setSizer)
 {
+    const int gap = parent->FromDIP(kControlGap);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(parent, wxID_ANY, "Talvera is now trying to establish a connection to the Internet"),
-             0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+             0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, gap);
     auto* manage = new wxCheckBox(parent, ID_DIAL_UP_MANAGE, "&Allow Talvera to manage ISP dial-up connections");
     manage->SetValue(true);
-    top->Add(manage, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    top->Add(new wxButton(parent, ID_DIAL_UP_CANCEL, "&Cancel Connection Attempt"), 0,
-             wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    top->Add(manage, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, parent->FromDIP(kGroupGap));
+    top->Add(new wxButton(parent, ID_DIAL_UP_CANCEL, "&Cancel Connection Attempt"), 0, wxALIGN_CENTER_HORIZONTAL);
+    return FinishWithMargin(parent, top, callFit, setSizer);
 }
 
 wxBEGIN_EVENT_TABLE(CDialUpDlg, wxDialog)

@@ -3,6 +3,7 @@
 #include "core/BuiltinImages.h"
 #include "core/HyperLink.h"
 #include "core/ProductLinks.h"
+#include "layouts/LayoutSpacing.h"
 #include "session/ClientCore.h"
 #include "session/Contact.h"
 #include "session/ServerSession.h"
@@ -19,35 +20,31 @@ wxSizer* DirectConnectionInfoLayout(wxWindow* parent,
                                     const CLayoutLinkMaker& makeLink,
                                     bool callFit, bool setSizer)
 {
+    const int gap = parent->FromDIP(kControlGap);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(parent, ID_DC_INFO_MESSAGE, wxString()), 0, wxEXPAND | wxALL,
-             5);
+    top->Add(new wxStaticText(parent, ID_DC_INFO_MESSAGE, wxString()), 0, wxEXPAND | wxBOTTOM,
+             parent->FromDIP(kGroupGap));
     top->Add(new wxStaticText(parent, ID_DC_INFO_LABEL,
                               "Many of Talvera's features are only available when directly connected."),
-             0, wxLEFT | wxRIGHT | wxTOP, 5);
+             0, 0, 0);
     top->Add(new wxStaticText(parent, ID_DC_INFO_LABEL,
                               "You must allow/forward port 4137 TCP on your firewall/router to directly connect."),
-             0, wxLEFT | wxRIGHT, 5);
+             0, wxBOTTOM, gap);
     top->Add(new wxStaticText(parent, ID_DC_INFO_LABEL,
                               "Our direct connection page will help you configure your firewall/router for Talvera:"),
-             0, wxALL, 5);
+             0, wxBOTTOM, gap);
     wxWindow* link = makeLink ? makeLink(parent, ID_DC_INFO_LINK, wxString(), 0, "HyperLink") : nullptr;
     if (!link)
         link = new wxGenericStaticText(parent, ID_DC_INFO_LINK, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                        "HyperLink");
-    top->Add(link, 0, wxEXPAND | wxALL, 5);
+    top->Add(link, 0, wxEXPAND | wxBOTTOM, parent->FromDIP(kGroupGap));
     auto* showAgain = new wxCheckBox(parent, ID_DC_INFO_SHOW_AGAIN, "Show again next time a direct connection fails");
     showAgain->SetValue(true);
-    top->Add(showAgain, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    top->Add(showAgain, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, parent->FromDIP(kGroupGap));
     auto* close = new wxButton(parent, ID_DC_INFO_CLOSE, "&Close");
     close->SetDefault();
-    top->Add(close, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    top->Add(close, 0, wxALIGN_CENTER_HORIZONTAL);
+    return FinishWithMargin(parent, top, callFit, setSizer);
 }
 
 wxBEGIN_EVENT_TABLE(CDirectConnectionInfoFrame, wxFrame)

@@ -178,6 +178,8 @@ CLoginFrame::CLoginFrame(bool atStartup)
     panel->GetSizer()->Layout();
     panel->GetSizer()->SetSizeHints(panel);
     Fit();
+    // The fields take what the window gains in width; nothing would take more height.
+    SetSizeHints(GetSize(), wxSize(-1, GetSize().GetHeight()));
     Centre();
     if (m_Config) {
         long x = 0;

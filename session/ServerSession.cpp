@@ -630,19 +630,23 @@ void UpdateInternalAddress(CClientCore* account)
     if (!config)
         return;
     config->SetPath("/");
-    long stored = 0;
-    bool manual = false;
-    config->Read("InternalIP", &stored);
-    config->Read("ManualIP", &manual);
-    std::int32_t address = static_cast<std::int32_t>(stored);
-    if (!manual) {
-        const auto& find = GetSessionServices().m_FindLanAddress;
-        address = static_cast<std::int32_t>(find ? find() : FirstLanAddress());
-    }
+    const std::int32_t address = LanAddressToUse(*config);
     if (address != 0 && address != account->GetLanAddress()) {
         account->SetLanAddress(address);
         config->Write("InternalIP", static_cast<long>(address));
     }
+}
+
+std::int32_t LanAddressToUse(const wxConfigBase& config)
+{
+    long stored = 0;
+    bool manual = false;
+    config.Read("/InternalIP", &stored);
+    config.Read("/ManualIP", &manual);
+    if (manual)
+        return static_cast<std::int32_t>(stored);
+    const auto& find = GetSessionServices().m_FindLanAddress;
+    return static_cast<std::int32_t>(find ? find() : FirstLanAddress());
 }
 
 void ReportFeatureDisabled(const CClientCore* account)

@@ -233,6 +233,9 @@ void PostToSession(const CClientCore* account, wxEventType type, int value = 0);
 // Refreshes the account's LAN address from the machine, unless the root settings key "ManualIP"
 // pins the stored "InternalIP"; a new address is kept in the account and in "InternalIP".
 void UpdateInternalAddress(CClientCore* account);
+// The LAN address a login would use now: the stored "InternalIP" while "ManualIP" pins it, else
+// the machine's own (0 when it has none). Reads the root group.
+std::int32_t LanAddressToUse(const wxConfigBase& config);
 // The machine's first IPv4 address other than loopback, network byte order; 0 when none.
 std::uint32_t FirstLanAddress();
 void ReportFeatureDisabled(const CClientCore* account);

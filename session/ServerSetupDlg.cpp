@@ -120,10 +120,19 @@ CServerSetupDlg::CServerSetupDlg(wxWindow* parent)
         Control<wxTextCtrl>(this, id)->SetMaxLength(length);
     }
 
-    long lan = 0;
+    // The address a login would use, before any login stored one.
     if (wxConfigBase* config = wxConfigBase::Get(false))
-        config->Read("/InternalIP", &lan, 0);
-    ShowLanAddress(lan);
+        ShowLanAddress(LanAddressToUse(*config));
+
+    // Which file each choice means on this system.
+    const std::string& programFolder = GetProgramFolder();
+    const std::pair<int, std::string> storeFiles[] = {
+        {ID_SETUP_STORE_USER, GetUserStorePath()},
+        {ID_SETUP_STORE_HOME, GetHomeSettingsFilePath()},
+        {ID_SETUP_STORE_PROGRAM, programFolder.empty() ? std::string() : programFolder + "/" + kSettingsFileName}};
+    for (const auto& [id, file] : storeFiles)
+        if (!file.empty())
+            FindWindow(id)->SetToolTip(wxString::FromUTF8(file));
 
     const bool nobodyLoggedIn = CountSessions() == 0;
     Control<wxTextCtrl>(this, ID_SETUP_SERVER)->Enable(nobodyLoggedIn);

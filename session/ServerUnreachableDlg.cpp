@@ -1,14 +1,17 @@
 #include "session/ServerUnreachableDlg.h"
 
+// Before the link's generic label, which hides the native one otherwise.
+#include <wx/stattext.h>
+
 #include "core/BuiltinImages.h"
 #include "core/HyperLink.h"
 #include "core/InstallationConfig.h"
 #include "core/ProductLinks.h"
+#include "layouts/LayoutSpacing.h"
 #include "layouts/SessionLayouts.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
-#include <wx/textctrl.h>
 
 CServerUnreachableDlg::CServerUnreachableDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Talvera Server Unreachable", wxDefaultPosition, wxDefaultSize,
@@ -16,15 +19,16 @@ CServerUnreachableDlg::CServerUnreachableDlg(wxWindow* parent)
 {
     const wxString server = wxString::FromUTF8(GetInstallationConfig().m_LoginServer);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxTextCtrl(this, ID_UNREACHABLE_TEXT, MakeText(server), wxDefaultPosition, wxSize(300, 120),
-                            wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH),
-             0, wxEXPAND | wxALL, 5);
+    // The whole explanation shows: the text wraps and the dialog grows to hold it.
+    auto* text = new wxStaticText(this, ID_UNREACHABLE_TEXT, MakeText(server));
+    text->Wrap(FromDIP(kTextWrapWidth));
+    top->Add(text, 0, wxEXPAND | wxBOTTOM, FromDIP(kGroupGap));
     const wxString site = GetProductWebSite();
     top->Add(new wxHyperLink(this, ID_UNREACHABLE_LINK, "Website: " + site, wxDefaultPosition, wxDefaultSize, 0, site),
-             0, wxALIGN_CENTER | wxALL, 5);
+             0, wxALIGN_CENTER | wxBOTTOM, FromDIP(kGroupGap));
     auto* close = new wxButton(this, wxID_CANCEL, "&Close");
-    top->Add(close, 0, wxALIGN_CENTER | wxALL, 5);
-    SetSizerAndFit(top);
+    top->Add(close, 0, wxALIGN_CENTER);
+    FinishWithMargin(this, top, true, true);
     SetEscapeId(wxID_CANCEL);
     Centre();
     close->SetFocus();

@@ -3,6 +3,7 @@
 
 #include "core/EventLog.h"
 #include "core/EventLogDlg.h"
+#include "core/EventLogEntry.h"
 #include "core/TextConversions.h"
 #include "layouts/CoreLayouts.h"
 
@@ -159,14 +160,24 @@ TEST_F(EventLogWindowTest, WindowIsMadeHiddenWithColumnsAndMenus)
     wxListCtrl* list = window->GetList();
     ASSERT_EQ(list->GetColumnCount(), 4);
     const char* titles[] = {"Time", "User", "Event", "IP Address"};
-    const int widths[] = {150, 100, 250, 110};
+    const int widths[] = {150, 140, 250, 110};
+    // The time column holds the widest time of the locale's form, whatever it is.
+    const int timeText = list->GetTextExtent(wxString::FromUTF8(WidestEventTimeText())).x;
+    int total = 0;
     for (int c = 0; c < 4; ++c) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
         list->GetColumn(c, item);
         EXPECT_EQ(item.GetText(), titles[c]);
-        EXPECT_EQ(item.GetWidth(), widths[c]);
+        if (c == 0) {
+            EXPECT_GE(item.GetWidth(), window->FromDIP(widths[c]));
+            EXPECT_GT(item.GetWidth(), timeText);
+        } else {
+            EXPECT_EQ(item.GetWidth(), window->FromDIP(widths[c]));
+        }
+        total += item.GetWidth();
     }
+    EXPECT_GE(list->GetClientSize().x, total) << "every column shows at first";
     EXPECT_EQ(ColumnImage(list, 0), 1);
     EXPECT_EQ(window->GetMenuBar()->FindItem(ID_MENU_HELP_DONATE), nullptr);
     EXPECT_EQ(GetEventLogDlg(4242), nullptr) << "no window for an account that is not logged in";

@@ -218,15 +218,14 @@ TEST_F(DialogsTest, NewVersionLinksFollowTheOperatingSystemLetter)
         auto* platform = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_PLATFORM_LINK), wxHyperLink);
         ASSERT_NE(platform, nullptr);
         EXPECT_EQ(platform->GetURL(), c.m_Url) << c.m_Letter;
-        EXPECT_EQ(platform->GetLabel(), "Direct link to download Zip");
+        EXPECT_EQ(platform->GetLabel(), "Direct link to the download for Linux");
         EXPECT_EQ(platform->GetClient(), 5);
         auto* page = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_PAGE_LINK), wxHyperLink);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetURL(), GetProductWebSite() + "/download.php");
         EXPECT_EQ(page->GetLabel(), "Download Page: " + GetProductWebSite() + "/download.php");
-        auto* installer = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_INSTALLER_LINK), wxHyperLink);
-        ASSERT_NE(installer, nullptr);
-        EXPECT_EQ(installer->GetURL(), GetProductWebSite() + "/download.php?WindowsSetup");
+        // Nothing offers a Windows installer.
+        EXPECT_EQ(dialog->FindWindow(ID_NEW_VERSION_INSTALLER_LINK), nullptr);
         DestroyNow(dialog);
     }
 }

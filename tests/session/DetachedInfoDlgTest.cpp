@@ -7,6 +7,7 @@
 #include "support/EventPump.h"
 
 #include <gtest/gtest.h>
+#include <wx/stattext.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/memconf.h>
@@ -98,12 +99,20 @@ TEST_F(DetachedInfoDlgTest, ShowsTheExplanationLinksAndControls)
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialog->GetTitle(), "Detached Mode Information");
-    auto* text = wxDynamicCast(dialog->FindWindow(ID_DETACHED_INFO_TEXT), wxTextCtrl);
+    auto* text = wxDynamicCast(dialog->FindWindow(ID_DETACHED_INFO_TEXT), wxStaticText);
     ASSERT_NE(text, nullptr);
-    EXPECT_FALSE(text->IsEditable());
-    EXPECT_TRUE(text->IsMultiLine());
-    EXPECT_EQ(text->GetValue(), CDetachedModeInfoDlg::GetExplanation());
-    EXPECT_NE(text->GetValue().Find("every 2 minutes for 20 minutes.  You may"), wxNOT_FOUND);
+    // Wrapped into lines, the whole explanation shows, all of it inside the dialog.
+    const auto words = [](wxString value) {
+        value.Replace("\n", " ");
+        while (value.Replace("  ", " "))
+            ;
+        return value;
+    };
+    EXPECT_EQ(words(text->GetLabel()), words(CDetachedModeInfoDlg::GetExplanation()));
+    EXPECT_NE(CDetachedModeInfoDlg::GetExplanation().Find("every 2 minutes for 20 minutes.  You may"), wxNOT_FOUND);
+    EXPECT_NE(text->GetLabel().Find("\n"), wxNOT_FOUND);
+    EXPECT_LE(text->GetRect().GetBottom(), dialog->GetClientSize().y);
+    EXPECT_LE(text->GetRect().GetRight(), dialog->GetClientSize().x);
 
     struct Link
     {

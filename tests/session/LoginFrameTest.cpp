@@ -574,3 +574,22 @@ TEST(LoginWindowRules, VerifiersAreSaltedAndRejectTampering)
 }
 
 } // namespace
+
+TEST_F(LoginFrameTest, WideningTheWindowWidensTheFieldsAndItsHeightStays)
+{
+    CLoginFrame* frame = MakeFrame();
+    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    const wxSize before = frame->GetSize();
+    const int userWidth = frame->GetUsernameBox()->GetSize().x;
+    const int passwordWidth = frame->GetPasswordField()->GetSize().x;
+    // Twice the old 100 pixels, which showed some 60 pixels of a name.
+    EXPECT_GE(userWidth, frame->FromDIP(200));
+    EXPECT_EQ(frame->GetMaxSize().y, before.y);
+    EXPECT_EQ(frame->GetMinSize(), before);
+
+    frame->SetSize(wxSize(before.x + 80, before.y + 80));
+    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(frame->GetSize().y, before.y);
+    EXPECT_EQ(frame->GetUsernameBox()->GetSize().x, userWidth + 80);
+    EXPECT_EQ(frame->GetPasswordField()->GetSize().x, passwordWidth + 80);
+}

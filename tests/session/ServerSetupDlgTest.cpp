@@ -4,6 +4,7 @@
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
 #include "session/ServerSetupDlg.h"
+#include "session/SessionServices.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -183,3 +184,38 @@ TEST_F(ServerSetupDlgTest, StorageSwitchesWriteTheRightFiles)
 }
 
 } // namespace
+
+TEST_F(ServerSetupDlgTest, CurrentLanAddressIsTheOneALoginWouldUse)
+{
+    struct Case {
+        const char* name;
+        long stored;          // "InternalIP", network byte order read as a number
+        bool manual;          // "ManualIP"
+        std::uint32_t found;  // what the machine has now
+        const char* shown;
+    };
+    // 192.168.4.20 and 10.1.2.3 in network byte order.
+    const std::uint32_t lan = 0x1404A8C0u;
+    const long stored = 0x0302010A;
+    const Case kCases[] = {
+        {"before any login", 0, false, lan, "Current LAN IP: 192.168.4.20"},
+        {"detected once, machine moved on", stored, false, lan, "Current LAN IP: 192.168.4.20"},
+        {"entered by hand", stored, true, lan, "Current LAN IP: 10.1.2.3"},
+        {"no network", 0, false, 0, "Current LAN IP: 0.0.0.0"},
+    };
+    CSessionServices& services = GetSessionServices();
+    const auto previous = services.m_FindLanAddress;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        wxConfigBase* config = wxConfigBase::Get();
+        config->Write("/InternalIP", c.stored);
+        config->Write("/ManualIP", c.manual);
+        services.m_FindLanAddress = [&c] { return c.found; };
+        auto* dialog = new CServerSetupDlg(nullptr);
+        EXPECT_EQ(dialog->FindWindow(ID_SETUP_LAN_ADDRESS)->GetLabel(), c.shown);
+        // Showing stores nothing: a login decides what is kept.
+        EXPECT_EQ(config->Read("/InternalIP", -1L), c.stored);
+        dialog->Destroy();
+    }
+    services.m_FindLanAddress = previous;
+}

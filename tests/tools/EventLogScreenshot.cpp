@@ -51,14 +51,14 @@ public:
         if (!window)
             return false;
         window->Move(20, 20);
-        const CContactSnapshot bob{"Bob Marley", false};
+        const CContactSnapshot tobin{"Tobin Ashgrove", false};
         const CContactSnapshot carol{"Carol", false};
         const CContactSnapshot dave{"dave.k", false};
         PostEventLogEntry(kAccount, nullptr, "Logged in to server", "");
-        PostEventLogEntry(kAccount, &bob, "Signed on", "192.168.1.20");
+        PostEventLogEntry(kAccount, &tobin, "Signed on", "192.168.1.20");
         PostEventLogEntry(kAccount, &carol, "Direct connection established", "10.0.0.7");
         PostEventLogEntry(kAccount, &dave, "Went away", "");
-        PostEventLogEntry(kAccount, &bob, "Voice chat requested", "");
+        PostEventLogEntry(kAccount, &tobin, "Voice chat requested", "");
         PostEventLogEntry(kAccount, &carol, "Connection lost", "10.0.0.7");
         ShowEventLogDlg(kAccount);
 

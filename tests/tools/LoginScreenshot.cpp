@@ -1,11 +1,13 @@
 // Opens the login window with two remembered users (one completed as if typed) and saves a
-// picture of it, then one of the Server Setup dialog. Run under Xvfb by scripts/screenshot-login.sh:
-// login-screenshot <login.png> x, or login-screenshot --setup <setup.png>
+// picture of it, then one of the Server Setup dialog and one of Server Unreachable. Run under Xvfb by
+// scripts/screenshot-login.sh: login-screenshot <login.png> x, login-screenshot --setup <setup.png>
+// or login-screenshot --unreachable <unreachable.png>
 #include "core/SecretStore.h"
 #include "session/AppServices.h"
 #include "session/LoginFrame.h"
 #include "session/LoginWindowRules.h"
 #include "session/ServerSetupDlg.h"
+#include "session/ServerUnreachableDlg.h"
 #include "tests/tools/WindowPicture.h"
 
 #include <wx/app.h>
@@ -50,7 +52,7 @@ public:
     bool OnInit() override
     {
         if (argc < 3) {
-            std::fprintf(stderr, "usage: login-screenshot <login.png> | --setup <setup.png>\n");
+            std::fprintf(stderr, "usage: login-screenshot <login.png> x | --setup <setup.png> | --unreachable <unreachable.png>\n");
             return false;
         }
         m_Output = argv[1];
@@ -67,9 +69,10 @@ public:
         SetSecretStore(std::move(secrets));
         GetApplicationState().m_TrayIconEnabled = false;
 
-        if (m_Output == "--setup") {
+        if (m_Output == "--setup" || m_Output == "--unreachable") {
             // A process of its own, so that the picture shows a freshly drawn screen.
-            auto* setup = new CServerSetupDlg(nullptr);
+            wxDialog* setup = m_Output == "--setup" ? static_cast<wxDialog*>(new CServerSetupDlg(nullptr))
+                                                    : new CServerUnreachableDlg(nullptr);
             setup->Move(20, 20);
             setup->Show();
             m_Timer.Bind(wxEVT_TIMER, [this, setup](wxTimerEvent&) {

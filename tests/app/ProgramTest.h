@@ -1,0 +1,323 @@
+#pragma once
+// Starts the real program in a private world: a copy of it in a temporary folder (so that an
+// installation file can sit beside it) and temporary home, configuration and runtime folders.
+// Every program a test starts is killed when the test ends. Each test has an X server of its own
+// (other tests' windows share the suite's display and carry the same titles); windows are found
+// with xwininfo and driven with xdotool, as a person would: by keyboard.
+#include "core/RemoteControl.h"
+
+#include "app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace AppTest {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+inline constexpr auto kStartTimeout = 20s;
+inline constexpr auto kExitTimeout = 20s;
+inline constexpr auto kWindowTimeout = 10s;
+inline constexpr auto kPollInterval = 50ms;
+inline constexpr char kLoginTitle[] = "Talvera";
+inline constexpr char kAlreadyRunningTitle[] = "Error: Talvera Already Running";
+
+inline bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_Folder.Path().empty());
+        for (const char* name : {"program", "home", "config", "run"})
+            ASSERT_EQ(::mkdir((m_Folder / name).c_str(), 0700), 0);
+        m_Program = m_Folder / "program/talvera";
+        std::error_code error;
+        std::filesystem::copy_file(TALVERA_PROGRAM, m_Program, error);
+        ASSERT_FALSE(error) << error.message();
+        ::chmod(m_Program.c_str(), 0700);
+        m_ServiceName = BuildIpcServiceName(m_Folder / "run", wxGetUserId().utf8_string());
+        ASSERT_FALSE(m_ServiceName.empty());
+        StartDisplay();
+    }
+
+    // Starts a private Xvfb and points every program started at it; without one the programs
+    // use the suite's display.
+    void StartDisplay()
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, pipe[0]);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string fd = std::to_string(pipe[1]);
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", nullptr};
+        pid_t pid = -1;
+        const int result =
+            ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        std::string number;
+        char c = 0;
+        while (result == 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(pipe[0]);
+        if (result != 0)
+            return;
+        m_Display = pid;
+        if (!number.empty())
+            m_DisplayEnvironment = {"DISPLAY=:" + number};
+    }
+
+    void TearDown() override
+    {
+        for (const pid_t pid : m_Started) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (m_Display > 0) {
+            ::kill(m_Display, SIGTERM);
+            ::waitpid(m_Display, nullptr, 0);
+        }
+    }
+
+    std::string ProgramFile(const std::string& name) const { return m_Folder / ("program/" + name); }
+    std::string HomeFile(const std::string& name) const { return m_Folder / ("home/" + name); }
+    std::string ConfigFile(const std::string& name) const { return m_Folder / ("config/" + name); }
+    std::string UserStore() const { return ConfigFile("talvera/talvera.conf"); }
+
+    void WriteUserStore(const std::string& text)
+    {
+        ::mkdir((m_Folder / "config/talvera").c_str(), 0700);
+        ASSERT_TRUE(AppTest::WriteFile(UserStore(), text));
+    }
+
+    // The sanitizer options of the test run, and in a sanitized build those under which the
+    // desktop libraries' own leaks at exit do not count against the program.
+    static std::vector<std::string> SanitizerEnvironment()
+    {
+        std::vector<std::string> entries;
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS"}) {
+            const char* value = std::getenv(name);
+            std::string options = value ? value : "";
+#if defined(__SANITIZE_ADDRESS__)
+            const std::string own = std::string(name) == "ASAN_OPTIONS"
+                                        ? "fast_unwind_on_malloc=0"
+                                        : std::string("suppressions=") + TALVERA_SOURCE_DIR +
+                                              "/tests/data/sanitizer/desktop-libraries.supp:print_suppressions=0";
+            options = options.empty() ? own : options + ":" + own;
+#endif
+            if (!options.empty())
+                entries.push_back(std::string(name) + "=" + options);
+        }
+        return entries;
+    }
+
+    // Starts a program with an argument vector and the test's environment (less the variables
+    // named in `unset`); its output goes to "<output>", its error output there too unless
+    // "<errors>" is given.
+    pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output, const std::string& errors = {},
+                const std::vector<std::string>& unset = {})
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('='));
+            const bool display = name == "DISPLAY" || name == "XAUTHORITY";
+            const bool sanitizer = name == "ASAN_OPTIONS" || name == "LSAN_OPTIONS";
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" && !sanitizer &&
+                !(display && !m_DisplayEnvironment.empty()) &&
+                std::find(unset.begin(), unset.end(), name) == unset.end())
+                environment.push_back(text);
+        }
+        if (std::find(unset.begin(), unset.end(), "DISPLAY") == unset.end())
+            environment.insert(environment.end(), m_DisplayEnvironment.begin(), m_DisplayEnvironment.end());
+        environment.push_back("HOME=" + (m_Folder / "home"));
+        environment.push_back("XDG_CONFIG_HOME=" + (m_Folder / "config"));
+        environment.push_back("XDG_RUNTIME_DIR=" + (m_Folder / "run"));
+        environment.insert(environment.end(), m_ExtraEnvironment.begin(), m_ExtraEnvironment.end());
+        for (const std::string& entry : SanitizerEnvironment())
+            environment.push_back(entry);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& entry : environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors.empty())
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (result != 0)
+            return -1;
+        m_Started.push_back(pid);
+        return pid;
+    }
+
+    pid_t StartProgram(const std::vector<std::string>& switches = {})
+    {
+        std::vector<std::string> arguments{m_Program};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        const std::string output = m_Folder / ("output-" + std::to_string(m_Outputs.size()));
+        const pid_t pid = Spawn(arguments, output);
+        m_Outputs[pid] = output;
+        return pid;
+    }
+
+    std::string Output(pid_t pid) const
+    {
+        const auto found = m_Outputs.find(pid);
+        return found == m_Outputs.end() ? std::string() : AppTest::ReadFile(found->second).value_or("");
+    }
+
+    // The exit status, or nullopt when the program did not end in time (or ended by a signal).
+    std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout = kExitTimeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        do {
+            int status = 0;
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                m_Started.erase(std::remove(m_Started.begin(), m_Started.end(), pid), m_Started.end());
+                if (WIFEXITED(status))
+                    return WEXITSTATUS(status);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return std::nullopt;
+    }
+
+    // Running program whose start-up has at least opened its remote-control service.
+    bool WaitForService(pid_t pid)
+    {
+        const auto deadline = Clock::now() + kStartTimeout;
+        while (Clock::now() < deadline) {
+            if (Exists(m_ServiceName))
+                return true;
+            if (::waitpid(pid, nullptr, WNOHANG) == pid)
+                return false;
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        return false;
+    }
+
+    // Asks the X server whether a top-level window of that title is on screen.
+    bool IsWindowViewable(const std::string& title)
+    {
+        const std::string output = m_Folder / "xwininfo";
+        const pid_t pid = Spawn({"/usr/bin/xwininfo", "-name", title}, output);
+        if (pid < 0 || !WaitForExit(pid, 5s))
+            return false;
+        return AppTest::ReadFile(output).value_or("").find("IsViewable") != std::string::npos;
+    }
+
+    bool WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (IsWindowViewable(title))
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // Ends a started program the way a desktop session does, so that it saves its settings.
+    std::optional<int> Terminate(pid_t pid)
+    {
+        ::kill(pid, SIGTERM);
+        return WaitForExit(pid);
+    }
+
+    // Runs xdotool with the arguments; true when it succeeded.
+    bool Xdotool(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command{"/usr/bin/xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const pid_t pid = Spawn(command, m_Folder / "xdotool");
+        return pid > 0 && WaitForExit(pid, 10s) == 0;
+    }
+
+    // Gives the keyboard to the shown top-level window of that title.
+    bool FocusWindow(const std::string& title)
+    {
+        return Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"});
+    }
+
+    bool Type(const std::string& text) { return Xdotool({"type", "--delay", "30", text}); }
+    bool Key(const std::string& keys) { return Xdotool({"key", keys}); }
+
+    // Types a user name and password into the login window and presses Enter.
+    void LogIn(const std::string& user, const std::string& password)
+    {
+        ASSERT_TRUE(WaitForWindow(kLoginTitle));
+        ASSERT_TRUE(FocusWindow(kLoginTitle));
+        ASSERT_TRUE(Type(user));
+        ASSERT_TRUE(Key("Tab"));
+        ASSERT_TRUE(Type(password));
+        ASSERT_TRUE(Key("Return"));
+    }
+
+    // Waits until a file holds the text; false when it does not in time.
+    bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (ReadFile(path).value_or("").find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    AppTest::CTempFolder m_Folder;
+    pid_t m_Display = -1;
+    std::vector<std::string> m_DisplayEnvironment;
+    // "NAME=value" entries added to the environment of every program started.
+    std::vector<std::string> m_ExtraEnvironment;
+    std::string m_Program;
+    std::string m_ServiceName;
+    std::vector<pid_t> m_Started;
+    std::map<pid_t, std::string> m_Outputs;
+};
+
+} // namespace AppTest
