@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (window tests under Xvfb).
+# Installs what is missing, builds, and runs every test (window tests under Xvfb, one display per
+# test binary).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -10,4 +11,5 @@ export HOME=$(mktemp -d)
 export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$HOME/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$HOME"' EXIT
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+# Each test binary starts an Xvfb of its own (tests/support/with-display.sh).
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
