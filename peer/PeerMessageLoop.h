@@ -8,6 +8,7 @@
 //  - OnSendingMessage: a message starts going out (the connection restarts its idle timer).
 //  - OnMessageReceived: a parsed message whose root's "BuddyID" is the contact's user id; the host
 //    owns it and posts it on.
+//  - OnMessageConfirmed: the peer acknowledged the last block of the message that was going out.
 //  - OnTrace: internal diagnostics, never shown to the user.
 // Run returns when RequestStop was called or the stream closed (peer gone, Shutdown from another
 // thread, or a broken or unparsable message, after which the loop shuts the transport itself).
@@ -17,12 +18,14 @@
 #include "peer/BlockCodec.h"
 #include "peer/MessageReceiver.h"
 #include "peer/MessageSender.h"
+#include "peer/PeerMessageCodec.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 class CByteTransport;
 class CCryptoKeys;
@@ -35,6 +38,7 @@ public:
     virtual ~CMessageLoopHost() = default;
     virtual void OnSendingMessage() {}
     virtual void OnMessageReceived(std::unique_ptr<CXmlDocument> message) = 0;
+    virtual void OnMessageConfirmed() {}
     virtual void OnTrace(const std::string& text) { (void)text; }
 };
 
@@ -70,11 +74,15 @@ protected:
     bool StartNextMessage();
     // The last block of the message was acknowledged: the queue forgets it.
     void FinishSentMessage();
-    // Nothing to read now: compress the next block ahead, or wait for input, a message or a stop.
+    // Nothing to read now: compress the next block ahead (of this message, or the first of the
+    // next one while this one waits for its last acknowledgement or for the turn), or wait for
+    // input, a message or a stop.
     void Idle();
-    // Parses a complete message and hands it to the host; false (stream closed) when it does not
-    // parse.
-    bool Deliver(std::string bytes, const char* parseFailureTrace);
+    // Starts receiving a message of `total` bytes, parsed block by block as it comes; false when
+    // the total is not valid.
+    bool BeginReceiving(std::uint32_t total);
+    // Hands the complete message to the host; false (stream closed) when it does not parse.
+    bool Deliver(const char* parseFailureTrace);
     // Traces and shuts the stream; returns false for the caller's convenience.
     bool Close(const std::string& trace);
     void Trace(const std::string& text) { m_Host.OnTrace(text); }
@@ -86,6 +94,14 @@ protected:
     PeerLoopSettings m_Settings;
     CBlockCodec m_Codec;
     CMessageSender m_Sender;
+    // The next queued message, written and its first block compressed ahead of its turn.
+    CMessageSender m_Ahead;
+    bool m_AheadTried = false;
     CMessageReceiver m_Receiver;
+    std::unique_ptr<CPeerMessageParser> m_Incoming;
     std::atomic<bool> m_Stop{false};
+    std::atomic<std::thread::id> m_LoopThread{};
+
+private:
+    bool PrepareAhead();
 };
