@@ -12,7 +12,7 @@
 // Round trip: one message at a time, from its queueing until the receiver has it and the sender has
 // read its last acknowledgement, beside a plain echo of the same bytes over a bare loopback socket.
 // Parsing: the reader alone on whole messages of 16 KB, 1 MB and 4 MB of text, and on 1 MB of short
-// lines and of entity references (the ways the parser splits text most).
+// lines and of entity references (the ways the parser splits text most) and of one attribute value.
 //
 // Usage: framing_bench [scale [section]]   (scale < 1 shortens the run, e.g. 0.1 for a smoke run;
 // section: throughput, roundtrip or parse to run only that one)
@@ -612,28 +612,40 @@ int main(int argc, char** argv)
         for (const Size& size : parses)
             prototypes.push_back(Message(corpus.Text(size.textBytes)));
         for (const Encoding& encoding : encodings) {
+            std::vector<std::string> written;
+            for (const auto& prototype : prototypes)
+                written.push_back(Written(*prototype, encoding.utf8));
+            // Untimed first: the first large message moves the allocator's thresholds, as it does
+            // early in a running program.
+            for (const std::string& bytes : written)
+                RunParse(bytes, 1);
+            std::vector<double> seconds(std::size(parses), 0);
+            for (int round = 0; round < 2 * kRounds; ++round)
+                for (std::size_t i = 0; i < std::size(parses); ++i)
+                    seconds[i] = Least(seconds[i], RunParse(written[i], scaled(parses[i].count)));
             double first = 0;
             for (std::size_t i = 0; i < std::size(parses); ++i) {
-                const std::string written = Written(*prototypes[i], encoding.utf8);
                 const long count = scaled(parses[i].count);
-                const Row row{parses[i].name, encoding.name, written.size(), count};
-                double seconds = 0;
-                for (int round = 0; round < kRounds; ++round)
-                    seconds = Least(seconds, RunParse(written, count));
-                const double speed = static_cast<double>(written.size()) * static_cast<double>(count) / seconds;
+                const Row row{parses[i].name, encoding.name, written[i].size(), count};
+                const double speed = static_cast<double>(written[i].size()) * static_cast<double>(count) / seconds[i];
                 if (i == 0)
                     first = speed;
-                row.Print("xml parse", seconds, speed / first);
+                row.Print("xml parse", seconds[i], speed / first);
             }
         }
+        const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ConvMsg BuddyID=\"42\">\n  <Msg";
         const struct
         {
             const char* name;
-            std::string text;
-        } worst[] = {{"short lines", ShortLines(1 << 20)}, {"entities", EntityReferences(1 << 20)}};
+            std::string bytes;
+        } worst[] = {
+            {"short lines", head + ">" + ShortLines(1 << 20) + "</Msg>\n</ConvMsg>\r\n"},
+            {"entities", head + ">" + EntityReferences(1 << 20) + "</Msg>\n</ConvMsg>\r\n"},
+            // One token the parser cannot end until its last byte.
+            {"attribute", head + " v=\"" + EntityReferences(1 << 20) + "\"/>\n</ConvMsg>\r\n"},
+        };
         for (const auto& input : worst) {
-            const std::string bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ConvMsg BuddyID=\"42\">\n  <Msg>"
-                + input.text + "</Msg>\n</ConvMsg>\r\n";
+            const std::string& bytes = input.bytes;
             const long count = scaled(8);
             const Row row{"1 MB", input.name, bytes.size(), count};
             double seconds = 0;

@@ -121,8 +121,52 @@ std::shared_ptr<const Charset> MakeIconvTable(const std::string& name)
     return MakeTable(table);
 }
 
+// ASCII letters compared without regard to case (names of character sets).
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+        return upper(x) == upper(y);
+    });
+}
+
+// The sets every document uses, found without a lock or a look-up.
+std::shared_ptr<const Charset> BuiltInCharset(const std::string& name)
+{
+    static const std::shared_ptr<const Charset> utf8 = [] {
+        auto charset = std::make_shared<Charset>();
+        charset->utf8 = true;
+        charset->keepsAscii = true;
+        return charset;
+    }();
+    static const std::shared_ptr<const Charset> latin1 = [] {
+        std::array<int32_t, 256> table;
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = byte;
+        return MakeTable(table);
+    }();
+    static const std::shared_ptr<const Charset> ascii = [] {
+        std::array<int32_t, 256> table;
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = byte < 0x80 ? byte : -1;
+        return MakeTable(table);
+    }();
+    for (const char* alias : { "UTF-8", "UTF8" })
+        if (SameIgnoringCase(name, alias))
+            return utf8;
+    for (const char* alias : { "ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1" })
+        if (SameIgnoringCase(name, alias))
+            return latin1;
+    for (const char* alias : { "US-ASCII", "ASCII" })
+        if (SameIgnoringCase(name, alias))
+            return ascii;
+    return nullptr;
+}
+
 std::shared_ptr<const Charset> FindCharset(const std::string& name)
 {
+    if (auto charset = BuiltInCharset(name))
+        return charset;
     static std::mutex lock;
     static std::map<std::string, std::shared_ptr<const Charset>> known;
 
@@ -133,26 +177,7 @@ std::shared_ptr<const Charset> FindCharset(const std::string& name)
     auto found = known.find(key);
     if (found != known.end())
         return found->second;
-
-    std::shared_ptr<const Charset> charset;
-    if (key == "UTF-8" || key == "UTF8") {
-        auto utf8 = std::make_shared<Charset>();
-        utf8->utf8 = true;
-        utf8->keepsAscii = true;
-        charset = utf8;
-    } else if (key == "ISO-8859-1" || key == "ISO8859-1" || key == "ISO_8859-1" || key == "LATIN1") {
-        std::array<int32_t, 256> table;
-        for (int byte = 0; byte < 256; ++byte)
-            table[byte] = byte;
-        charset = MakeTable(table);
-    } else if (key == "US-ASCII" || key == "ASCII") {
-        std::array<int32_t, 256> table;
-        for (int byte = 0; byte < 256; ++byte)
-            table[byte] = byte < 0x80 ? byte : -1;
-        charset = MakeTable(table);
-    } else {
-        charset = MakeIconvTable(name);
-    }
+    auto charset = MakeIconvTable(name);
     // Only names that resolve are kept, and only so many: outside input names them.
     if (charset && known.size() < 64)
         known.emplace(key, charset);
@@ -304,14 +329,14 @@ public:
         m_Declared = fileEncoding.empty() ? "UTF-8" : fileEncoding;
         if (!IsEncodingNameSyntax(m_Declared))
             return false;
-        m_Latin1Names = UpperAscii(m_Declared) == "ISO-8859-1";
+        m_Latin1Names = SameIgnoringCase(m_Declared, "ISO-8859-1");
         m_Memory = FindCharset(memoryEncoding);
         m_MemoryUtf8 = m_Memory && m_Memory->utf8;
         // Names that differ only in case ("utf-8", "UTF-8") name the same set. Where converting
         // into it gives back every byte (UTF-8, ISO-8859-1) the text is copied instead; an exact
         // match is copied as it always was, whatever the set.
         m_Unchanged = m_Declared == memoryEncoding
-            || (UpperAscii(m_Declared) == UpperAscii(memoryEncoding) && m_Memory
+            || (SameIgnoringCase(m_Declared, memoryEncoding) && m_Memory
                 && (m_Memory->utf8 || m_Memory->directBelow == 256));
         if (!m_Unchanged) {
             if (!m_Memory)
@@ -597,6 +622,7 @@ struct CReadContext
     std::string version;
     int depth = 0;
     bool tooDeep = false;
+    unsigned long events = 0; // handler calls so far
 
     void AppendConverted(std::string& out, const char* piece, size_t length) const
     {
@@ -643,6 +669,7 @@ struct CReadContext
 void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
     context->EndText();
     if (++context->depth > CXmlDocument::kMaxDepth) {
         context->tooDeep = true;
@@ -665,6 +692,7 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
 void XMLCALL OnEndElement(void* data, const XML_Char*)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
     context->EndText();
     --context->depth;
     if (context->current)
@@ -674,6 +702,7 @@ void XMLCALL OnEndElement(void* data, const XML_Char*)
 void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
     if (context->lastText) {
         // Later pieces are appended as they are; only the first went through the node's mapping.
         context->AppendConverted(context->text, text, static_cast<size_t>(length));
@@ -693,6 +722,7 @@ void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length)
 void XMLCALL OnComment(void* data, const XML_Char* text)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
     context->EndText();
     if (context->current)
         context->current->AddChild(std::make_unique<CXmlNode>(CXmlNode::Comment, "comment", context->Convert(text)));
@@ -701,6 +731,7 @@ void XMLCALL OnComment(void* data, const XML_Char* text)
 void XMLCALL OnXmlDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
     if (version)
         context->version = version;
     if (encoding)
@@ -898,6 +929,16 @@ struct CXmlDocumentReader::State
     bool finished = false;
     // Takes the bytes of a piece that will not be parsed (after a failure).
     std::vector<char> discard;
+    // The parser scans a token it cannot end yet (a long attribute value, comment or tag) from
+    // its start again with every piece. Once it has taken kHoldAfter bytes without an event,
+    // pieces are held back and handed over when there are as many as it took since its last
+    // event, so that the rescans add up to a few times the input, not its square.
+    static constexpr size_t kHoldAfter = 4096;
+    static constexpr size_t kHoldAtMost = 64 * 1024 * 1024;
+    bool holding = false;
+    std::string held;
+    size_t heldSize = 0;
+    size_t sinceEvent = 0;
 
     void Fail(const std::string& reason, unsigned long line)
     {
@@ -944,8 +985,12 @@ char* CXmlDocumentReader::GetBuffer(std::size_t size)
 {
     State& state = *m_State;
     if (!state.failed && !state.finished) {
-        if (size > static_cast<std::size_t>(INT_MAX)) {
+        if (size > static_cast<std::size_t>(INT_MAX) - state.heldSize) {
             state.Fail("piece too large", 0);
+        } else if (state.holding) {
+            if (state.held.size() < state.heldSize + size)
+                state.held.resize(state.heldSize + size);
+            return &state.held[state.heldSize];
         } else if (void* buffer = XML_GetBuffer(state.parser, static_cast<int>(size))) {
             return static_cast<char*>(buffer);
         } else {
@@ -962,12 +1007,28 @@ bool CXmlDocumentReader::Parse(std::size_t size, bool final)
     State& state = *m_State;
     if (state.failed || state.finished)
         return false;
-    if (XML_ParseBuffer(state.parser, static_cast<int>(size), final) != XML_STATUS_OK) {
+    const unsigned long events = state.context.events;
+    XML_Status status;
+    if (state.holding) {
+        state.heldSize += size;
+        if (!final && state.heldSize < std::min(state.sinceEvent, State::kHoldAtMost))
+            return true;
+        size = state.heldSize;
+        state.heldSize = 0;
+        status = XML_Parse(state.parser, state.held.data(), static_cast<int>(size), final);
+    } else {
+        status = XML_ParseBuffer(state.parser, static_cast<int>(size), final);
+    }
+    if (status != XML_STATUS_OK) {
         state.Fail(state.context.tooDeep ? std::string("elements nested too deeply")
                                          : std::string(XML_ErrorString(XML_GetErrorCode(state.parser))),
             XML_GetCurrentLineNumber(state.parser));
         return false;
     }
+    state.sinceEvent = state.context.events != events ? 0 : state.sinceEvent + size;
+    state.holding = state.sinceEvent >= State::kHoldAfter;
+    if (!state.holding && !state.held.empty())
+        std::string().swap(state.held);
     if (final) {
         state.finished = true;
         state.context.EndText();

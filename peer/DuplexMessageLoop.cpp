@@ -13,7 +13,7 @@ bool CDuplexMessageLoop::Pass()
 {
     m_Queue.PromoteDeferred();
     if (!m_Sender.InProgress() && m_Queue.HasMessages()) {
-        if (StartNextMessage() && !m_Sender.WriteNextBlock(m_Transport))
+        if (StartNextMessage() && !WriteNextBlock())
             return Close("Closing connection because a block could not be sent");
         return true;
     }
@@ -38,7 +38,7 @@ bool CDuplexMessageLoop::ContinueSending()
         FinishSentMessage();
         return true;
     }
-    if (!m_Sender.WriteNextBlock(m_Transport))
+    if (!WriteNextBlock())
         return Close("Closing connection because a block could not be sent");
     return true;
 }

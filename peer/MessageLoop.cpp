@@ -83,7 +83,7 @@ bool CMessageLoop::SendStep()
             return true;
         }
     }
-    if (!m_Sender.WriteNextBlock(m_Transport))
+    if (!WriteNextBlock())
         return Close("**Closing b/c a block could not be sent");
     return true;
 }

@@ -58,7 +58,7 @@ bool CPeerMessageLoop::StartNextMessage()
         if (m_Ahead.InProgress() && m_Queue.BeginPeeked()) {
             m_Sender.Swap(m_Ahead);
             m_Ahead.Finish();
-            m_Host.OnSendingMessage();
+            m_Announce = true;
             return true;
         }
         m_Ahead.Finish();
@@ -77,10 +77,22 @@ bool CPeerMessageLoop::StartNextMessage()
             m_Queue.ConfirmSent();
             continue;
         }
-        m_Host.OnSendingMessage();
+        m_Announce = true;
         return true;
     }
     return false;
+}
+
+bool CPeerMessageLoop::WriteNextBlock()
+{
+    if (!m_Sender.WriteNextBlock(m_Transport))
+        return false;
+    // Told once the first block is out: the host posts to the main thread, which need not delay it.
+    if (m_Announce) {
+        m_Announce = false;
+        m_Host.OnSendingMessage();
+    }
+    return true;
 }
 
 void CPeerMessageLoop::FinishSentMessage()
@@ -145,6 +157,7 @@ bool CPeerMessageLoop::Close(const std::string& trace)
     m_Sender.Finish();
     m_Ahead.Finish();
     m_AheadTried = false;
+    m_Announce = false;
     m_Receiver.Reset();
     m_Incoming.reset();
     return false;

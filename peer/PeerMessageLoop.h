@@ -5,7 +5,8 @@
 // hand every received message to their host.
 //
 // Host contract (called on the loop's thread only):
-//  - OnSendingMessage: a message starts going out (the connection restarts its idle timer).
+//  - OnSendingMessage: a message started going out (its first block is written; the connection
+//    restarts its idle timer).
 //  - OnMessageReceived: a parsed message whose root's "BuddyID" is the contact's user id; the host
 //    owns it and posts it on.
 //  - OnMessageConfirmed: the peer acknowledged the last block of the message that was going out.
@@ -72,6 +73,9 @@ protected:
     // Takes the next queued message that can be written and begins it; false when none is left.
     // The queue keeps the message until FinishSentMessage.
     bool StartNextMessage();
+    // Writes the next block of the message under way (T first with the first block); false when
+    // the codec or the write fails.
+    bool WriteNextBlock();
     // The last block of the message was acknowledged: the queue forgets it.
     void FinishSentMessage();
     // Nothing to read now: compress the next block ahead (of this message, or the first of the
@@ -97,6 +101,7 @@ protected:
     // The next queued message, written and its first block compressed ahead of its turn.
     CMessageSender m_Ahead;
     bool m_AheadTried = false;
+    bool m_Announce = false; // OnSendingMessage is due with the first block
     CMessageReceiver m_Receiver;
     std::unique_ptr<CPeerMessageParser> m_Incoming;
     std::atomic<bool> m_Stop{false};

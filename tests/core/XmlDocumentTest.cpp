@@ -616,6 +616,34 @@ TEST(XmlDocumentReader, TextSplitByTheParserComesOutWholeAndExact)
     }
 }
 
+TEST(XmlDocumentReader, LongTokensReadTheSameInAnyPieces)
+{
+    // A value or comment the parser cannot end for a long time, between ordinary markup.
+    const std::string value = MakeSplitText({ { "v", "v", "v" }, { "&amp;", "&", "&" }, { "\xC3\xA9", "\xC3\xA9", "\xE9" } },
+        300000, 5).utf8;
+    std::string escaped;
+    for (char c : value)
+        escaped += c == '&' ? std::string("&amp;") : std::string(1, c);
+    const std::string comment(250000, 'c');
+    const std::string input = "<r a=\"" + escaped + "\"><t>before</t><!--" + comment + "--><t>after</t><u b=\"" + escaped
+        + "\"/></r>";
+    for (std::size_t piece : { std::size_t(7), std::size_t(16384), std::size_t(100000), input.size() }) {
+        SCOPED_TRACE(piece);
+        CXmlDocumentReader reader("UTF-8");
+        for (std::size_t offset = 0; offset < input.size(); offset += piece)
+            ASSERT_TRUE(reader.Feed(input.data() + offset, std::min(piece, input.size() - offset)));
+        CXmlDocument document;
+        ASSERT_TRUE(document.Load(reader)) << document.GetLastError();
+        const CXmlNode* root = document.GetRoot();
+        EXPECT_TRUE(root->GetPropVal("a", "") == value);
+        const CXmlNode* before = root->GetChildren();
+        EXPECT_EQ(before->GetChildren()->GetContent(), "before");
+        EXPECT_TRUE(before->GetNext()->GetContent() == comment);
+        EXPECT_EQ(before->GetNext()->GetNext()->GetChildren()->GetContent(), "after");
+        EXPECT_TRUE(before->GetNext()->GetNext()->GetNext()->GetPropVal("b", "") == value);
+    }
+}
+
 TEST(XmlDocumentReader, PiecesAfterAFailureAreDropped)
 {
     CXmlDocumentReader reader("UTF-8");
