@@ -309,6 +309,26 @@ TEST(FramingLoopDuplexTest, SplitAcknowledgementIsNotTakenForALength)
 
 namespace {
 
+// A loop that accepted the connection, and the scripted peer on the other end holding the turn to
+// send (granted in the turn-taking loop).
+struct PeerSendingToLoop
+{
+    explicit PeerSendingToLoop(ELoopKind kind)
+        : Sockets(SocketPair())
+        , Loop(Sockets.first, kind, false, kIdOfA)
+        , Peer(Sockets.second)
+    {
+        Loop.Start();
+        if (kind == ELoopKind::TurnTaking) {
+            Peer.Write("\x01");
+            EXPECT_EQ("\x03", Peer.Read(1));
+        }
+    }
+    std::pair<int, int> Sockets;
+    Endpoint Loop;
+    ScriptedPeer Peer;
+};
+
 struct UnparsableCase
 {
     const char* name;
@@ -334,14 +354,9 @@ TEST(FramingLoopFaultTest, UnparsableMessageClosesTheConnection)
     for (const auto& item : kUnparsable) {
         for (const std::string& body : bodies) {
             SCOPED_TRACE(item.name + std::string(", ") + std::to_string(body.size()) + " bytes");
-            const auto sockets = SocketPair();
-            Endpoint loop(sockets.first, item.kind, false, kIdOfA);
-            ScriptedPeer peer(sockets.second);
-            loop.Start();
-            if (item.kind == ELoopKind::TurnTaking) {
-                peer.Write("\x01");
-                EXPECT_EQ("\x03", peer.Read(1));
-            }
+            PeerSendingToLoop connection(item.kind);
+            Endpoint& loop = connection.Loop;
+            ScriptedPeer& peer = connection.Peer;
             ASSERT_TRUE(peer.Sender.Begin(body));
             const std::string acknowledgement = item.kind == ELoopKind::TurnTaking ? "\x01" : "_  _";
             while (peer.Sender.HasMoreBlocks()) {
@@ -409,14 +424,9 @@ TEST(FramingLoopFaultTest, BadTotalsCloseWithTheirTrace)
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        const auto sockets = SocketPair();
-        Endpoint loop(sockets.first, item.kind, false, kIdOfA);
-        ScriptedPeer peer(sockets.second);
-        loop.Start();
-        if (item.kind == ELoopKind::TurnTaking) {
-            peer.Write("\x01");
-            EXPECT_EQ("\x03", peer.Read(1));
-        }
+        PeerSendingToLoop connection(item.kind);
+        Endpoint& loop = connection.Loop;
+        ScriptedPeer& peer = connection.Peer;
         std::uint8_t word[4];
         PeerFraming::PutInt32(word, item.total);
         peer.Write(std::string(reinterpret_cast<char*>(word), 4));
