@@ -1,6 +1,5 @@
 #include "peer/PeerMessageCodec.h"
 
-
 std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> message, bool utf8)
 {
     if (!message)
