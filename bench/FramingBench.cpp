@@ -10,9 +10,12 @@
 // Framing (throughput): XML write, blocks, zlib 9, Blowfish-CFB, acknowledgements, XML parse, the
 // messages queued at once from one endpoint to the other, for each message loop.
 // Round trip: one message at a time, from its queueing until the receiver has it and the sender has
-// read its last acknowledgement, beside a plain echo of the same bytes over a bare loopback socket.
+// read its last acknowledgement, beside a plain echo of the same bytes over a bare loopback socket;
+// the next message queued by the sending loop's host ("round trip") or handed over by another thread
+// ("handed over", as the program's main thread does).
 // Parsing: the reader alone on whole messages of 16 KB, 1 MB and 4 MB of text, and on 1 MB of short
 // lines and of entity references (the ways the parser splits text most) and of one attribute value.
+// Every figure is the best of five rounds in which the rows of a section take turns.
 //
 // Usage: framing_bench [scale [section]]   (scale < 1 shortens the run, e.g. 0.1 for a smoke run;
 // section: throughput, roundtrip or parse to run only that one)
@@ -511,7 +514,7 @@ std::string EntityReferences(std::size_t size)
 // Each figure is the best of this many rounds, the rows of one size taking turns round by round:
 // on a shared machine the least disturbed run is the closest to the code's own cost, and taking
 // turns exposes every row to the same disturbances.
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double Least(double a, double b)
 {
@@ -546,6 +549,12 @@ int main(int argc, char** argv)
     // Throughput against the floor.
     const Size sizes[] = {{"16 KB", 16384, 1000}, {"1 MB", 1 << 20, 20}};
     if (runs("throughput")) {
+        // Untimed first: threads, sockets, codecs and the allocator settle.
+        {
+            const auto warmUp = Message(CChatCorpus(1).Text(16384));
+            for (bool duplex : {false, true})
+                RunFraming(duplex, false, *warmUp, scaled(200), keysA, keysB);
+        }
         Header("Throughput: ratio = seconds / floor (enc+dec of the same bytes)");
         for (const Size& size : sizes) {
             const auto prototype = Message(corpus.Text(size.textBytes));
@@ -620,7 +629,7 @@ int main(int argc, char** argv)
             for (const std::string& bytes : written)
                 RunParse(bytes, 1);
             std::vector<double> seconds(std::size(parses), 0);
-            for (int round = 0; round < 2 * kRounds; ++round)
+            for (int round = 0; round < kRounds; ++round)
                 for (std::size_t i = 0; i < std::size(parses); ++i)
                     seconds[i] = Least(seconds[i], RunParse(written[i], scaled(parses[i].count)));
             double first = 0;
