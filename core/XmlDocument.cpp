@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <istream>
 #include <map>
 #include <mutex>
@@ -31,7 +31,29 @@ struct Charset
 {
     bool utf8 = false;
     std::array<int32_t, 256> toUnicode{}; // -1 where the byte is not defined
+    // Code points below this are the byte of the same value (0x100 for ISO-8859-1, 0x80 for
+    // US-ASCII); the map holds the others.
+    uint32_t directBelow = 0;
     std::unordered_map<uint32_t, uint8_t> fromUnicode;
+    // Printable ASCII, tab, LF and CR are the bytes of the same value both ways (every set the
+    // program takes; a table that also gave one of them to a lower byte would not).
+    bool keepsAscii = false;
+
+    // The byte for a character, -1 when the set has none.
+    int FromUnicode(uint32_t c) const
+    {
+        if (c < directBelow)
+            return static_cast<int>(c);
+        if (fromUnicode.empty())
+            return -1;
+        auto found = fromUnicode.find(c);
+        return found != fromUnicode.end() ? found->second : -1;
+    }
+    // The character of a byte; an undefined byte is taken as the Latin-1 character of the same value.
+    uint32_t ToUnicode(unsigned char byte) const
+    {
+        return toUnicode[byte] >= 0 ? static_cast<uint32_t>(toUnicode[byte]) : byte;
+    }
 };
 
 std::string UpperAscii(std::string text)
@@ -46,9 +68,19 @@ std::shared_ptr<const Charset> MakeTable(const std::array<int32_t, 256>& table)
 {
     auto charset = std::make_shared<Charset>();
     charset->toUnicode = table;
-    for (int byte = 255; byte >= 0; --byte)
-        if (table[byte] >= 0)
-            charset->fromUnicode[static_cast<uint32_t>(table[byte])] = static_cast<uint8_t>(byte);
+    while (charset->directBelow < 256 && table[charset->directBelow] == static_cast<int32_t>(charset->directBelow))
+        ++charset->directBelow;
+    // The lowest byte wins where two bytes stand for the same character.
+    for (int byte = 255; byte >= 0; --byte) {
+        const int32_t c = table[byte];
+        if (c >= 0 && static_cast<uint32_t>(c) >= charset->directBelow)
+            charset->fromUnicode[static_cast<uint32_t>(c)] = static_cast<uint8_t>(byte);
+    }
+    charset->keepsAscii = true;
+    for (int byte : { 0x09, 0x0A, 0x0D })
+        charset->keepsAscii = charset->keepsAscii && charset->FromUnicode(static_cast<uint32_t>(byte)) == byte;
+    for (int byte = 0x20; byte < 0x7F; ++byte)
+        charset->keepsAscii = charset->keepsAscii && charset->FromUnicode(static_cast<uint32_t>(byte)) == byte;
     return charset;
 }
 
@@ -88,8 +120,52 @@ std::shared_ptr<const Charset> MakeIconvTable(const std::string& name)
     return MakeTable(table);
 }
 
+// ASCII letters compared without regard to case (names of character sets).
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+        return upper(x) == upper(y);
+    });
+}
+
+// The sets every document uses, found without a lock or a look-up.
+std::shared_ptr<const Charset> BuiltInCharset(const std::string& name)
+{
+    static const std::shared_ptr<const Charset> utf8 = [] {
+        auto charset = std::make_shared<Charset>();
+        charset->utf8 = true;
+        charset->keepsAscii = true;
+        return charset;
+    }();
+    static const std::shared_ptr<const Charset> latin1 = [] {
+        std::array<int32_t, 256> table;
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = byte;
+        return MakeTable(table);
+    }();
+    static const std::shared_ptr<const Charset> ascii = [] {
+        std::array<int32_t, 256> table;
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = byte < 0x80 ? byte : -1;
+        return MakeTable(table);
+    }();
+    for (const char* alias : { "UTF-8", "UTF8" })
+        if (SameIgnoringCase(name, alias))
+            return utf8;
+    for (const char* alias : { "ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1" })
+        if (SameIgnoringCase(name, alias))
+            return latin1;
+    for (const char* alias : { "US-ASCII", "ASCII" })
+        if (SameIgnoringCase(name, alias))
+            return ascii;
+    return nullptr;
+}
+
 std::shared_ptr<const Charset> FindCharset(const std::string& name)
 {
+    if (auto charset = BuiltInCharset(name))
+        return charset;
     static std::mutex lock;
     static std::map<std::string, std::shared_ptr<const Charset>> known;
 
@@ -100,25 +176,7 @@ std::shared_ptr<const Charset> FindCharset(const std::string& name)
     auto found = known.find(key);
     if (found != known.end())
         return found->second;
-
-    std::shared_ptr<const Charset> charset;
-    if (key == "UTF-8" || key == "UTF8") {
-        auto utf8 = std::make_shared<Charset>();
-        utf8->utf8 = true;
-        charset = utf8;
-    } else if (key == "ISO-8859-1" || key == "ISO8859-1" || key == "ISO_8859-1" || key == "LATIN1") {
-        std::array<int32_t, 256> table;
-        for (int byte = 0; byte < 256; ++byte)
-            table[byte] = byte;
-        charset = MakeTable(table);
-    } else if (key == "US-ASCII" || key == "ASCII") {
-        std::array<int32_t, 256> table;
-        for (int byte = 0; byte < 256; ++byte)
-            table[byte] = byte < 0x80 ? byte : -1;
-        charset = MakeTable(table);
-    } else {
-        charset = MakeIconvTable(name);
-    }
+    auto charset = MakeIconvTable(name);
     // Only names that resolve are kept, and only so many: outside input names them.
     if (charset && known.size() < 64)
         known.emplace(key, charset);
@@ -131,7 +189,7 @@ std::shared_ptr<const Charset> FindCharset(const std::string& name)
 // Decodes the character at pos. A byte that does not start a valid sequence is
 // taken as the Latin-1 character of the same value (8-bit text in a UTF-8 string),
 // so nothing is lost.
-uint32_t DecodeUtf8(const std::string& text, size_t& pos, bool* valid = nullptr)
+uint32_t DecodeUtf8(const char* text, size_t size, size_t& pos, bool* valid = nullptr)
 {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
@@ -150,7 +208,7 @@ uint32_t DecodeUtf8(const std::string& text, size_t& pos, bool* valid = nullptr)
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4, c = lead & 0x07, minimum = 0x10000;
     }
-    bool ok = length != 0 && pos + length <= text.size();
+    bool ok = length != 0 && pos + length <= size;
     for (size_t i = 1; ok && i < length; ++i) {
         if ((byte(pos + i) & 0xC0) != 0x80)
             ok = false;
@@ -166,6 +224,11 @@ uint32_t DecodeUtf8(const std::string& text, size_t& pos, bool* valid = nullptr)
     }
     pos += length;
     return c;
+}
+
+uint32_t DecodeUtf8(const std::string& text, size_t& pos, bool* valid = nullptr)
+{
+    return DecodeUtf8(text.data(), text.size(), pos, valid);
 }
 
 void AppendUtf8(std::string& out, uint32_t c)
@@ -231,6 +294,28 @@ bool IsVersionSyntax(const std::string& version)
 
 enum class TextUse { Content, Attribute, Comment };
 
+// Bytes that every supported set writes as themselves: printable ASCII but the markup characters,
+// and in text also tab, LF and CR (raw in an attribute value they would read back as blanks).
+struct PlainBytes
+{
+    std::array<bool, 256> content{};
+    std::array<bool, 256> attribute{};
+};
+
+const PlainBytes& Plain()
+{
+    static const PlainBytes plain = [] {
+        PlainBytes table;
+        for (int byte = 0x20; byte < 0x7F; ++byte)
+            table.content[byte] = table.attribute[byte] = byte != '<' && byte != '>' && byte != '&';
+        table.attribute['"'] = false;
+        for (int byte : { '\t', '\n', '\r' })
+            table.content[byte] = true;
+        return table;
+    }();
+    return plain;
+}
+
 class CXmlWriter
 {
 public:
@@ -243,20 +328,29 @@ public:
         m_Declared = fileEncoding.empty() ? "UTF-8" : fileEncoding;
         if (!IsEncodingNameSyntax(m_Declared))
             return false;
-        m_Latin1Names = UpperAscii(m_Declared) == "ISO-8859-1";
+        m_Latin1Names = SameIgnoringCase(m_Declared, "ISO-8859-1");
         m_Memory = FindCharset(memoryEncoding);
-        m_Unchanged = m_Declared == memoryEncoding;
-        if (m_Unchanged)
-            return true;
-        if (!m_Memory)
-            return false; // no way to read the text that is to be converted
-        m_File = FindCharset(m_Declared);
-        if (!m_File) {
-            // A set the writer cannot produce (UTF-16, unknown): UTF-8 keeps every character.
-            m_Declared = "UTF-8";
+        m_MemoryUtf8 = m_Memory && m_Memory->utf8;
+        // Names that differ only in case ("utf-8", "UTF-8") name the same set. Where converting
+        // into it gives back every byte (UTF-8, ISO-8859-1) the text is copied instead; an exact
+        // match is copied as it always was, whatever the set.
+        m_Unchanged = m_Declared == memoryEncoding
+            || (SameIgnoringCase(m_Declared, memoryEncoding) && m_Memory
+                && (m_Memory->utf8 || m_Memory->directBelow == 256));
+        if (!m_Unchanged) {
+            if (!m_Memory)
+                return false; // no way to read the text that is to be converted
             m_File = FindCharset(m_Declared);
-            m_Latin1Names = false;
+            if (!m_File) {
+                // A set the writer cannot produce (UTF-16, unknown): UTF-8 keeps every character.
+                m_Declared = "UTF-8";
+                m_File = FindCharset(m_Declared);
+                m_Latin1Names = false;
+            }
         }
+        // Valid characters of the memory text are written as their own bytes.
+        m_CopyValid = m_Unchanged || (m_MemoryUtf8 && m_File->utf8);
+        m_UsePlain = m_Unchanged || (m_Memory->keepsAscii && m_File->keepsAscii);
         return true;
     }
 
@@ -272,54 +366,48 @@ public:
         if (name.empty())
             return false;
         for (size_t pos = 0; pos < name.size();) {
+            const size_t start = pos;
             bool valid = true;
-            const bool first = pos == 0;
-            const uint32_t c = Decode(name, pos, &valid);
+            const uint32_t c = Decode(name, pos, valid);
             // The parser's own ISO-8859-1 table also takes these three letters.
             const bool latin1Letter = m_Latin1Names && (c == 0xAA || c == 0xB5 || c == 0xBA);
-            if (!valid || !(latin1Letter || (first ? IsNameStartChar(c) : IsNameChar(c))) || !Encode(c))
+            if (!valid || !(latin1Letter || (start == 0 ? IsNameStartChar(c) : IsNameChar(c)))
+                || !Encode(c, name, start, pos, valid))
                 return false;
         }
         return true;
     }
 
+    // Runs of bytes that are written as they stand are copied whole; only the others are looked
+    // at one character at a time.
     void WriteText(const std::string& text, TextUse use)
     {
-        m_LastHyphen = false;
-        for (size_t pos = 0; pos < text.size();) {
-            const uint32_t c = Decode(text, pos, nullptr);
-            if (!IsXmlChar(c))
-                continue; // cannot appear in a document, not even as a reference
-            if (use == TextUse::Comment) {
-                // "--" may not occur inside a comment, nor "-" right before its end.
-                if (c == '-' && m_LastHyphen)
-                    m_Out += ' ';
-                m_LastHyphen = c == '-';
-                if (!Encode(c))
-                    m_Out += '?';
+        if (use == TextUse::Comment) {
+            WriteComment(text);
+            return;
+        }
+        const bool* plain = m_UsePlain
+            ? (use == TextUse::Content ? Plain().content.data() : Plain().attribute.data())
+            : nullptr;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const size_t size = text.size();
+        size_t run = 0;
+        size_t pos = 0;
+        while (pos < size) {
+            if (plain && plain[bytes[pos]]) {
+                ++pos;
                 continue;
             }
-            switch (c) {
-            case '<': m_Out += "&lt;"; continue;
-            case '>': m_Out += "&gt;"; continue;
-            case '&': m_Out += "&amp;"; continue;
-            default: break;
-            }
-            if (use == TextUse::Attribute) {
-                // Raw ones would reach the reader as blanks (attribute value normalisation).
-                switch (c) {
-                case '"': m_Out += "&quot;"; continue;
-                case '\t': m_Out += "&#9;"; continue;
-                case '\n': m_Out += "&#10;"; continue;
-                case '\r': m_Out += "&#13;"; continue;
-                default: break;
-                }
-            }
-            if (!Encode(c))
-                m_Out += "&#" + std::to_string(c) + ";";
+            const size_t start = pos;
+            bool valid = true;
+            const uint32_t c = Decode(text, pos, valid);
+            if (m_CopyValid && valid && bytes[start] >= 0x80 && IsXmlChar(c))
+                continue;
+            m_Out.append(text, run, start - run);
+            WriteCharacter(c, text, start, pos, valid, use);
+            run = pos;
         }
-        if (use == TextUse::Comment && m_LastHyphen)
-            m_Out += ' ';
+        m_Out.append(text, run, size - run);
     }
 
     void Write(const char* text) { m_Out += text; }
@@ -330,50 +418,84 @@ public:
     }
 
 private:
-    // One character of memory text. Unchanged text keeps its bytes, but UTF-8 is
-    // still decoded so that stray bytes and forbidden characters can be dealt with.
-    uint32_t Decode(const std::string& text, size_t& pos, bool* valid)
+    // One character of memory text at pos, which moves past it. `valid` is false for a byte that
+    // does not start a valid UTF-8 sequence (taken as the Latin-1 character of the same value).
+    uint32_t Decode(const std::string& text, size_t& pos, bool& valid) const
     {
-        m_Raw.clear();
-        const size_t start = pos;
-        uint32_t c;
-        if (m_Memory && m_Memory->utf8) {
-            bool ok = true;
-            c = DecodeUtf8(text, pos, &ok);
-            if (valid)
-                *valid = ok;
-            if (ok)
-                m_Raw.assign(text, start, pos - start);
-            else
-                AppendUtf8(m_Raw, c);
-        } else {
-            const unsigned char byte = static_cast<unsigned char>(text[pos++]);
-            m_Raw.assign(1, static_cast<char>(byte));
-            c = byte;
-            if (m_Memory && m_Memory->toUnicode[byte] >= 0)
-                c = static_cast<uint32_t>(m_Memory->toUnicode[byte]);
-            if (valid)
-                *valid = true;
-        }
-        return c;
+        if (m_MemoryUtf8)
+            return DecodeUtf8(text, pos, &valid);
+        const unsigned char byte = static_cast<unsigned char>(text[pos++]);
+        valid = true;
+        return m_Memory ? m_Memory->ToUnicode(byte) : byte;
     }
 
-    // Writes the character just decoded in the file encoding; false when that
+    // One character that is not copied with its run: left out, escaped, converted or referenced.
+    void WriteCharacter(uint32_t c, const std::string& text, size_t start, size_t end, bool valid, TextUse use)
+    {
+        if (!IsXmlChar(c))
+            return; // cannot appear in a document, not even as a reference
+        switch (c) {
+        case '<': m_Out += "&lt;"; return;
+        case '>': m_Out += "&gt;"; return;
+        case '&': m_Out += "&amp;"; return;
+        default: break;
+        }
+        if (use == TextUse::Attribute) {
+            switch (c) {
+            case '"': m_Out += "&quot;"; return;
+            case '\t': m_Out += "&#9;"; return;
+            case '\n': m_Out += "&#10;"; return;
+            case '\r': m_Out += "&#13;"; return;
+            default: break;
+            }
+        }
+        if (!Encode(c, text, start, end, valid)) {
+            char reference[16];
+            const int length = std::snprintf(reference, sizeof reference, "&#%u;", static_cast<unsigned>(c));
+            m_Out.append(reference, static_cast<size_t>(length));
+        }
+    }
+
+    void WriteComment(const std::string& text)
+    {
+        bool lastHyphen = false;
+        for (size_t pos = 0; pos < text.size();) {
+            const size_t start = pos;
+            bool valid = true;
+            const uint32_t c = Decode(text, pos, valid);
+            if (!IsXmlChar(c))
+                continue;
+            // "--" may not occur inside a comment, nor "-" right before its end.
+            if (c == '-' && lastHyphen)
+                m_Out += ' ';
+            lastHyphen = c == '-';
+            if (!Encode(c, text, start, pos, valid))
+                m_Out += '?';
+        }
+        if (lastHyphen)
+            m_Out += ' ';
+    }
+
+    // Writes the character decoded from text[start, end) in the file encoding; false when that
     // encoding has no byte for it.
-    bool Encode(uint32_t c)
+    bool Encode(uint32_t c, const std::string& text, size_t start, size_t end, bool valid)
     {
         if (m_Unchanged) {
-            m_Out += m_Raw;
+            // Even unchanged, a stray byte in UTF-8 text is written as the character it was taken for.
+            if (valid)
+                m_Out.append(text, start, end - start);
+            else
+                AppendUtf8(m_Out, c);
             return true;
         }
         if (m_File->utf8) {
             AppendUtf8(m_Out, c);
             return true;
         }
-        auto found = m_File->fromUnicode.find(c);
-        if (found == m_File->fromUnicode.end())
+        const int byte = m_File->FromUnicode(c);
+        if (byte < 0)
             return false;
-        m_Out += static_cast<char>(found->second);
+        m_Out += static_cast<char>(byte);
         return true;
     }
 
@@ -382,10 +504,11 @@ private:
     std::string m_Declared;
     std::shared_ptr<const Charset> m_Memory;
     std::shared_ptr<const Charset> m_File;
+    bool m_MemoryUtf8 = false;
     bool m_Unchanged = false;
+    bool m_CopyValid = false;
+    bool m_UsePlain = false;
     bool m_Latin1Names = false;
-    bool m_LastHyphen = false;
-    std::string m_Raw;
 };
 
 // Writes the tree without recursion, so that depth costs no stack.
@@ -461,40 +584,92 @@ bool WriteTree(CXmlWriter& writer, const CXmlNode* root)
 
 std::atomic<CXmlDocument::DiagnosticHandler> g_DiagnosticHandler{ nullptr };
 
+// Maps the control characters the program's own texts use: 0x0B to CR LF, 0x02 to "<", 0x03 to ">".
+std::string MapProgramText(const std::string& content)
+{
+    const auto special = [](char c) { return c == '\x0B' || c == '\x02' || c == '\x03'; };
+    auto next = std::find_if(content.begin(), content.end(), special);
+    if (next == content.end())
+        return content;
+    std::string mapped;
+    mapped.reserve(content.size() + 16);
+    auto run = content.begin();
+    for (; next != content.end(); next = std::find_if(run, content.end(), special)) {
+        mapped.append(run, next);
+        switch (*next) {
+        case '\x0B': mapped += "\r\n"; break;
+        case '\x02': mapped += '<'; break;
+        default: mapped += '>'; break;
+        }
+        run = next + 1;
+    }
+    mapped.append(run, content.end());
+    return mapped;
+}
+
 struct CReadContext
 {
     XML_Parser parser = nullptr;
     std::shared_ptr<const Charset> converter; // null: the parser's UTF-8 stays as it is
     std::unique_ptr<CXmlNode> root;
     CXmlNode* current = nullptr;
+    // The text node being read and its text so far: the parser hands text over in many pieces
+    // (at every line end, reference and block edge), and the node takes it once, when it ends.
     CXmlNode* lastText = nullptr;
+    std::string text;
     std::string encoding = "UTF-8";
     std::string version;
     int depth = 0;
     bool tooDeep = false;
+    unsigned long events = 0; // handler calls so far
 
-    std::string Convert(const char* text, size_t length) const
+    void AppendConverted(std::string& out, const char* piece, size_t length) const
     {
-        std::string utf8(text, length);
-        if (!converter)
-            return utf8;
-        std::string out;
-        out.reserve(utf8.size());
-        for (size_t pos = 0; pos < utf8.size();) {
-            const uint32_t c = DecodeUtf8(utf8, pos);
-            auto found = converter->fromUnicode.find(c);
+        if (!converter) {
+            out.append(piece, length);
+            return;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(piece);
+        const uint32_t direct = std::min<uint32_t>(converter->directBelow, 0x80);
+        size_t pos = 0;
+        while (pos < length) {
+            size_t run = pos;
+            while (run < length && bytes[run] < direct)
+                ++run;
+            out.append(piece + pos, run - pos);
+            pos = run;
+            if (pos == length)
+                break;
+            const uint32_t c = DecodeUtf8(piece, length, pos);
             // A character the memory encoding has no byte for becomes a question mark
             // rather than emptying the whole piece.
-            out += found != converter->fromUnicode.end() ? static_cast<char>(found->second) : '?';
+            const int byte = converter->FromUnicode(c);
+            out += byte >= 0 ? static_cast<char>(byte) : '?';
         }
+    }
+    std::string Convert(const char* piece) const
+    {
+        std::string out;
+        AppendConverted(out, piece, std::strlen(piece));
         return out;
     }
-    std::string Convert(const char* text) const { return Convert(text, std::strlen(text)); }
+
+    // The text node being read takes its text; called wherever a text ends.
+    void EndText()
+    {
+        if (!lastText)
+            return;
+        lastText->SetContent(std::move(text));
+        text.clear();
+        lastText = nullptr;
+    }
 };
 
 void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
+    context->EndText();
     if (++context->depth > CXmlDocument::kMaxDepth) {
         context->tooDeep = true;
         XML_StopParser(context->parser, XML_FALSE);
@@ -511,23 +686,25 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
     else
         return; // a second root is a parse error anyway; do not keep it
     context->current = element;
-    context->lastText = nullptr;
 }
 
 void XMLCALL OnEndElement(void* data, const XML_Char*)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
+    context->EndText();
     --context->depth;
     if (context->current)
         context->current = context->current->GetParent();
-    context->lastText = nullptr;
 }
 
 void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
     if (context->lastText) {
-        context->lastText->SetContent(context->lastText->GetContent() + context->Convert(text, length));
+        // Later pieces are appended as they are; only the first went through the node's mapping.
+        context->AppendConverted(context->text, text, static_cast<size_t>(length));
         return;
     }
     const bool blank = std::all_of(text, text + length, [](char c) {
@@ -535,21 +712,25 @@ void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length)
     });
     if (blank || !context->current)
         return;
-    context->lastText = context->current->AddChild(
-        std::make_unique<CXmlNode>(CXmlNode::Text, "text", context->Convert(text, length)));
+    std::string first;
+    context->AppendConverted(first, text, static_cast<size_t>(length));
+    context->text = MapProgramText(first);
+    context->lastText = context->current->AddChild(std::make_unique<CXmlNode>(CXmlNode::Text, "text"));
 }
 
 void XMLCALL OnComment(void* data, const XML_Char* text)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
+    context->EndText();
     if (context->current)
         context->current->AddChild(std::make_unique<CXmlNode>(CXmlNode::Comment, "comment", context->Convert(text)));
-    context->lastText = nullptr;
 }
 
 void XMLCALL OnXmlDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int)
 {
     auto* context = static_cast<CReadContext*>(data);
+    ++context->events;
     if (version)
         context->version = version;
     if (encoding)
@@ -594,17 +775,9 @@ CXmlProperty::~CXmlProperty()
 
 // ---------------------------------------------------------------------------
 
-CXmlNode::CXmlNode(int kind, const std::string& name, const std::string& content) : m_Kind(kind), m_Name(name)
+CXmlNode::CXmlNode(int kind, const std::string& name, const std::string& content)
+    : m_Kind(kind), m_Name(name), m_Content(MapProgramText(content))
 {
-    m_Content.reserve(content.size());
-    for (char c : content) {
-        switch (c) {
-        case '\x0B': m_Content += "\r\n"; break;
-        case '\x02': m_Content += '<'; break;
-        case '\x03': m_Content += '>'; break;
-        default: m_Content += c; break;
-        }
-    }
 }
 
 CXmlNode::CXmlNode(const CXmlNode& other) : m_Kind(other.m_Kind), m_Name(other.m_Name), m_Content(other.m_Content)
@@ -743,88 +916,184 @@ void CXmlDocument::SetDiagnosticHandler(DiagnosticHandler handler)
     g_DiagnosticHandler = handler;
 }
 
-namespace {
+// ---------------------------------------------------------------------------
 
-// Runs the parser over what read() delivers, kBlockSize bytes at a time; a short
-// block (possibly empty) is the final one.
-bool ParseBlocks(CReadContext& context, const std::function<size_t(char*, size_t)>& read, std::string& error)
+struct CXmlDocumentReader::State
 {
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) {
-        error = Diagnostic("out of memory", 0);
-        return false;
-    }
-    context.parser = parser;
-    XML_SetUserData(parser, &context);
-    XML_SetElementHandler(parser, OnStartElement, OnEndElement);
-    XML_SetCharacterDataHandler(parser, OnCharacterData);
-    XML_SetCommentHandler(parser, OnComment);
-    XML_SetXmlDeclHandler(parser, OnXmlDeclaration);
-    XML_SetUnknownEncodingHandler(parser, OnUnknownEncoding, nullptr);
+    std::string memoryEncoding;
+    CReadContext context;
+    XML_Parser parser = nullptr;
+    std::string error;
+    bool failed = false;
+    bool finished = false;
+    // Takes the bytes of a piece that will not be parsed (after a failure).
+    std::vector<char> discard;
+    // The parser scans a token it cannot end yet (a long attribute value, comment or tag) from
+    // its start again with every piece. Once it has taken kHoldAfter bytes without an event,
+    // pieces are held back and handed over when there are as many as it took since its last
+    // event, so that the rescans add up to a few times the input, not its square.
+    static constexpr size_t kHoldAfter = 4096;
+    static constexpr size_t kHoldAtMost = 64 * 1024 * 1024;
+    bool holding = false;
+    std::string held;
+    size_t heldSize = 0;
+    size_t sinceEvent = 0;
 
-    std::vector<char> block(CXmlDocument::kBlockSize);
-    bool ok = true;
-    for (;;) {
-        const size_t length = read(block.data(), block.size());
-        const bool final = length < block.size();
-        if (XML_Parse(parser, block.data(), static_cast<int>(length), final) != XML_STATUS_OK) {
-            const std::string reason = context.tooDeep ? std::string("elements nested too deeply")
-                                                       : std::string(XML_ErrorString(XML_GetErrorCode(parser)));
-            error = Diagnostic(reason, XML_GetCurrentLineNumber(parser));
-            ok = false;
-            break;
-        }
-        if (final)
-            break;
+    void Fail(const std::string& reason, unsigned long line)
+    {
+        if (!failed)
+            error = Diagnostic(reason, line);
+        failed = true;
     }
-    XML_ParserFree(parser);
-    context.parser = nullptr;
-    return ok && context.root;
+};
+
+CXmlDocumentReader::CXmlDocumentReader(const std::string& memoryEncoding) : m_State(std::make_unique<State>())
+{
+    State& state = *m_State;
+    state.memoryEncoding = memoryEncoding;
+    if (memoryEncoding != "UTF-8" && memoryEncoding != "utf-8") {
+        state.context.converter = FindCharset(memoryEncoding);
+        if (!state.context.converter) {
+            state.Fail("unsupported memory encoding " + memoryEncoding, 0);
+            return;
+        }
+        if (state.context.converter->utf8)
+            state.context.converter = nullptr;
+    }
+    state.parser = XML_ParserCreate(nullptr);
+    if (!state.parser) {
+        state.Fail("out of memory", 0);
+        return;
+    }
+    state.context.parser = state.parser;
+    XML_SetUserData(state.parser, &state.context);
+    XML_SetElementHandler(state.parser, OnStartElement, OnEndElement);
+    XML_SetCharacterDataHandler(state.parser, OnCharacterData);
+    XML_SetCommentHandler(state.parser, OnComment);
+    XML_SetXmlDeclHandler(state.parser, OnXmlDeclaration);
+    XML_SetUnknownEncodingHandler(state.parser, OnUnknownEncoding, nullptr);
 }
 
-} // namespace
-
-static bool LoadWith(CXmlDocument& document, const std::string& memoryEncoding,
-    const std::function<size_t(char*, size_t)>& read, std::string& error)
+CXmlDocumentReader::~CXmlDocumentReader()
 {
-    CReadContext context;
-    if (memoryEncoding != "UTF-8" && memoryEncoding != "utf-8") {
-        context.converter = FindCharset(memoryEncoding);
-        if (!context.converter) {
-            error = Diagnostic("unsupported memory encoding " + memoryEncoding, 0);
-            return false;
+    if (m_State->parser)
+        XML_ParserFree(m_State->parser);
+}
+
+char* CXmlDocumentReader::GetBuffer(std::size_t size)
+{
+    State& state = *m_State;
+    if (!state.failed && !state.finished) {
+        if (size > static_cast<std::size_t>(INT_MAX) - state.heldSize) {
+            state.Fail("piece too large", 0);
+        } else if (state.holding) {
+            if (state.held.size() < state.heldSize + size)
+                state.held.resize(state.heldSize + size);
+            return &state.held[state.heldSize];
+        } else if (void* buffer = XML_GetBuffer(state.parser, static_cast<int>(size))) {
+            return static_cast<char*>(buffer);
+        } else {
+            state.Fail("out of memory", XML_GetCurrentLineNumber(state.parser));
         }
-        if (context.converter->utf8)
-            context.converter = nullptr;
     }
-    if (!ParseBlocks(context, read, error)) {
-        if (error.empty())
-            error = Diagnostic("no element found", 0);
+    if (state.discard.size() < size)
+        state.discard.resize(size);
+    return state.discard.data();
+}
+
+bool CXmlDocumentReader::Parse(std::size_t size, bool final)
+{
+    State& state = *m_State;
+    if (state.failed || state.finished)
+        return false;
+    const unsigned long events = state.context.events;
+    XML_Status status;
+    if (state.holding) {
+        state.heldSize += size;
+        if (!final && state.heldSize < std::min(state.sinceEvent, State::kHoldAtMost))
+            return true;
+        size = state.heldSize;
+        state.heldSize = 0;
+        status = XML_Parse(state.parser, state.held.data(), static_cast<int>(size), final);
+    } else {
+        status = XML_ParseBuffer(state.parser, static_cast<int>(size), final);
+    }
+    if (status != XML_STATUS_OK) {
+        state.Fail(state.context.tooDeep ? std::string("elements nested too deeply")
+                                         : std::string(XML_ErrorString(XML_GetErrorCode(state.parser))),
+            XML_GetCurrentLineNumber(state.parser));
         return false;
     }
-    if (!context.version.empty())
-        document.SetVersion(context.version);
-    if (!context.encoding.empty())
-        document.SetFileEncoding(context.encoding);
-    document.SetRoot(std::move(context.root));
+    state.sinceEvent = state.context.events != events ? 0 : state.sinceEvent + size;
+    state.holding = state.sinceEvent >= State::kHoldAfter;
+    if (!state.holding && !state.held.empty())
+        std::string().swap(state.held);
+    if (final) {
+        state.finished = true;
+        state.context.EndText();
+    }
     return true;
 }
+
+bool CXmlDocumentReader::Feed(const void* data, std::size_t size, bool final)
+{
+    char* buffer = GetBuffer(size);
+    if (size > 0)
+        std::memcpy(buffer, data, size);
+    return Parse(size, final);
+}
+
+bool CXmlDocumentReader::HasFailed() const
+{
+    return m_State->failed;
+}
+
+const std::string& CXmlDocumentReader::GetMemoryEncoding() const
+{
+    return m_State->memoryEncoding;
+}
+
+bool CXmlDocumentReader::Finish(CXmlDocument& document)
+{
+    State& state = *m_State;
+    if (!state.failed && !state.finished)
+        Parse(0, true);
+    if (!state.failed && !state.context.root)
+        state.Fail("no element found", 0);
+    if (state.failed)
+        return false;
+    if (!state.context.version.empty())
+        document.SetVersion(state.context.version);
+    if (!state.context.encoding.empty())
+        document.SetFileEncoding(state.context.encoding);
+    document.SetRoot(std::move(state.context.root));
+    return true;
+}
+
+const std::string& CXmlDocumentReader::GetError() const
+{
+    return m_State->error;
+}
+
+// ---------------------------------------------------------------------------
 
 bool CXmlDocument::Load(std::istream& stream, const std::string& memoryEncoding)
 {
     m_MemoryEncoding = memoryEncoding;
     m_LastError.clear();
-    const auto read = [&stream](char* buffer, size_t size) -> size_t {
-        if (!stream)
-            return 0;
-        stream.read(buffer, static_cast<std::streamsize>(size));
-        return static_cast<size_t>(stream.gcount());
-    };
-    if (LoadWith(*this, memoryEncoding, read, m_LastError))
-        return true;
-    if (auto handler = g_DiagnosticHandler.load())
-        handler(m_LastError);
-    return false;
+    CXmlDocumentReader reader(memoryEncoding);
+    // Blocks of kBlockSize straight into the parser's buffer; a short one (possibly empty) is the last.
+    for (bool final = false; !final && !reader.HasFailed();) {
+        char* buffer = reader.GetBuffer(kBlockSize);
+        size_t length = 0;
+        if (stream) {
+            stream.read(buffer, static_cast<std::streamsize>(kBlockSize));
+            length = static_cast<size_t>(stream.gcount());
+        }
+        final = length < kBlockSize;
+        reader.Parse(length, final);
+    }
+    return Load(reader);
 }
 
 bool CXmlDocument::Load(const std::string& fileName, const std::string& memoryEncoding)
@@ -837,17 +1106,26 @@ bool CXmlDocument::LoadFromMemory(const void* data, std::size_t size, const std:
 {
     m_MemoryEncoding = memoryEncoding;
     m_LastError.clear();
+    CXmlDocumentReader reader(memoryEncoding);
     const char* bytes = static_cast<const char*>(data);
-    size_t offset = 0;
-    const auto read = [&](char* buffer, size_t wanted) -> size_t {
-        const size_t length = std::min(wanted, size - offset);
-        if (length)
-            std::memcpy(buffer, bytes + offset, length);
+    for (size_t offset = 0; !reader.HasFailed();) {
+        const size_t length = std::min(kBlockSize, size - offset);
+        const bool final = length < kBlockSize;
+        reader.Feed(bytes + offset, length, final);
         offset += length;
-        return length;
-    };
-    if (LoadWith(*this, memoryEncoding, read, m_LastError))
+        if (final)
+            break;
+    }
+    return Load(reader);
+}
+
+bool CXmlDocument::Load(CXmlDocumentReader& reader)
+{
+    m_MemoryEncoding = reader.GetMemoryEncoding();
+    m_LastError.clear();
+    if (reader.Finish(*this))
         return true;
+    m_LastError = reader.GetError();
     if (auto handler = g_DiagnosticHandler.load())
         handler(m_LastError);
     return false;

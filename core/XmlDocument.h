@@ -21,6 +21,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CXmlProperty
 {
@@ -64,6 +65,7 @@ public:
     void SetName(const std::string& name) { m_Name = name; }
     const std::string& GetContent() const { return m_Content; }
     void SetContent(const std::string& content) { m_Content = content; } // not mapped
+    void SetContent(std::string&& content) { m_Content = std::move(content); }
     CXmlProperty* GetProperties() const { return m_Properties; }
     CXmlNode* GetParent() const { return m_Parent; }
     CXmlNode* GetChildren() const { return m_Children; }
@@ -92,6 +94,8 @@ private:
     CXmlNode* m_LastChild = nullptr;
 };
 
+class CXmlDocumentReader;
+
 class CXmlDocument
 {
 public:
@@ -116,6 +120,9 @@ public:
     // A file that cannot be opened reads as empty input, which is a parse error.
     bool Load(const std::string& fileName, const std::string& memoryEncoding);
     bool LoadFromMemory(const void* data, std::size_t size, const std::string& memoryEncoding);
+    // Takes what a reader read (ending its input first), with the reader's memory encoding;
+    // fails like the loads above.
+    bool Load(CXmlDocumentReader& reader);
 
     // Writes the document; false (and nothing written) without a root or when the
     // tree cannot be written well-formed (an invalid element or attribute name, or a
@@ -153,4 +160,40 @@ private:
     std::string m_MemoryEncoding;
     CXmlNode* m_Root = nullptr; // owned
     std::string m_LastError;
+};
+
+// Reads a document from bytes handed over in pieces of any size as they come (the peer framing
+// hands over each block as it is restored); the tree is the same as from loading them at once.
+// The bytes go straight into the parser's buffer: GetBuffer, fill, Parse.
+class CXmlDocumentReader
+{
+public:
+    // Text in the tree is in the memory encoding, as with CXmlDocument::Load.
+    explicit CXmlDocumentReader(const std::string& memoryEncoding);
+    ~CXmlDocumentReader();
+    CXmlDocumentReader(const CXmlDocumentReader&) = delete;
+    CXmlDocumentReader& operator=(const CXmlDocumentReader&) = delete;
+
+    // Room for the next `size` bytes, valid until the next call. After a failure it is scratch
+    // room whose bytes are dropped.
+    char* GetBuffer(std::size_t size);
+    // Parses the `size` bytes just put into the buffer; `final` marks the end of the input.
+    // False once the input cannot be a document.
+    bool Parse(std::size_t size, bool final);
+    // GetBuffer, copy and Parse in one.
+    bool Feed(const void* data, std::size_t size, bool final = false);
+    bool HasFailed() const;
+    const std::string& GetMemoryEncoding() const;
+    // "XML parsing error: '<reason>' at line <n>" once the input cannot be a document.
+    const std::string& GetError() const;
+
+private:
+    friend class CXmlDocument;
+    // Ends the input (when no final piece came) and hands the tree, with the declaration's
+    // version and encoding, to the document. False, the document untouched, when the input is
+    // not a document.
+    bool Finish(CXmlDocument& document);
+
+    struct State;
+    std::unique_ptr<State> m_State;
 };

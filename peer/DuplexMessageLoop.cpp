@@ -13,7 +13,7 @@ bool CDuplexMessageLoop::Pass()
 {
     m_Queue.PromoteDeferred();
     if (!m_Sender.InProgress() && m_Queue.HasMessages()) {
-        if (StartNextMessage() && !m_Sender.WriteNextBlock(m_Transport))
+        if (StartNextMessage() && !WriteNextBlock())
             return Close("Closing connection because a block could not be sent");
         return true;
     }
@@ -38,7 +38,7 @@ bool CDuplexMessageLoop::ContinueSending()
         FinishSentMessage();
         return true;
     }
-    if (!m_Sender.WriteNextBlock(m_Transport))
+    if (!WriteNextBlock())
         return Close("Closing connection because a block could not be sent");
     return true;
 }
@@ -47,7 +47,7 @@ bool CDuplexMessageLoop::ReceiveStep(std::uint32_t word)
 {
     EBlockResult result;
     if (!m_Receiver.InProgress()) {
-        if (!m_Receiver.Begin(word))
+        if (!BeginReceiving(word))
             return Close("Closing connection because the length is 0");
         result = m_Receiver.ReadBlock(m_Transport);
     } else {
@@ -58,5 +58,5 @@ bool CDuplexMessageLoop::ReceiveStep(std::uint32_t word)
     if (result == EBlockResult::Partial)
         return true;
     Trace(">Less than 0 incoming bytes to go, wrapping up");
-    return Deliver(m_Receiver.TakeMessage(), "*Closing b/c the XML failed to parse");
+    return Deliver("*Closing b/c the XML failed to parse");
 }

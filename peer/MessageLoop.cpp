@@ -83,7 +83,7 @@ bool CMessageLoop::SendStep()
             return true;
         }
     }
-    if (!m_Sender.WriteNextBlock(m_Transport))
+    if (!WriteNextBlock())
         return Close("**Closing b/c a block could not be sent");
     return true;
 }
@@ -94,7 +94,7 @@ bool CMessageLoop::ReceiveStep()
         std::uint32_t total = 0;
         if (!ReadWord(total))
             return false;
-        if (!m_Receiver.Begin(total)) {
+        if (!BeginReceiving(total)) {
             // A total above the limit reads as 0.
             m_PeerSending = false;
             return Close("**Closing b/c the length is 0");
@@ -109,5 +109,5 @@ bool CMessageLoop::ReceiveStep()
     m_PeerSending = false;
     if (m_Granted)
         m_SendNext = true;
-    return Deliver(m_Receiver.TakeMessage(), "**Closing b/c the XML failed to parse");
+    return Deliver("**Closing b/c the XML failed to parse");
 }

@@ -2,6 +2,9 @@
 
 #include "peer/ByteTransport.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 constexpr std::size_t HeaderRoom = 12; // T, n, m
 }
@@ -72,4 +75,16 @@ void CMessageSender::Finish()
     m_BlockLength = 0;
     m_Active = false;
     m_Prepared = false;
+}
+
+void CMessageSender::Swap(CMessageSender& other)
+{
+    m_Message.swap(other.m_Message);
+    std::swap(m_Offset, other.m_Offset);
+    std::swap(m_BlockLength, other.m_BlockLength);
+    std::swap(m_FrameStart, other.m_FrameStart);
+    std::swap(m_FrameEnd, other.m_FrameEnd);
+    std::swap(m_Active, other.m_Active);
+    std::swap(m_Prepared, other.m_Prepared);
+    m_Buffer.swap(other.m_Buffer);
 }

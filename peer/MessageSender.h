@@ -31,6 +31,9 @@ public:
     bool WriteNextBlock(CByteTransport& transport);
     // Ends the message (after its last acknowledgement, or when the stream broke).
     void Finish();
+    // Exchanges the messages under way with another sender of the same codec (a message begun
+    // ahead of its turn takes over from the one just finished).
+    void Swap(CMessageSender& other);
 
 private:
     CBlockCodec& m_Codec;

@@ -1,7 +1,5 @@
 #include "peer/PeerMessageCodec.h"
 
-#include "core/XmlDocument.h"
-
 std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> message, bool utf8)
 {
     if (!message)
@@ -54,6 +52,31 @@ bool IsLocalOnlyMessage(const CXmlNode& root)
             return true;
     }
     return false;
+}
+
+CPeerMessageParser::CPeerMessageParser()
+    : m_Reader("UTF-8")
+{
+}
+
+std::uint8_t* CPeerMessageParser::Reserve(std::size_t size)
+{
+    return reinterpret_cast<std::uint8_t*>(m_Reader.GetBuffer(size));
+}
+
+void CPeerMessageParser::Commit(std::size_t size)
+{
+    // A failure is kept by the reader and reported by Finish, once the message is complete.
+    m_Reader.Parse(size, false);
+}
+
+std::unique_ptr<CXmlDocument> CPeerMessageParser::Finish(std::int32_t contactId)
+{
+    auto document = std::make_unique<CXmlDocument>();
+    if (!document->Load(m_Reader) || !document->IsOk())
+        return nullptr;
+    SetBuddyId(*document->GetRoot(), contactId);
+    return document;
 }
 
 std::string PeerChildText(const CXmlNode& parent, const std::string& name)

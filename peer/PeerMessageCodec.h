@@ -3,13 +3,13 @@
 // final CR LF. Text in memory is UTF-8; on the wire it is UTF-8 ("utf-8" in the declaration) when
 // the connection agreed on it, else ISO-8859-1. The reader takes the encoding from the declaration
 // and gives UTF-8 back.
+#include "core/XmlDocument.h"
+#include "peer/MessageReceiver.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-class CXmlDocument;
-class CXmlNode;
 
 // The written message; nothing when the tree cannot be written.
 std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> message, bool utf8);
@@ -18,6 +18,21 @@ std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> messag
 // the sender is the contact at the other end of this connection, not what the message claims.
 // Null when the bytes do not parse.
 std::unique_ptr<CXmlDocument> ParsePeerMessage(const std::string& bytes, std::int32_t contactId);
+
+// Parses a message from its blocks as they are restored, so that reading overlaps the transfer
+// and the message's bytes are never kept whole.
+class CPeerMessageParser : public CMessageSink
+{
+public:
+    CPeerMessageParser();
+    std::uint8_t* Reserve(std::size_t size) override;
+    void Commit(std::size_t size) override;
+    // After the last block: the message as ParsePeerMessage gives it; null when it does not parse.
+    std::unique_ptr<CXmlDocument> Finish(std::int32_t contactId);
+
+private:
+    CXmlDocumentReader m_Reader;
+};
 
 // Sets (or adds) the "BuddyID" attribute of an element.
 void SetBuddyId(CXmlNode& element, std::int32_t contactId);

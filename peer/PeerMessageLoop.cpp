@@ -13,9 +13,15 @@ CPeerMessageLoop::CPeerMessageLoop(CByteTransport& transport, const CCryptoKeys&
     , m_Settings(settings)
     , m_Codec(keys, true)
     , m_Sender(m_Codec)
+    , m_Ahead(m_Codec)
     , m_Receiver(m_Codec, acknowledgement)
 {
-    m_Queue.SetWakeHandler([&transport] { transport.Wake(); });
+    // A message queued by the loop's own thread (from a host callback) is seen by the next pass
+    // before it waits; only other threads need to wake the transport.
+    m_Queue.SetWakeHandler([this] {
+        if (std::this_thread::get_id() != m_LoopThread.load())
+            m_Transport.Wake();
+    });
 }
 
 CPeerMessageLoop::~CPeerMessageLoop()
@@ -33,6 +39,7 @@ void CPeerMessageLoop::Run()
 
 bool CPeerMessageLoop::RunPass()
 {
+    m_LoopThread.store(std::this_thread::get_id());
     if (m_Stop.load() || !m_Transport.IsOpen())
         return false;
     return Pass() && !m_Stop.load() && m_Transport.IsOpen();
@@ -46,6 +53,16 @@ void CPeerMessageLoop::RequestStop()
 
 bool CPeerMessageLoop::StartNextMessage()
 {
+    if (m_AheadTried) {
+        m_AheadTried = false;
+        if (m_Ahead.InProgress() && m_Queue.BeginPeeked()) {
+            m_Sender.Swap(m_Ahead);
+            m_Ahead.Finish();
+            m_Announce = true;
+            return true;
+        }
+        m_Ahead.Finish();
+    }
     while (auto message = m_Queue.BeginNext()) {
         auto bytes = SerialisePeerMessage(std::move(message), m_Settings.Utf8);
         if (!bytes) {
@@ -60,31 +77,73 @@ bool CPeerMessageLoop::StartNextMessage()
             m_Queue.ConfirmSent();
             continue;
         }
-        m_Host.OnSendingMessage();
+        m_Announce = true;
         return true;
     }
     return false;
+}
+
+bool CPeerMessageLoop::WriteNextBlock()
+{
+    if (!m_Sender.WriteNextBlock(m_Transport))
+        return false;
+    // Told once the first block is out: the host posts to the main thread, which need not delay it.
+    if (m_Announce) {
+        m_Announce = false;
+        m_Host.OnSendingMessage();
+    }
+    return true;
 }
 
 void CPeerMessageLoop::FinishSentMessage()
 {
     m_Sender.Finish();
     m_Queue.ConfirmSent();
+    m_Host.OnMessageConfirmed();
 }
 
 void CPeerMessageLoop::Idle()
 {
-    if (m_Sender.HasMoreBlocks() && !m_Sender.IsNextBlockPrepared()) {
-        if (!m_Sender.PrepareNextBlock())
-            Close("Closing b/c a block could not be compressed or enciphered");
+    if (m_Sender.HasMoreBlocks()) {
+        if (!m_Sender.IsNextBlockPrepared()) {
+            if (!m_Sender.PrepareNextBlock())
+                Close("Closing b/c a block could not be compressed or enciphered");
+            return;
+        }
+    } else if (!m_AheadTried && PrepareAhead()) {
         return;
     }
     m_Transport.WaitForInput(m_Settings.IdleWait);
 }
 
-bool CPeerMessageLoop::Deliver(std::string bytes, const char* parseFailureTrace)
+bool CPeerMessageLoop::PrepareAhead()
 {
-    auto document = ParsePeerMessage(bytes, m_Settings.ContactId);
+    auto message = m_Queue.PeekNext();
+    if (!message)
+        return false;
+    // Tried once per message: one that cannot be written ahead is left to StartNextMessage.
+    m_AheadTried = true;
+    auto bytes = SerialisePeerMessage(std::move(message), m_Settings.Utf8);
+    if (bytes && m_Ahead.Begin(std::move(*bytes)) && !m_Ahead.PrepareNextBlock())
+        m_Ahead.Finish();
+    return true;
+}
+
+bool CPeerMessageLoop::BeginReceiving(std::uint32_t total)
+{
+    m_Incoming = std::make_unique<CPeerMessageParser>();
+    if (m_Receiver.Begin(total, m_Incoming.get()))
+        return true;
+    m_Incoming.reset();
+    return false;
+}
+
+bool CPeerMessageLoop::Deliver(const char* parseFailureTrace)
+{
+    std::unique_ptr<CXmlDocument> document;
+    if (m_Incoming)
+        document = m_Incoming->Finish(m_Settings.ContactId);
+    m_Incoming.reset();
     if (!document)
         return Close(parseFailureTrace);
     m_Host.OnMessageReceived(std::move(document));
@@ -96,7 +155,11 @@ bool CPeerMessageLoop::Close(const std::string& trace)
     Trace(trace);
     m_Transport.Shutdown();
     m_Sender.Finish();
+    m_Ahead.Finish();
+    m_AheadTried = false;
+    m_Announce = false;
     m_Receiver.Reset();
+    m_Incoming.reset();
     return false;
 }
 

@@ -5,9 +5,11 @@
 // hand every received message to their host.
 //
 // Host contract (called on the loop's thread only):
-//  - OnSendingMessage: a message starts going out (the connection restarts its idle timer).
+//  - OnSendingMessage: a message started going out (its first block is written; the connection
+//    restarts its idle timer).
 //  - OnMessageReceived: a parsed message whose root's "BuddyID" is the contact's user id; the host
 //    owns it and posts it on.
+//  - OnMessageConfirmed: the peer acknowledged the last block of the message that was going out.
 //  - OnTrace: internal diagnostics, never shown to the user.
 // Run returns when RequestStop was called or the stream closed (peer gone, Shutdown from another
 // thread, or a broken or unparsable message, after which the loop shuts the transport itself).
@@ -17,12 +19,14 @@
 #include "peer/BlockCodec.h"
 #include "peer/MessageReceiver.h"
 #include "peer/MessageSender.h"
+#include "peer/PeerMessageCodec.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 class CByteTransport;
 class CCryptoKeys;
@@ -35,6 +39,7 @@ public:
     virtual ~CMessageLoopHost() = default;
     virtual void OnSendingMessage() {}
     virtual void OnMessageReceived(std::unique_ptr<CXmlDocument> message) = 0;
+    virtual void OnMessageConfirmed() {}
     virtual void OnTrace(const std::string& text) { (void)text; }
 };
 
@@ -68,13 +73,20 @@ protected:
     // Takes the next queued message that can be written and begins it; false when none is left.
     // The queue keeps the message until FinishSentMessage.
     bool StartNextMessage();
+    // Writes the next block of the message under way (T first with the first block); false when
+    // the codec or the write fails.
+    bool WriteNextBlock();
     // The last block of the message was acknowledged: the queue forgets it.
     void FinishSentMessage();
-    // Nothing to read now: compress the next block ahead, or wait for input, a message or a stop.
+    // Nothing to read now: compress the next block ahead (of this message, or the first of the
+    // next one while this one waits for its last acknowledgement or for the turn), or wait for
+    // input, a message or a stop.
     void Idle();
-    // Parses a complete message and hands it to the host; false (stream closed) when it does not
-    // parse.
-    bool Deliver(std::string bytes, const char* parseFailureTrace);
+    // Starts receiving a message of `total` bytes, parsed block by block as it comes; false when
+    // the total is not valid.
+    bool BeginReceiving(std::uint32_t total);
+    // Hands the complete message to the host; false (stream closed) when it does not parse.
+    bool Deliver(const char* parseFailureTrace);
     // Traces and shuts the stream; returns false for the caller's convenience.
     bool Close(const std::string& trace);
     void Trace(const std::string& text) { m_Host.OnTrace(text); }
@@ -86,6 +98,15 @@ protected:
     PeerLoopSettings m_Settings;
     CBlockCodec m_Codec;
     CMessageSender m_Sender;
+    // The next queued message, written and its first block compressed ahead of its turn.
+    CMessageSender m_Ahead;
+    bool m_AheadTried = false;
+    bool m_Announce = false; // OnSendingMessage is due with the first block
     CMessageReceiver m_Receiver;
+    std::unique_ptr<CPeerMessageParser> m_Incoming;
     std::atomic<bool> m_Stop{false};
+    std::atomic<std::thread::id> m_LoopThread{};
+
+private:
+    bool PrepareAhead();
 };

@@ -88,21 +88,47 @@ bool CPeerSendQueue::HasUnconfirmed() const
     return m_Unconfirmed != nullptr;
 }
 
+void CPeerSendQueue::BeginHead()
+{
+    m_Peeked = nullptr;
+    m_Unconfirmed = std::move(m_Send.front());
+    m_Send.pop_front();
+    m_UnconfirmedReturns = m_HeadReturns;
+    m_HeadReturns = 0;
+}
+
 CPeerSendQueue::Message CPeerSendQueue::BeginNext()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Peeked = nullptr;
     if (m_Unconfirmed) {
         m_Send.push_front(std::move(m_Unconfirmed));
         m_HeadReturns = m_UnconfirmedReturns;
     }
     if (m_Send.empty())
         return nullptr;
-    m_Unconfirmed = std::move(m_Send.front());
-    m_Send.pop_front();
-    m_UnconfirmedReturns = m_HeadReturns;
-    m_HeadReturns = 0;
+    BeginHead();
     // The worker writes a copy: the original may move to another connection meanwhile.
     return std::make_unique<CXmlNode>(*m_Unconfirmed);
+}
+
+CPeerSendQueue::Message CPeerSendQueue::PeekNext()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Peeked = nullptr;
+    if (m_Send.empty())
+        return nullptr;
+    m_Peeked = m_Send.front().get();
+    return std::make_unique<CXmlNode>(*m_Send.front());
+}
+
+bool CPeerSendQueue::BeginPeeked()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Unconfirmed || m_Send.empty() || !m_Peeked || m_Send.front().get() != m_Peeked)
+        return false;
+    BeginHead();
+    return true;
 }
 
 void CPeerSendQueue::ConfirmSent()
@@ -143,6 +169,7 @@ CPeerSendQueue::Message CPeerSendQueue::TakeNext()
 {
     Message message;
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Peeked = nullptr;
     if (!m_Send.empty()) {
         message = std::move(m_Send.front());
         m_Send.pop_front();
@@ -154,6 +181,7 @@ CPeerSendQueue::Message CPeerSendQueue::TakeNext()
 std::deque<CPeerSendQueue::Message> CPeerSendQueue::TakeAll()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Peeked = nullptr;
     std::deque<Message> messages;
     messages.swap(m_Send);
     if (m_Unconfirmed)
@@ -177,6 +205,7 @@ void CPeerSendQueue::Clear()
     std::deque<Message> droppedGivenUp;
     Message droppedUnconfirmed;
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Peeked = nullptr;
     dropped.swap(m_Send);
     droppedDeferred.swap(m_Deferred);
     droppedGivenUp.swap(m_GivenUp);

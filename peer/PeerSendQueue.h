@@ -47,6 +47,14 @@ public:
     // Worker: the head of the send queue becomes the unconfirmed message; returns a copy of it
     // to write (null when the queue is empty). An unconfirmed message left over goes back first.
     Message BeginNext();
+    // Worker: a copy of the head of the send queue, written ahead while the message before it is
+    // still going out (null when the queue is empty). BeginPeeked takes it later if it is still
+    // the head then.
+    Message PeekNext();
+    // Worker: when nothing is unconfirmed and the head of the send queue is still the message
+    // PeekNext copied last, it becomes the unconfirmed message and true is returned; otherwise
+    // nothing changes (BeginNext then takes whatever is next).
+    bool BeginPeeked();
     // Worker: the peer acknowledged the whole unconfirmed message (or it cannot be written at
     // all); it is deleted.
     void ConfirmSent();
@@ -64,6 +72,7 @@ public:
 
 private:
     void Wake();
+    void BeginHead();
 
     mutable std::mutex m_Lock;
     std::deque<Message> m_Send;
@@ -72,5 +81,8 @@ private:
     int m_UnconfirmedReturns = 0; // how often m_Unconfirmed already came back unacknowledged
     int m_HeadReturns = 0;        // the same for the head of m_Send (0: not a returned message)
     std::deque<Message> m_GivenUp;
+    // The message PeekNext copied, while it is still in m_Send: every other way out of m_Send
+    // forgets it, so it never names a deleted message.
+    const CXmlNode* m_Peeked = nullptr;
     std::function<void()> m_WakeHandler;
 };

@@ -54,24 +54,40 @@ int CSocketTransport::Poll(short events, std::chrono::milliseconds wait, bool wa
 
 void CSocketTransport::DrainWake()
 {
+    // One read empties the counter.
     std::uint64_t value = 0;
-    while (::read(m_WakeFd, &value, sizeof value) > 0) {
+    [[maybe_unused]] const ssize_t got = ::read(m_WakeFd, &value, sizeof value);
+}
+
+CSocketTransport::EFill CSocketTransport::TryFill()
+{
+    if (m_Ended)
+        return EFill::Ended;
+    for (;;) {
+        const ssize_t got = ::recv(m_Socket, m_Buffer.get(), ReadBufferSize, MSG_DONTWAIT);
+        if (got > 0) {
+            m_BufferStart = 0;
+            m_BufferEnd = static_cast<std::size_t>(got);
+            return EFill::Got;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return EFill::Nothing;
+        // The end of the stream or an error: kept for the reader, who reports it.
+        m_Ended = true;
+        return EFill::Ended;
     }
 }
 
 bool CSocketTransport::Fill()
 {
     for (;;) {
-        const ssize_t got = ::recv(m_Socket, m_Buffer.get(), ReadBufferSize, MSG_DONTWAIT);
-        if (got > 0) {
-            m_BufferStart = 0;
-            m_BufferEnd = static_cast<std::size_t>(got);
-            return true;
+        switch (TryFill()) {
+        case EFill::Got: return true;
+        case EFill::Ended: return false;
+        case EFill::Nothing: break;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            return false;
         // Nothing yet: only now wait (the bytes are usually there already).
         if (Poll(POLLIN, std::chrono::milliseconds(m_TimeoutMs.load()), false) != 1)
             return false;
@@ -88,7 +104,7 @@ bool CSocketTransport::ReadExactly(void* data, std::size_t size)
         }
         if (m_BufferStart == m_BufferEnd) {
             // Large reads go straight to their destination, past the buffer.
-            if (size >= ReadBufferSize / 2) {
+            if (size >= ReadBufferSize / 2 && !m_Ended) {
                 const ssize_t got = ::recv(m_Socket, out, size, MSG_DONTWAIT);
                 if (got > 0) {
                     out += got;
@@ -142,9 +158,19 @@ bool CSocketTransport::WriteAll(const void* data, std::size_t size)
 
 bool CSocketTransport::WaitForInput(std::chrono::milliseconds wait)
 {
+    if (!m_Open.load())
+        return false;
     if (m_BufferStart < m_BufferEnd)
-        return m_Open.load();
-    return Poll(POLLIN, wait, true) == 1;
+        return true;
+    // Whatever is waiting is taken right away, so that the reader needs no call of its own; the
+    // end of the stream counts as input (the read reports it). A wait goes straight to poll: the
+    // caller has just looked without waiting.
+    if (wait.count() <= 0)
+        return TryFill() != EFill::Nothing;
+    if (Poll(POLLIN, wait, true) != 1)
+        return false;
+    TryFill();
+    return true;
 }
 
 void CSocketTransport::Wake()

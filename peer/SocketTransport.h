@@ -37,7 +37,11 @@ private:
     void DrainWake();
     void Close();
 
-    // Takes what is waiting into the read buffer; false on end of stream, error or time-out.
+    enum class EFill { Got, Nothing, Ended };
+    // Takes what is waiting into the (empty) read buffer without waiting.
+    EFill TryFill();
+    // Takes what is waiting into the read buffer, waiting for it up to the time-out; false on end
+    // of stream, error or time-out.
     bool Fill();
 
     int m_Socket;
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<std::uint8_t[]> m_Buffer;
     std::size_t m_BufferStart = 0;
     std::size_t m_BufferEnd = 0;
+    bool m_Ended = false; // the peer ended the stream, or it failed
     int m_WakeFd;
     std::atomic<bool> m_Open;
     std::atomic<long long> m_TimeoutMs;

@@ -231,6 +231,17 @@ TEST(XmlDocumentWriter, ConvertsBetweenEncodings)
         { "Latin-1 to UTF-8", "utf-8", kLatin1, "caf\xE9", "caf" + eAcute },
         { "to windows-1252", "windows-1252", "UTF-8", euro + "\xF0\x9F\x98\x80", "\x80&#128512;" },
         { "forbidden code points", "utf-8", "UTF-8", "a\xEF\xBF\xBE" "b", "ab" },
+        // Names differing in case name the same set: copied where converting gives every byte back...
+        { "iso-8859-1 from ISO-8859-1", "iso-8859-1", kLatin1, "caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF" },
+        { "Utf-8 from UTF-8, stray byte", "Utf-8", "UTF-8", "\xE9" + euro + "\xF0\x9F\x98\x80",
+            eAcute + euro + "\xF0\x9F\x98\x80" },
+        // ...but a byte US-ASCII does not define is still converted, not copied into the document.
+        { "us-ascii from US-ASCII", "us-ascii", "US-ASCII", "caf\xE9", "caf&#233;" },
+        // Long runs that need nothing are copied whole, with what needs something at their edges.
+        { "long runs", "utf-8", "UTF-8", "<" + std::string(20000, 'x') + eAcute + std::string(20000, 'y') + "&",
+            "&lt;" + std::string(20000, 'x') + eAcute + std::string(20000, 'y') + "&amp;" },
+        { "long runs to Latin-1", kLatin1, "UTF-8", euro + std::string(20000, 'x') + eAcute,
+            "&#8364;" + std::string(20000, 'x') + "\xE9" },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -470,6 +481,184 @@ TEST(XmlDocumentReader, InputOfExactlyOneBlock)
         ASSERT_TRUE(document.IsOk()) << document.GetLastError();
         EXPECT_EQ(document.GetRoot()->GetChildren()->GetContent().size(), size - head.size() - tail.size());
     }
+}
+
+namespace {
+
+// A piece of text as written in a document and as a reader gives it back in each memory encoding.
+struct TextPiece
+{
+    std::string written;
+    std::string utf8;
+    std::string latin1;
+};
+
+// Text made of randomly drawn pieces, long enough to cross several of the reader's blocks.
+struct SplitText
+{
+    std::string written;
+    std::string utf8;
+    std::string latin1;
+};
+
+SplitText MakeSplitText(const std::vector<TextPiece>& pieces, std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    SplitText text;
+    while (text.written.size() < size) {
+        const TextPiece& piece = pieces[random() % pieces.size()];
+        text.written += piece.written;
+        text.utf8 += piece.utf8;
+        text.latin1 += piece.latin1;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(XmlDocumentReader, TextSplitByTheParserComesOutWholeAndExact)
+{
+    const std::vector<TextPiece> lines = {
+        { "short line\n", "short line\n", "short line\n" },
+        { "x\r\n", "x\n", "x\n" },
+        { "\n", "\n", "\n" },
+        { "a longer line of words, and another few of them\n", "a longer line of words, and another few of them\n",
+            "a longer line of words, and another few of them\n" },
+    };
+    const std::vector<TextPiece> references = {
+        { "&amp;", "&", "&" },
+        { "&lt;", "<", "<" },
+        { "&gt;", ">", ">" },
+        { "&quot;", "\"", "\"" },
+        { "&apos;", "'", "'" },
+        { "&#233;", "\xC3\xA9", "\xE9" },
+        { "&#x20AC;", "\xE2\x82\xAC", "?" },
+        { "&#10;", "\n", "\n" },
+        { "y", "y", "y" },
+    };
+    // Characters of two, three and four bytes, so that block edges fall inside them at every offset.
+    const std::vector<TextPiece> multiByte = {
+        { "\xC3\xA9", "\xC3\xA9", "\xE9" },
+        { "\xE2\x82\xAC", "\xE2\x82\xAC", "?" },
+        { "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "?" },
+        { "z", "z", "z" },
+    };
+    const std::vector<TextPiece> cdata = {
+        { "<![CDATA[<b> & </b>]]>", "<b> & </b>", "<b> & </b>" },
+        { "plain ", "plain ", "plain " },
+        { "&amp;", "&", "&" },
+    };
+    // Bytes of an ISO-8859-1 document: every one a character of its own.
+    std::vector<TextPiece> latin1;
+    for (int byte = 0xA0; byte <= 0xFF; ++byte) {
+        std::string utf8;
+        utf8 += static_cast<char>(0xC0 | (byte >> 6));
+        utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        latin1.push_back({ std::string(1, static_cast<char>(byte)), utf8, std::string(1, static_cast<char>(byte)) });
+    }
+    latin1.push_back({ " & ", " & ", " & " });
+    latin1.back().written = " &amp; ";
+
+    struct Case
+    {
+        const char* name;
+        const std::vector<TextPiece>& pieces;
+        const char* encoding;
+    };
+    const Case kCases[] = {
+        { "short lines", lines, "UTF-8" },
+        { "entity and character references", references, "UTF-8" },
+        { "multi-byte characters", multiByte, "UTF-8" },
+        { "CDATA sections", cdata, "UTF-8" },
+        { "ISO-8859-1 document", latin1, "ISO-8859-1" },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const SplitText text = MakeSplitText(c.pieces, 5 * CXmlDocument::kBlockSize + 123, 11);
+        const std::string input = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>\n<r>\n  <t>"
+            + text.written + "</t>\n  <!--after-->\n  <u>tail</u>\n</r>\r\n";
+        for (const char* memoryEncoding : { "UTF-8", kLatin1 }) {
+            SCOPED_TRACE(memoryEncoding);
+            const std::string& expected = memoryEncoding == std::string("UTF-8") ? text.utf8 : text.latin1;
+            // Whole, through a stream, and fed as pieces of awkward sizes.
+            std::vector<std::function<bool(CXmlDocument&)>> loads = {
+                [&](CXmlDocument& document) {
+                    return document.LoadFromMemory(input.data(), input.size(), memoryEncoding);
+                },
+                [&](CXmlDocument& document) {
+                    std::istringstream stream(input);
+                    return document.Load(stream, memoryEncoding);
+                },
+            };
+            for (std::size_t piece : { 1, 7, 8191, 16384 }) {
+                loads.push_back([&, piece](CXmlDocument& document) {
+                    CXmlDocumentReader reader(memoryEncoding);
+                    for (std::size_t offset = 0; offset < input.size(); offset += piece)
+                        reader.Feed(input.data() + offset, std::min(piece, input.size() - offset));
+                    return document.Load(reader);
+                });
+            }
+            for (std::size_t i = 0; i < loads.size(); ++i) {
+                SCOPED_TRACE(i);
+                CXmlDocument document;
+                ASSERT_TRUE(loads[i](document)) << document.GetLastError();
+                const CXmlNode* t = document.GetRoot()->GetChildren();
+                ASSERT_NE(t->GetChildren(), nullptr);
+                EXPECT_EQ(t->GetChildren()->GetNext(), nullptr) << "the text is one node";
+                EXPECT_TRUE(t->GetChildren()->GetContent() == expected) << "the text differs";
+                const CXmlNode* comment = t->GetNext();
+                EXPECT_EQ(comment->GetKind(), CXmlNode::Comment);
+                EXPECT_EQ(comment->GetContent(), "after");
+                EXPECT_EQ(comment->GetNext()->GetChildren()->GetContent(), "tail");
+                EXPECT_EQ(document.GetFileEncoding(), c.encoding);
+            }
+        }
+    }
+}
+
+TEST(XmlDocumentReader, LongTokensReadTheSameInAnyPieces)
+{
+    // A value or comment the parser cannot end for a long time, between ordinary markup.
+    const std::string value = MakeSplitText({ { "v", "v", "v" }, { "&amp;", "&", "&" }, { "\xC3\xA9", "\xC3\xA9", "\xE9" } },
+        300000, 5).utf8;
+    std::string escaped;
+    for (char c : value)
+        escaped += c == '&' ? std::string("&amp;") : std::string(1, c);
+    const std::string comment(250000, 'c');
+    const std::string input = "<r a=\"" + escaped + "\"><t>before</t><!--" + comment + "--><t>after</t><u b=\"" + escaped
+        + "\"/></r>";
+    for (std::size_t piece : { std::size_t(7), std::size_t(16384), std::size_t(100000), input.size() }) {
+        SCOPED_TRACE(piece);
+        CXmlDocumentReader reader("UTF-8");
+        for (std::size_t offset = 0; offset < input.size(); offset += piece)
+            ASSERT_TRUE(reader.Feed(input.data() + offset, std::min(piece, input.size() - offset)));
+        CXmlDocument document;
+        ASSERT_TRUE(document.Load(reader)) << document.GetLastError();
+        const CXmlNode* root = document.GetRoot();
+        EXPECT_TRUE(root->GetPropVal("a", "") == value);
+        const CXmlNode* before = root->GetChildren();
+        EXPECT_EQ(before->GetChildren()->GetContent(), "before");
+        EXPECT_TRUE(before->GetNext()->GetContent() == comment);
+        EXPECT_EQ(before->GetNext()->GetNext()->GetChildren()->GetContent(), "after");
+        EXPECT_TRUE(before->GetNext()->GetNext()->GetNext()->GetPropVal("b", "") == value);
+    }
+}
+
+TEST(XmlDocumentReader, PiecesAfterAFailureAreDropped)
+{
+    CXmlDocumentReader reader("UTF-8");
+    EXPECT_TRUE(reader.Feed("<a>", 3));
+    EXPECT_FALSE(reader.Feed("</b>", 4));
+    EXPECT_TRUE(reader.HasFailed());
+    EXPECT_FALSE(reader.Feed("</a>", 4, true));
+    CXmlDocument document;
+    const std::string good = "<kept/>";
+    ASSERT_TRUE(document.LoadFromMemory(good.data(), good.size(), "UTF-8"));
+    EXPECT_FALSE(document.Load(reader));
+    EXPECT_EQ(document.GetRoot()->GetName(), "kept");
+    EXPECT_EQ(document.GetLastError(), reader.GetError());
+    EXPECT_EQ(document.GetLastError().rfind("XML parsing error: 'mismatched tag' at line 1", 0), 0u)
+        << document.GetLastError();
 }
 
 TEST(XmlDocumentReader, BadInputFailsCleanlyAndKeepsThePreviousRoot)

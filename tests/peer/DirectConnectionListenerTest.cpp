@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <mutex>
 
 using TestSupport::PumpUntil;
@@ -176,6 +181,30 @@ TEST_F(DirectConnectionListenerTest, PunchPortChosenBySystemIsAnnouncedAndCleare
         ClosePeerSocket(descriptor);
     }
     EXPECT_EQ(GetLocalPunchPort(), 0);
+}
+
+TEST(DirectConnectionSockets, BothEndsSendSmallWritesAtOnce)
+{
+    // Every block and acknowledgement is a small write that the other side waits for: Nagle's
+    // algorithm would hold each back for the previous one's delayed acknowledgement.
+    const std::uint32_t address = ParsePeerAddress("127.0.0.2").value_or(0);
+    CPeerListenSocket listening;
+    ASSERT_TRUE(listening.Listen(address, 0, false));
+    PeerConnectOptions options;
+    const int connected = ConnectPeerSocket({address, listening.GetPort()}, options, nullptr);
+    ASSERT_GE(connected, 0);
+    pollfd waiting{listening.GetDescriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 5000), 1);
+    const int accepted = listening.Accept();
+    ASSERT_GE(accepted, 0);
+    for (int descriptor : {connected, accepted}) {
+        int noDelay = 0;
+        socklen_t length = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+        EXPECT_NE(noDelay, 0);
+    }
+    ClosePeerSocket(connected);
+    ClosePeerSocket(accepted);
 }
 
 TEST(DirectConnectionLanAddress, SkipsLoopbackUnspecifiedAndLinkLocal)

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace FramingTest;
 
@@ -283,6 +284,89 @@ TEST_F(FramingBlockTest, BrokenMessagesCloseTheStream)
         EXPECT_FALSE(receiver.GetError().empty());
         EXPECT_FALSE(receiver.InProgress());
         EXPECT_TRUE(in.GetOutput().empty()) << "a broken block must not be acknowledged";
+    }
+}
+
+namespace {
+
+// Keeps each block apart, as the receiver hands them over.
+class CBlockSink : public CMessageSink
+{
+public:
+    std::uint8_t* Reserve(std::size_t size) override
+    {
+        m_Pending.assign(size, '\0');
+        return reinterpret_cast<std::uint8_t*>(&m_Pending[0]);
+    }
+    void Commit(std::size_t size) override { Blocks.push_back(m_Pending.substr(0, size)); }
+    std::vector<std::string> Blocks;
+
+private:
+    std::string m_Pending;
+};
+
+} // namespace
+
+TEST_F(FramingBlockTest, BlocksOfABrokenMessageAreAcknowledgedButNeverItsLast)
+{
+    // Three blocks: 16384 + 16384 + 100 bytes. A block before the last is acknowledged when it is
+    // here, before it inflates; the last only once it inflated, so a message whose blocks do not
+    // all restore is never confirmed to its sender.
+    const std::string message = RandomText(32868, 3);
+    CMessageSender sender(m_Codec);
+    CMemoryTransport wire;
+    ASSERT_TRUE(sender.Begin(message));
+    std::vector<std::string> frames;
+    while (sender.HasMoreBlocks()) {
+        ASSERT_TRUE(sender.WriteNextBlock(wire));
+        frames.push_back(wire.TakeOutput());
+    }
+    ASSERT_EQ(3u, frames.size());
+    // The payload of a block starts after T (first block only), n and m.
+    const auto corrupt = [](std::string frame, std::size_t header) {
+        for (std::size_t i = header; i < frame.size(); i += 7)
+            frame[i] = static_cast<char>(frame[i] ^ 0x5A);
+        return frame;
+    };
+    struct Case
+    {
+        const char* name;
+        std::size_t brokenBlock; // 3: none
+        std::size_t acknowledgements;
+        EBlockResult last;
+    };
+    const Case kCases[] = {
+        {"whole", 3, 3, EBlockResult::Complete},
+        {"first block broken", 0, 1, EBlockResult::Broken},
+        {"second block broken", 1, 2, EBlockResult::Broken},
+        {"last block broken", 2, 2, EBlockResult::Broken},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            bytes += i == c.brokenBlock ? corrupt(frames[i], i == 0 ? 12 : 8) : frames[i];
+        CMemoryTransport in(bytes.data(), bytes.size());
+        CMessageReceiver receiver(m_Codec, EAcknowledgement::Duplex);
+        CBlockSink sink;
+        std::uint8_t total[4];
+        ASSERT_TRUE(in.ReadExactly(total, 4));
+        ASSERT_TRUE(receiver.Begin(PeerFraming::GetInt32(total), &sink));
+        EBlockResult result = EBlockResult::Partial;
+        for (std::size_t block = 0; block < 3 && result == EBlockResult::Partial; ++block)
+            result = receiver.ReadBlock(in);
+        EXPECT_EQ(c.last, result);
+        EXPECT_FALSE(receiver.InProgress());
+        std::string acknowledgements;
+        for (std::size_t i = 0; i < c.acknowledgements; ++i)
+            acknowledgements += "_  _";
+        EXPECT_EQ(acknowledgements, in.GetOutput());
+        // The sink holds the blocks that restored, in order, and nothing of a broken one.
+        const std::size_t whole = c.brokenBlock;
+        ASSERT_EQ(whole, sink.Blocks.size());
+        for (std::size_t i = 0; i < whole; ++i)
+            EXPECT_EQ(message.substr(i * 16384, 16384), sink.Blocks[i]) << i;
+        EXPECT_TRUE(receiver.TakeMessage().empty()) << "a sink's message is not kept";
     }
 }
 

@@ -309,6 +309,26 @@ TEST(FramingLoopDuplexTest, SplitAcknowledgementIsNotTakenForALength)
 
 namespace {
 
+// A loop that accepted the connection, and the scripted peer on the other end holding the turn to
+// send (granted in the turn-taking loop).
+struct PeerSendingToLoop
+{
+    explicit PeerSendingToLoop(ELoopKind kind)
+        : Sockets(SocketPair())
+        , Loop(Sockets.first, kind, false, kIdOfA)
+        , Peer(Sockets.second)
+    {
+        Loop.Start();
+        if (kind == ELoopKind::TurnTaking) {
+            Peer.Write("\x01");
+            EXPECT_EQ("\x03", Peer.Read(1));
+        }
+    }
+    std::pair<int, int> Sockets;
+    Endpoint Loop;
+    ScriptedPeer Peer;
+};
+
 struct UnparsableCase
 {
     const char* name;
@@ -325,25 +345,65 @@ const UnparsableCase kUnparsable[] = {
 
 TEST(FramingLoopFaultTest, UnparsableMessageClosesTheConnection)
 {
+    // The message is parsed block by block as it comes, but a failure in an early block still
+    // closes only once the whole message is in, each block acknowledged as before.
+    const std::string bodies[] = {
+        "<?xml version=\"1.0\"?>\n<ConvMsg><Msg>unclosed</ConvMsg>\r\n",
+        "<?xml version=\"1.0\"?>\n<ConvMsg><Msg></x>" + std::string(40000, 'a') + "</Msg></ConvMsg>\r\n",
+    };
     for (const auto& item : kUnparsable) {
-        SCOPED_TRACE(item.name);
-        const auto sockets = SocketPair();
-        Endpoint loop(sockets.first, item.kind, false, kIdOfA);
-        ScriptedPeer peer(sockets.second);
-        loop.Start();
-        if (item.kind == ELoopKind::TurnTaking) {
-            peer.Write("\x01");
-            EXPECT_EQ("\x03", peer.Read(1));
+        for (const std::string& body : bodies) {
+            SCOPED_TRACE(item.name + std::string(", ") + std::to_string(body.size()) + " bytes");
+            PeerSendingToLoop connection(item.kind);
+            Endpoint& loop = connection.Loop;
+            ScriptedPeer& peer = connection.Peer;
+            ASSERT_TRUE(peer.Sender.Begin(body));
+            const std::string acknowledgement = item.kind == ELoopKind::TurnTaking ? "\x01" : "_  _";
+            while (peer.Sender.HasMoreBlocks()) {
+                ASSERT_TRUE(peer.Sender.WriteNextBlock(peer.Transport));
+                EXPECT_EQ(acknowledgement, peer.Read(acknowledgement.size()));
+            }
+            EXPECT_TRUE(loop.WaitUntilEnded(std::chrono::seconds(5)));
+            EXPECT_TRUE(loop.Host.HasTrace(item.trace));
+            EXPECT_TRUE(loop.Host.HasTrace(">Less than 0 incoming bytes to go, wrapping up"));
+            EXPECT_FALSE(loop.Socket.IsOpen());
+            EXPECT_TRUE(loop.Host.TakeMessages().empty());
         }
-        ASSERT_TRUE(peer.Sender.Begin("<?xml version=\"1.0\"?>\n<ConvMsg><Msg>unclosed</ConvMsg>\r\n"));
-        ASSERT_TRUE(peer.Sender.WriteNextBlock(peer.Transport));
-        peer.Read(item.kind == ELoopKind::TurnTaking ? 1 : 4);
-        EXPECT_TRUE(loop.WaitUntilEnded(std::chrono::seconds(5)));
-        EXPECT_TRUE(loop.Host.HasTrace(item.trace));
-        EXPECT_TRUE(loop.Host.HasTrace(">Less than 0 incoming bytes to go, wrapping up"));
-        EXPECT_FALSE(loop.Socket.IsOpen());
-        EXPECT_TRUE(loop.Host.TakeMessages().empty());
     }
+}
+
+TEST(FramingLoopDuplexTest, MessagePushedInFrontOfOneWrittenAheadGoesFirst)
+{
+    const auto sockets = SocketPair();
+    Endpoint loop(sockets.first, ELoopKind::Duplex, true, kIdOfB);
+    ScriptedPeer peer(sockets.second);
+    loop.Queue.Append(TextMessage("first"));
+    loop.Queue.Append(TextMessage("second"));
+    loop.Start();
+
+    // The first message, one block (T, n, m, payload), left unacknowledged for a while: meanwhile
+    // the loop writes the second ahead.
+    const std::string header = peer.Read(12);
+    ASSERT_EQ(12u, header.size());
+    ASSERT_FALSE(peer.Read(PeerFraming::GetInt32(reinterpret_cast<const std::uint8_t*>(header.data()) + 8)).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    loop.Queue.PushFront(TextMessage("relay"));
+    peer.Write("_  _");
+
+    for (const char* expected : {"relay", "second"}) {
+        CMessageReceiver receiver(peer.Codec, EAcknowledgement::Duplex);
+        std::uint8_t total[4];
+        ASSERT_TRUE(peer.Transport.ReadExactly(total, 4));
+        ASSERT_TRUE(receiver.Begin(PeerFraming::GetInt32(total)));
+        EBlockResult result;
+        while ((result = receiver.ReadBlock(peer.Transport)) == EBlockResult::Partial) {
+        }
+        ASSERT_EQ(EBlockResult::Complete, result);
+        auto message = ParsePeerMessage(receiver.TakeMessage(), kIdOfA);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(expected, MessageText(*message));
+    }
+    EXPECT_FALSE(loop.Queue.HasPending());
 }
 
 TEST(FramingLoopFaultTest, BadTotalsCloseWithTheirTrace)
@@ -364,14 +424,9 @@ TEST(FramingLoopFaultTest, BadTotalsCloseWithTheirTrace)
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        const auto sockets = SocketPair();
-        Endpoint loop(sockets.first, item.kind, false, kIdOfA);
-        ScriptedPeer peer(sockets.second);
-        loop.Start();
-        if (item.kind == ELoopKind::TurnTaking) {
-            peer.Write("\x01");
-            EXPECT_EQ("\x03", peer.Read(1));
-        }
+        PeerSendingToLoop connection(item.kind);
+        Endpoint& loop = connection.Loop;
+        ScriptedPeer& peer = connection.Peer;
         std::uint8_t word[4];
         PeerFraming::PutInt32(word, item.total);
         peer.Write(std::string(reinterpret_cast<char*>(word), 4));

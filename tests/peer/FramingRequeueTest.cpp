@@ -184,6 +184,57 @@ TEST(FramingRequeueTest, TakeOverCarriesTheUnconfirmedMessageFirstAndOnlyOnce)
     EXPECT_FALSE(dropped.HasPending());
 }
 
+TEST(FramingRequeueTest, AMessageWrittenAheadIsTakenOnlyIfStillNext)
+{
+    // The loop copies the head while the message before it waits for its last acknowledgement,
+    // and takes the message so copied only if the queue still has it at the head when its turn
+    // comes; else BeginNext takes whatever is next, as without the look-ahead.
+    struct Case
+    {
+        const char* name;
+        void (*between)(CPeerSendQueue& queue); // after the look-ahead, before the turn
+        bool peekedTaken;
+        std::vector<std::string> sentAfter; // what BeginNext then gives, in order
+    };
+    const Case kCases[] = {
+        {"nothing changed", [](CPeerSendQueue&) {}, true, {"three"}},
+        {"more appended", [](CPeerSendQueue& queue) { queue.Append(TextMessage("four")); }, true, {"three", "four"}},
+        {"a message pushed in front", [](CPeerSendQueue& queue) { queue.PushFront(TextMessage("relay")); }, false,
+            {"relay", "two", "three"}},
+        // A take-over carries the unconfirmed message along, ahead of the rest.
+        {"taken over and given back",
+            [](CPeerSendQueue& queue) { queue.AppendAll(queue.TakeAll()); }, false, {"one", "two", "three"}},
+        {"the head taken", [](CPeerSendQueue& queue) { queue.TakeNext(); }, false, {"three"}},
+        {"cleared", [](CPeerSendQueue& queue) { queue.Clear(); }, false, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPeerSendQueue queue;
+        for (const char* text : {"one", "two", "three"})
+            queue.Append(TextMessage(text));
+        const bool hadOne = queue.BeginNext() != nullptr;
+        ASSERT_TRUE(hadOne);
+        const auto ahead = queue.PeekNext();
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(TextOf(*ahead), "two");
+        EXPECT_FALSE(queue.BeginPeeked()) << "not while a message is unconfirmed";
+        c.between(queue);
+        queue.ConfirmSent();
+        EXPECT_EQ(c.peekedTaken, queue.BeginPeeked());
+        if (c.peekedTaken) {
+            EXPECT_TRUE(queue.HasUnconfirmed());
+            queue.ConfirmSent();
+            EXPECT_FALSE(queue.BeginPeeked()) << "taken once only";
+        }
+        std::vector<std::string> sent;
+        while (auto next = queue.BeginNext()) {
+            sent.push_back(TextOf(*next));
+            queue.ConfirmSent();
+        }
+        EXPECT_EQ(c.sentAfter, sent);
+    }
+}
+
 TEST(FramingRequeueTest, RecognisesTheResendAndItsLateTwinOnly)
 {
     using Clock = CResentMessageFilter::Clock;
