@@ -1,6 +1,7 @@
 #include "core/TextConversions.h"
 
 #include "core/ProgramFolder.h"
+#include "core/ServerClock.h"
 
 #include <wx/cmndata.h>
 #include <wx/colour.h>
@@ -363,9 +364,7 @@ bool ApplyClockOffset(void* record, std::size_t size, std::int32_t offsetSeconds
         const std::int32_t value = ReadInt32Le(bytes + offset);
         if (value <= 2)
             continue;
-        const std::int64_t moved = std::clamp<std::int64_t>(static_cast<std::int64_t>(value) + offsetSeconds,
-            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        WriteInt32Le(bytes + offset, static_cast<std::int32_t>(moved));
+        WriteInt32Le(bytes + offset, AddSeconds(value, offsetSeconds));
     }
     return true;
 }

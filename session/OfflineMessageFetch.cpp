@@ -1,5 +1,6 @@
 #include "session/OfflineMessageFetch.h"
 
+#include "core/ServerClock.h"
 #include "core/XmlDocument.h"
 #include "session/ClientCore.h"
 #include "session/RequestCodes.h"
@@ -211,7 +212,7 @@ void COfflineMessageFetch::Deliver(const COfflineRecord& record)
     CClientCore* account = m_Session.GetClientCore();
     if (account) {
         // The stored time moves to the local clock whatever its value: it is always a real time.
-        const std::int32_t corrected = record.m_Time + account->GetServerTimeOffset();
+        const std::int32_t corrected = AddSeconds(record.m_Time, account->GetServerTimeOffset());
         std::unique_ptr<CXmlDocument> document = BuildOfflineMessage(record, corrected, TranslateText);
         if (document) {
             PostPayloadEvent(static_cast<wxEvtHandler*>(&m_Session), EVT_XML_MESSAGE, std::move(document));
