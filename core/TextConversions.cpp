@@ -1,5 +1,6 @@
 #include "core/TextConversions.h"
 
+#include "core/PngHeader.h"
 #include "core/ProgramFolder.h"
 #include "core/ServerClock.h"
 
@@ -517,7 +518,8 @@ std::string ImageToHex(const wxImage& image)
 wxImage ImageFromHex(const std::string& text)
 {
     const std::vector<std::uint8_t> png = HexDecode(text);
-    if (png.empty())
+    // The stated size is checked before the decoder allocates the picture.
+    if (!IsPeerPicturePng(png.data(), png.size()))
         return wxImage();
     EnsurePngHandler();
     // The text comes from peers: a broken picture must not raise an error box.
