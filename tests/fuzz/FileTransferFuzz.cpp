@@ -8,13 +8,13 @@
 // The header record is also read on its own: written back and read again, its numbers stay and
 // its texts keep their beginnings (a text is cut to its field's width). The receiver never
 // writes more than the offer's size, and only into the receive folder, under a plain name.
-#include "core/CryptoKeys.h"
 #include "peer/FileTransfer.h"
 #include "peer/FileTransferHeader.h"
 #include "peer/FileTransferObserver.h"
 #include "peer/FileTransferReceiver.h"
 #include "peer/FileTransferSender.h"
 #include "peer/MemoryTransport.h"
+#include "tests/fuzz/FuzzSessionKey.h"
 
 #include <wx/init.h>
 
@@ -53,16 +53,6 @@ const CFolders& Folders()
         return made;
     }();
     return folders;
-}
-
-const CCryptoKeys& Keys()
-{
-    static CCryptoKeys* keys = [] {
-        auto* made = new CCryptoKeys();
-        made->SetSessionKey(std::string("0123456789abcdef"));
-        return made;
-    }();
-    return *keys;
 }
 
 class CDeciding : public CFileTransferObserver
@@ -141,7 +131,7 @@ void Receive(const std::uint8_t* data, std::size_t size, std::uint8_t choice)
     CFileTransfer transfer;
     CDeciding observer(decision, choice & 8);
     {
-        CFileTransferReceiver receiver(transport, Keys(), transfer, observer, settings);
+        CFileTransferReceiver receiver(transport, FuzzSessionKeys(), transfer, observer, settings);
         receiver.Run();
     }
     std::error_code error;
@@ -167,7 +157,7 @@ void Send(const std::uint8_t* data, std::size_t size, std::uint8_t choice)
     transfer.m_Header.m_FileName = "send.bin";
     transfer.SetPath(Folders().m_SendFile);
     CDeciding observer(0, false);
-    CFileTransferSender sender(transport, Keys(), transfer, observer, settings);
+    CFileTransferSender sender(transport, FuzzSessionKeys(), transfer, observer, settings);
     sender.Run();
     if (transfer.m_Position > 40000)
         __builtin_trap();

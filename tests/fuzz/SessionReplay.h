@@ -13,6 +13,7 @@
 #include "session/SessionEvents.h"
 #include "session/SessionPrompts.h"
 #include "session/SessionServices.h"
+#include "tests/fuzz/FuzzSessionKey.h"
 
 #include <cryptopp/hex.h>
 #include <cryptopp/osrng.h>
@@ -36,8 +37,6 @@ constexpr std::int32_t kOwnId = 100;
 constexpr std::int32_t kCarol = 3;
 constexpr std::int32_t kBob = 202;
 constexpr std::int32_t kTom = 303; // temporary contact
-// Records of the fetch seeds are enciphered with it.
-constexpr const char* kSessionKey = "0123456789abcdef";
 
 class CAnsweringPrompts : public CSessionPrompts
 {
@@ -119,7 +118,7 @@ public:
         if (!loggedIn)
             return;
         m_Account->SetUserId(kOwnId);
-        m_Account->GetCryptoKeys().SetSessionKey(std::string(kSessionKey));
+        m_Account->GetCryptoKeys().SetSessionKey(std::string(kFuzzSessionKey));
         CContactList& list = m_Account->GetContactList();
         list.AddContact("carol", kCarol, "Friends", "Carol", false, 'D', 0, false, 'D', 'D', -1, 0);
         list.AddContact("bob", kBob, "Friends", "Bobby", false, 'B', 0, false, 'D', 'D', -1, 0);

@@ -2,7 +2,8 @@
 // (enciphered records, framed file blocks, pictures, replay scripts) into
 // <folder>/<Target>/<name>; the checked-in corpus under tests/data/fuzz was made with it:
 //   fuzz-seeds tests/data/fuzz
-// The formats are described at the top of each target in tests/fuzz.
+// The formats are described at the top of each target in tests/fuzz. The identity-key seeds carry
+// a public key made afresh on each run; everything else comes out the same every time.
 #include "core/CryptoKeys.h"
 #include "core/TextConversions.h"
 #include "peer/BlockCodec.h"
@@ -10,6 +11,7 @@
 #include "peer/MemoryTransport.h"
 #include "peer/RecordFraming.h"
 #include "session/OfflineMessages.h"
+#include "tests/fuzz/FuzzSessionKey.h"
 
 #include <wx/image.h>
 #include <wx/init.h>
@@ -29,7 +31,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* kSessionKey = "0123456789abcdef"; // the fuzz targets' fixed session key
 fs::path g_Root;
 
 void Write(const std::string& target, const std::string& name, const Bytes& bytes)
@@ -161,9 +162,7 @@ Bytes OfflineRecord(std::int32_t sender, std::int32_t time, const std::string& t
     Put32(record, time);
     Append(record, Text(text));
     record.resize(COfflineRecord::Size, 0);
-    CCryptoKeys keys;
-    keys.SetSessionKey(std::string(kSessionKey));
-    keys.EncryptInPlace(record.data(), record.size());
+    FuzzSessionKeys().EncryptInPlace(record.data(), record.size());
     return record;
 }
 
@@ -332,17 +331,10 @@ void DispatcherSeeds()
     }
 }
 
-CCryptoKeys& SessionKeys()
-{
-    static CCryptoKeys keys;
-    keys.SetSessionKey(std::string(kSessionKey));
-    return keys;
-}
-
 // A handshake record as the peer writes it.
 Bytes Record(const Bytes& plain)
 {
-    CBlockCodec codec(SessionKeys(), true);
+    CBlockCodec codec(FuzzSessionKeys(), true);
     CMemoryTransport transport;
     WritePeerRecord(transport, codec, plain.data(), plain.size());
     const std::string& out = transport.GetOutput();
@@ -352,7 +344,7 @@ Bytes Record(const Bytes& plain)
 // The file blocks of `file` as the sender writes them, `blockSize` plain bytes at most each.
 Bytes Blocks(const Bytes& file, std::size_t blockSize, bool compress)
 {
-    CBlockCodec codec(SessionKeys(), compress);
+    CBlockCodec codec(FuzzSessionKeys(), compress);
     Bytes out;
     for (std::size_t at = 0; at < file.size(); at += blockSize) {
         const std::size_t n = std::min(blockSize, file.size() - at);
