@@ -86,8 +86,11 @@ for kind in "${kinds[@]}"; do
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$supp/tsan.supp"
     log=$build/sanitize.log
     : >"$log"
+    # Two messages of 8 MiB each way take minutes of deflating and parsing under ThreadSanitizer
+    # and outwait their test; the AddressSanitizer run keeps them.
     for binary in test_session test_peer; do
-      (cd "$build/tests" && xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary") >>"$log" 2>&1 \
+      (cd "$build/tests" && xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
+        --gtest_filter='-*EightMebibyteMessages*') >>"$log" 2>&1 \
         || { status=1; echo "$binary failed under ThreadSanitizer:"; grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" \
                "$log" | tail -40 || true; }
     done
