@@ -5,13 +5,12 @@
 #include "resources/BuiltinImageData.h"
 
 #include <wx/filename.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
