@@ -230,18 +230,18 @@ void OfflineSeeds()
 
 void RepliesSeeds()
 {
-    // First byte: requests started; second: the looked-up user (4: user 401).
-    Bytes lookup{1, 4};
+    // First byte: requests started; second: the looked-up user (5: user 401).
+    Bytes lookup{1, 5};
     Chunks(lookup, 0, UserRecord(401, "stranger"));
     Chunks(lookup, 0, ContactRecord(100, 401));
     Write("SessionRepliesFuzz", "lookup-found", lookup);
 
-    Bytes notice{2, 4};
+    Bytes notice{2, 5};
     Chunks(notice, 0, UserRecord(401, "stranger"));
     Chunks(notice, 0, {}, Lost);
     Write("SessionRepliesFuzz", "lookup-cut-after-the-user", notice);
 
-    Bytes other{1, 4};
+    Bytes other{1, 5};
     Chunks(other, 0, UserRecord(402, "someone else"));
     Write("SessionRepliesFuzz", "lookup-of-someone-else", other);
 
