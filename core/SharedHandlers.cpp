@@ -8,10 +8,12 @@
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
+// wxDynamicCast casts before it checks the class, which is undefined for an object of another
+// class; dynamic_cast checks first.
 namespace {
 std::int32_t AccountOf(wxWindow* window)
 {
-    const auto* frame = wxDynamicCast(window, CPersistentFrame);
+    const auto* frame = dynamic_cast<const CPersistentFrame*>(window);
     return frame ? frame->GetAccountId() : 0;
 }
 } // namespace
@@ -19,10 +21,10 @@ std::int32_t AccountOf(wxWindow* window)
 wxWindow* GetEventTopLevelWindow(wxEvent& event)
 {
     wxObject* object = event.GetEventObject();
-    wxWindow* window = wxDynamicCast(object, wxWindow);
+    wxWindow* window = dynamic_cast<wxWindow*>(object);
     if (!window) {
         // Menu commands carry their menu; a menu knows the window it belongs to.
-        if (auto* menu = wxDynamicCast(object, wxMenu))
+        if (auto* menu = dynamic_cast<wxMenu*>(object))
             window = menu->GetWindow();
     }
     return window ? wxGetTopLevelParent(window) : nullptr;

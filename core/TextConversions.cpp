@@ -1,6 +1,8 @@
 #include "core/TextConversions.h"
 
+#include "core/PngHeader.h"
 #include "core/ProgramFolder.h"
+#include "core/ServerClock.h"
 
 #include <wx/cmndata.h>
 #include <wx/colour.h>
@@ -383,9 +385,7 @@ bool ApplyClockOffset(void* record, std::size_t size, std::int32_t offsetSeconds
         const std::int32_t value = ReadInt32Le(bytes + offset);
         if (value <= 2)
             continue;
-        const std::int64_t moved = std::clamp<std::int64_t>(static_cast<std::int64_t>(value) + offsetSeconds,
-            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        WriteInt32Le(bytes + offset, static_cast<std::int32_t>(moved));
+        WriteInt32Le(bytes + offset, AddSeconds(value, offsetSeconds));
     }
     return true;
 }
@@ -538,7 +538,8 @@ std::string ImageToHex(const wxImage& image)
 wxImage ImageFromHex(const std::string& text)
 {
     const std::vector<std::uint8_t> png = HexDecode(text);
-    if (png.empty())
+    // The stated size is checked before the decoder allocates the picture.
+    if (!IsPeerPicturePng(png.data(), png.size()))
         return wxImage();
     EnsurePngHandler();
     // The text comes from peers: a broken picture must not raise an error box.

@@ -81,7 +81,8 @@ inline std::string HexEncode(const std::vector<std::uint8_t>& bytes) { return He
 // length/2 bytes; pairs of lower-case digits are decoded in order, the first pair with any other
 // character ends decoding and leaves the rest zero; a lone last digit is not decoded.
 std::vector<std::uint8_t> HexDecode(const std::string& text);
-// PNG in memory, hex encoded; the inverse gives an invalid image when the text is no PNG.
+// PNG in memory, hex encoded; the inverse gives an invalid image when the text is no PNG or one
+// larger than a peer may send (core/PngHeader.h).
 std::string ImageToHex(const wxImage& image);
 wxImage ImageFromHex(const std::string& text);
 // When (shrink and a side exceeds the bounds) or (grow and a side falls short of them): the image

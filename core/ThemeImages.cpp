@@ -1,16 +1,16 @@
 #include "core/ThemeImages.h"
 
 #include "core/BuiltinImages.h"
+#include "core/PngHeader.h"
 #include "resources/BuiltinImageData.h"
 
 #include <wx/filename.h>
-#include <wx/filesys.h>
-#include <wx/fs_arc.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -87,41 +87,16 @@ bool ReadEntry(wxInputStream& in, wxMemoryOutputStream& out)
     return total > 0;
 }
 
-// A PNG says its size in its first chunk; one that is not of a slot size is not worth decoding
-// (and a huge one could ask for a huge buffer). Other formats are decoded and checked after.
+// A PNG says its size in its first chunk; one larger than a theme picture is not decoded (it
+// could ask for a huge buffer). Other formats, and other sizes, are checked after decoding.
 bool IsUnusablePng(const wxMemoryOutputStream& content)
 {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char head[24];
+    std::uint8_t head[24];
     if (content.GetSize() < sizeof head || content.CopyTo(head, sizeof head) != sizeof head ||
-        std::memcmp(head, kSignature, sizeof kSignature) != 0)
+        !ReadPngHeader(head, sizeof head))
         return false;
-    const auto read32 = [&head](int at) {
-        return (std::uint32_t(head[at]) << 24) | (std::uint32_t(head[at + 1]) << 16) |
-               (std::uint32_t(head[at + 2]) << 8) | std::uint32_t(head[at + 3]);
-    };
-    const std::uint32_t width = read32(16);
-    const std::uint32_t height = read32(20);
-    return width != height || (width != 16 && width != 24 && width != 32);
-}
-
-// The archive as a file URL that wx's file system reads back as the same path: "#", blanks and
-// the like are escaped by wx, and so must be ":" (wx's local handler would cut the path there;
-// a drive's "C:" stays). The archive part of an entry's location is then always the text after
-// its first "#".
-wxString ArchiveUrl(const wxString& path)
-{
-    const wxString url = wxFileSystem::FileNameToURL(wxFileName(path));
-    wxString escaped = url.Left(5); // "file:"
-    const wxString rest = url.Mid(5);
-    for (size_t i = 0; i < rest.length(); ++i) {
-        const bool drive = i == 4 && rest.StartsWith("///") && wxIsalpha(rest[3]);
-        if (rest[i] == ':' && !drive)
-            escaped += "%3A";
-        else
-            escaped += rest[i];
-    }
-    return escaped;
+    return !IsPngSizeWithin(head, sizeof head, MaxThemePictureSide,
+                            std::uint64_t(MaxThemePictureSide) * MaxThemePictureSide);
 }
 
 } // namespace
@@ -154,31 +129,32 @@ EThemeArchiveResult CThemeImages::LoadThemeArchive(const wxString& path)
     // A broken archive or an entry that is no image makes wx log errors; a theme reports
     // nothing itself, its caller decides.
     wxLogNull quiet;
-    // A handler of our own rather than the program-wide one, whose cache would keep every
-    // archive ever loaded open and serve the old content of a theme replaced on disk.
-    wxArchiveFSHandler zipHandler;
-    wxFileSystem files;
-    const wxString archive = ArchiveUrl(path) + "#zip:";
-    std::vector<wxString> locations;
-    for (wxString location = zipHandler.FindFirst(archive + "*");
-         !location.empty() && static_cast<int>(locations.size()) < MaxArchiveEntries; location = zipHandler.FindNext())
-        locations.push_back(location);
-    if (locations.empty())
+    // The entries are read in order straight from the zip stream. wx's archive file-system
+    // handler is not used: it keeps entries in a map by name and leaks one of every two entries
+    // of the same name, which an archive may repeat as often as it likes.
+    wxFFileInputStream file(path);
+    if (!file.IsOk())
         return EThemeArchiveResult::Unreadable;
-
+    wxZipInputStream zip(file);
+    bool anyEntry = false;
     bool taken = false;
-    for (const wxString& location : locations) {
-        std::unique_ptr<wxFSFile> file(zipHandler.OpenFile(files, location));
-        if (!file || !file->GetStream())
+    std::unique_ptr<wxZipEntry> entry;
+    for (int count = 0; count < MaxArchiveEntries && (entry.reset(zip.GetNextEntry()), entry); ++count) {
+        anyEntry = true;
+        // Only entries at the top level of the archive count.
+        const wxString name = entry->GetInternalName();
+        if (entry->IsDir() || name.empty() || name.Find('/') != wxNOT_FOUND)
             continue;
         wxMemoryOutputStream content;
-        if (!ReadEntry(*file->GetStream(), content) || IsUnusablePng(content))
+        if (!ReadEntry(zip, content) || IsUnusablePng(content))
             continue;
         wxMemoryInputStream in(content);
         wxImage image;
-        if (image.LoadFile(in, wxBITMAP_TYPE_ANY) && image.IsOk() && AssignThemeImage(location, image))
+        if (image.LoadFile(in, wxBITMAP_TYPE_ANY) && image.IsOk() && AssignThemeImage("#" + name, image))
             taken = true;
     }
+    if (!anyEntry)
+        return EThemeArchiveResult::Unreadable;
     return taken ? EThemeArchiveResult::Loaded : EThemeArchiveResult::NoImages;
 }
 

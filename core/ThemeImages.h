@@ -2,9 +2,10 @@
 // The 79 images of an account's icon theme and the icons that windows make from them.
 //
 // Every slot starts from its built-in default (core/BuiltinImages.h). Loading a theme archive
-// (a zip file read through wx's zip file-system handler) starts again from the defaults and replaces each slot for which the archive holds
-// a top-level image of the right name and size (core/ThemeSlots.h). CThemePreferences is the
-// holder that windows use; the accessors return new objects and leave the images unchanged.
+// (a zip file) starts again from the defaults and replaces each slot for which the archive holds
+// a top-level image of the right name and size (core/ThemeSlots.h; an entry's location is "#"
+// and its name). CThemePreferences is the holder that windows use; the accessors return new
+// objects and leave the images unchanged.
 // Main thread only.
 
 #include "core/ThemeSlots.h"

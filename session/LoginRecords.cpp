@@ -1,6 +1,7 @@
 #include "session/LoginRecords.h"
 
 #include "core/CryptoKeys.h"
+#include "core/ServerClock.h"
 #include "session/RequestHeader.h"
 
 #include <algorithm>
@@ -147,8 +148,9 @@ CLoginValues TakeLoginValues(const CLoginReply& reply, const CLoginAccountBefore
     values.m_NewerMinorVersion = before.m_NewerMinorVersion && reply.m_FeatureMask[15] != 1;
     values.m_AutomaticAnswer = before.m_ExternalAddress != 0 && before.m_ExternalAddress == reply.m_OtherSessionAddress &&
                                before.m_ExternalAddress != reply.m_ExternalAddress;
-    values.m_ServerTime = reply.m_ServerClock + 2;
-    values.m_ServerTimeOffset = static_cast<std::int32_t>(localNow - values.m_ServerTime);
+    const std::int64_t serverTime = std::int64_t(reply.m_ServerClock) + 2;
+    values.m_ServerTime = ClampToInt32(serverTime);
+    values.m_ServerTimeOffset = ClampToInt32(localNow - serverTime);
     for (std::size_t i = 0; i < 4; ++i)
         if (reply.m_Marks[i] != 0)
             values.m_Marks[i] = static_cast<char>(reply.m_Marks[i]);

@@ -1,5 +1,6 @@
 #include "session/OfflineMessageFetch.h"
 
+#include "core/ServerClock.h"
 #include "core/XmlDocument.h"
 #include "session/ClientCore.h"
 #include "session/RequestCodes.h"
@@ -42,6 +43,7 @@ bool COfflineMessageFetch::Start()
         return false;
     m_Stage = 0;
     m_Announced = 0;
+    m_Taken = 0;
     m_Received = 0;
     m_Buffer.clear();
     m_SocketGone = false;
@@ -145,14 +147,21 @@ void COfflineMessageFetch::Process()
         const std::int32_t count = ToInt32(m_Buffer.data());
         m_Buffer.erase(m_Buffer.begin(), m_Buffer.begin() + 4);
         Acknowledge(static_cast<std::uint8_t>(count & 0xFF));
-        if (count == 0) {
+        // A count below zero announces nothing either.
+        if (count <= 0) {
             PostText(_("No offline messages"));
             End();
             return;
         }
         m_Announced = static_cast<std::uint32_t>(count);
+        m_Taken = 0;
         m_Received = 0;
         m_Stage = 2;
+    }
+    if (m_Stage == 2 && !BoundBuffer()) {
+        PostText(_("Couldn't get offline messages"));
+        End();
+        return;
     }
     if (m_Stage == 2 && !m_WaitingForLookup && (m_Request || m_SocketGone)) {
         const std::uint32_t expected = m_Announced - static_cast<std::uint32_t>(m_Received);
@@ -163,12 +172,21 @@ void COfflineMessageFetch::Process()
     }
 }
 
+bool COfflineMessageFetch::BoundBuffer()
+{
+    const std::uint64_t due = std::uint64_t(m_Announced - m_Taken) * COfflineRecord::Size;
+    if (m_Buffer.size() > due)
+        m_Buffer.resize(static_cast<std::size_t>(due));
+    return m_Buffer.size() <= MaxWaitingRecords * COfflineRecord::Size;
+}
+
 bool COfflineMessageFetch::ReadRecord()
 {
-    if (m_WaitingForLookup || m_Buffer.size() < COfflineRecord::Size)
+    if (m_WaitingForLookup || m_Taken >= m_Announced || m_Buffer.size() < COfflineRecord::Size)
         return false;
     std::vector<std::uint8_t> bytes(m_Buffer.begin(), m_Buffer.begin() + COfflineRecord::Size);
     m_Buffer.erase(m_Buffer.begin(), m_Buffer.begin() + COfflineRecord::Size);
+    ++m_Taken;
     CClientCore* account = m_Session.GetClientCore();
     if (!account || !account->GetCryptoKeys().DecryptInPlace(bytes.data(), bytes.size())) {
         Acknowledge(1);
@@ -211,7 +229,7 @@ void COfflineMessageFetch::Deliver(const COfflineRecord& record)
     CClientCore* account = m_Session.GetClientCore();
     if (account) {
         // The stored time moves to the local clock whatever its value: it is always a real time.
-        const std::int32_t corrected = record.m_Time + account->GetServerTimeOffset();
+        const std::int32_t corrected = AddSeconds(record.m_Time, account->GetServerTimeOffset());
         std::unique_ptr<CXmlDocument> document = BuildOfflineMessage(record, corrected, TranslateText);
         if (document) {
             PostPayloadEvent(static_cast<wxEvtHandler*>(&m_Session), EVT_XML_MESSAGE, std::move(document));

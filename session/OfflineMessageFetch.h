@@ -12,6 +12,12 @@
 // its acknowledgement and sends nothing, so the fetch request's own time-out is off; the
 // lookup's time-out bounds the wait. Status texts go to the session's status window unless the
 // fetch is quiet (started by the server's notice).
+//
+// What the fetch keeps of the reply is bounded: bytes beyond the records the count announced
+// belong to no record and are dropped, and while a record waits for its lookup at most
+// MaxWaitingRecords records may pile up behind it. A server that sends more than that ignores
+// the acknowledgements: the fetch ends there, and whatever was not acknowledged stays with the
+// server for the next fetch.
 // Main thread only; at most one fetch at a time.
 #include "session/OfflineMessages.h"
 
@@ -42,12 +48,18 @@ public:
     // Closes a pending fetch and forgets it (log-off, close).
     void Cancel();
     int GetReceived() const { return m_Received; }
+    // Reply bytes kept and not yet read.
+    std::size_t GetBufferedBytes() const { return m_Buffer.size(); }
+
+    static constexpr std::size_t MaxWaitingRecords = 1024;
 
 private:
     void OnSocket(wxSocketEvent& event);
     // Moves what the request received into the fetch's own buffer, which outlives the socket.
     void TakeInput();
     void Process();
+    // Drops what no announced record can hold; false when more records wait than the bound.
+    bool BoundBuffer();
     // One record when all its bytes are there; false when it must wait (more bytes, a lookup).
     bool ReadRecord();
     void Deliver(const COfflineRecord& record);
@@ -66,6 +78,8 @@ private:
     std::vector<std::uint8_t> m_Buffer;
     int m_Stage = 0;
     std::uint32_t m_Announced = 0;
+    // Records taken out of the buffer (delivered, dropped or waiting for a lookup).
+    std::uint32_t m_Taken = 0;
     int m_Received = 0;
     bool m_WaitingForLookup = false;
     std::uint32_t m_WaitSerial = 0;

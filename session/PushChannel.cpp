@@ -7,8 +7,9 @@
 
 #include <wx/log.h>
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
-#include <array>
 
 wxDEFINE_EVENT(EVT_GET_ONLINE_CONTACTS, wxCommandEvent);
 
@@ -16,18 +17,14 @@ namespace {
 
 const int ID_TIMER_LISTENER_RETRY = wxNewId();
 const int ID_TIMER_LISTENER_WATCHDOG = wxNewId();
+constexpr std::size_t kReadChunk = 4096;
+// Records are small and acknowledged one by one; more than this in one go is not the service.
+constexpr std::size_t kMaxReadPerEvent = 1024 * 1024;
 
 CPushChannelTimings& DefaultTimings()
 {
     static CPushChannelTimings timings;
     return timings;
-}
-
-void PutInt32(std::uint8_t* out, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
 } // namespace
@@ -75,6 +72,7 @@ void CPushChannel::NewSocket()
 
 void CPushChannel::DropSocket()
 {
+    m_Stream.reset();
     if (!m_Socket)
         return;
     m_Socket->Notify(false);
@@ -171,41 +169,52 @@ void CPushChannel::OnInput()
         Disconnect(false);
         return;
     }
-    switch (m_State) {
-    case STATE_CONNECTING: // input can come before the connection event
-    case STATE_CONNECTED: {
-        std::uint8_t hello = 0;
-        m_Socket->Read(&hello, 1);
-        if (m_Socket->LastCount() != 1)
-            return;
-        std::array<std::uint8_t, 8> registration{};
-        PutInt32(registration.data(), m_Account.GetSessionValue());
-        PutInt32(registration.data() + 4, m_ListenerMode ? 0 : m_Account.GetUserId());
-        m_Socket->Write(registration.data(), registration.size());
-        m_State = STATE_REGISTERED;
-        break;
+    // Closed: whatever arrives belongs to no registration.
+    if (m_State == STATE_CLOSED)
+        return;
+    if (!m_Stream) {
+        CPushStream::CRegistration registration;
+        registration.m_SessionValue = m_Account.GetSessionValue();
+        registration.m_UserId = m_Account.GetUserId();
+        registration.m_LanAddress = m_Account.GetLanAddress();
+        registration.m_PunchPort = m_PunchPort;
+        registration.m_ListenerMode = m_ListenerMode;
+        m_Stream = std::make_unique<CPushStream>(registration);
     }
-    case STATE_REGISTERED: {
-        std::uint8_t answer = 0;
-        m_Socket->Read(&answer, 1);
-        if (m_Socket->LastCount() != 1)
-            return;
-        if (answer != 1) {
-            Disconnect(false);
-            return;
-        }
+    // Reads only what is waiting: a read that meets the end of the stream makes wx treat the
+    // socket as closed before the acknowledgements are out.
+    std::uint8_t buffer[kReadChunk];
+    for (std::size_t total = 0; total < kMaxReadPerEvent;) {
+        int waiting = 0;
+        if (::ioctl(m_Socket->GetSocket(), FIONREAD, &waiting) != 0 || waiting <= 0)
+            break;
+        m_Socket->Read(buffer, std::min<wxUint32>(sizeof buffer, static_cast<wxUint32>(waiting)));
+        const std::size_t got = m_Socket->LastReadCount();
+        if (got == 0 || !TakeStep(m_Stream->Receive(buffer, got)))
+            break;
+        total += got;
+    }
+}
+
+bool CPushChannel::TakeStep(const CPushStream::CStep& step)
+{
+    if (!step.m_Write.empty())
+        m_Socket->Write(step.m_Write.data(), static_cast<wxUint32>(step.m_Write.size()));
+    if (m_State < STATE_REGISTERED)
+        m_State = STATE_REGISTERED; // the hello came and the registration went out
+    if (step.m_Refused) {
+        Disconnect(false);
+        return false;
+    }
+    if (step.m_Registered) {
         m_State = STATE_RECEIVING;
-        if (m_ListenerMode) {
-            std::array<std::uint8_t, 16> punch{};
-            PutInt32(punch.data() + 4, m_Account.GetLanAddress());
-            PutInt32(punch.data() + 8, m_PunchPort);
-            m_Socket->Write(punch.data(), punch.size());
+        if (step.m_Finished) {
             if (m_PunchPort > 0)
                 m_Account.PostEventLogEntry(
                     nullptr, wxString::Format("Registered secondary listener on port %d", static_cast<int>(m_PunchPort)),
                     wxString());
             Disconnect(true);
-            return;
+            return false;
         }
         m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
         if (m_Reconnecting) {
@@ -214,48 +223,17 @@ void CPushChannel::OnInput()
                 PostSessionEvent(window, EVT_GET_ONLINE_CONTACTS);
         }
         m_Reconnecting = false;
-        // Records may have come with the answer.
-        while (m_Socket && m_State == STATE_RECEIVING && ReadRecord()) {
-        }
-        break;
     }
-    case STATE_RECEIVING:
-        // Every whole record now waiting; a partial one waits for more input.
-        while (m_Socket && m_State == STATE_RECEIVING && ReadRecord()) {
-        }
-        break;
-    default:
-        // Closed: whatever arrives belongs to no registration.
-        break;
+    if (step.m_RecordsRead > 0)
+        m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
+    for (const ServerNotice& received : step.m_Records) {
+        auto record = std::make_unique<ServerNotice>(received);
+        record->ApplyClockOffset(m_Account.GetServerTimeOffset());
+        Deliver(std::move(record));
+        if (!m_Socket || m_State != STATE_RECEIVING)
+            return false;
     }
-}
-
-bool CPushChannel::ReadRecord()
-{
-    std::array<std::uint8_t, ServerNotice::Size> bytes{};
-    m_Socket->Peek(bytes.data(), bytes.size());
-    if (m_Socket->LastCount() < bytes.size())
-        return false;
-    m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
-    m_Socket->Read(bytes.data(), bytes.size());
-    if (m_Socket->LastCount() != bytes.size()) {
-        Disconnect(false);
-        return false;
-    }
-    const std::uint8_t acknowledgement = Acknowledgement;
-    m_Socket->Write(&acknowledgement, 1);
-    std::optional<ServerNotice> record = ServerNotice::Parse(bytes.data(), bytes.size());
-    if (!record)
-        return true;
-    record->ApplyClockOffset(m_Account.GetServerTimeOffset());
-    // Only the account that owns this channel may be told anything through it.
-    if (record->m_AccountId == 0 || record->m_AccountId != m_Account.GetUserId()) {
-        wxLogDebug("Push record for account %d dropped on the channel of %d", static_cast<int>(record->m_AccountId),
-                   static_cast<int>(m_Account.GetUserId()));
-        return true;
-    }
-    Deliver(std::make_unique<ServerNotice>(*record));
-    return true;
+    return m_Socket && m_State != STATE_CLOSED;
 }
 
 void CPushChannel::Deliver(std::unique_ptr<ServerNotice> record)

@@ -2,18 +2,15 @@
 // CPushChannel: the account's push channel to the server's notice service.
 //
 // The server cannot call a client, so each logged-in account keeps one TCP connection open on
-// which the server pushes 72-byte notice records (ServerNotice.h). Exchange, little-endian:
-//   server: 1-byte hello; client: int32 session value, int32 user id (0 in listener mode);
-//   server: 1-byte answer, 1 = registered;
-//   listener mode: client writes {0, LAN address, punch port, 0} and closes;
-//   notice mode: server writes records, the client acknowledges each with one byte.
-// A record is handed on only when it is addressed to the account whose channel received it;
-// anything else (user id 0, another account) is acknowledged and dropped. Delivery is an
-// EVT_SERVER_NOTIFY carrying the record (owned) to that account's session.
+// which the server pushes 72-byte notice records (ServerNotice.h). The exchange, and which
+// records are handed on, is CPushStream's (PushStream.h); the channel feeds it what the socket
+// receives. Delivery is an EVT_SERVER_NOTIFY carrying the record (owned, times moved to the
+// local clock) to that account's session.
 //
 // A lost, refused or silent channel (no record within the watchdog interval) returns to
 // "closed" and the retry timer brings it back; while the account is detached the retry timer
 // stops itself and the session's reattachment restarts the channel. Main thread only.
+#include "session/PushStream.h"
 #include "session/SessionServices.h"
 
 #include <wx/event.h>
@@ -49,7 +46,7 @@ public:
         STATE_RECEIVING = 4
     };
     static constexpr int ID_SOCKET_LISTENER = 8005;
-    static constexpr std::uint8_t Acknowledgement = 1;
+    static constexpr std::uint8_t Acknowledgement = CPushStream::Acknowledgement;
 
     using Delivery = std::function<void(std::unique_ptr<ServerNotice> record)>;
 
@@ -83,8 +80,8 @@ private:
     void OnRetryTimer(wxTimerEvent& event);
     void OnWatchdog(wxTimerEvent& event);
     void OnInput();
-    // One record when all 72 bytes are there; false when it must wait.
-    bool ReadRecord();
+    // Writes and hands on what the stream asked for; false when the channel closed meanwhile.
+    bool TakeStep(const CPushStream::CStep& step);
     void Deliver(std::unique_ptr<ServerNotice> record);
     void NewSocket();
     void DropSocket();
@@ -92,6 +89,8 @@ private:
     CClientCore& m_Account;
     // Destroyed (not deleted): wx may still hold queued events for it.
     wxSocketClient* m_Socket = nullptr;
+    // The exchange on the current socket; made when its first bytes arrive.
+    std::unique_ptr<CPushStream> m_Stream;
     int m_State = STATE_CLOSED;
     bool m_Reconnecting = false;
     wxTimer m_RetryTimer;

@@ -1,5 +1,7 @@
 #include "session/ServerNotice.h"
 
+#include "core/ServerClock.h"
+
 #include <algorithm>
 
 namespace {
@@ -28,10 +30,7 @@ void WriteSigned(std::uint8_t* data, std::size_t offset, std::int32_t value)
 
 std::int32_t ShiftTime(std::int32_t time, std::int32_t offset)
 {
-    if (time <= 2)
-        return time;
-    // Wrap as the 32-bit field does, without signed overflow.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(time) + static_cast<std::uint32_t>(offset));
+    return time <= 2 ? time : AddSeconds(time, offset);
 }
 
 } // namespace

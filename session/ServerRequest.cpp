@@ -19,6 +19,8 @@ constexpr std::size_t kMaxDrainPerEvent = 1024 * 1024;
 
 std::chrono::milliseconds g_DefaultTimeout = CServerRequest::DefaultTimeout;
 unsigned short g_PortOverride = 0;
+bool g_Replay = false;
+std::uint64_t g_LastSerial = 0;
 
 std::unordered_map<wxSocketBase*, CServerRequest*>& Requests()
 {
@@ -29,7 +31,7 @@ std::unordered_map<wxSocketBase*, CServerRequest*>& Requests()
 } // namespace
 
 CServerRequest::CServerRequest(const CRequestHeader& header, std::int32_t userValue1, std::int32_t userValue2)
-    : m_Header(header), m_Timer(this), m_Timeout(g_DefaultTimeout)
+    : m_Header(header), m_Timer(this), m_Timeout(g_DefaultTimeout), m_Replay(g_Replay), m_Serial(++g_LastSerial)
 {
     m_Context.m_Code = header.m_Code;
     m_Context.m_UserValue1 = userValue1;
@@ -63,6 +65,8 @@ bool CServerRequest::Connect(const wxSockAddress& address, wxEvtHandler* receive
         return false;
     m_Started = true;
     m_Receiver = receiver;
+    if (m_Replay)
+        return true;
     m_Socket->SetEventHandler(*this, ID_SOCKET_REQUEST);
     m_Socket->SetNotify(wxSOCKET_CONNECTION_FLAG | wxSOCKET_LOST_FLAG);
     m_Socket->Notify(true);
@@ -101,7 +105,7 @@ void CServerRequest::OnConnected()
 
 void CServerRequest::StartTimer()
 {
-    if (m_Timeout.count() > 0)
+    if (m_Timeout.count() > 0 && !m_Replay)
         m_Timer.StartOnce(static_cast<int>(std::max<long long>(1, m_Timeout.count())));
 }
 
@@ -219,6 +223,11 @@ bool CServerRequest::Write(const void* bytes, std::size_t length)
 
 void CServerRequest::FlushOutput()
 {
+    if (m_Replay) {
+        m_Written.insert(m_Written.end(), m_Output.begin(), m_Output.end());
+        m_Output.clear();
+        return;
+    }
     while (!m_Output.empty()) {
         m_Socket->Write(m_Output.data(), static_cast<wxUint32>(m_Output.size()));
         const std::size_t sent = m_Socket->LastWriteCount();
@@ -252,6 +261,35 @@ std::int32_t CServerRequest::ReadStatus(bool ackOnSuccess, bool ackOnFailure, st
         Write(ack, length);
     Close();
     return status;
+}
+
+void CServerRequest::SetReplayMode(bool replay)
+{
+    g_Replay = replay;
+}
+
+void CServerRequest::ReplayConnection()
+{
+    if (!m_Replay || !m_Started || m_Closed || m_Suspended || m_Connected)
+        return;
+    OnConnected();
+}
+
+void CServerRequest::ReplayInput(const void* bytes, std::size_t length)
+{
+    ReplayConnection();
+    if (!m_Replay || !m_Connected || m_Closed || m_Suspended)
+        return;
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    m_Input.insert(m_Input.end(), first, first + length);
+    Deliver(wxSOCKET_INPUT);
+}
+
+void CServerRequest::ReplayLost()
+{
+    if (!m_Replay || !m_Started || m_Closed || m_Suspended)
+        return;
+    Deliver(wxSOCKET_LOST);
 }
 
 void CServerRequest::Suspend()
@@ -338,6 +376,18 @@ int CountOpenRequests()
 {
     return static_cast<int>(std::count_if(Requests().begin(), Requests().end(),
                                           [](const auto& entry) { return !entry.second->IsClosed(); }));
+}
+
+std::vector<CServerRequest*> ListOpenRequests()
+{
+    std::vector<CServerRequest*> open;
+    for (const auto& entry : Requests())
+        if (!entry.second->IsClosed())
+            open.push_back(entry.second);
+    std::sort(open.begin(), open.end(), [](const CServerRequest* a, const CServerRequest* b) {
+        return a->m_Serial < b->m_Serial;
+    });
+    return open;
 }
 
 int CountOpenRequests(wxEvtHandler* receiver)

@@ -93,6 +93,19 @@ public:
 
     void Close();
 
+    // Replay (fuzzing, byte-exact tests): while it is on, requests made from then on never touch
+    // the network. Connect only takes the receiver; the server's part is played by the three
+    // calls below, which deliver their events at once, and whatever the request writes (header
+    // first) is kept for GetWritten. Timers do not run: a time-out is a ReplayLost.
+    static void SetReplayMode(bool replay);
+    // The connection stands (implied by the first ReplayInput).
+    void ReplayConnection();
+    // The bytes arrived.
+    void ReplayInput(const void* bytes, std::size_t length);
+    // The server closed, or the request timed out.
+    void ReplayLost();
+    const std::vector<std::uint8_t>& GetWritten() const { return m_Written; }
+
     // The time-out of this request (restarted at connection and at every input).
     void SetTimeout(std::chrono::milliseconds timeout) { m_Timeout = timeout; }
     // The time-out given to new requests; tests shorten it.
@@ -101,6 +114,7 @@ public:
 
 private:
     friend void CloseRequestSocket(wxSocketBase* socket);
+    friend std::vector<CServerRequest*> ListOpenRequests();
 
     void OnSocket(wxSocketEvent& event);
     void OnTimer(wxTimerEvent& event);
@@ -120,6 +134,9 @@ private:
     std::chrono::milliseconds m_Timeout;
     std::vector<std::uint8_t> m_Input;
     std::vector<std::uint8_t> m_Output;
+    const bool m_Replay;
+    std::vector<std::uint8_t> m_Written; // replay only
+    const std::uint64_t m_Serial;       // order of creation
     bool m_Started = false;
     bool m_Connected = false;
     bool m_Suspended = false;
@@ -144,3 +161,5 @@ unsigned short GetLoginServerPortOverride();
 // Open requests (all, or those of one receiver); for tests and diagnostics.
 int CountOpenRequests();
 int CountOpenRequests(wxEvtHandler* receiver);
+// The open requests, oldest first; for replays.
+std::vector<CServerRequest*> ListOpenRequests();

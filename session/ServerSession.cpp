@@ -315,6 +315,7 @@ void CServerSession::OnLogOffTimer(wxTimerEvent&)
         }
         StopSharedFileLists(m_Account->GetUserId());
     }
+    ForgetFileRequests(m_Account->GetUserId());
     // A connection that has not finished keeps running and stays owned here: freeing it while
     // its thread runs would pull the object from under that thread. The destructor joins it.
     bool unfinished = false;

@@ -13,6 +13,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <utility>
@@ -45,6 +46,35 @@ CFileListRegistry& Registry()
 {
     static auto* registry = new CFileListRegistry;
     return *registry;
+}
+
+// The requests for files sent to each (account, contact), oldest first; each is the names it
+// asked for. Main thread only.
+using CSentFileRequests = std::map<std::pair<std::int32_t, std::int32_t>, std::deque<std::vector<std::string>>>;
+
+CSentFileRequests& SentFileRequests()
+{
+    static CSentFileRequests requests;
+    return requests;
+}
+
+// Takes the request the answer belongs to: the oldest one to that contact that asked for the
+// file. False when there is none.
+bool TakeAnsweredRequest(std::int32_t accountId, std::int32_t contactId, const std::string& fileName)
+{
+    auto found = SentFileRequests().find({accountId, contactId});
+    if (found == SentFileRequests().end())
+        return false;
+    auto& pending = found->second;
+    const auto request = std::find_if(pending.begin(), pending.end(), [&fileName](const auto& names) {
+        return std::find(names.begin(), names.end(), fileName) != names.end();
+    });
+    if (request == pending.end())
+        return false;
+    pending.erase(request);
+    if (pending.empty())
+        SentFileRequests().erase(found);
+    return true;
 }
 
 std::string Translated(const char* text)
@@ -284,6 +314,9 @@ void HandleFileRequestAnswer(CServerSession& session, std::int32_t senderId, std
     const std::string response = root.TakeChildText("Response");
     // Freed before the modal box: the session may be gone when it closes.
     message.reset();
+    // An answer nobody asked for would let any peer put a box of its own text on the screen.
+    if (!TakeAnsweredRequest(account->GetUserId(), senderId, file))
+        return;
     const auto& findBrowser = GetDispatchHandlers().m_FindSharedFilesBrowser;
     wxEvtHandler* parent = findBrowser ? findBrowser(*account, senderId) : nullptr;
     if (!parent)
@@ -316,4 +349,32 @@ void HoldSharedFileList(std::int32_t accountId, std::int32_t contactId)
 {
     CFileListRegistry& registry = Registry();
     registry.m_Running[{accountId, contactId}] = {++registry.m_LastSerial, nullptr};
+}
+
+std::unique_ptr<CXmlMessage> BuildFileRequest(const CClientCore& account, std::int32_t contactId,
+                                              const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return nullptr;
+    std::unique_ptr<CXmlMessage> request;
+    if (names.size() == 1) {
+        request = std::make_unique<CXmlMessage>("FileReq");
+        request->SetText(names.front());
+    } else {
+        request = std::make_unique<CXmlMessage>("FileReqMultiple");
+        for (const std::string& name : names)
+            request->AddTextChild("FileReq", name);
+    }
+    auto& pending = SentFileRequests()[{account.GetUserId(), contactId}];
+    pending.push_back(names);
+    while (pending.size() > MaxPendingFileRequests)
+        pending.pop_front();
+    return request;
+}
+
+void ForgetFileRequests(std::int32_t accountId)
+{
+    auto& requests = SentFileRequests();
+    for (auto it = requests.begin(); it != requests.end();)
+        it = it->first.first == accountId ? requests.erase(it) : std::next(it);
 }

@@ -5,7 +5,8 @@
 //  - "FileReq" / "FileReqMultiple": found files are offered at once or after the user's approval
 //    (the "Shared File Request" window), refusals are answered with "FileReqResp" (flag 1);
 //  - "FileList" from a contact goes to that contact's shared-files browser;
-//  - "FileReqResp" from a contact is shown as "File Request Denied".
+//  - "FileReqResp" from a contact is shown as "File Request Denied", but only as the answer to a
+//    request this account sent that contact (BuildFileRequest notes them) and only once.
 // The file-sharing windows reuse the permission test and the answers built here (the approval
 // window's Deny sends BuildFileRequestDenial).
 //
@@ -52,6 +53,16 @@ void HandleFileRequest(CServerSession& session, std::int32_t senderId, const Con
 void HandleFileRequestMultiple(CServerSession& session, std::int32_t senderId, const ContactPtr& sender,
                                const std::vector<std::string>& names);
 void HandleFileRequestAnswer(CServerSession& session, std::int32_t senderId, std::unique_ptr<CXmlDocument> message);
+
+// The request for shared files of a contact: "FileReq" with the name as its text for one name,
+// "FileReqMultiple" with a "FileReq" child per name for several; null without names. It is noted
+// as sent, so that one answer naming one of its names is taken. At most the last
+// MaxPendingFileRequests requests to a contact wait for their answer.
+constexpr std::size_t MaxPendingFileRequests = 20;
+std::unique_ptr<CXmlMessage> BuildFileRequest(const CClientCore& account, std::int32_t contactId,
+                                              const std::vector<std::string>& names);
+// Forgets the requests the account sent (log-off).
+void ForgetFileRequests(std::int32_t accountId);
 
 // The lists being built for the account's contacts (the log-off may wait for them).
 int CountSharedFileLists(std::int32_t accountId);

@@ -1,5 +1,7 @@
 #include "session/SharedFilesRules.h"
 
+#include "session/LoginRecords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -248,9 +250,13 @@ std::vector<std::string> BuildFileListTexts(const std::string& shareFolder, bool
 
 std::string FillFileRequestResponse(const std::string& response, const std::string& fileName)
 {
+    const std::string format = CutUtf8(response, response.size(), MaxRefusalTextBytes);
+    const std::string name = CutUtf8(fileName, fileName.size(), MaxRefusalTextBytes);
     std::string text;
     std::size_t from = 0;
-    for (std::size_t at; (at = response.find("%s", from)) != std::string::npos; from = at + 2)
-        text.append(response, from, at - from).append(fileName);
-    return text.append(response, from, std::string::npos);
+    std::size_t at = 0;
+    for (int filled = 0; filled < MaxRefusalNamesFilled && (at = format.find("%s", from)) != std::string::npos;
+         ++filled, from = at + 2)
+        text.append(format, from, at - from).append(name);
+    return text.append(format, from, std::string::npos);
 }

@@ -109,6 +109,12 @@ private:
 std::vector<std::string> BuildFileListTexts(const std::string& shareFolder, bool subfolders,
                                             const CByteSizeUnits& units);
 
-// The peer's refusal text: every "%s" of the response replaced by the file name; nothing else in
-// either text is interpreted.
+// Bounds on a peer's refusal: both texts are cut to this many bytes (never inside a character)
+// and at most this many "%s" are filled in, so that the text shown grows with the sum of the
+// peer's two sizes, never with their product.
+constexpr std::size_t MaxRefusalTextBytes = 1024;
+constexpr int MaxRefusalNamesFilled = 3;
+
+// The peer's refusal text: the first "%s" of the response (at most MaxRefusalNamesFilled of them)
+// replaced by the file name; nothing else in either text is interpreted.
 std::string FillFileRequestResponse(const std::string& response, const std::string& fileName);

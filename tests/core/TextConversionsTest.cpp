@@ -1,3 +1,4 @@
+#include "core/PngHeader.h"
 #include "core/ProgramFolder.h"
 #include "core/TextConversions.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -306,6 +308,67 @@ TEST(TextConversions, ImagesAsHex)
     for (const std::string& bad : {std::string(), std::string("00ab"), hex.substr(0, hex.size() / 2)})
         EXPECT_FALSE(ImageFromHex(bad).IsOk()) << bad.size();
     EXPECT_EQ(ImageToHex(wxImage()), "");
+}
+
+// Counts the pictures that reach the PNG decoder.
+class CCountingPngHandler : public wxPNGHandler
+{
+public:
+    bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override
+    {
+        ++m_Loads;
+        return wxPNGHandler::LoadFile(image, stream, verbose, index);
+    }
+    int m_Loads = 0;
+};
+
+// A PNG of the picture with its header's size changed (and the chunk's check sum made to fit).
+std::vector<std::uint8_t> PngClaiming(const wxImage& picture, std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> png = HexDecode(ImageToHex(picture));
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    const uLong sum = crc32(crc32(0L, Z_NULL, 0), png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<std::uint8_t>(sum >> (24 - 8 * i));
+    return png;
+}
+
+TEST(TextConversions, PeerPicturesAreMeasuredBeforeTheyAreDecoded)
+{
+    const wxImage picture = MakeImage(3, 2);
+    auto* counting = new CCountingPngHandler;
+    if (wxImageHandler* previous = wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::RemoveHandler(previous->GetName());
+    wxImage::InsertHandler(counting);
+    std::vector<std::uint8_t> notFirst = PngClaiming(picture, 3, 2);
+    std::memcpy(&notFirst[12], "tEXt", 4);
+    struct Case
+    {
+        const char* Label;
+        std::vector<std::uint8_t> Png;
+        bool Decoded;
+    };
+    const Case kCases[] = {
+        {"a picture as it is", PngClaiming(picture, 3, 2), true},
+        {"100000 x 100000", PngClaiming(picture, 100000, 100000), false},
+        {"one side too long", PngClaiming(picture, MaxPeerPictureSide + 1, 1), false},
+        {"too many pixels", PngClaiming(picture, MaxPeerPictureSide, MaxPeerPictureSide), false},
+        {"the largest side", PngClaiming(picture, MaxPeerPictureSide, 2), true},
+        {"no width", PngClaiming(picture, 0, 2), false},
+        {"a first chunk that is not the header", notFirst, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Label);
+        counting->m_Loads = 0;
+        const wxImage image = ImageFromHex(HexEncode(c.Png));
+        EXPECT_EQ(counting->m_Loads, c.Decoded ? 1 : 0);
+        EXPECT_EQ(image.IsOk(), c.Decoded && c.Png == PngClaiming(picture, 3, 2));
+    }
+    wxImage::RemoveHandler(counting->GetName());
+    wxImage::AddHandler(new wxPNGHandler);
 }
 
 TEST(TextConversions, ScaleImageToIconSize)

@@ -217,6 +217,23 @@ TEST_F(ThemeArchiveTest, EntriesThatAreNoImagesAreSkipped)
     ExpectOnly(theme, 120, {7}, "mixed");
 }
 
+TEST_F(ThemeArchiveTest, ARepeatedEntryNameIsReadLikeAnyOtherEntry)
+{
+    // Read in order: the last picture of a name fills its slot; nothing of the others is kept.
+    WriteZip(Archive("twice"), {{"contactonline.png", Png(16, 16, 140)},
+                                {"contactonline.png", Png(16, 16, 141)},
+                                {"logs.png", Png(24, 24, 142)},
+                                {"contactonline.png", Png(16, 16, 143)}});
+    CThemePreferences theme(m_Context);
+    theme.m_ThemeDirectory = m_Themes;
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_TRUE(theme.SetThemeFromZip("twice"));
+        EXPECT_TRUE(HasColour(theme.GetSlotImage(9), 143));
+        EXPECT_TRUE(HasColour(theme.GetSlotImage(25), 143));
+        EXPECT_TRUE(HasColour(theme.GetSlotImage(FindThemeSlots("logs", 24, 24).at(0)), 142));
+    }
+}
+
 TEST_F(ThemeArchiveTest, ASecondArchiveStartsFromTheBuiltInImages)
 {
     WriteZip(Archive("first"), {{"contactonline.png", Png(16, 16, 160)}, {"logs.png", Png(24, 24, 160)}});

@@ -210,4 +210,46 @@ TEST_F(WindowMenuTest, SharedHandlersFindTheirWindow)
     EXPECT_FALSE(frame->GetEventHandler()->ProcessEvent(apply)) << "SkipEvent lets it go on";
 }
 
+TEST_F(WindowMenuTest, AccountHandlersTakeTheAccountOnlyFromAPersistentFrame)
+{
+    CAccountsFixture accounts;
+    accounts.AddAccount(77, "carol");
+    std::vector<std::pair<std::int32_t, wxWindow*>> shown;
+    GetAccountServices().m_ShowAbout = [&](std::int32_t account, wxWindow* parent) {
+        shown.emplace_back(account, parent);
+    };
+    auto* persistent = new CPersistentFrame(77, wxString(), nullptr, wxID_ANY, "WM persistent");
+    m_Frames.push_back(persistent);
+    auto* menuBar = new wxMenuBar;
+    auto* help = new wxMenu;
+    menuBar->Append(help, "&Help");
+    persistent->SetMenuBar(menuBar);
+    wxFrame* plain = MakeFrame("WM plain", false);
+    wxEvtHandler neither;
+
+    struct Case
+    {
+        const char* Label;
+        wxObject* Object;
+        std::int32_t Account;
+        wxWindow* Parent;
+    };
+    const Case kCases[] = {
+        {"a persistent frame", persistent, 77, persistent},
+        {"a menu of a persistent frame", help, 77, persistent},
+        {"a frame of another class", plain, 0, plain},
+        {"an object that is no window and no menu", &neither, 0, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Label);
+        shown.clear();
+        wxCommandEvent about(wxEVT_MENU, ID_MENU_ABOUT);
+        about.SetEventObject(c.Object);
+        OnMenuAbout(about);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, c.Account);
+        EXPECT_EQ(shown[0].second, c.Parent);
+    }
+}
+
 } // namespace

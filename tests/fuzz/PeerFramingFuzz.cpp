@@ -15,21 +15,12 @@
 #include "peer/PeerSendQueue.h"
 #include "peer/PeerSessionRecord.h"
 #include "peer/RecordFraming.h"
+#include "tests/fuzz/FuzzSessionKey.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-const CCryptoKeys& FuzzKeys()
-{
-    static CCryptoKeys* keys = [] {
-        auto* made = new CCryptoKeys();
-        made->SetSessionKey(std::string("0123456789abcdef"));
-        return made;
-    }();
-    return *keys;
-}
 
 class CDiscardingHost : public CMessageLoopHost
 {
@@ -60,9 +51,9 @@ void RunLoop(bool duplex, std::uint8_t flags, const std::uint8_t* data, std::siz
     }
     std::unique_ptr<CPeerMessageLoop> loop;
     if (duplex)
-        loop = std::make_unique<CDuplexMessageLoop>(transport, FuzzKeys(), queue, host, settings);
+        loop = std::make_unique<CDuplexMessageLoop>(transport, FuzzSessionKeys(), queue, host, settings);
     else
-        loop = std::make_unique<CMessageLoop>(transport, FuzzKeys(), queue, host, settings);
+        loop = std::make_unique<CMessageLoop>(transport, FuzzSessionKeys(), queue, host, settings);
     // Every pass reads, writes or ends; the bound only guards against a loop that does neither.
     for (int pass = 0; pass < 100000 && loop->RunPass(); ++pass) {
     }
@@ -78,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[1];
     data += 2;
     size -= 2;
-    CBlockCodec codec(FuzzKeys());
+    CBlockCodec codec(FuzzSessionKeys());
     switch (mode % 5) {
     case 0: {
         // A handshake record of a length both sides know: 1 to 256 bytes, or the session record.

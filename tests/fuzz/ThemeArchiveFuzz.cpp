@@ -3,8 +3,6 @@
 #include "core/ThemeImages.h"
 
 #include <wx/filename.h>
-#include <wx/filesys.h>
-#include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/wfstream.h>
@@ -23,7 +21,6 @@ bool Initialise()
     if (!initializer.IsOk())
         std::abort();
     wxInitAllImageHandlers();
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
     return true;
 }
 

@@ -194,7 +194,7 @@ TEST_F(DialUpTest, DialogShowsItsTextsAndControls)
     EXPECT_EQ(cancel->GetLabel(), "&Cancel Connection Attempt");
     bool messageFound = false;
     for (wxWindow* child : dialog->GetChildren())
-        if (auto* text = wxDynamicCast(child, wxStaticText))
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
             messageFound |= text->GetLabel() == "Talvera is now trying to establish a connection to the Internet";
     EXPECT_TRUE(messageFound);
     // One dialog for the program: a second open brings the same one.

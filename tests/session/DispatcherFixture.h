@@ -157,6 +157,7 @@ public:
     ~CDispatchBench()
     {
         StopSharedFileLists(kOwnId);
+        ForgetFileRequests(kOwnId);
         if (m_Account)
             UnregisterSession(m_Account);
         GetSessionServices() = CSessionServices();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -163,6 +164,34 @@ TEST(LoginReplyRecord, TakingTheValues)
     EXPECT_FALSE(values.m_NewerMinorVersion); // mask byte 15 is 1
     EXPECT_TRUE(values.m_Invisible);          // bit 3 is set
     EXPECT_EQ(values.m_Marks, (std::array<char, 4>{'A', '*', '*', 'C'}));
+}
+
+TEST(LoginReplyRecord, ServerClockAtTheEndsOfItsRangeIsClampedNotWrapped)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case
+    {
+        int32_t ServerClock;
+        int64_t LocalNow;
+        int32_t ServerTime, Offset;
+    };
+    const Case kCases[] = {
+        {kMax, 1'700'000'000, kMax, 1'700'000'000 - (int64_t(kMax) + 2)},
+        {kMax - 1, 0, kMax, kMin},
+        {kMax - 2, 0, kMax, -kMax},
+        {kMin, 1'700'000'000, kMin + 2, kMax},
+        {1'000'000, int64_t(1) << 33, 1'000'002, kMax}, // a local clock far past 2038
+        {1'000'000, -(int64_t(1) << 33), 1'000'002, kMin},
+    };
+    auto reply = *CLoginReply::Parse(ReplyBytes().data(), 76);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.ServerClock);
+        reply.m_ServerClock = c.ServerClock;
+        const CLoginValues values = TakeLoginValues(reply, CLoginAccountBefore(), c.LocalNow);
+        EXPECT_EQ(values.m_ServerTime, c.ServerTime);
+        EXPECT_EQ(values.m_ServerTimeOffset, c.Offset);
+    }
 }
 
 TEST(LoginReplyRecord, AutomaticReplacementAnswer)

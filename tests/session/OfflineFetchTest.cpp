@@ -7,6 +7,9 @@
 #include "OfflineRecord.h"
 #include "SessionFixture.h"
 
+#include <ctime>
+#include <limits>
+
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
 using TestSupport::RequestScript;
@@ -29,13 +32,16 @@ protected:
             if (std::unique_ptr<CXmlDocument> document = TakeEventPayload<CXmlDocument>(event)) {
                 CXmlMessage message(*document);
                 m_Messages.push_back({message.GetName(), message.GetAttribute("BuddyID"),
-                                      message.TakeChildText("OffMsg")});
+                                      message.TakeChildText("OffMsg"), message.TakeChildText("Time")});
             }
         };
     }
 
-    CServerSession* LoggedIn()
+    CServerSession* LoggedIn(std::int64_t serverClock = 0)
     {
+        TestSupport::LoginReplyFields fields;
+        fields.ServerClock = serverClock;
+        m_Server.SetLoginReply(fields);
         CServerSession* session = MakeSession("Alice", "wonderland", m_Status);
         EXPECT_TRUE(Login(session, m_Status));
         CContactList& list = session->GetClientCore()->GetContactList();
@@ -44,9 +50,10 @@ protected:
         return session;
     }
 
-    std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text)
+    std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text,
+                                     std::int32_t time = 1000)
     {
-        return OfflineTest::Record(session, sender, text);
+        return OfflineTest::Record(session, sender, text, time);
     }
 
     void Script(std::int32_t status, std::int32_t count, const std::vector<std::vector<std::uint8_t>>& records)
@@ -72,6 +79,7 @@ protected:
         std::string Root;
         std::string Sender;
         std::string Text;
+        std::string Time;
     };
     CStatusRecorder m_Status;
     std::vector<Seen> m_Messages;
@@ -142,4 +150,18 @@ TEST_F(OfflineFetchTest, StatusFiveDetachesQuietly)
     EXPECT_TRUE(session->GetClientCore()->IsDetached());
     EXPECT_TRUE(session->IsQuietOfflineFetch());
     EXPECT_EQ(CountPrompts("message"), 0);
+}
+
+TEST_F(OfflineFetchTest, StoredTimesMoveToTheLocalClockWithoutWrapping)
+{
+    // The local clock is an hour ahead of the server's.
+    CServerSession* session = LoggedIn(std::time(nullptr) - 3600);
+    const std::int32_t offset = session->GetClientCore()->GetServerTimeOffset();
+    ASSERT_GT(offset, 3000);
+    constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+    Script(0, 2, {Record(session, kCarol, "just before 2038", kLast - 10), Record(session, kCarol, "today", 1'700'000'000)});
+    ASSERT_TRUE(Fetch(session));
+    ASSERT_TRUE(PumpUntil([&] { return m_Messages.size() == 2; }));
+    EXPECT_EQ(m_Messages[0].Time, std::to_string(kLast));
+    EXPECT_EQ(m_Messages[1].Time, std::to_string(1'700'000'000 + offset));
 }

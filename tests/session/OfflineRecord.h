@@ -19,11 +19,12 @@ inline void Put32(std::vector<std::uint8_t>& out, std::int32_t value)
 }
 
 // One record: sender, time and text in a 2056-byte block enciphered with the session key.
-inline std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text)
+inline std::vector<std::uint8_t> Record(CServerSession* session, std::int32_t sender, const std::string& text,
+                                        std::int32_t time = 1000)
 {
     std::vector<std::uint8_t> plain;
     Put32(plain, sender);
-    Put32(plain, 1000);
+    Put32(plain, time);
     plain.insert(plain.end(), text.begin(), text.end());
     plain.resize(2056, 0);
     const std::string key = session->GetClientCore()->GetCryptoKeys().GetSessionKey();

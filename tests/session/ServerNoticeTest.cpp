@@ -89,6 +89,8 @@ TEST(ServerNotice, ClockOffsetMovesOnlyRealTimes)
         {3, 500, 503},
         {1'600'000'000, -3600, 1'599'996'400},
         {-5, 500, -5},
+        // Past the end of the 32-bit clock a time stays at its end instead of wrapping to 1901.
+        {2'147'483'000, 3600, 2'147'483'647},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.m_Time);

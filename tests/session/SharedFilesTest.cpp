@@ -258,6 +258,10 @@ TEST(SharedFilesRulesTest, RefusalTextFillsOnlyItsPlaceholders)
         {"%d %x %n %s %%s 100%", "/a", "%d %x %n /a %/a 100%"},
         {"%s and %s", "%s", "%s and %s"},
         {"no placeholder", "/a", "no placeholder"},
+        {"%s%s%s%s%s", "/a", "/a/a/a%s%s"},
+        // Texts are cut to their bound without splitting a character.
+        {"%s", std::string(MaxRefusalTextBytes - 1, 'x') + "\xC3\xA9", std::string(MaxRefusalTextBytes - 1, 'x')},
+        {std::string(MaxRefusalTextBytes + 5, '.') + "%s", "/a", std::string(MaxRefusalTextBytes, '.')},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FillFileRequestResponse(c.Response, c.File), c.Expected) << c.Response;
@@ -394,10 +398,57 @@ TEST_F(SharedFilesTest, RefusalGoesOverTheBrowserWhenOneIsOpen)
     GetDispatchHandlers().m_FindSharedFilesBrowser = [&browser](CClientCore&, std::int32_t contactId) {
         return contactId == kBob ? &browser : nullptr;
     };
+    BuildFileRequest(*m_Bench.m_Account, kBob, {"/a"});
+    BuildFileRequest(*m_Bench.m_Account, kCarol, {"/a"});
     m_Bench.Receive("<FileReqResp><File>/a</File><Response>%s: 100% no</Response></FileReqResp>", kBob);
     m_Bench.Receive("<FileReqResp><File>/a</File><Response>%s: no</Response></FileReqResp>", kCarol);
     EXPECT_EQ(m_Bench.m_Log, (std::vector<std::string>{"prompt other info File Request Denied: /a: 100% no",
                                                       "prompt status info File Request Denied: /a: no"}));
+}
+
+TEST_F(SharedFilesTest, RefusalsAreTakenOnlyAsAnswersToOurRequestsAndOnlyOnce)
+{
+    const auto answer = [](const std::string& file, const std::string& response) {
+        return "<FileReqResp><File>" + file + "</File><Response>" + response + "</Response></FileReqResp>";
+    };
+    const auto request = BuildFileRequest(*m_Bench.m_Account, kBob, {"/a.txt", "/b.txt"});
+    ASSERT_TRUE(request);
+    EXPECT_EQ(Describe(*request->GetElement()), "FileReqMultiple{FileReq=/a.txt,FileReq=/b.txt}");
+    EXPECT_EQ(Describe(*BuildFileRequest(*m_Bench.m_Account, kCarol, {"/c.txt"})->GetElement()), "FileReq=/c.txt");
+    EXPECT_FALSE(BuildFileRequest(*m_Bench.m_Account, kCarol, {}));
+
+    m_Bench.Receive(answer("/b.txt", "not asked by %s"), kMallory);
+    m_Bench.Receive(answer("/c.txt", "asked of someone else: %s"), kBob);
+    m_Bench.Receive(answer("/x.txt", "a name never asked for: %s"), kBob);
+    EXPECT_TRUE(m_Bench.m_Log.empty());
+    m_Bench.Receive(answer("/b.txt", "No %s for you"), kBob);
+    m_Bench.Receive(answer("/a.txt", "the same request again: %s"), kBob);
+    m_Bench.Receive(answer("/c.txt", "%s is gone"), kCarol);
+    EXPECT_EQ(m_Bench.m_Log, (std::vector<std::string>{"prompt status info File Request Denied: No /b.txt for you",
+                                                      "prompt status info File Request Denied: /c.txt is gone"}));
+
+    // A 12 KB answer of placeholders and a long name: the box text stays a few kilobytes.
+    m_Bench.m_Log.clear();
+    const std::string longName = "/" + std::string(4000, 'n');
+    BuildFileRequest(*m_Bench.m_Account, kBob, {longName});
+    std::string placeholders;
+    for (int i = 0; i < 6000; ++i)
+        placeholders += "%s";
+    m_Bench.Receive(answer(longName, placeholders), kBob);
+    ASSERT_EQ(m_Bench.m_Log.size(), 1u);
+    const std::string prefix = "prompt status info File Request Denied: ";
+    const std::size_t filled = MaxRefusalNamesFilled * MaxRefusalTextBytes;
+    const std::size_t unfilled = MaxRefusalTextBytes - 2 * MaxRefusalNamesFilled;
+    EXPECT_EQ(m_Bench.m_Log[0].size(), prefix.size() + filled + unfilled);
+
+    // Requests never answered do not pile up.
+    for (std::size_t i = 0; i < MaxPendingFileRequests + 5; ++i)
+        BuildFileRequest(*m_Bench.m_Account, kCarol, {"/n" + std::to_string(i)});
+    m_Bench.m_Log.clear();
+    m_Bench.Receive(answer("/n0", "%s"), kCarol);
+    m_Bench.Receive(answer("/n" + std::to_string(MaxPendingFileRequests + 4), "%s"), kCarol);
+    EXPECT_EQ(m_Bench.m_Log, (std::vector<std::string>{"prompt status info File Request Denied: /n" +
+                                                      std::to_string(MaxPendingFileRequests + 4)}));
 }
 
 TEST_F(SharedFilesTest, ListRefusals)

@@ -364,3 +364,69 @@ TEST_F(OfflineLookupTest, ALookupOfACancelledFetchReleasesNoLaterRecord)
     EXPECT_TRUE(m_Messages[0].KnownWhenDelivered);
     EXPECT_EQ(m_Server.CountHeaders(REQ_USER_LOOKUP), 2);
 }
+
+TEST_F(OfflineLookupTest, RecordsBeyondTheAnnouncedCountAreDropped)
+{
+    RequestScript slow = RequestScript::Collecting(LookupReply(kStranger, "stranger"));
+    slow.DelayMs = 200;
+    m_Server.SetRequestScript(REQ_USER_LOOKUP, slow);
+    CServerSession* session = LoggedIn();
+    std::vector<std::uint8_t> reply;
+    Put32(reply, 0);
+    Put32(reply, 2);
+    for (const auto& record : {Record(session, kStranger, "from a stranger"), Record(session, kCarol, "announced"),
+                               Record(session, kCarol, "extra"), Record(session, kCarol, "extra again")})
+        reply.insert(reply.end(), record.begin(), record.end());
+    m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET, RequestScript::Replying(reply));
+    session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+    ASSERT_TRUE(PumpUntil([&] { return session->GetOfflineFetch() && !session->GetOfflineFetch()->IsPending(); }));
+    ASSERT_EQ(m_Messages.size(), 2u);
+    EXPECT_EQ(m_Messages[0].Text, "from a stranger");
+    EXPECT_EQ(m_Messages[1].Text, "announced");
+    EXPECT_TRUE(m_Status.HasText("2 message(s) retrieved"));
+}
+
+TEST_F(OfflineLookupTest, RecordsPilingUpBehindALookupEndTheFetch)
+{
+    CServerSession* session = LoggedIn();
+    // From here the server's part is played by hand, so that the records arrive while the lookup
+    // is still open.
+    CServerRequest::SetReplayMode(true);
+    struct CReplayEnd
+    {
+        ~CReplayEnd() { CServerRequest::SetReplayMode(false); }
+    } replayEnd;
+    wxCommandEvent fetchEvent(EVT_GET_OFFLINE_MESSAGES);
+    session->ProcessEvent(fetchEvent);
+    COfflineMessageFetch* fetch = session->GetOfflineFetch();
+    ASSERT_TRUE(fetch && fetch->IsPending());
+    std::vector<CServerRequest*> open = ListOpenRequests();
+    ASSERT_EQ(open.size(), 1u);
+    CServerRequest* request = open[0];
+    std::vector<std::uint8_t> head;
+    Put32(head, 0);
+    Put32(head, 1'000'000);
+    const std::vector<std::uint8_t> first = Record(session, kStranger, "from a stranger");
+    head.insert(head.end(), first.begin(), first.end());
+    request->ReplayInput(head.data(), head.size());
+    ASSERT_TRUE(fetch->IsWaitingForLookup());
+    const std::vector<std::uint8_t> record = Record(session, kCarol, "behind the stranger");
+    const std::size_t bound = COfflineMessageFetch::MaxWaitingRecords * COfflineRecord::Size;
+    std::size_t mostKept = 0;
+    for (std::size_t sent = 0; sent <= COfflineMessageFetch::MaxWaitingRecords && fetch->IsPending(); ++sent) {
+        request->ReplayInput(record.data(), record.size());
+        mostKept = std::max(mostKept, fetch->GetBufferedBytes());
+    }
+    EXPECT_FALSE(fetch->IsPending());
+    EXPECT_LE(mostKept, bound);
+    EXPECT_EQ(fetch->GetBufferedBytes(), 0u);
+    // Only the status and the count were acknowledged; the server keeps every record.
+    const std::vector<std::uint8_t>& written = request->GetWritten();
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.end() - 2, written.end()), (std::vector<std::uint8_t>{0, 0x40}));
+    for (CServerRequest* lookup : ListOpenRequests())
+        lookup->ReplayLost();
+    PumpFor(std::chrono::milliseconds(10));
+    EXPECT_TRUE(m_Messages.empty());
+    EXPECT_TRUE(m_Status.HasText("Couldn't get offline messages"));
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds with the sanitizers (clang) and runs the tests under them, each build in its own folder:
+#   asan  AddressSanitizer and UndefinedBehaviorSanitizer, the whole suite as scripts/test.sh runs
+#         it (window tests under Xvfb, fuzz corpus replays included), in build-asan/
+#   tsan  ThreadSanitizer, the session and peer tests, in build-tsan/
+#   scripts/sanitize.sh [asan] [tsan]        (both when none is named)
+# Any report stops its test and fails the run. The only suppressions are the files in
+# tests/sanitizers/, which name system libraries. At the end the script prints the tests that ran
+# and the reports suppressed, by library; the whole output stays in sanitize.log in each build
+# folder. ASAN_BUILD_DIR, TSAN_BUILD_DIR and JOBS are honoured.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+supp=$top/tests/sanitizers
+jobs=${JOBS:-$(nproc)}
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
+for kind in "${kinds[@]}"; do
+  case $kind in asan|tsan) ;; *) echo "usage: $0 [asan] [tsan]" >&2; exit 2 ;; esac
+done
+
+"$top/scripts/install-deps.sh"
+
+# Tests never read or write the real user's settings.
+export HOME=$(mktemp -d)
+export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$HOME/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+trap 'rm -rf "$HOME"' EXIT
+
+configure() { # <build folder> <sanitizers>
+  CC=clang CXX=clang++ cmake -S "$top" -B "$1" -G Ninja -DTALVERA_SANITIZE="$2" -DTALVERA_TESTS=ON \
+    -DTALVERA_FUZZ=OFF >/dev/null
+}
+
+# The figures of one log: tests run, fuzz inputs replayed, suppressed reports by library.
+summarise() { # <title> <log>
+  python3 - "$1" "$2" <<'EOF'
+import re, sys, collections
+title, path = sys.argv[1], sys.argv[2]
+tests = inputs = 0
+suppressed = collections.Counter()
+section = {}
+for raw in open(path, errors="replace"):
+    # ctest -V prefixes each line with the test's number; the test binaries print theirs bare.
+    match = re.match(r"^(\d+): ?(.*)$", raw.rstrip("\n"))
+    key, line = (match.group(1), match.group(2)) if match else ("", raw.rstrip("\n"))
+    if m := re.match(r"\[==========\] (\d+) tests? from .* ran", line):
+        tests += int(m.group(1))
+    elif m := re.match(r"replayed (\d+) inputs", line):
+        inputs += int(m.group(1))
+    elif line.startswith("Suppressions used:") or line.startswith("ThreadSanitizer: Matched"):
+        section[key] = line.startswith("Suppressions")
+    elif key in section:
+        # LSan: "count bytes template"; TSan: "count kind:template".
+        if m := re.match(r"^\s+(\d+)\s+\d+\s+(\S+)$", line):
+            suppressed["leak:" + m.group(2)] += int(m.group(1))
+        elif m := re.match(r"^\s*(\d+)\s+(\w+:\S+)$", line):
+            suppressed[m.group(2)] += int(m.group(1))
+        elif not line.strip().startswith("count"):
+            del section[key]
+print(f"== {title}: {tests} tests run, {inputs} fuzz inputs replayed")
+if not suppressed:
+    print("   no report suppressed")
+for name, count in sorted(suppressed.items()):
+    print(f"   {count:6d} suppressed  {name}")
+EOF
+}
+
+status=0
+for kind in "${kinds[@]}"; do
+  if [ "$kind" = asan ]; then
+    build=${ASAN_BUILD_DIR:-$top/build-asan}
+    configure "$build" "address;undefined"
+    ninja -C "$build" -j "$jobs"
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+    export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp
+    log=$build/sanitize.log
+    (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -V -j "$jobs") >"$log" 2>&1 \
+      || { status=1; grep -E "Failed|\*\*\*|ERROR: |runtime error|SUMMARY" "$log" | tail -40 || true; }
+    unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+    summarise "AddressSanitizer + UndefinedBehaviorSanitizer" "$log"
+  else
+    build=${TSAN_BUILD_DIR:-$top/build-tsan}
+    configure "$build" "thread"
+    ninja -C "$build" -j "$jobs" test_session test_peer
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$supp/tsan.supp"
+    log=$build/sanitize.log
+    : >"$log"
+    # Two messages of 8 MiB each way take minutes of deflating and parsing under ThreadSanitizer
+    # and outwait their test; the AddressSanitizer run keeps them.
+    for binary in test_session test_peer; do
+      (cd "$build/tests" && xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
+        --gtest_filter='-*EightMebibyteMessages*') >>"$log" 2>&1 \
+        || { status=1; echo "$binary failed under ThreadSanitizer:"; grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" \
+               "$log" | tail -40 || true; }
+    done
+    unset TSAN_OPTIONS
+    summarise "ThreadSanitizer (session and peer tests)" "$log"
+  fi
+done
+[ "$status" -eq 0 ] || echo "sanitizer run failed; see sanitize.log in the build folders" >&2
+exit "$status"
