@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
@@ -108,6 +109,7 @@ static void InstallSubsystems()
     InstallScreenSaverProbe();
     InstallLogOffAllSessionsHandler();
     InstallContactListServices();
+    InstallContactListWindows();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     // The session folder is built before the peer folder: the login window starts port mapping
