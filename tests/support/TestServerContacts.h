@@ -34,6 +34,8 @@ constexpr int32_t kTestRequestLastOnline = 1105;
 constexpr int32_t kTestRequestExtAwayGet = 1111;
 constexpr int32_t kTestRequestDirectoryGet = 1112;
 constexpr int32_t kTestRequestContactInfo = 1120;
+constexpr int32_t kTestRequestInvisibleOn = 1536;
+constexpr int32_t kTestRequestInvisibleOff = 1537;
 constexpr int32_t kTestRequestVisibilityById = 1538;
 constexpr int32_t kTestRequestVisibilityByName = 1539;
 constexpr int32_t kTestRequestSetAway = 1540;
@@ -62,6 +64,7 @@ struct ServerPresence {
     bool Online = false;
     bool Away = false;
     bool Chatty = false;
+    bool Invisible = false;
     int32_t OnlineSince = 0;
     int32_t AwaySince = 0;
     int32_t LastOnline = 0; // offline users
