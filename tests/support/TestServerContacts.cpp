@@ -872,6 +872,13 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
         x->End();
         break;
 
+    case kTestRequestOfflineMessages:
+        // Status 0 and no messages: this server keeps none.
+        x->Reply(Int32Bytes(fault.Status));
+        x->Reply(Int32Bytes(0));
+        x->End();
+        break;
+
     case kTestRequestContactListDone:
         x->End();
         break;

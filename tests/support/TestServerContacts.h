@@ -42,6 +42,7 @@ constexpr int32_t kTestRequestSetAway = 1540;
 constexpr int32_t kTestRequestSetAvailable = 1541;
 constexpr int32_t kTestRequestExtAwaySet = 1542;
 constexpr int32_t kTestRequestLogOff = 1552;
+constexpr int32_t kTestRequestOfflineMessages = 1555;
 constexpr int32_t kTestRequestContactListDone = 1562;
 constexpr int32_t kTestRequestSetting = 1620;
 constexpr int32_t kTestRequestDirectorySet = 1624;
