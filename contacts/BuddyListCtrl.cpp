@@ -362,7 +362,15 @@ bool CBuddyListCtrl::ApplyStep(const CTreeRefreshStep& step)
     case EAction::FullRebuild:
         return false;
     case EAction::Delete: {
-        const wxTreeItemId item = FindItem(step.m_Record);
+        // While a move is repaired the record has two items: the surplus one is the first that
+        // stands where the shown records have something else.
+        wxTreeItemId item;
+        const std::vector<ContactPtr> shown = m_Controller->GetShownRecords();
+        const std::vector<wxTreeItemId> items = GetItemsInOrder();
+        for (std::size_t i = 0; i < items.size() && !item.IsOk(); ++i) {
+            if (GetRecord(items[i]) == step.m_Record && (i >= shown.size() || shown[i] != step.m_Record))
+                item = items[i];
+        }
         // A group's contacts would go with it: only a rebuild keeps them.
         if (!item.IsOk() || ItemHasChildren(item))
             return false;
