@@ -9,6 +9,7 @@
 #include "core/AccountServices.h"
 #include "core/EventLog.h"
 #include "core/NewVersionDialog.h"
+#include "core/NotifyPopup.h"
 #include "core/ProductLinks.h"
 #include "core/ThemeSlots.h"
 #include "core/UrlOpener.h"
@@ -961,6 +962,41 @@ void CBuddyListDlg::OnServerNotify(wxCommandEvent& event)
         return;
     if (CContactListEditor* editor = GetContactListEditor())
         editor->RefreshContact(contact, false);
+
+    const CPreferenceStore& preferences = m_Client->GetPreferences();
+    const CNoticeLook look = LookOfNotice(notice->m_Kind);
+    CNoticeFacts facts;
+    facts.m_Type = notice->m_Kind;
+    facts.m_Quiet = event.GetInt() == 1;
+    facts.m_Blocked = contact->GetVisibility() == 'B';
+    facts.m_PopupEnabled = look.m_AlertIndex >= 0 && preferences.m_Alerts.IsPopupEnabled(look.m_AlertIndex);
+    facts.m_SuppressedWhileAway = m_Client->GetPresenceState() == CClientCore::PRESENCE_AWAY &&
+                                  preferences.m_Alerts.GetSuppressWhenAway();
+    facts.m_ContactDisablesPopups = contact->GetDisablePopups();
+    const CNoticePlan plan = PlanNotice(facts);
+    const wxString line = wxString::FromUTF8(contact->GetAlias()) + " " +
+                          (look.m_Text ? wxGetTranslation(look.m_Text) : wxString());
+    if (plan.m_ShowText) {
+        ShowStatus(line);
+        m_StatusBar->SetNoticeContact(contact);
+        if (m_TrayIcon) {
+            m_TrayIcon->SetLastEvent(line.utf8_string());
+            if (preferences.m_ContactListClient.IsShowLastEvent() && IsTrayWorking())
+                m_TrayIcon->UpdateIcon();
+        }
+    }
+    if (plan.m_DispatchAlert) {
+        if (const auto& dispatch = GetContactWindowServices().m_DispatchContactAlert)
+            dispatch(*m_Client, contact, notice->m_Kind);
+    }
+    if (plan.m_Popup) {
+        // The notice takes neither the focus nor the foreground.
+        wxWindow* focus = wxWindow::FindFocus();
+        new CNotifyPopup(m_Client->GetUserId(), contact->GetUserId(), this, look.m_AlertIndex,
+                         wxString::FromUTF8(contact->GetAlias()), wxGetTranslation(look.m_Text), false);
+        if (focus)
+            focus->SetFocus();
+    }
 }
 
 void CBuddyListDlg::OnAwayOrAvailableSet(wxCommandEvent& /*event*/)

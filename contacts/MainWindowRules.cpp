@@ -75,4 +75,34 @@ int StatePictureTop(int fieldTop, int fieldHeight)
     return fieldTop + (fieldHeight - 16) / 2;
 }
 
+CNoticeLook LookOfNotice(std::int32_t type)
+{
+    switch (type) {
+    case 1:
+    case 10:
+        return {"Logged In", 9};
+    case 2:
+        return {"Logged Off", 10};
+    case 3:
+        return {"Went Away", 12};
+    case 4:
+        return {"Returned", 11};
+    case 9:
+        return {"Detached", 10};
+    default:
+        return {};
+    }
+}
+
+CNoticePlan PlanNotice(const CNoticeFacts& facts)
+{
+    const CNoticeLook look = LookOfNotice(facts.m_Type);
+    CNoticePlan plan;
+    plan.m_ShowText = look.m_Text != nullptr && !facts.m_Quiet && !facts.m_Blocked;
+    plan.m_Popup = plan.m_ShowText && look.m_AlertIndex >= 0 && facts.m_PopupEnabled &&
+                   !facts.m_SuppressedWhileAway && !facts.m_ContactDisablesPopups;
+    plan.m_DispatchAlert = !facts.m_Quiet;
+    return plan;
+}
+
 } // namespace MainWindowRules

@@ -72,4 +72,37 @@ EStatePicture ChooseStatePicture(bool detached, bool invisible, bool chatty);
 int StatePictureLeft(int fieldLeft, int fieldWidth);
 int StatePictureTop(int fieldTop, int fieldHeight);
 
+// A contact's presence notice: the status text and the alert event ("Alerts Preferences" index)
+// of its type; no text and index -1 for a type that is not shown.
+struct CNoticeLook
+{
+    const char* m_Text = nullptr;
+    int m_AlertIndex = -1;
+};
+
+CNoticeLook LookOfNotice(std::int32_t type);
+
+struct CNoticeFacts
+{
+    std::int32_t m_Type = 0;
+    bool m_Quiet = false;
+    bool m_Blocked = false;
+    // The pop-up of the type's alert event is on.
+    bool m_PopupEnabled = false;
+    // The account is away with "SuppressWhenAway".
+    bool m_SuppressedWhileAway = false;
+    bool m_ContactDisablesPopups = false;
+};
+
+struct CNoticePlan
+{
+    // "<alias> <text>" in the status bar, the tray's last event and the notice contact.
+    bool m_ShowText = false;
+    bool m_Popup = false;
+    // The contact's custom alert (also for a blocked contact).
+    bool m_DispatchAlert = false;
+};
+
+CNoticePlan PlanNotice(const CNoticeFacts& facts);
+
 } // namespace MainWindowRules

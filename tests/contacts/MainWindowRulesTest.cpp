@@ -114,3 +114,34 @@ TEST(ContactMenuRules, CustomAwaySubmenu)
     EXPECT_EQ(items.m_Checked, 0u) << "only the first equal title";
     EXPECT_EQ(PlanSavedAwayItems({"Lunch"}, "", true).m_Checked, CSavedAwayItems::None);
 }
+
+TEST(MainWindowRules, PresenceNoticePlan)
+{
+    struct Case
+    {
+        const char* name;
+        CNoticeFacts facts;
+        bool text;
+        bool popup;
+        bool alert;
+    };
+    const Case kCases[] = {
+        {"logged in", {1, false, false, true, false, false}, true, true, true},
+        {"chatty login as login", {10, false, false, true, false, false}, true, true, true},
+        {"quiet", {1, true, false, true, false, false}, false, false, false},
+        {"blocked", {3, false, true, true, false, false}, false, false, true},
+        {"unknown type", {7, false, false, true, false, false}, false, false, true},
+        {"away, suppressed", {2, false, false, true, true, false}, true, false, true},
+        {"contact disables pop-ups", {4, false, false, true, false, true}, true, false, true},
+        {"pop-up off", {9, false, false, false, false, false}, true, false, true},
+    };
+    for (const Case& c : kCases) {
+        const CNoticePlan plan = PlanNotice(c.facts);
+        EXPECT_EQ(plan.m_ShowText, c.text) << c.name;
+        EXPECT_EQ(plan.m_Popup, c.popup) << c.name;
+        EXPECT_EQ(plan.m_DispatchAlert, c.alert) << c.name;
+    }
+    EXPECT_STREQ(LookOfNotice(9).m_Text, "Detached");
+    EXPECT_EQ(LookOfNotice(9).m_AlertIndex, 10);
+    EXPECT_EQ(LookOfNotice(10).m_AlertIndex, LookOfNotice(1).m_AlertIndex);
+}

@@ -7,6 +7,7 @@
 #include "contacts/ContactWindowEvents.h"
 #include "core/AwayMessageStore.h"
 #include "session/PushChannel.h"
+#include "session/ServerNotice.h"
 
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -410,4 +411,45 @@ TEST_F(MainWindowFixture, AwayMessageFromTheEditorMakesTheAccountAway)
     EXPECT_EQ(m_Account->GetAwayTitle(), "Lunch");
     EXPECT_EQ(m_Account->GetAwayMessage(), "Back at two");
     EXPECT_EQ(window->GetTitle(), "alice (Away)");
+}
+
+TEST_F(MainWindowFixture, PresenceNoticesRefreshTheTreeAndSayWhoCameAndWent)
+{
+    std::vector<std::string> alerts;
+    GetContactWindowServices().m_DispatchContactAlert = [&](CClientCore&, const ContactPtr& contact, int kind) {
+        alerts.push_back(contact->GetAlias() + ":" + std::to_string(kind));
+    };
+    m_Config->Write("/alice/Preferences/Alerts Preferences/EnablePopups", false);
+    CBuddyListDlg* window = OpenDetached(Groups({{"Friends", {"bob", "carol"}}}));
+    Controller()->SetListStyle(LIST_STYLE_ONLINE);
+    const auto notify = [&](std::int32_t contactId, std::int32_t kind, bool quiet) {
+        auto notice = std::make_unique<ServerNotice>();
+        notice->m_Kind = kind;
+        notice->m_AccountId = kAlice;
+        notice->m_ContactId = contactId;
+        PostPayloadEvent(window, EVT_SERVER_NOTIFY, std::move(notice), quiet ? 1 : 0);
+        TestSupport::PumpFor(std::chrono::milliseconds(10));
+    };
+    // The session applies the presence first; the window shows it.
+    Contact("bob")->SetOnline(true, 1700000000);
+    notify(1000, 1, false);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"G:Friends", "bob"}));
+    EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "bob Logged In");
+    EXPECT_EQ(window->GetBuddyStatusBar()->GetNoticeContact(), Contact("bob"));
+
+    // Quiet: the tree only.
+    Contact("carol")->SetOnline(true, 1700000000);
+    notify(1001, 1, true);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"G:Friends", "bob", "carol"}));
+    EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "bob Logged In");
+
+    // Blocked: no text, but the alert dispatcher still hears it.
+    Contact("carol")->SetVisibility('B');
+    notify(1001, 2, false);
+    EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "bob Logged In");
+    EXPECT_EQ(alerts, (std::vector<std::string>{"bob:1", "carol:2"}));
+
+    // Someone who is no contact (or only a temporary one) changes nothing.
+    notify(4242, 1, false);
+    EXPECT_EQ(alerts.size(), 2u);
 }
