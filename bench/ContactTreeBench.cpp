@@ -8,6 +8,7 @@
 #include "contacts/BuddyListCtrl.h"
 #include "contacts/ContactListController.h"
 #include "session/ClientCore.h"
+#include "support/ContactListSeed.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -41,26 +42,9 @@ void Populate(CContactListController& controller, CClientCore& account)
             const std::string name = "contact" + std::to_string(id);
             controller.AddContact(name, id, group, "Contact " + std::to_string(id), id % 11 == 0 ? 'B' : 'D', 0,
                                   false, 'D', 'D', -1, 0);
-            const ContactPtr contact = account.GetContactList().FindContact(id);
-            switch (id % 5) {
-            case 0:
-                contact->SetOnline(true, 1700000000);
-                break;
-            case 1:
-                contact->SetAway(true, 1700000000, 1700000100);
-                break;
-            case 2:
-                contact->SetOnline(true, 1700000000);
-                contact->SetChatty(true);
-                break;
-            case 3:
-                contact->SetDetached(true);
-                break;
-            default:
-                break;
-            }
         }
     }
+    TestSupport::SetEveryPresence(account, 1000, id - 1, 1700000000);
 }
 
 // The same items into a plain tree: what the rebuild costs at the least.

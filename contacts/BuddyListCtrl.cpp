@@ -906,6 +906,20 @@ void CBuddyListCtrl::OnMenuCommand(wxCommandEvent& event)
     const bool group = IsGroup(record);
     const ContactPtr contact = group ? nullptr : record;
     wxWindow* parent = ParentWindow();
+    const CLetterItem letter = LetterOfMenuItem(event.GetId());
+    switch (letter.m_Setting) {
+    case ELetterSetting::Visibility:
+        m_Controller->ChangeVisibility(record, letter.m_Letter);
+        return;
+    case ELetterSetting::FileSharing:
+        m_Controller->SetFileSharing(record, letter.m_Letter);
+        return;
+    case ELetterSetting::AutoReceive:
+        m_Controller->SetAutoReceive(record, letter.m_Letter);
+        return;
+    case ELetterSetting::None:
+        break;
+    }
     const auto withContact = [&](const auto& service) {
         if (contact && service)
             service(account, contact, parent);
@@ -949,29 +963,6 @@ void CBuddyListCtrl::OnMenuCommand(wxCommandEvent& event)
         if (contact)
             AbortPeerConnection(&account, contact);
         break;
-    case ID_CONTACT_VISIBILITY_DEFAULT:
-    case ID_CONTACT_VISIBILITY_VISIBLE:
-    case ID_CONTACT_VISIBILITY_INVISIBLE:
-    case ID_CONTACT_VISIBILITY_BLOCKED: {
-        static const char kLetters[] = {'D', 'V', 'I', 'B'};
-        m_Controller->ChangeVisibility(record, kLetters[event.GetId() - ID_CONTACT_VISIBILITY_DEFAULT]);
-        break;
-    }
-    case ID_CONTACT_SHARING_DEFAULT:
-    case ID_CONTACT_SHARING_ENABLED:
-    case ID_CONTACT_SHARING_AUTO:
-    case ID_CONTACT_SHARING_DISABLED: {
-        static const char kLetters[] = {'D', 'Y', 'A', 'N'};
-        m_Controller->SetFileSharing(record, kLetters[event.GetId() - ID_CONTACT_SHARING_DEFAULT]);
-        break;
-    }
-    case ID_CONTACT_RECEIVE_DEFAULT:
-    case ID_CONTACT_RECEIVE_ENABLED:
-    case ID_CONTACT_RECEIVE_DISABLED: {
-        static const char kLetters[] = {'D', 'Y', 'N'};
-        m_Controller->SetAutoReceive(record, kLetters[event.GetId() - ID_CONTACT_RECEIVE_DEFAULT]);
-        break;
-    }
     case ID_CONTACT_AWAY_NEW:
         m_AwayTarget = record;
         if (services.m_ShowAwayMessageEditor)

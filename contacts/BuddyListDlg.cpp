@@ -129,7 +129,7 @@ CBuddyListDlg::CBuddyListDlg(CClientCore* client)
     frameSizer->Add(m_Panel, 1, wxEXPAND);
     SetSizer(frameSizer);
     Fit();
-    SetSize(wxSize(std::max(GetSize().GetWidth(), MinimumWidth), StartHeight));
+    SetSize(wxSize(std::max(GetSize().GetWidth(), StartWidth), StartHeight));
     CentreOnScreen();
 
     m_Tree->SetClient(*m_Client, this);
@@ -320,7 +320,8 @@ void CBuddyListDlg::RebuildToolBar()
         tools->SetToolBitmapSize(wxSize(24, 24));
         tools->SetMargins(2, 2);
         const auto add = [&](int id, const wxString& label, const char* key) {
-            tools->AddTool(id, label, ToolBitmap(*m_Client, key), label, wxITEM_NORMAL);
+            const wxBitmap bitmap = ToolBitmap(*m_Client, key);
+            tools->AddTool(id, label, bitmap, bitmap.ConvertToDisabled(), wxITEM_NORMAL, label);
             tools->SetToolLongHelp(id, label);
         };
         add(ID_TOOL_ADD_CONTACT, _("Add Contact / Group"), "add");
@@ -354,24 +355,24 @@ void CBuddyListDlg::UpdateToolBarState()
     }
 }
 
-void CBuddyListDlg::LockControls()
+void CBuddyListDlg::EnableControls(bool enable)
 {
     if (m_Tree)
-        m_Tree->Enable(false);
+        m_Tree->Enable(enable);
     if (wxMenuBar* bar = GetMenuBar()) {
         for (int i = 0; i < kLockedMenus && i < static_cast<int>(bar->GetMenuCount()); ++i)
-            bar->EnableTop(i, false);
+            bar->EnableTop(i, enable);
     }
+}
+
+void CBuddyListDlg::LockControls()
+{
+    EnableControls(false);
 }
 
 void CBuddyListDlg::UnlockControls()
 {
-    if (m_Tree)
-        m_Tree->Enable(true);
-    if (wxMenuBar* bar = GetMenuBar()) {
-        for (int i = 0; i < kLockedMenus && i < static_cast<int>(bar->GetMenuCount()); ++i)
-            bar->EnableTop(i, true);
-    }
+    EnableControls(true);
     if (wxToolBar* tools = GetToolBar())
         tools->EnableTool(ID_TOOL_ADD_CONTACT, !m_Client->IsDetached());
 }

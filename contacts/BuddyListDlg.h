@@ -59,6 +59,8 @@ class CBuddyListDlg : public CPersistentFrame
 public:
     static constexpr int MinimumWidth = 172;
     static constexpr int MinimumHeight = 220;
+    // Wide enough for the status bar's texts beside its state picture.
+    static constexpr int StartWidth = 240;
     static constexpr int StartHeight = 380;
     static constexpr int SearchCharacters = 31;
 
@@ -102,6 +104,8 @@ public:
     static CBuddyListDlg* Find(const CClientCore* account);
 
 private:
+    // The tree and the first four menus.
+    void EnableControls(bool enable);
     void BuildSearchBar();
     void RemoveSearchBar();
     void RebuildToolBar();

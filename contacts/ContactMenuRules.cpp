@@ -5,6 +5,40 @@
 
 #include <algorithm>
 
+namespace {
+
+struct LetterRow
+{
+    int m_Id;
+    ELetterSetting m_Setting;
+    char m_Letter;
+};
+
+const LetterRow kLetterRows[] = {
+    {ID_CONTACT_VISIBILITY_DEFAULT, ELetterSetting::Visibility, 'D'},
+    {ID_CONTACT_VISIBILITY_VISIBLE, ELetterSetting::Visibility, 'V'},
+    {ID_CONTACT_VISIBILITY_INVISIBLE, ELetterSetting::Visibility, 'I'},
+    {ID_CONTACT_VISIBILITY_BLOCKED, ELetterSetting::Visibility, 'B'},
+    {ID_CONTACT_SHARING_DEFAULT, ELetterSetting::FileSharing, 'D'},
+    {ID_CONTACT_SHARING_ENABLED, ELetterSetting::FileSharing, 'Y'},
+    {ID_CONTACT_SHARING_AUTO, ELetterSetting::FileSharing, 'A'},
+    {ID_CONTACT_SHARING_DISABLED, ELetterSetting::FileSharing, 'N'},
+    {ID_CONTACT_RECEIVE_DEFAULT, ELetterSetting::AutoReceive, 'D'},
+    {ID_CONTACT_RECEIVE_ENABLED, ELetterSetting::AutoReceive, 'Y'},
+    {ID_CONTACT_RECEIVE_DISABLED, ELetterSetting::AutoReceive, 'N'},
+};
+
+} // namespace
+
+CLetterItem LetterOfMenuItem(int id)
+{
+    for (const LetterRow& row : kLetterRows) {
+        if (row.m_Id == id)
+            return {row.m_Setting, row.m_Letter};
+    }
+    return {};
+}
+
 bool CContactMenuPlan::IsDisabled(int id) const
 {
     return std::find(m_Disabled.begin(), m_Disabled.end(), id) != m_Disabled.end();
@@ -40,28 +74,12 @@ CContactMenuPlan PlanContactMenu(const CContactMenuFacts& facts)
     disable(ID_CONTACT_RESTORE_NAME, group || facts.m_AliasIsUsername);
     disable(ID_CONTACT_REMOVE, facts.m_Detached);
 
-    struct Letter
-    {
-        int m_Id;
-        char m_Value;
-        char CContactMenuFacts::*m_Field;
-    };
-    static const Letter kLetters[] = {
-        {ID_CONTACT_VISIBILITY_DEFAULT, 'D', &CContactMenuFacts::m_Visibility},
-        {ID_CONTACT_VISIBILITY_VISIBLE, 'V', &CContactMenuFacts::m_Visibility},
-        {ID_CONTACT_VISIBILITY_INVISIBLE, 'I', &CContactMenuFacts::m_Visibility},
-        {ID_CONTACT_VISIBILITY_BLOCKED, 'B', &CContactMenuFacts::m_Visibility},
-        {ID_CONTACT_SHARING_DEFAULT, 'D', &CContactMenuFacts::m_FileSharing},
-        {ID_CONTACT_SHARING_ENABLED, 'Y', &CContactMenuFacts::m_FileSharing},
-        {ID_CONTACT_SHARING_AUTO, 'A', &CContactMenuFacts::m_FileSharing},
-        {ID_CONTACT_SHARING_DISABLED, 'N', &CContactMenuFacts::m_FileSharing},
-        {ID_CONTACT_RECEIVE_DEFAULT, 'D', &CContactMenuFacts::m_AutoReceive},
-        {ID_CONTACT_RECEIVE_ENABLED, 'Y', &CContactMenuFacts::m_AutoReceive},
-        {ID_CONTACT_RECEIVE_DISABLED, 'N', &CContactMenuFacts::m_AutoReceive},
-    };
-    for (const Letter& letter : kLetters) {
-        if (facts.*letter.m_Field != 0 && facts.*letter.m_Field == letter.m_Value)
-            plan.m_Checked.push_back(letter.m_Id);
+    for (const LetterRow& row : kLetterRows) {
+        const char value = row.m_Setting == ELetterSetting::Visibility    ? facts.m_Visibility
+                           : row.m_Setting == ELetterSetting::FileSharing ? facts.m_FileSharing
+                                                                          : facts.m_AutoReceive;
+        if (value != 0 && value == row.m_Letter)
+            plan.m_Checked.push_back(row.m_Id);
     }
     if (facts.m_DisablePopups)
         plan.m_Checked.push_back(ID_CONTACT_DISABLE_ALERTS);

@@ -38,6 +38,24 @@ struct CContactMenuPlan
 
 CContactMenuPlan PlanContactMenu(const CContactMenuFacts& facts);
 
+// The letter items of the Visibility, File Sharing and Auto-Receive submenus.
+enum class ELetterSetting
+{
+    None,
+    Visibility,
+    FileSharing,
+    AutoReceive
+};
+
+struct CLetterItem
+{
+    ELetterSetting m_Setting = ELetterSetting::None;
+    char m_Letter = 0;
+};
+
+// What a menu id sets; ELetterSetting::None for any other id.
+CLetterItem LetterOfMenuItem(int id);
+
 // The custom away texts of a contact, or the ones every contact of a group shares.
 struct CCustomAwayFacts
 {

@@ -169,6 +169,8 @@ TEST_F(MainWindowFixture, DetachedCommandsChangeTheStateAtOnceWithoutARequest)
     CBuddyListDlg* window = OpenDetached(Groups({{"Friends", {"bob"}}}));
     const std::size_t headersBefore = m_Server.GetHeaders().size();
     EXPECT_EQ(window->GetTitle(), "alice");
+    EXPECT_FALSE(window->GetToolBar()->GetToolEnabled(ID_TOOL_AVAILABLE)) << "already available";
+    EXPECT_FALSE(window->GetToolBar()->GetToolEnabled(ID_TOOL_ADD_CONTACT)) << "detached";
 
     m_Account->SetAwayTitle("");
     m_Account->SetAwayMessage("Out for lunch");

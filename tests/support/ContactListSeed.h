@@ -53,4 +53,32 @@ inline bool SeedStoredContactList(const CClientCoreEnvironment& environment, con
     return saved;
 }
 
+// Gives the account's contacts with user ids first..last every presence in turn by user id:
+// online, away, chatty, detached, offline (id modulo 5), around the time given.
+inline void SetEveryPresence(CClientCore& account, std::int32_t first, std::int32_t last, std::int32_t now)
+{
+    for (std::int32_t id = first; id <= last; ++id) {
+        const ContactPtr contact = account.GetContactList().FindContact(id);
+        if (!contact)
+            continue;
+        switch (id % 5) {
+        case 0:
+            contact->SetOnline(true, now - 3600);
+            break;
+        case 1:
+            contact->SetAway(true, now - 7200, now - 600);
+            break;
+        case 2:
+            contact->SetOnline(true, now - 60);
+            contact->SetChatty(true);
+            break;
+        case 3:
+            contact->SetDetached(true);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 } // namespace TestSupport

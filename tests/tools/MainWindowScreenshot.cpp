@@ -1,13 +1,14 @@
 // Opens the main contact-list window with 200 contacts in eight groups showing every presence
 // (online, away, chatty, detached, offline, blocked, always invisible; one group collapsed), or
 // the Remove Group Confirmation dialog, and saves a picture of it. Run under Xvfb by
-// scripts/screenshot-main-window.sh: main-window-screenshot main|removegroup <out.png>
+// scripts/screenshot-main-window.sh: main-window-screenshot main|start|removegroup <out.png>
 #include "contacts/BuddyListDlg.h"
 #include "contacts/RemoveGroupDlg.h"
 #include "session/ClientCore.h"
 #include "support/ContactListSeed.h"
 #include "tests/tools/WindowPicture.h"
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -42,38 +43,10 @@ std::vector<TestSupport::SeedGroup> Groups()
     return groups;
 }
 
-// Every presence in turn: online, away, chatty, detached, offline.
-void SetPresences(CClientCore& account)
-{
-    const std::int32_t now = static_cast<std::int32_t>(std::time(nullptr));
-    for (std::int32_t id = 1000; id < 1200; ++id) {
-        const ContactPtr contact = account.GetContactList().FindContact(id);
-        if (!contact)
-            continue;
-        switch (id % 5) {
-        case 0:
-            contact->SetOnline(true, now - 3600);
-            break;
-        case 1:
-            contact->SetAway(true, now - 7200, now - 600);
-            break;
-        case 2:
-            contact->SetOnline(true, now - 60);
-            contact->SetChatty(true);
-            break;
-        case 3:
-            contact->SetDetached(true);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 class CScreenshotApp : public CWindowPictureApp
 {
 protected:
-    const char* GetUsage() const override { return "main-window-screenshot main|removegroup"; }
+    const char* GetUsage() const override { return "main-window-screenshot main|start|removegroup"; }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
@@ -85,13 +58,15 @@ protected:
                                                   environment);
         m_Account->SetUserId(kAccountId);
         MainWindowEnvironment().m_PostToSession = [](CClientCore&, wxEventType) {};
-        if (kind == "main") {
+        if (kind == "main" || kind == "start") {
             auto* window = new CBuddyListDlg(m_Account.get());
-            SetPresences(*m_Account);
+            TestSupport::SetEveryPresence(*m_Account, 1000, 1199, static_cast<std::int32_t>(std::time(nullptr)));
             CBuddyListCtrl* tree = window->GetBuddyListCtrl();
             tree->RefreshTree(-1);
             tree->SetExpanded(0, false);
-            window->SetSize(230, 720);
+            // "start": the size a first login opens it at.
+            if (kind == "main")
+                window->SetSize(240, 720);
             m_Window = window;
             return window;
         }
