@@ -104,6 +104,37 @@ CBuddyListDlg::CBuddyListDlg(CClientCore* client)
 
     m_StatusBar = new CBuddyListStatusBar(this, wxSTB_DEFAULT_STYLE, true, m_Client, this);
     SetStatusBar(m_StatusBar);
+    // Bound before anything below can run an event loop (the interface wizard is modal).
+    Bind(wxEVT_MENU, &CBuddyListDlg::OnMenu, this);
+    Bind(wxEVT_MENU_OPEN, &CBuddyListDlg::OnMenuOpen, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CBuddyListDlg::OnClose, this);
+    Bind(wxEVT_TEXT, &CBuddyListDlg::OnSearchText, this, ID_SEARCH_BOX);
+    Bind(wxEVT_TEXT_ENTER, &CBuddyListDlg::OnSearchEnter, this, ID_SEARCH_BOX);
+    Bind(EVT_STATUS_TEXT, &CBuddyListDlg::OnStatusText, this);
+    Bind(EVT_LOGGED_IN, &CBuddyListDlg::OnLoggedIn, this);
+    Bind(EVT_CONTACT_LIST_UPLOADED, &CBuddyListDlg::OnUploadEnded, this);
+    Bind(EVT_CONTACT_LIST_UPLOAD_FAILED, &CBuddyListDlg::OnUploadEnded, this);
+    Bind(EVT_CONTACT_LIST_FETCH_FAILED, &CBuddyListDlg::OnFetchFailed, this);
+    Bind(EVT_GET_ONLINE_CONTACTS, &CBuddyListDlg::OnGetOnlineContacts, this);
+    Bind(EVT_ONLINE_CONTACTS_DONE, &CBuddyListDlg::OnOnlineContactsDone, this);
+    Bind(EVT_ONLINE_CONTACTS_APPLIED, &CBuddyListDlg::OnOnlineContactsLost, this);
+    Bind(EVT_SERVER_NOTIFY, &CBuddyListDlg::OnServerNotify, this);
+    Bind(EVT_AWAY_SET, &CBuddyListDlg::OnAwayOrAvailableSet, this);
+    Bind(EVT_AVAILABLE_SET, &CBuddyListDlg::OnAwayOrAvailableSet, this);
+    Bind(EVT_INVISIBLE_CHANGED, &CBuddyListDlg::OnInvisibleChanged, this);
+    Bind(EVT_CHATTY_CHANGED, &CBuddyListDlg::OnChattyChanged, this);
+    Bind(EVT_AWAY_MESSAGES_CHANGED, &CBuddyListDlg::OnAwayMessagesChanged, this);
+    Bind(EVT_DETACHED, &CBuddyListDlg::OnDetached, this);
+    Bind(EVT_CONNECT_FAILED, &CBuddyListDlg::OnConnectFailed, this);
+    Bind(EVT_CONNECT_GAVE_UP, &CBuddyListDlg::OnConnectGaveUp, this);
+    Bind(EVT_SESSION_LOGGED_OFF, &CBuddyListDlg::OnLoggedOff, this);
+    Bind(EVT_IDLE_OUT, &CBuddyListDlg::OnIdleOut, this);
+    Bind(EVT_IDLE_RETURN, &CBuddyListDlg::OnIdleReturn, this);
+    Bind(EVT_WINDOW_OPENED, &CBuddyListDlg::OnWindowOpened, this);
+    Bind(EVT_WINDOW_NOTIFY, &CBuddyListDlg::OnWindowNotify, this);
+    Bind(EVT_CLOSE_ALL_CONVERSATIONS, &CBuddyListDlg::OnCloseAllConversations, this);
+    Bind(EVT_CONTACT_LIST_REFRESH, &CBuddyListDlg::OnContactListRefresh, this);
+    Bind(EVT_CONTACT_FILTER, &CBuddyListDlg::OnContactFilter, this);
 
     wxMenuBar* bar = MainMenuBar();
     for (int id : RemovedMenuItems(m_Client->GetNetwork(), m_Client->IsFeatureEnabled(UserSearchFeatureBit))) {
@@ -164,39 +195,8 @@ CBuddyListDlg::CBuddyListDlg(CClientCore* client)
         Raise();
     }
 
-    Bind(wxEVT_MENU, &CBuddyListDlg::OnMenu, this);
-    Bind(wxEVT_MENU_OPEN, &CBuddyListDlg::OnMenuOpen, this);
-    Bind(wxEVT_CLOSE_WINDOW, &CBuddyListDlg::OnClose, this);
-    Bind(wxEVT_TEXT, &CBuddyListDlg::OnSearchText, this, ID_SEARCH_BOX);
-    Bind(wxEVT_TEXT_ENTER, &CBuddyListDlg::OnSearchEnter, this, ID_SEARCH_BOX);
-    Bind(EVT_STATUS_TEXT, &CBuddyListDlg::OnStatusText, this);
-    Bind(EVT_LOGGED_IN, &CBuddyListDlg::OnLoggedIn, this);
-    Bind(EVT_CONTACT_LIST_UPLOADED, &CBuddyListDlg::OnUploadEnded, this);
-    Bind(EVT_CONTACT_LIST_UPLOAD_FAILED, &CBuddyListDlg::OnUploadEnded, this);
-    Bind(EVT_CONTACT_LIST_FETCH_FAILED, &CBuddyListDlg::OnFetchFailed, this);
-    Bind(EVT_GET_ONLINE_CONTACTS, &CBuddyListDlg::OnGetOnlineContacts, this);
-    Bind(EVT_ONLINE_CONTACTS_DONE, &CBuddyListDlg::OnOnlineContactsDone, this);
-    Bind(EVT_ONLINE_CONTACTS_APPLIED, &CBuddyListDlg::OnOnlineContactsLost, this);
-    Bind(EVT_SERVER_NOTIFY, &CBuddyListDlg::OnServerNotify, this);
-    Bind(EVT_AWAY_SET, &CBuddyListDlg::OnAwayOrAvailableSet, this);
-    Bind(EVT_AVAILABLE_SET, &CBuddyListDlg::OnAwayOrAvailableSet, this);
-    Bind(EVT_INVISIBLE_CHANGED, &CBuddyListDlg::OnInvisibleChanged, this);
-    Bind(EVT_CHATTY_CHANGED, &CBuddyListDlg::OnChattyChanged, this);
-    Bind(EVT_AWAY_MESSAGES_CHANGED, &CBuddyListDlg::OnAwayMessagesChanged, this);
-    Bind(EVT_DETACHED, &CBuddyListDlg::OnDetached, this);
-    Bind(EVT_CONNECT_FAILED, &CBuddyListDlg::OnConnectFailed, this);
-    Bind(EVT_CONNECT_GAVE_UP, &CBuddyListDlg::OnConnectGaveUp, this);
-    Bind(EVT_SESSION_LOGGED_OFF, &CBuddyListDlg::OnLoggedOff, this);
-    Bind(EVT_IDLE_OUT, &CBuddyListDlg::OnIdleOut, this);
-    Bind(EVT_IDLE_RETURN, &CBuddyListDlg::OnIdleReturn, this);
-    Bind(EVT_WINDOW_OPENED, &CBuddyListDlg::OnWindowOpened, this);
-    Bind(EVT_WINDOW_NOTIFY, &CBuddyListDlg::OnWindowNotify, this);
-    Bind(EVT_CLOSE_ALL_CONVERSATIONS, &CBuddyListDlg::OnCloseAllConversations, this);
-    Bind(EVT_CONTACT_LIST_REFRESH, &CBuddyListDlg::OnContactListRefresh, this);
-    Bind(EVT_CONTACT_FILTER, &CBuddyListDlg::OnContactFilter, this);
 
     StartContactListFetch();
-
     if (m_Client->HasNewerMinorVersion()) {
         long remind = CNewVersionDlg::RemindAgain;
         if (wxConfigBase* config = m_Client->GetUserConfig()) {
