@@ -2,7 +2,8 @@
 // Shared pieces of the main window's tests: an account "alice" (user id 101) whose settings live
 // in a temporary file and whose requests go to the test server, and a main window opened on it
 // without a session: what the window posts to the session, the error and information boxes it
-// shows and the login window it asks for are recorded; the tray icon is made on demand.
+// shows and the login window it asks for are recorded; a fake tray icon keeps it hidden unless a
+// test shows it.
 #include "contacts/BuddyListDlg.h"
 #include "contacts/BuddyListStatusBar.h"
 #include "contacts/ContactWindowServices.h"
@@ -51,6 +52,9 @@ protected:
         m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),
                                     wxCONFIG_USE_LOCAL_FILE);
         m_PreviousConfig = wxConfigBase::Set(m_Config);
+        // The windows wait in the (fake) tray: the test display is shared with other window tests,
+        // and a window that shows itself could take their keyboard focus.
+        m_Config->Write("/alice/Preferences/Contact List Client Preferences/DisplayOnLogin", false);
         m_Environment.m_Config = m_Config;
         m_Environment.m_LoginServerKey = m_Server.GetPublicKeyHex();
         m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
@@ -183,8 +187,8 @@ protected:
     wxWeakRef<CBuddyListDlg> m_Window;
     CErrorMessageHandler m_PreviousErrorHandler;
     bool m_TrayWasEnabled = true;
-    bool m_WithTray = false;
-    bool m_TrayWorks = false;
+    bool m_WithTray = true;
+    bool m_TrayWorks = true;
     std::vector<wxEventType> m_Posted;
     std::vector<CBox> m_Errors;
     std::vector<CBox> m_Informations;

@@ -73,6 +73,8 @@ protected:
         m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),
                                     wxCONFIG_USE_LOCAL_FILE);
         m_Config->Write("/TalveraServer", "127.0.0.1");
+        // The main window waits in a fake tray: the test display is shared with other window tests.
+        m_Config->Write("/alice/Preferences/Contact List Client Preferences/DisplayOnLogin", false);
         m_Config->Flush();
         m_PreviousConfig = wxConfigBase::Set(m_Config);
         m_PreviousSecrets = SetSecretStore(std::make_unique<CFakeSecretStore>());
@@ -95,6 +97,11 @@ protected:
         GetSessionServices().m_LocalPunchPort = [] { return kPunchPort; };
         MainWindowEnvironment() = CMainWindowEnvironment();
         MainWindowEnvironment().m_ShowInformation = [](wxWindow*, const wxString&, const wxString&) {};
+        MainWindowEnvironment().m_MakeTrayIcon = [](CClientCore& account, wxTopLevelWindow* window,
+                                                    CTrayIconServices services) {
+            return TrayIconPtr(new CTrayIcon(&account, window, std::move(services)));
+        };
+        MainWindowEnvironment().m_IsTrayWorking = [](const CTrayIcon&) { return true; };
     }
 
     void TearDown() override
@@ -193,7 +200,8 @@ TEST_F(MainWindowSessionTest, ALoginOpensTheMainWindowInTheLoginWindowsPlaceInTh
     CBuddyListDlg* window = LogIn();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(GetLoginFrame(), nullptr) << "the main window took the login window's place";
-    EXPECT_TRUE(window->IsShown());
+    EXPECT_FALSE(window->IsShown()) << "\"DisplayOnLogin\" off and a tray: it waits there";
+    ASSERT_NE(window->GetTrayIcon(), nullptr);
     EXPECT_EQ(Labels(window), (std::vector<std::string>{"Friends", "Bob", "Work", "Carol"}));
     EXPECT_EQ(window->GetTitle(), "alice");
 
