@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
@@ -126,6 +127,7 @@ static void InstallSubsystems()
     InstallScreenSaverProbe();
     InstallLogOffAllSessionsHandler();
     InstallContactListServices();
+    InstallContactListWindows();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     InstallConversationLogServices();

@@ -51,6 +51,11 @@ struct CContactWindowServices
     // Asks the contact for its open conferences (the conference list window).
     std::function<void(CClientCore& account, const ContactPtr& contact, wxWindow* parent)> m_ShowConferenceList;
     std::function<void(CClientCore& account)> m_DestroyConferenceWindows;
+    // Names of the account's open conferences (the tree's "&Invite to Conference" items), and
+    // inviting contacts into the one of that name.
+    std::function<std::vector<std::string>(CClientCore& account)> m_GetConferenceNames;
+    std::function<void(CClientCore& account, const std::string& conference, const std::vector<ContactPtr>& contacts)>
+        m_InviteToNamedConference;
 
     // ---- Logs, URL history, mass message, interface wizard ----
     // The contact's conversation log in the user's chosen viewer.
@@ -58,10 +63,14 @@ struct CContactWindowServices
     // The log viewer on the account's log folder.
     std::function<void(CClientCore& account, wxWindow* parent)> m_ShowLogViewer;
     std::function<void(CClientCore& account, wxWindow* parent)> m_ShowUrlHistory;
+    // The URL History window showing only what came from the contact (by display name).
+    std::function<void(CClientCore& account, const std::string& alias, wxWindow* parent)> m_ShowContactUrlHistory;
     std::function<void(CClientCore& account, wxWindow* parent)> m_ShowMassMessage;
     std::function<void(CClientCore& account, wxWindow* parent)> m_ShowInterfaceWizard;
 
     // ---- File sharing and transfer ----
+    // Made hidden when the main window opens, so that incoming files have somewhere to go.
+    std::function<void(CClientCore& account)> m_CreateFileTransferManager;
     std::function<void(CClientCore& account)> m_ShowFileTransferManager;
     std::function<void(CClientCore& account)> m_CloseFileTransferManager;
     // The "Send file to %s" window, with no file chosen yet.
@@ -102,6 +111,10 @@ struct CContactWindowServices
     // The away message editor: a new custom away message (the tree's custom-away forms), or
     // editing the saved one with that title.
     std::function<void(CClientCore& account, wxWindow* parent, const std::string& title)> m_ShowAwayMessageEditor;
+    // The editor in its "Edit Away Message" form with these texts. Both forms hand their result
+    // to `parent` as EVT_AWAY_MESSAGES_CHANGED (ContactWindowEvents.h).
+    std::function<void(CClientCore& account, wxWindow* parent, const std::string& title, const std::string& text)>
+        m_EditAwayMessage;
     // The alert settings of a contact, or of a group (null contact, group name).
     std::function<void(CClientCore& account, const ContactPtr& contact, const std::string& groupName, wxWindow* parent)>
         m_ShowContactAlertSettings;

@@ -305,6 +305,8 @@ void CServerSession::CompleteLogin(CServerRequest& request)
         m_Account->IsDetached() && m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY;
     m_Account->SetPresenceState(CClientCore::PRESENCE_AVAILABLE);
     m_Account->SetDetached(false);
+    // The push channel starts once the main window has the online contacts (EVT_LISTENER_RESTART).
+    m_Account->SetListenerRestart(true);
     LogOwnEvent("Connected to server");
     PostToStatusWindow(EVT_LOGGED_IN);
     m_Heartbeat->ComputeInterval();

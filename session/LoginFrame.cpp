@@ -707,20 +707,14 @@ void CLoginFrame::OnLoggedIn(wxCommandEvent& /*event*/)
 
 void CLoginFrame::OpenMainWindow()
 {
-    // From here on the registry owns the session.
+    // From here on the registry owns the session, and the account's main window takes the
+    // login window's place.
     CServerSession* session = m_PendingSession.release();
-    if (GetLoginFrameServices().m_OpenMainWindow) {
-        if (g_LoginFrame == this)
-            g_LoginFrame = nullptr;
+    if (g_LoginFrame == this)
+        g_LoginFrame = nullptr;
+    if (GetLoginFrameServices().m_OpenMainWindow)
         GetLoginFrameServices().m_OpenMainWindow(*session);
-        Destroy();
-        return;
-    }
-    // No main window in this build: stay, say who is logged in, and let another account log in.
-    // The account's preferences (identity keys, key store) load as the main window would load them.
-    session->GetClientCore()->LoadPreferences();
-    EnableLoginControls(true);
-    SetStatusText(wxString::Format("Logged in as %s", wxString::FromUTF8(session->GetClientCore()->GetUsername())));
+    Destroy();
 }
 
 void CLoginFrame::StartUPnP(CClientCore& account)

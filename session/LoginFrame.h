@@ -34,8 +34,8 @@ class wxTextCtrl;
 // What the login window needs from later subsystems and what tests replace.
 struct CLoginFrameServices
 {
-    // Opens the account's main window for the session (already registered). Null: no main
-    // window exists yet; the login window then stays and says who is logged in.
+    // Opens the account's main window for the session (already registered); the login window
+    // closes. Null: no window opens (tests of the login window alone).
     std::function<void(CServerSession& session)> m_OpenMainWindow;
     // Brings a logged-in account's main window forward.
     std::function<void(CClientCore& account)> m_ShowMainWindow;

@@ -10,6 +10,8 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 wxDEFINE_EVENT(EVT_GET_ONLINE_CONTACTS, wxCommandEvent);
 
@@ -85,6 +87,7 @@ void CPushChannel::Reconnect()
     if (m_State != STATE_CLOSED)
         return;
     m_State = STATE_CONNECTING;
+    m_Settling = true;
     m_RetryTimer.Start(std::max(1, m_Timings.m_RetryMs), wxTIMER_CONTINUOUS);
     NewSocket();
     if (m_ListenerMode && m_PunchPort > 0) {
@@ -109,9 +112,21 @@ void CPushChannel::Reconnect()
     }
 }
 
+void CPushChannel::Settle()
+{
+    if (!m_Settling)
+        return;
+    m_Settling = false;
+    if (m_Settled) {
+        const std::function<void()> settled = m_Settled;
+        settled();
+    }
+}
+
 void CPushChannel::Disconnect(bool stopTimers)
 {
     m_State = STATE_CLOSED;
+    Settle();
     if (stopTimers) {
         m_RetryTimer.Stop();
         m_Watchdog.Stop();
@@ -216,6 +231,7 @@ bool CPushChannel::TakeStep(const CPushStream::CStep& step)
             Disconnect(true);
             return false;
         }
+        Settle();
         m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
         if (m_Reconnecting) {
             m_Account.SetPresenceRefresh(true);
@@ -253,7 +269,10 @@ namespace {
 class CSessionPushChannels : public CPushChannelBase
 {
 public:
-    explicit CSessionPushChannels(CClientCore& account) : m_Account(account), m_Notices(account, false) {}
+    explicit CSessionPushChannels(CClientCore& account) : m_Account(account), m_Notices(account, false)
+    {
+        m_Notices.SetSettledHandler([this] { CheckSettled(); });
+    }
 
     void Reconnect() override
     {
@@ -264,7 +283,16 @@ public:
             return;
         // A registration still under way is replaced: the newer one carries the current values.
         m_Registration = std::make_unique<CPushChannel>(m_Account, true, port);
+        m_Registration->SetSettledHandler([this] { CheckSettled(); });
         m_Registration->Reconnect();
+    }
+
+    bool WhenSettled(std::function<void()> settled) override
+    {
+        if (!IsSettling())
+            return false;
+        m_Waiting.push_back(std::move(settled));
+        return true;
     }
 
     void Close() override
@@ -275,9 +303,22 @@ public:
     }
 
 private:
+    bool IsSettling() const { return m_Notices.IsSettling() || (m_Registration && m_Registration->IsSettling()); }
+
+    void CheckSettled()
+    {
+        if (IsSettling())
+            return;
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(m_Waiting);
+        for (const auto& settled : waiting)
+            settled();
+    }
+
     CClientCore& m_Account;
     CPushChannel m_Notices;
     std::unique_ptr<CPushChannel> m_Registration;
+    std::vector<std::function<void()>> m_Waiting;
 };
 
 } // namespace

@@ -65,6 +65,10 @@ public:
     void Close() override { Disconnect(true); }
 
     int GetState() const { return m_State; }
+    // A connection attempt is under way and has been neither accepted nor lost yet.
+    bool IsSettling() const { return m_Settling; }
+    // Runs whenever an attempt stops settling (accepted, refused or lost).
+    void SetSettledHandler(std::function<void()> settled) { m_Settled = std::move(settled); }
     bool IsReconnecting() const { return m_Reconnecting; }
     bool IsRetryTimerRunning() const { return m_RetryTimer.IsRunning(); }
     bool IsWatchdogRunning() const { return m_Watchdog.IsRunning(); }
@@ -85,6 +89,7 @@ private:
     void Deliver(std::unique_ptr<ServerNotice> record);
     void NewSocket();
     void DropSocket();
+    void Settle();
 
     CClientCore& m_Account;
     // Destroyed (not deleted): wx may still hold queued events for it.
@@ -99,6 +104,8 @@ private:
     std::int32_t m_PunchPort;
     CPushChannelTimings m_Timings;
     Delivery m_Delivery;
+    bool m_Settling = false;
+    std::function<void()> m_Settled;
 };
 
 // The session service that makes an account's push channels (install in CSessionServices): the

@@ -65,7 +65,8 @@ CServerSession::CServerSession(std::unique_ptr<CClientCore> account, wxEvtHandle
       m_StatusWindow(statusWindow),
       m_LogOffTimer(this, ID_TIMER_LOG_OFF),
       m_ReconnectTimer(this, ID_TIMER_RECONNECT),
-      m_IdleTimer(this, ID_TIMER_IDLE)
+      m_IdleTimer(this, ID_TIMER_IDLE),
+      m_OfflineHoldTimer(this)
 {
     Init();
 }
@@ -86,6 +87,7 @@ void CServerSession::Init()
     Bind(wxEVT_TIMER, &CServerSession::OnReconnectTimer, this, ID_TIMER_RECONNECT);
     Bind(wxEVT_TIMER, &CServerSession::OnLogOffTimer, this, ID_TIMER_LOG_OFF);
     Bind(wxEVT_TIMER, &CServerSession::OnIdleTimer, this, ID_TIMER_IDLE);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseOfflineFetch(); }, m_OfflineHoldTimer.GetId());
     Bind(EVT_SESSION_LOG_OFF, &CServerSession::OnLogOff, this);
     Bind(EVT_SESSION_CLOSE, &CServerSession::OnClose, this);
     Bind(EVT_SESSION_DROP, &CServerSession::OnSessionDrop, this);
@@ -111,6 +113,7 @@ CServerSession::~CServerSession()
     m_LogOffTimer.Stop();
     m_ReconnectTimer.Stop();
     m_IdleTimer.Stop();
+    m_OfflineHoldTimer.Stop();
     m_OfflineFetch.reset();
     // No request may deliver to a session that is gone.
     CloseRequestsForReceiver(this);
@@ -293,6 +296,8 @@ void CServerSession::OnIdleTimer(wxTimerEvent&)
 void CServerSession::OnLogOff(wxCommandEvent&)
 {
     m_ReconnectTimer.Stop();
+    m_OfflineHoldTimer.Stop();
+    m_OfflineFetchHeld = false;
     if (m_OfflineFetch)
         m_OfflineFetch->Cancel();
     if (m_Account && GetSessionServices().m_CloseTransferConnections)
@@ -370,6 +375,8 @@ void CServerSession::OnClose(wxCommandEvent&)
 void CServerSession::CloseAtOnce()
 {
     m_ReconnectTimer.Stop();
+    m_OfflineHoldTimer.Stop();
+    m_OfflineFetchHeld = false;
     m_LogOffTimer.Stop();
     if (m_OfflineFetch)
         m_OfflineFetch->Cancel();
@@ -464,6 +471,30 @@ void CServerSession::AdoptFileConnection(std::unique_ptr<CDirectConnectionBase> 
 }
 
 void CServerSession::OnGetOfflineMessages(wxCommandEvent&)
+{
+    if (m_OfflineFetchHeld)
+        return;
+    // The push channel's registrations come first: the server learns where to push before it
+    // is asked for what waited. A registration that neither succeeds nor fails holds the fetch
+    // for OfflineHoldMs at most.
+    if (m_PushChannel && m_PushChannel->WhenSettled([this] { ReleaseOfflineFetch(); })) {
+        m_OfflineFetchHeld = true;
+        StartTimer(m_OfflineHoldTimer, OfflineHoldMs, true);
+        return;
+    }
+    RunOfflineFetch();
+}
+
+void CServerSession::ReleaseOfflineFetch()
+{
+    if (!m_OfflineFetchHeld)
+        return;
+    m_OfflineFetchHeld = false;
+    m_OfflineHoldTimer.Stop();
+    RunOfflineFetch();
+}
+
+void CServerSession::RunOfflineFetch()
 {
     if (GetSessionServices().m_FetchOfflineMessages) {
         GetSessionServices().m_FetchOfflineMessages(*this);

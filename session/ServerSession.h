@@ -69,6 +69,8 @@ public:
     static constexpr std::size_t ExtendedAwaySize = 2056;
     static constexpr std::size_t UserRecordSize = 64;
     static constexpr int GaveUpRetryMs = 3600000;
+    // The longest the offline-message fetch waits for the push channel's registrations.
+    static constexpr int OfflineHoldMs = 10000;
     // Main-window commands the session posts to its status window.
     static constexpr int ID_MENU_AVAILABLE = 10531;
     static constexpr int ID_MENU_DETACHED = 10538;
@@ -160,6 +162,8 @@ private:
     void OnXmlMessage(CSessionEvent& event);
     void OnServerNotice(CSessionEvent& event);
     void OnGetOfflineMessages(wxCommandEvent& event);
+    void ReleaseOfflineFetch();
+    void RunOfflineFetch();
     void OnFeatureDisabled(wxCommandEvent& event);
     void OnListenerRestart(wxCommandEvent& event);
     void OnContactListUpload(wxCommandEvent& event);
@@ -204,6 +208,9 @@ private:
     std::unique_ptr<CPushChannelBase> m_PushChannel;
     wxTimer m_IdleTimer;
     int m_LogOffCountdown = LogOffCountdown;
+    // An offline-message fetch waits for the push channel (see OnGetOfflineMessages).
+    bool m_OfflineFetchHeld = false;
+    wxTimer m_OfflineHoldTimer;
     bool m_Closing = false;
     bool m_DetachedForOtherLogin = false;
     double m_TimeScale = 1.0;

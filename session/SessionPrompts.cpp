@@ -1,5 +1,7 @@
 #include "session/SessionPrompts.h"
 
+#include "core/NewVersionDialog.h"
+#include "session/ClientCore.h"
 #include "session/TimedMessageDlg.h"
 
 #include <wx/intl.h>
@@ -27,7 +29,9 @@ public:
 
     void ShowNewVersion(wxEvtHandler* owner, const wxString& updateType, const wxString& text) override
     {
-        wxMessageBox(text, updateType, wxOK | wxICON_INFORMATION, ParentOf(owner));
+        // No account: the reminder choice belongs to the minor-update notice alone.
+        CNewVersionDlg dialog(ParentOf(owner), 0, CurrentOsCodeLetter(), updateType, text);
+        dialog.ShowModal();
     }
 
     void ShowTimedMessage(wxEvtHandler* owner, const wxString& text, const wxString& title, int seconds) override

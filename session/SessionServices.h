@@ -50,6 +50,14 @@ public:
     virtual void Close() = 0;
     // Starts the channel again after a loss (listener restart).
     virtual void Reconnect() = 0;
+    // While registrations that Reconnect started are under way: keeps the function and runs it
+    // once each of them has been accepted or has failed, and answers true. Otherwise false, and
+    // the function is not kept.
+    virtual bool WhenSettled(std::function<void()> settled)
+    {
+        (void)settled;
+        return false;
+    }
 };
 
 struct CSessionServices

@@ -367,16 +367,17 @@ TEST_F(LoginFrameTest, CancellingTheDetachedPasswordReEnablesTheWindow)
 
 TEST_F(LoginFrameTest, ASecondLoginOfTheSameUserOnlyBringsItsWindowForward)
 {
-    GetLoginFrameServices().m_OpenMainWindow = nullptr; // the login window stays
     std::vector<std::int32_t> shown;
     GetLoginFrameServices().m_ShowMainWindow = [&](CClientCore& account) { shown.push_back(account.GetUserId()); };
-    CLoginFrame* frame = MakeFrame();
-    frame->GetUsernameBox()->SetValue("Alice");
-    frame->GetPasswordField()->SetValue("wonderland");
-    frame->StartLogin();
-    ASSERT_TRUE(TestSupport::PumpUntil([&] { return FindClientCore(101) != nullptr && !frame->IsLoginUnderWay(); }));
-    EXPECT_EQ(Status(frame), "Logged in as Alice");
+    CLoginFrame* first = MakeFrame();
+    first->GetUsernameBox()->SetValue("Alice");
+    first->GetPasswordField()->SetValue("wonderland");
+    first->StartLogin();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return FindClientCore(101) != nullptr && GetLoginFrame() == nullptr; }));
+    EXPECT_EQ(m_MainWindowsOpened, std::vector<std::string>{"Alice"}) << "the main window takes the login window's place";
 
+    // "&Login Simultaneously..." brings a login window back.
+    CLoginFrame* frame = MakeFrame();
     frame->GetUsernameBox()->SetValue("alice");
     frame->GetPasswordField()->SetValue("wonderland");
     frame->StartLogin();

@@ -841,6 +841,15 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
         break;
     }
 
+    case kTestRequestInvisibleOn:
+    case kTestRequestInvisibleOff: {
+        const bool invisible = header.Code == kTestRequestInvisibleOn;
+        x->StatusReply(fault.Status, [=] {
+            state->Locked([&](State& s) { return s.Users[self].Presence.Invisible = invisible, 0; });
+        });
+        break;
+    }
+
     case kTestRequestSetting:
         x->Expect(kSettingSize, [=](const std::vector<uint8_t>& bytes) {
             if (fault.Status != 0 || CTestServer::GetInt32(&bytes[4]) != kSettingChatty)
@@ -856,9 +865,17 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
             presence.Online = false;
             presence.Away = false;
             presence.Chatty = false;
+            presence.Invisible = false;
             presence.LastOnline = static_cast<int32_t>(std::time(nullptr));
             return 0;
         });
+        x->End();
+        break;
+
+    case kTestRequestOfflineMessages:
+        // Status 0 and no messages: this server keeps none.
+        x->Reply(Int32Bytes(fault.Status));
+        x->Reply(Int32Bytes(0));
         x->End();
         break;
 

@@ -3,6 +3,7 @@
 // "name password id" per line.
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
+#include "support/TestServerPush.h"
 
 #include <atomic>
 #include <chrono>
@@ -106,6 +107,18 @@ int main(int argc, char** argv)
     server.SetGreeting(greeting);
     // Contact lists, presence and directory entries live as long as the server runs.
     TestSupport::CTestContactService contacts(server);
+    // The push service on a port of its own, which the login reply names; every user's session
+    // (the login reply's session value) may register.
+    TestSupport::CTestPushServer push;
+    if (!push.Start()) {
+        std::cerr << "Cannot start the push service\n";
+        return 1;
+    }
+    TestSupport::LoginReplyFields reply;
+    reply.PushPort = push.GetPort();
+    server.SetLoginReply(reply);
+    for (const TestSupport::TestUser& user : server.GetUsers())
+        push.AllowSession(user.UserId, reply.SessionValue);
     if (!server.Start(port, address)) {
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;
@@ -125,6 +138,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     server.Stop();
+    push.Stop();
     std::cout << "Stopped after " << server.GetHeaders().size() << " request(s).\n";
     return 0;
 }

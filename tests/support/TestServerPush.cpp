@@ -109,6 +109,12 @@ void CTestPushServer::DropAll()
     m_DropAll = true;
 }
 
+void CTestPushServer::SetRegistrationObserver(std::function<void(const PushRegistration&)> observer)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_RegistrationObserver = std::move(observer);
+}
+
 std::vector<PushRegistration> CTestPushServer::GetRegistrations() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -220,6 +226,8 @@ void CTestPushServer::Process(Client& client)
             accepted = found != m_Sessions.end() && found->second == registration.SessionValue;
         }
         registration.Accepted = accepted;
+        if (m_RegistrationObserver)
+            m_RegistrationObserver(registration);
         const uint8_t answer = accepted ? 1 : 0;
         SendAll(client.Fd, &answer, 1);
         client.UserId = registration.UserId;

@@ -5,6 +5,7 @@
 // here by hand, independently of the client's codec.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,10 @@ public:
     // Closes every client connection (a lost channel).
     void DropAll();
 
+    // Called on the server thread, with the server's lock held, when a registration's eight
+    // bytes have come (before the answer); it must not call back into this server.
+    void SetRegistrationObserver(std::function<void(const PushRegistration&)> observer);
+
     std::vector<PushRegistration> GetRegistrations() const;
     int CountAccepted(int32_t userId) const;
     int CountOpen(int32_t userId) const;
@@ -85,6 +90,7 @@ private:
     std::vector<PushRegistration> m_Registrations;
     std::map<int32_t, int> m_Acks;
     bool m_DropAll = false;
+    std::function<void(const PushRegistration&)> m_RegistrationObserver;
 };
 
 } // namespace TestSupport

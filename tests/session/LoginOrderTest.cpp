@@ -1,0 +1,148 @@
+// What a login leaves for the server to see after it: the push channel's registrations before the
+// offline-message fetch, which waits for them only so long; and the two greetings that stop a
+// login open the New Version dialog with their update type.
+#include "core/NewVersionDialog.h"
+#include "layouts/CoreLayouts.h"
+#include "session/PushChannel.h"
+#include "session/RequestCodes.h"
+#include "SessionFixture.h"
+#include "support/TestServerPush.h"
+
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using TestSupport::CTestPushServer;
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
+
+namespace {
+
+// A port that takes connections (the system's backlog) but never says a word.
+class CSilentListener
+{
+public:
+    CSilentListener()
+    {
+        m_Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_Fd, 4);
+        ::getsockname(m_Fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+    }
+    ~CSilentListener() { ::close(m_Fd); }
+    std::uint16_t GetPort() const { return m_Port; }
+
+private:
+    int m_Fd = -1;
+    std::uint16_t m_Port = 0;
+};
+
+class LoginOrderTest : public SessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET,
+                                  TestSupport::RequestScript::Replying(std::vector<std::uint8_t>(8, 0)));
+    }
+
+    // Logs in with the push service at the port, restarts the channel as the main window does at
+    // the end of a login, and asks for the offline messages.
+    CServerSession* LogInAndFetch(std::uint16_t pushPort)
+    {
+        TestSupport::LoginReplyFields fields;
+        fields.PushPort = pushPort;
+        m_Server.SetLoginReply(fields);
+        CServerSession* session = MakeSession("Alice", "wonderland", m_Status);
+        session->SetTimeScale(0.01);
+        if (!Login(session, m_Status) || !m_Status.Count(EVT_LOGGED_IN))
+            return nullptr;
+        EXPECT_TRUE(session->GetClientCore()->IsListenerRestart()) << "a login asks for the push channel";
+        session->AddPendingEvent(wxCommandEvent(EVT_LISTENER_RESTART));
+        session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+        return session;
+    }
+
+    CStatusRecorder m_Status;
+};
+
+} // namespace
+
+TEST_F(LoginOrderTest, TheOfflineFetchWaitsForThePushRegistration)
+{
+    CTestPushServer push;
+    ASSERT_TRUE(push.Start());
+    push.AllowSession(101, TestSupport::LoginReplyFields().SessionValue);
+    std::atomic<int> registrations{0};
+    std::atomic<int> fetchesBeforeRegistration{-1};
+    push.SetRegistrationObserver([&](const TestSupport::PushRegistration&) {
+        fetchesBeforeRegistration = m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET);
+        ++registrations;
+    });
+    ASSERT_NE(LogInAndFetch(push.GetPort()), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET) == 1; }));
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(fetchesBeforeRegistration, 0);
+    push.SetRegistrationObserver(nullptr);
+}
+
+TEST_F(LoginOrderTest, ASilentPushServiceHoldsTheFetchOnlySoLong)
+{
+    CSilentListener silent;
+    CServerSession* session = LogInAndFetch(silent.GetPort());
+    ASSERT_NE(session, nullptr);
+    // Held: another request for the offline messages meanwhile starts no second fetch.
+    PumpFor(std::chrono::milliseconds(20));
+    session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+    // The hold is CServerSession::OfflineHoldMs at the session's time scale (0.01: 100 ms).
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET) == 1; }));
+    PumpFor(std::chrono::milliseconds(150));
+    EXPECT_EQ(m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET), 1);
+}
+
+TEST_F(LoginOrderTest, GreetingsThatStopALoginShowTheNewVersionDialog)
+{
+    struct Case
+    {
+        const char* greeting;
+        const char* type;
+    };
+    const Case kCases[] = {{"!!", "Unknown"}, {",L", "Major Update"}};
+    // The program's own prompts, not the fixture's recorder.
+    SetSessionPrompts(nullptr);
+    for (const Case& c : kCases) {
+        m_Server.SetGreeting(c.greeting);
+        std::vector<std::string> seen;
+        wxTimer closer;
+        closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = wxDynamicCast(window, CNewVersionDlg);
+                if (!dialog || !dialog->IsModal())
+                    continue;
+                auto* type = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_TYPE), wxStaticText);
+                seen.push_back(type ? type->GetLabel().utf8_string() : std::string());
+                wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
+                close.SetEventObject(dialog->FindWindow(wxID_CLOSE));
+                dialog->GetEventHandler()->ProcessEvent(close);
+            }
+        });
+        closer.Start(30);
+        CStatusRecorder status;
+        CServerSession* session = MakeSession("Alice", "wonderland", status);
+        ASSERT_TRUE(Login(session, status));
+        closer.Stop();
+        EXPECT_EQ(seen, std::vector<std::string>{c.type}) << c.greeting;
+        EXPECT_EQ(status.Count(EVT_CONNECT_FAILED), 1);
+        Forget(session);
+        delete session;
+    }
+}
