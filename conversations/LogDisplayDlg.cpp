@@ -142,8 +142,17 @@ wxTreeItemId CLogDisplayDlg::FindItem(int nodeId) const
 
 void CLogDisplayDlg::ShowBar(const CLogSearchBar& bar)
 {
+    // Typing at the root starts searches that disable the box for a while; the typing goes on
+    // where it was once they are done.
+    if (!bar.m_SearchEnabled && FindFocus() == m_SearchText)
+        m_RefocusSearch = true;
     m_Tree->Enable(bar.m_SearchEnabled);
     m_SearchText->Enable(bar.m_SearchEnabled);
+    if (bar.m_SearchEnabled && m_RefocusSearch) {
+        m_RefocusSearch = false;
+        m_SearchText->SetFocus();
+        m_SearchText->SetInsertionPointEnd();
+    }
     FindWindow(ID_LOG_SEARCH)->Enable(bar.m_SearchEnabled);
     FindWindow(ID_LOG_RESET)->Enable(bar.m_ResetEnabled);
     m_WithUser->SetValue(bar.m_WithUser);

@@ -95,6 +95,8 @@ private:
     std::unordered_map<int, wxTreeItemId> m_Items;
     // Set while the window changes the tree's selection itself.
     bool m_SelectGuard = false;
+    // The search text had the focus when a search disabled it.
+    bool m_RefocusSearch = false;
     std::unique_ptr<CLogProgress> m_Progress;
     std::unique_ptr<CLogViewerController> m_Controller;
 

@@ -202,10 +202,13 @@ TEST_F(LogDisplayWindowTest, RootSearchIsAnExpressionAndInsideALogLiteralText)
     EXPECT_FALSE(window->GetController().IsBusy());
     EXPECT_EQ(TreeLabels(window).size(), 2u);
 
-    // A dot of the expression matches the b of "abc" as well.
+    // A dot of the expression matches the b of "abc" as well. The typing goes on in the box.
+    window->FindWindow(ID_LOG_SEARCH_TEXT)->SetFocus();
     TypeSearch(window, "a.c");
+    EXPECT_FALSE(IsEnabled(window, ID_LOG_SEARCH_TEXT)) << "disabled while the tree is searched";
     ASSERT_TRUE(Idle(window));
     EXPECT_EQ(TreeLabels(window), std::vector<std::string>{"Bob"});
+    EXPECT_EQ(wxWindow::FindFocus(), window->FindWindow(ID_LOG_SEARCH_TEXT));
     EXPECT_TRUE(IsEnabled(window, ID_LOG_RESET));
     ASSERT_EQ(m_Prompts->m_Progress.size(), 1u);
     EXPECT_EQ(m_Prompts->m_Progress[0], "Searching Log Files|Please wait while Talvera searches through the logs.|2");
