@@ -247,16 +247,8 @@ namespace {
 class URLHistoryTest : public ::testing::Test
 {
 protected:
-    URLHistoryTest() : m_Log("alice", Environment()) {}
+    URLHistoryTest() : m_Log("alice", UrlHistoryEnvironment()) {}
 
-    static CClientCoreEnvironment Environment()
-    {
-        CClientCoreEnvironment environment;
-        environment.m_MakeUrlHistory = [](CClientCore& account) {
-            return std::unique_ptr<CAccountUrlHistory>(std::make_unique<CURLHistory>(account));
-        };
-        return environment;
-    }
     CURLHistory& History() { return *GetAccountURLHistory(m_Log.Account()); }
     std::string FilePath() const { return m_Log.Folder() / "aliceURLs.xml"; }
 

@@ -32,19 +32,10 @@ const wxDateTime kToday = Moment(2009, 10, 27);
 const wxDateTime kYesterday = Moment(2009, 10, 26);
 const wxDateTime kLastWeek = Moment(2009, 10, 20);
 
-CClientCoreEnvironment WithUrlHistory()
-{
-    CClientCoreEnvironment environment;
-    environment.m_MakeUrlHistory = [](CClientCore& account) {
-        return std::unique_ptr<CAccountUrlHistory>(std::make_unique<CURLHistory>(account));
-    };
-    return environment;
-}
-
 class LogDisplayWindowTest : public ::testing::Test
 {
 protected:
-    LogDisplayWindowTest() : m_Clock(kToday), m_Log("alice", WithUrlHistory()), m_LauncherScope(m_Launcher)
+    LogDisplayWindowTest() : m_Clock(kToday), m_Log("alice", UrlHistoryEnvironment()), m_LauncherScope(m_Launcher)
     {
         m_Bob = m_Log.AddContact("bob", 1001, "Bob");
         m_Carol = m_Log.AddContact("carol", 1003, "Carol");

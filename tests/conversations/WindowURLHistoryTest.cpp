@@ -29,7 +29,7 @@ namespace {
 class URLHistoryWindowTest : public ::testing::Test
 {
 protected:
-    URLHistoryWindowTest() : m_Log("alice", Environment()), m_LauncherScope(m_Launcher)
+    URLHistoryWindowTest() : m_Log("alice", UrlHistoryEnvironment()), m_LauncherScope(m_Launcher)
     {
         m_PreviousErrors = SetErrorMessageHandler([this](wxWindow*, const wxString& caption, const wxString&) {
             m_Errors.push_back(caption.utf8_string());
@@ -48,14 +48,6 @@ protected:
         SetErrorMessageHandler(m_PreviousErrors);
     }
 
-    static CClientCoreEnvironment Environment()
-    {
-        CClientCoreEnvironment environment;
-        environment.m_MakeUrlHistory = [](CClientCore& account) {
-            return std::unique_ptr<CAccountUrlHistory>(std::make_unique<CURLHistory>(account));
-        };
-        return environment;
-    }
     CURLHistory& History() { return *GetAccountURLHistory(m_Log.Account()); }
     CURLHistoryDlg* Open(const std::string& search = std::string())
     {
