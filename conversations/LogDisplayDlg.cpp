@@ -28,20 +28,6 @@ public:
     int m_NodeId;
 };
 
-wxDateTime MomentOf(const CLogDay& day)
-{
-    if (day.m_Month < 1 || day.m_Month > 12 || day.m_Day < 1 ||
-        day.m_Day > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(day.m_Month - 1), day.m_Year))
-        return wxDateTime::Today();
-    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day.m_Day), static_cast<wxDateTime::Month>(day.m_Month - 1),
-                      day.m_Year);
-}
-
-CLogDay DayOf(const wxDateTime& moment)
-{
-    return CLogDay{moment.GetYear(), static_cast<int>(moment.GetMonth()) + 1, moment.GetDay()};
-}
-
 void SetLabelIfChanged(wxWindow* window, const wxString& label)
 {
     if (window->GetLabel() != label)
@@ -165,9 +151,9 @@ void CLogDisplayDlg::ShowBar(const CLogSearchBar& bar)
     m_FilterByDate->Enable(bar.m_FilterByDateEnabled);
     m_DateMode->SetSelection(static_cast<int>(bar.m_DateMode));
     m_DateMode->Enable(bar.m_DateModeEnabled);
-    SetLabelIfChanged(m_Date1, MomentOf(bar.m_Date1).Format("%x"));
+    SetLabelIfChanged(m_Date1, LogDayMoment(bar.m_Date1).Format("%x"));
     m_Date1->Enable(bar.m_Date1Enabled);
-    SetLabelIfChanged(m_Date2, MomentOf(bar.m_Date2).Format("%x"));
+    SetLabelIfChanged(m_Date2, LogDayMoment(bar.m_Date2).Format("%x"));
     m_Date2->Enable(bar.m_Date2Enabled);
     if (wxMenuBar* menuBar = GetMenuBar()) {
         for (size_t menu = 0; menu < 3 && menu < menuBar->GetMenuCount(); ++menu)
@@ -411,9 +397,9 @@ void CLogDisplayDlg::OnDateButton(wxCommandEvent& event)
     const int which = event.GetId() == ID_LOG_DATE2 ? 2 : 1;
     const CLogSearchBar& bar = m_Controller->GetBar();
     const std::optional<wxDateTime> chosen =
-        GetLogWindowPrompts().AskDate(this, _("Select Date"), MomentOf(which == 2 ? bar.m_Date2 : bar.m_Date1));
+        GetLogWindowPrompts().AskDate(this, _("Select Date"), LogDayMoment(which == 2 ? bar.m_Date2 : bar.m_Date1));
     if (chosen && chosen->IsValid())
-        m_Controller->SetDate(which, DayOf(*chosen));
+        m_Controller->SetDate(which, LogDayOf(*chosen));
 }
 
 void CLogDisplayDlg::OnTreeSelChanged(wxTreeEvent& event)

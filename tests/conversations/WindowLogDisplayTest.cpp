@@ -382,7 +382,8 @@ TEST_F(LogDisplayWindowTest, MenusSaveCopyAndRememberTheLogType)
     CScratchFolder folder;
     m_Prompts->m_SaveAnswer = wxString::FromUTF8(folder / "saved.txt");
     MenuCommand(window, ID_MENU_SAVE_CURRENT);
-    EXPECT_EQ(m_Prompts->m_SaveAsked, std::vector<std::string>{"Save Currently Displayed Text|Text Files (*.txt)|*.txt"});
+    EXPECT_EQ(m_Prompts->m_SaveAsked,
+              std::vector<std::string>{"Save Currently Displayed Text|Text Files (*.txt)|*.txt"});
     wxString crlf = window->GetText()->GetValue();
     crlf.Replace("\n", "\r\n");
     EXPECT_EQ(ReadBytes(folder / "saved.txt"), crlf.utf8_string());

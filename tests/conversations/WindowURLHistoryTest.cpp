@@ -16,7 +16,6 @@
 #include <wx/clipbrd.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include <memory>
 #include <vector>
@@ -135,7 +134,8 @@ TEST_F(URLHistoryWindowTest, OpensWithTheSearchTextNewestFirst)
 
     // A second show is the same window with the new text.
     EXPECT_EQ(Open("bob"), window);
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"ftp://files.example/report.pdf", "http://recipes.example/soup"}));
+    EXPECT_EQ(Rows(window),
+              (std::vector<std::string>{"ftp://files.example/report.pdf", "http://recipes.example/soup"}));
     // The contact list's seam opens it too, with no search text.
     InstallConversationLogServices();
     GetContactWindowServices().m_ShowUrlHistory(m_Log.Account(), nullptr);
@@ -320,22 +320,32 @@ TEST_F(URLHistoryWindowTest, EscapeEndsAnEditBeforeItClosesTheWindow)
 {
     CURLHistoryDlg* window = Open();
     wxWeakRef<CURLHistoryDlg> alive(window);
-    window->Raise();
+    // Escape as it is delivered: the window's hook first, then the focused control.
+    const auto escape = [window](wxWindow* focused) {
+        wxKeyEvent hook(wxEVT_CHAR_HOOK);
+        hook.m_keyCode = WXK_ESCAPE;
+        hook.SetEventObject(focused);
+        window->GetEventHandler()->ProcessEvent(hook);
+        if (!hook.GetSkipped())
+            return;
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = WXK_ESCAPE;
+        key.SetEventObject(focused);
+        focused->GetEventHandler()->ProcessEvent(key);
+    };
     ChooseFromRowMenu(window, 1, ID_URL_EDIT_URL);
     ASSERT_TRUE(window->IsEditingLabel());
-    window->GetList()->GetEditControl()->SetFocus();
-    Settle();
-    wxUIActionSimulator keys;
-    keys.Char(WXK_ESCAPE);
-    EXPECT_TRUE(TestSupport::PumpUntil([window] { return !window->IsEditingLabel(); }, std::chrono::seconds(3)));
+    wxTextCtrl* editor = window->GetList()->GetEditControl();
+    ASSERT_TRUE(editor);
+    editor->SetValue("http://changed.example");
+    escape(editor);
     Settle();
     ASSERT_TRUE(alive) << "the first Escape only ends the edit";
+    EXPECT_FALSE(window->IsEditingLabel());
+    EXPECT_FALSE(window->GetList()->GetEditControl());
     EXPECT_EQ(window->GetList()->GetItemText(1), "ftp://files.example/report.pdf");
 
-    wxKeyEvent escape(wxEVT_CHAR_HOOK);
-    escape.m_keyCode = WXK_ESCAPE;
-    escape.SetEventObject(window->GetList());
-    window->GetEventHandler()->ProcessEvent(escape);
+    escape(window->GetList());
     EXPECT_TRUE(TestSupport::PumpUntil([&alive] { return !alive; }, std::chrono::seconds(3)));
     EXPECT_EQ(CURLHistoryDlg::Find(m_Log.Account().GetUserId()), nullptr);
 }

@@ -83,10 +83,12 @@ private:
     void WriteSampleLogs()
     {
         CClientCore& account = *m_Account;
-        const ContactPtr bob = account.GetContactList().AddContact("bob", 1001, "Friends", "Bob Builder", false, 'D',
-                                                                   0, false, 'D', 'D', -1, 0);
-        const ContactPtr carol =
-            account.GetContactList().AddContact("carol", 1002, "Friends", "Carol", false, 'D', 0, false, 'D', 'D', -1, 0);
+        const auto addContact = [&account](const std::string& username, std::int32_t userId, const std::string& alias) {
+            return account.GetContactList().AddContact(username, userId, "Friends", alias, false, 'D', 0, false, 'D',
+                                                       'D', -1, 0);
+        };
+        const ContactPtr bob = addContact("bob", 1001, "Bob Builder");
+        const ContactPtr carol = addContact("carol", 1002, "Carol");
         const struct
         {
             const ContactPtr* Contact;
