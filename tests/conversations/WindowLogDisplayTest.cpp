@@ -222,16 +222,18 @@ TEST_F(LogDisplayWindowTest, RootSearchIsAnExpressionAndInsideALogLiteralText)
         m_Prompts->m_Messages.clear();
         Click(window, ID_LOG_SEARCH);
         if (step.Highlighted >= 0) {
-            for (long offset : {0L, 2L})
+            for (long offset : {0L, 2L}) {
                 EXPECT_EQ(ColourAt(window, step.Highlighted + offset), m_Highlight);
+            }
             EXPECT_TRUE(m_Prompts->m_Messages.empty());
         } else {
             EXPECT_EQ(m_Prompts->m_Messages,
                       std::vector<std::string>{"No More Search Results|No more search results are available. "
                                                "Continuing will wrap the search to the beginning."});
         }
-        if (step.Recoloured >= 0)
+        if (step.Recoloured >= 0) {
             EXPECT_EQ(ColourAt(window, step.Recoloured), m_Unhighlight);
+        }
     }
     EXPECT_NE(ColourAt(window, Find(window, "abc")), m_Highlight);
 
