@@ -87,7 +87,7 @@ private:
             return account.GetContactList().AddContact(username, userId, "Friends", alias, false, 'D', 0, false, 'D',
                                                        'D', -1, 0);
         };
-        const ContactPtr bob = addContact("bob", 1001, "Bob Builder");
+        const ContactPtr bob = addContact("bob", 1001, "Bob Tamsworth");
         const ContactPtr carol = addContact("carol", 1002, "Carol");
         const struct
         {
