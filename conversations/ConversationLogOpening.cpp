@@ -2,8 +2,10 @@
 
 #include "contacts/ContactWindowServices.h"
 #include "conversations/ConversationLog.h"
+#include "conversations/LogDisplayDlg.h"
 #include "conversations/LogFormat.h"
 #include "conversations/URLHistory.h"
+#include "conversations/URLHistoryDlg.h"
 #include "core/AccountServices.h"
 #include "core/ErrorMessage.h"
 #include "core/HelpersPreferences.h"
@@ -84,11 +86,20 @@ void InstallConversationLogServices()
         if (CClientCore* account = FindClientCore(userId))
             OpenLogInViewer(*account, file.utf8_string(), parent);
     };
+    GetLogViewerWindows().m_ShowLogViewer = [](CClientCore& account, wxWindow* parent, const std::string& alias) {
+        ShowLogViewer(account, parent, alias);
+    };
     CContactWindowServices& windows = GetContactWindowServices();
     windows.m_ViewConversationLog = ViewConversationLog;
     windows.m_ShowLogViewer = [](CClientCore& account, wxWindow* parent) {
         if (const auto& show = GetLogViewerWindows().m_ShowLogViewer)
             show(account, parent, std::string());
+    };
+    windows.m_ShowUrlHistory = [](CClientCore& account, wxWindow* parent) {
+        ShowURLHistory(account, parent, std::string());
+    };
+    windows.m_ShowContactUrlHistory = [](CClientCore& account, const std::string& alias, wxWindow* parent) {
+        ShowURLHistory(account, parent, alias);
     };
     InstallURLHistory();
 }

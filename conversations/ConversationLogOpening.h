@@ -47,7 +47,8 @@ struct CLogViewerWindows
 
 CLogViewerWindows& GetLogViewerWindows();
 
-// Fills the seams of the event log (CAccountServices::m_OpenLogInViewer), the contact list's
-// windows (CContactWindowServices: viewing a contact's log, the log viewer) and the account data
-// (every account's URL history). Main thread, at start-up.
+// Fills the seams of the event log (CAccountServices::m_OpenLogInViewer), the log viewer window
+// (CLogViewerWindows), the contact list's windows (CContactWindowServices: viewing a contact's
+// log, the log viewer, URL History) and the account data (every account's URL history). Main
+// thread, at start-up.
 void InstallConversationLogServices();

@@ -33,17 +33,6 @@ bool StartsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-CLogDay DayOf(const wxDateTime& moment)
-{
-    return CLogDay{moment.GetYear(), static_cast<int>(moment.GetMonth()) + 1, moment.GetDay()};
-}
-
-wxDateTime MomentOf(const CLogDay& day)
-{
-    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day.m_Day), static_cast<wxDateTime::Month>(day.m_Month - 1),
-                      day.m_Year);
-}
-
 // Line ends as the text control counts them: one LF each.
 std::string ToShownLines(const std::string& text)
 {
@@ -68,6 +57,20 @@ std::size_t PieceEnd(const std::string& text, std::size_t start, std::size_t bud
 
 } // namespace
 
+CLogDay LogDayOf(const wxDateTime& moment)
+{
+    return CLogDay{moment.GetYear(), static_cast<int>(moment.GetMonth()) + 1, moment.GetDay()};
+}
+
+wxDateTime LogDayMoment(const CLogDay& day)
+{
+    if (day.m_Month < 1 || day.m_Month > 12 || day.m_Day < 1 ||
+        day.m_Day > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(day.m_Month - 1), day.m_Year))
+        return wxDateTime::Today();
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day.m_Day), static_cast<wxDateTime::Month>(day.m_Month - 1),
+                      day.m_Year);
+}
+
 struct CLogViewerController::CLoadJob
 {
     std::vector<std::string> m_Paths;
@@ -88,7 +91,7 @@ CLogViewerController::CLogViewerController(CClientCore& account, CLogViewerView&
               return contact ? contact->GetAlias() : std::string();
           },
           [](const CLogDay& day) {
-              const wxDateTime moment = MomentOf(day);
+              const wxDateTime moment = LogDayMoment(day);
               return (moment.Format("%x") + " (" + wxDateTime::GetWeekDayName(moment.GetWeekDay()) + ")").utf8_string();
           })
 {
@@ -126,8 +129,8 @@ void CLogViewerController::Open(const std::string& contactAlias)
     m_Bar.m_LogType = ClampLogType(static_cast<int>(stored));
     const wxDateTime today = GetConversationLogNow();
     m_Bar.m_DateMode = ELogDateMode::On;
-    m_Bar.m_Date1 = DayOf(today);
-    m_Bar.m_Date2 = DayOf(today - wxDateSpan::Day());
+    m_Bar.m_Date1 = LogDayOf(today);
+    m_Bar.m_Date2 = LogDayOf(today - wxDateSpan::Day());
     m_ContactName = contactAlias;
     m_ContactName.erase(std::remove(m_ContactName.begin(), m_ContactName.end(), '*'), m_ContactName.end());
     if (!m_ContactName.empty()) {

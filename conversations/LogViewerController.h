@@ -18,6 +18,7 @@
 #include "conversations/LogSearch.h"
 #include "conversations/LogViewerTree.h"
 
+#include <wx/datetime.h>
 #include <wx/event.h>
 #include <wx/timer.h>
 
@@ -29,6 +30,10 @@
 #include <vector>
 
 class CClientCore;
+
+// A local moment's day, and the day at 00:00 local time (today for a day that does not exist).
+CLogDay LogDayOf(const wxDateTime& moment);
+wxDateTime LogDayMoment(const CLogDay& day);
 
 // Styles of the shown text: the default, and the name and text of sent and received lines.
 enum class ELogTextStyle

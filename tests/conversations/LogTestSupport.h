@@ -2,6 +2,7 @@
 // Shared by the log tests: a scratch folder, an account whose log folder lies in it, and file
 // helpers that read and write exact bytes.
 #include "conversations/ConversationLog.h"
+#include "conversations/URLHistory.h"
 #include "session/ClientCore.h"
 #include "session/Contact.h"
 
@@ -120,6 +121,16 @@ public:
 private:
     CLogClock m_Previous;
 };
+
+// Account data made with this environment has its URL history.
+inline CClientCoreEnvironment UrlHistoryEnvironment()
+{
+    CClientCoreEnvironment environment;
+    environment.m_MakeUrlHistory = [](CClientCore& account) {
+        return std::unique_ptr<CAccountUrlHistory>(std::make_unique<CURLHistory>(account));
+    };
+    return environment;
+}
 
 // An account whose log folder is the scratch folder, with conversation logging on.
 class CLogAccount

@@ -358,11 +358,7 @@ TEST_F(LogViewerTest, ALargeLogComesInPiecesAndTheWindowMayGoMeanwhile)
 
 TEST_F(LogViewerTest, LogTypeIsRememberedAndUrlsGoToTheHistory)
 {
-    CClientCoreEnvironment environment;
-    environment.m_MakeUrlHistory = [](CClientCore& account) {
-        return std::unique_ptr<CAccountUrlHistory>(std::make_unique<CURLHistory>(account));
-    };
-    CLogAccount log("alice", environment);
+    CLogAccount log("alice", UrlHistoryEnvironment());
     CLogViewerController viewer(log.Account(), m_View);
     viewer.Open("");
     ASSERT_TRUE(Settle(viewer));

@@ -1,4 +1,5 @@
 #include "conversations/URLHistory.h"
+#include "conversations/URLHistoryRules.h"
 #include "conversations/URLList.h"
 
 #include "LogTestSupport.h"
@@ -211,21 +212,43 @@ TEST(URLList, SaveAndLoadRoundTrip)
     EXPECT_FALSE(loaded.Load(folder / "missing.xml"));
 }
 
+TEST(URLList, SearchIgnoresCaseInAnyScript)
+{
+    const CURLRecord record("http://straße.example/Ärger", "Über alles", "Jörg", 1);
+    struct Case
+    {
+        const char* m_Text;
+        bool m_Matches;
+    };
+    const Case kCases[] = {
+        {"", true},          {"STRASSE", false}, {"STRAẞE", true}, {"straße", true},
+        {"ärger", true},     {"ÜBER", true},     {"jÖRG", true},    {"jörg ", false},
+        {"http://s", true},  {"1", false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(MatchesURLSearch(record, CURLSearch{c.m_Text}), c.m_Matches) << c.m_Text;
+}
+
+TEST(URLList, RowSelectedAfterADeletion)
+{
+    struct Case
+    {
+        long m_Deleted;
+        long m_Remaining;
+        long m_Selected;
+    };
+    const Case kCases[] = {{0, 3, 0}, {2, 3, 2}, {3, 3, 2}, {1, 1, 0}, {0, 0, -1}, {-1, 2, -1}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(RowAfterURLDelete(c.m_Deleted, c.m_Remaining), c.m_Selected) << c.m_Deleted << "/" << c.m_Remaining;
+}
+
 namespace {
 
 class URLHistoryTest : public ::testing::Test
 {
 protected:
-    URLHistoryTest() : m_Log("alice", Environment()) {}
+    URLHistoryTest() : m_Log("alice", UrlHistoryEnvironment()) {}
 
-    static CClientCoreEnvironment Environment()
-    {
-        CClientCoreEnvironment environment;
-        environment.m_MakeUrlHistory = [](CClientCore& account) {
-            return std::unique_ptr<CAccountUrlHistory>(std::make_unique<CURLHistory>(account));
-        };
-        return environment;
-    }
     CURLHistory& History() { return *GetAccountURLHistory(m_Log.Account()); }
     std::string FilePath() const { return m_Log.Folder() / "aliceURLs.xml"; }
 
