@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "contacts/ContactListController.h"
+#include "conversations/ConferenceSeams.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
@@ -128,6 +129,7 @@ static void InstallSubsystems()
     InstallContactListServices();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
+    InstallConferences();
     InstallConversationLogServices();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
