@@ -4,7 +4,9 @@
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,22 @@ std::unique_ptr<CXmlNode> TextElement(const std::string& name, const std::string
     auto content = std::make_unique<CXmlNode>(CXmlNode::Text);
     content->SetContent(text);
     element->AddChild(std::move(content));
+    return element;
+}
+
+using CTextChildren = std::initializer_list<std::pair<const char*, std::string>>;
+
+// Children that each hold one text, in the order given.
+void AppendTexts(CXmlNode& element, CTextChildren children)
+{
+    for (const auto& [childName, text] : children)
+        element.AddChild(TextElement(childName, text));
+}
+
+std::unique_ptr<CXmlNode> ElementOfTexts(const char* name, CTextChildren children)
+{
+    auto element = std::make_unique<CXmlNode>(CXmlNode::Element, name);
+    AppendTexts(*element, children);
     return element;
 }
 
@@ -66,21 +84,16 @@ std::unique_ptr<CXmlMessage> BuildConferenceEnvelope(const std::string& roomId, 
 
 std::unique_ptr<CXmlNode> BuildConferenceStatus(const char* kind, const CConferenceStatus& status)
 {
-    auto element = std::make_unique<CXmlNode>(CXmlNode::Element, kind);
-    element->AddChild(TextElement("BuddyID", std::to_string(status.m_UserId)));
-    element->AddChild(TextElement("BuddyName", status.m_Username));
-    element->AddChild(TextElement("Action", status.m_Action));
-    element->AddChild(TextElement("Originator", std::to_string(status.m_Originator)));
-    return element;
+    return ElementOfTexts(kind, {{"BuddyID", std::to_string(status.m_UserId)},
+                                 {"BuddyName", status.m_Username},
+                                 {"Action", status.m_Action},
+                                 {"Originator", std::to_string(status.m_Originator)}});
 }
 
 std::unique_ptr<CXmlNode> BuildConferenceText(const char* kind, const CConferenceText& text)
 {
-    auto element = std::make_unique<CXmlNode>(CXmlNode::Element, kind);
-    element->AddChild(TextElement("BuddyID", std::to_string(text.m_AuthorId)));
-    element->AddChild(TextElement("BuddyName", text.m_AuthorName));
-    element->AddChild(TextElement("Msg", text.m_Text));
-    return element;
+    return ElementOfTexts(
+        kind, {{"BuddyID", std::to_string(text.m_AuthorId)}, {"BuddyName", text.m_AuthorName}, {"Msg", text.m_Text}});
 }
 
 std::unique_ptr<CXmlMessage> BuildConferenceResponse(const std::string& roomId, const std::string& answer)
@@ -99,10 +112,10 @@ std::unique_ptr<CXmlMessage> BuildConferenceInvitation(bool automatic, std::int3
 {
     auto message =
         std::make_unique<CXmlMessage>(automatic ? ConferenceKind::AutoInvitation : ConferenceKind::Invitation);
-    message->AppendChildNode(TextElement("BuddyID", std::to_string(inviterId)));
-    message->AppendChildNode(TextElement("BuddyName", inviterName));
-    message->AppendChildNode(TextElement("ChatRoomID", roomId));
-    message->AppendChildNode(TextElement("ChatRoomName", roomName));
+    AppendTexts(*message->GetElement(), {{"BuddyID", std::to_string(inviterId)},
+                                         {"BuddyName", inviterName},
+                                         {"ChatRoomID", roomId},
+                                         {"ChatRoomName", roomName}});
     return message;
 }
 

@@ -617,13 +617,7 @@ void CConferenceModel::ApplyStatus(const CConferenceStatus& status, CConferenceE
             Add(effects, EConferenceEffect::Flash);
             if (member->m_UserId != GetOwnId())
                 Add(effects, EConferenceEffect::ReceivedSound);
-            const std::string line = FormatConferenceText(ConferenceText::Joined, member->m_DisplayName);
-            Add(effects, EConferenceEffect::Notice, 0, line);
-            CConferenceEffect log;
-            log.m_Kind = EConferenceEffect::Log;
-            log.m_Name = ConferenceText::LogName;
-            log.m_Text = line;
-            effects.push_back(log);
+            AddLoggedNotice(effects, FormatConferenceText(ConferenceText::Joined, member->m_DisplayName));
         }
         SendToInvitees([&] { return BuildConferenceStatus(ConferenceKind::Status, status); }, true);
         return;
@@ -636,13 +630,7 @@ void CConferenceModel::ApplyStatus(const CConferenceStatus& status, CConferenceE
     Add(effects, EConferenceEffect::Flash);
     if (member->m_UserId != GetOwnId())
         Add(effects, EConferenceEffect::ReceivedSound);
-    const std::string line = FormatConferenceText(ConferenceText::Exited, member->m_DisplayName);
-    Add(effects, EConferenceEffect::Notice, 0, line);
-    CConferenceEffect log;
-    log.m_Kind = EConferenceEffect::Log;
-    log.m_Name = ConferenceText::LogName;
-    log.m_Text = line;
-    effects.push_back(log);
+    AddLoggedNotice(effects, FormatConferenceText(ConferenceText::Exited, member->m_DisplayName));
     SetState(*member, EConferenceMemberState::Closed, effects);
     if (member->m_UserId == m_HostId && !IsRoot()) {
         TakeOverAsHost(member->m_UserId, EConferenceMemberState::Closed, ConferenceExit, effects);
@@ -859,7 +847,8 @@ CConferenceMember* CConferenceModel::AddMember(std::int32_t userId, const std::s
     member.m_DisplayName = displayName;
     if (const ContactPtr contact = FindContact(userId)) {
         member.m_DisplayName = contact->GetAlias();
-        if (contact->IsTemporary()) {
+        // The account's own record lives among the temporary contacts too; it is no stranger.
+        if (contact->IsTemporary() && userId != GetOwnId()) {
             CConferenceEffect unknown;
             unknown.m_Kind = EConferenceEffect::UnknownSender;
             unknown.m_UserId = userId;
@@ -889,6 +878,16 @@ void CConferenceModel::Add(CConferenceEffects& effects, EConferenceEffect kind, 
     effect.m_UserId = userId;
     effect.m_Text = text;
     effects.push_back(std::move(effect));
+}
+
+void CConferenceModel::AddLoggedNotice(CConferenceEffects& effects, const std::string& line)
+{
+    Add(effects, EConferenceEffect::Notice, 0, line);
+    CConferenceEffect log;
+    log.m_Kind = EConferenceEffect::Log;
+    log.m_Name = ConferenceText::LogName;
+    log.m_Text = line;
+    effects.push_back(std::move(log));
 }
 
 bool CConferenceModel::IsUnder(std::int32_t userId, const std::set<std::int32_t>& tops, bool includeSelf) const

@@ -308,6 +308,8 @@ private:
     void SetState(CConferenceMember& member, EConferenceMemberState state, CConferenceEffects& effects);
     static void Add(CConferenceEffects& effects, EConferenceEffect kind, std::int32_t userId = 0,
                     const std::string& text = std::string());
+    // A join or exit line: a notice, logged under the program's name.
+    static void AddLoggedNotice(CConferenceEffects& effects, const std::string& line);
 
     // Whether walking up the inviter records from `userId` (itself first when `includeSelf`)
     // meets a user of `tops`. The walk ends at the account (unless it is a top), at a record

@@ -120,20 +120,22 @@ void CConferenceSimulation::SetReachable(std::int32_t a, std::int32_t b, bool re
 
 void CConferenceSimulation::Fail(std::int32_t a, std::int32_t b)
 {
-    Link(a, b).m_State = ELink::Failed;
-    Link(a, b).m_Held.clear();
-    DropInFlight(a, b);
-    PostToRooms(a, EVT_PEER_CONNECT_FAILED, b);
-    PostToRooms(b, EVT_PEER_CONNECT_FAILED, a);
+    Break(a, b, ELink::Failed, EVT_PEER_CONNECT_FAILED);
 }
 
 void CConferenceSimulation::Lose(std::int32_t a, std::int32_t b)
 {
-    Link(a, b).m_State = ELink::Down;
-    Link(a, b).m_Held.clear();
+    Break(a, b, ELink::Down, EVT_PEER_DISCONNECTED);
+}
+
+void CConferenceSimulation::Break(std::int32_t a, std::int32_t b, ELink state, int type)
+{
+    CLink& link = Link(a, b);
+    link.m_State = state;
+    link.m_Held.clear();
     DropInFlight(a, b);
-    PostToRooms(a, EVT_PEER_DISCONNECTED, b);
-    PostToRooms(b, EVT_PEER_DISCONNECTED, a);
+    PostToRooms(a, type, b);
+    PostToRooms(b, type, a);
 }
 
 void CConferenceSimulation::Restore(std::int32_t a, std::int32_t b)
@@ -316,24 +318,6 @@ std::vector<std::string> CConferenceSimulation::RoomIds(std::int32_t account) co
         for (const auto& room : found->second->m_Rooms)
             rooms.push_back(room.first);
     return rooms;
-}
-
-std::string CConferenceSimulation::Describe(const CXmlNode& node)
-{
-    std::string text = node.GetName();
-    std::string attributes;
-    for (const CXmlProperty* property = node.GetProperties(); property; property = property->GetNext())
-        attributes += (attributes.empty() ? "" : ",") + property->GetName() + "=" + property->GetValue();
-    if (!attributes.empty())
-        text += "[" + attributes + "]";
-    const CXmlNode* child = node.GetChildren();
-    if (child && child->GetKind() == CXmlNode::Text)
-        return text + "=" + child->GetContent();
-    std::string inner;
-    for (; child; child = child->GetNext())
-        if (child->GetKind() == CXmlNode::Element)
-            inner += (inner.empty() ? "" : ",") + Describe(*child);
-    return inner.empty() ? text : text + "{" + inner + "}";
 }
 
 // ---- Inside ----
@@ -528,7 +512,7 @@ void CConferenceSimulation::Dispatch(std::int32_t from, std::int32_t to, const s
     if (!message || !message->GetRoot() || message->GetRoot()->GetKind() != CXmlNode::Element)
         return;
     const CXmlNode& root = *message->GetRoot();
-    m_Trace.push_back(std::to_string(from) + ">" + std::to_string(to) + " " + Describe(root));
+    m_Trace.push_back({from, to, bytes});
     CAccount& account = Account(to);
     const ContactPtr sender = account.m_Contacts.FindContact(from);
     const std::string& name = root.GetName();

@@ -120,16 +120,19 @@ public:
     std::vector<std::string> WhiteboardCommands(std::int32_t account, const std::string& roomId);
     // The last conference list the account received.
     std::vector<CConferenceListEntry> LastList(std::int32_t account) const;
-    // "from>to " and the element of every element delivered, in order.
-    const std::vector<std::string>& Trace() const { return m_Trace; }
+    // Every element delivered, in order, as its bytes went.
+    struct CDelivery
+    {
+        std::int32_t m_From = 0;
+        std::int32_t m_To = 0;
+        std::string m_Bytes;
+    };
+    const std::vector<CDelivery>& Trace() const { return m_Trace; }
     void ClearTrace() { m_Trace.clear(); }
     // Elements the models handed to connections (dropped ones included).
     std::size_t SentCount() const { return m_SentCount; }
     std::vector<std::int32_t> Accounts() const;
     std::vector<std::string> RoomIds(std::int32_t account) const;
-
-    // One line for an element: "Name[attr=v,...]=text" or "Name[...]{Child,...}".
-    static std::string Describe(const CXmlNode& node);
 
 private:
     class CRoom;
@@ -173,6 +176,8 @@ private:
     void Send(std::int32_t from, std::int32_t to, std::unique_ptr<CXmlMessage> message);
     void PostToRooms(std::int32_t account, int type, std::int32_t userId);
     void DropInFlight(std::int32_t a, std::int32_t b);
+    // The connection between the two goes to the state; the event to the rooms of both.
+    void Break(std::int32_t a, std::int32_t b, ELink state, int type);
     void Step(CStep& step);
     void Dispatch(std::int32_t from, std::int32_t to, const std::string& bytes);
     void OnInvitation(std::int32_t from, std::int32_t to, const CXmlNode& root, bool automatic);
@@ -184,6 +189,6 @@ private:
     std::map<std::pair<std::int32_t, std::int32_t>, CLink> m_Links;
     std::deque<CStep> m_Queue;
     std::set<CRoom*> m_LiveRooms;
-    std::vector<std::string> m_Trace;
+    std::vector<CDelivery> m_Trace;
     std::size_t m_SentCount = 0;
 };

@@ -3,7 +3,6 @@
 #include "conversations/ChatRoomListModel.h"
 #include "conversations/ConferenceElements.h"
 #include "conversations/ConferenceInvitees.h"
-#include "conversations/ConferenceSimulation.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/PeerMessageCodec.h"

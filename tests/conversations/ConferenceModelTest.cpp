@@ -2,7 +2,7 @@
 // test sets and every element it sends written down as "<to> <queue flag> <element>".
 #include "conversations/ConferenceModel.h"
 
-#include "conversations/ConferenceSimulation.h"
+#include "tests/session/DispatcherFixture.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/PeerMessageCodec.h"
@@ -58,7 +58,7 @@ protected:
         environment.m_Now = [this] { return m_Now; };
         environment.m_Send = [this](std::int32_t to, std::unique_ptr<CXmlMessage> message, bool queue) {
             m_Sent.push_back(std::to_string(to) + (queue ? " q " : " - ") +
-                             CConferenceSimulation::Describe(*message->GetElement()));
+                             DispatchTest::Describe(*message->GetElement()));
         };
         environment.m_ReadSettings = [this] { return m_Settings; };
         environment.m_FindContact = [this](std::int32_t id) {

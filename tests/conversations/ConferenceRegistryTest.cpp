@@ -2,7 +2,7 @@
 // the questions the dispatcher asks, the list windows, and the invitations a user asked for.
 #include "conversations/ConferenceRegistry.h"
 
-#include "conversations/ConferenceSimulation.h"
+#include "tests/session/DispatcherFixture.h"
 #include "conversations/ConversationEvents.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
@@ -30,7 +30,7 @@ public:
     {
         CConferenceEnvironment environment;
         environment.m_Send = [this](std::int32_t to, std::unique_ptr<CXmlMessage> message, bool) {
-            m_Sent.push_back(std::to_string(to) + " " + CConferenceSimulation::Describe(*message->GetElement()));
+            m_Sent.push_back(std::to_string(to) + " " + DispatchTest::Describe(*message->GetElement()));
         };
         environment.m_ReadSettings = [this] { return m_Settings; };
         environment.m_FindContact = [this](std::int32_t id) -> ContactPtr {
@@ -176,7 +176,7 @@ TEST(ConferenceRegistryTest, ListsInvitationsAndDestruction)
     plans->m_Settings.m_AllowSelfInvite = true;
     lunch->m_Settings.m_AllowSelfInvite = true;
     const std::unique_ptr<CXmlMessage> list = BuildConferenceListFor(kAccount, *plans->m_Bob);
-    EXPECT_EQ(CConferenceSimulation::Describe(*list->GetElement()),
+    EXPECT_EQ(DispatchTest::Describe(*list->GetElement()),
               "ChatRoomList{ChatRoom[Name=Plans]{ChatID=RoomPlans1,BuddyID=100,BuddyName=alice},"
               "ChatRoom[Name=Lunch]{ChatID=RoomLunch2,BuddyID=202,BuddyName=bob}}");
 
@@ -216,7 +216,7 @@ public:
     void OnMessage(wxCommandEvent& event)
     {
         if (std::unique_ptr<CXmlDocument> document = TakeEventPayload<CXmlDocument>(event))
-            m_Received.push_back(CConferenceSimulation::Describe(*document->GetRoot()));
+            m_Received.push_back(DispatchTest::Describe(*document->GetRoot()));
     }
     std::vector<std::string> m_Received;
 };

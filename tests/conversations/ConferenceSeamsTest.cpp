@@ -4,7 +4,6 @@
 #include "conversations/ConferenceSeams.h"
 
 #include "contacts/ContactWindowServices.h"
-#include "conversations/ConferenceSimulation.h"
 #include "conversations/ConversationEvents.h"
 #include "conversations/ConversationFacade.h"
 #include "conversations/ConversationSeams.h"

@@ -3,6 +3,10 @@
 // and self-invitation, and what the windows do with elements that are forged or meant for no one.
 #include "conversations/ConferenceSimulation.h"
 
+#include "core/XmlDocument.h"
+#include "peer/PeerMessageCodec.h"
+#include "tests/session/DispatcherFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,13 +78,17 @@ protected:
 
     std::vector<std::string> Lines(std::int32_t account) { return m_Sim.Display(account, m_Room); }
 
-    // The elements delivered with both parts in them, in order.
+    // The elements delivered with both parts in them ("from>to Element..."), in order.
     std::vector<std::string> Delivered(const std::string& a, const std::string& b = std::string())
     {
         std::vector<std::string> found;
-        for (const std::string& line : m_Sim.Trace())
+        for (const CConferenceSimulation::CDelivery& delivery : m_Sim.Trace()) {
+            const std::unique_ptr<CXmlDocument> element = ParsePeerMessage(delivery.m_Bytes, delivery.m_From);
+            const std::string line = std::to_string(delivery.m_From) + ">" + std::to_string(delivery.m_To) + " " +
+                                     (element ? DispatchTest::Describe(*element) : std::string("(none)"));
             if (line.find(a) != std::string::npos && line.find(b) != std::string::npos)
                 found.push_back(line);
+        }
         return found;
     }
 
