@@ -16,7 +16,9 @@
 //    and the participants below it by the inviter records): a message or whiteboard element
 //    whose author, or an Exit whose subject, lies outside the branch is ignored; an Enter never
 //    moves a Joined participant from outside the branch, and never names an inviter outside it
-//    (the sender itself may only be entered as this window's invitee). A window never takes an
+//    (the sender itself may only be entered as this window's invitee). Status notices count only
+//    from an invitee that is still Joined; its messages are shown (and it is told the account
+//    left) as the protocol says. A window never takes an
 //    element sent up from its own host (unless it is the root and the element came over its
 //    loopback), so two windows that each think the other their host cannot pass it round.
 //  - Down the tree, only the window's host is heard, and what it says is taken as it comes.
