@@ -2,6 +2,7 @@
 
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
+#include "conversations/ConferenceSeams.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
@@ -130,6 +131,7 @@ static void InstallSubsystems()
     InstallContactListWindows();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
+    InstallConferences();
     InstallConversationLogServices();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.

@@ -10,6 +10,7 @@
 #include "session/DispatchHandlers.h"
 #include "session/MacroVariables.h"
 #include "session/ServerSession.h"
+#include "session/SessionEvents.h"
 #include "session/SessionServices.h"
 
 #include <wx/window.h>
@@ -27,9 +28,15 @@ Function Chain(const Function& previous, Next next)
     };
 }
 
+// A connection event to the contact's conversation and to every conference window.
 std::function<void(CClientCore&, std::int32_t)> RouteTo(wxEventType type)
 {
-    return [type](CClientCore& account, std::int32_t contactId) { RouteEventToConversation(account, type, contactId); };
+    return [type](CClientCore& account, std::int32_t contactId) {
+        RouteEventToConversation(account, type, contactId);
+        const auto& conferences = GetConversationImplementations().m_PostToConferences;
+        if (conferences && contactId != 0)
+            conferences(account, [type, contactId] { return new CSessionEvent(type, contactId); });
+    };
 }
 
 } // namespace

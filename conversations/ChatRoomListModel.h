@@ -1,0 +1,48 @@
+#pragma once
+// What the conference list window ("%s's Conferences") shows, without the window: the line of
+// text above the list, the entries (each with the room ID it stands for, or none for the
+// placeholders "<None>" and "<Unavailable>"), whether the list and "&Request Invitation" are
+// enabled, and which entry is selected. The window starts the answer time-out (TimeoutMs, once),
+// feeds the time-out and the answer in, and sends "InviteMe" for RoomToRequest. Entries are kept
+// in the list's sorted order.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CXmlNode;
+
+class CChatRoomListModel
+{
+public:
+    static constexpr int TimeoutMs = 45000;
+
+    struct CEntry
+    {
+        std::string m_Name;
+        std::optional<std::string> m_RoomId;
+    };
+
+    const std::string& GetText() const { return m_Text; }
+    const std::vector<CEntry>& GetEntries() const { return m_Entries; }
+    bool IsEnabled() const { return m_Enabled; }
+    std::optional<std::size_t> GetSelection() const { return m_Selection; }
+    bool IsAnswered() const { return m_Answered; }
+
+    // No answer in time: the list cannot be had (an answer may still come).
+    void OnTimeout();
+    // The contact's answer ("ChatRoomList"; any other root lists nothing).
+    void OnAnswer(const CXmlNode& root);
+    // The room to ask an invitation for, with the entry at `selection` chosen; none while the
+    // list is disabled, without a selection, or for a placeholder.
+    std::optional<std::string> RoomToRequest(std::optional<std::size_t> selection) const;
+
+private:
+    void Insert(CEntry entry);
+
+    std::string m_Text = "Please wait, retrieving open conferences...";
+    std::vector<CEntry> m_Entries;
+    bool m_Enabled = false;
+    bool m_Answered = false;
+    std::optional<std::size_t> m_Selection;
+};
