@@ -12,6 +12,7 @@
 #include "session/ClientCore.h"
 
 #include <wx/ffile.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -158,6 +159,8 @@ void CChatBaseDlg::SaveConversation(CChatTextCtrl& display, const ContactPtr& co
         ChooseChatSaveFile(this, _("Save/Append conversation"), alias + ".txt", _("Text Files (*.txt)|*.txt"));
     if (path.empty())
         return;
+    // The status bar says what went wrong; no log box on top of it.
+    wxLogNull quiet;
     wxFFile file(path, "ab");
     if (!file.IsOpened()) {
         SetStatusText(_("Save failed, could not write to file"));

@@ -81,6 +81,10 @@ CChatSingleDlg::CChatSingleDlg(CClientCore& client, const ContactPtr& contact, b
         return AreMacrosDisabled();
     });
     environment.m_Now = [] { return ChatNow(); };
+    CClientCore* account = &client;
+    environment.m_Send = [account, contact](std::unique_ptr<CXmlMessage> message, bool queue) {
+        SendChatMessage(*account, contact, std::move(message), queue);
+    };
     m_Model = std::make_unique<CConversationModel>(contact, CConversationVariant::Single(), std::move(environment));
     BuildMenus();
     BuildControls(userOpened);
@@ -245,7 +249,7 @@ void CChatSingleDlg::SendWrapped(std::unique_ptr<CXmlNode> element, const Contac
 {
     if (!element || !contact || contact->GetUserId() == m_Client->GetUserId())
         return;
-    SendToContact(m_Client, contact, WrapInTextMessage(std::move(element)), false);
+    SendChatMessage(*m_Client, contact, WrapInTextMessage(std::move(element)), false);
 }
 
 void CChatSingleDlg::CopySelection(wxMouseEvent& event)
@@ -643,7 +647,7 @@ CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const Contac
         return nullptr;
     // Only prepares the direct connection.
     if (userOpened)
-        SendToContact(&client, contact, nullptr);
+        SendChatMessage(client, contact, nullptr, false);
     if (CChatSingleDlg* window = FindSingleConversation(client, contact->GetUserId())) {
         if (userOpened) {
             if (!window->IsShown())

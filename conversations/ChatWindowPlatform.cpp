@@ -1,7 +1,9 @@
 #include "conversations/ChatWindowPlatform.h"
 
 #include "core/NotifyPopup.h"
+#include "core/XmlMessage.h"
 #include "session/ClientCore.h"
+#include "session/ServerSession.h"
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
@@ -88,6 +90,16 @@ int ShowChatModal(wxDialog& dialog)
 {
     const CChatWindowPlatform& platform = GetChatWindowPlatform();
     return platform.m_ShowModal ? platform.m_ShowModal(dialog) : dialog.ShowModal();
+}
+
+void SendChatMessage(CClientCore& account, const ContactPtr& contact, std::unique_ptr<CXmlMessage> message,
+                     bool queue)
+{
+    const CChatWindowPlatform& platform = GetChatWindowPlatform();
+    if (platform.m_Send)
+        platform.m_Send(account, contact, std::move(message), queue);
+    else
+        SendToContact(&account, contact, std::move(message), queue);
 }
 
 void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* owner, int alert,

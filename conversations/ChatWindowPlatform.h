@@ -1,7 +1,8 @@
 #pragma once
-// What the conversation windows take from the desktop and the clock, behind small replaceable
-// functions: the time, the timers (typing notices, "looking elsewhere"), message boxes and
-// questions, the save-file chooser, modal dialogs and pop-up notices. The program uses the real
+// What the conversation windows take from the desktop, the clock and the send path, behind small
+// replaceable functions: the time, the timers (typing notices, "looking elsewhere"), message
+// boxes and questions, the save-file chooser, modal dialogs, pop-up notices, and the hand-over of
+// elements to a contact's direct connection. The program uses the real
 // ones; window tests install their own so that nothing waits on a person or on real seconds.
 // An empty member means the real thing. Main thread only.
 #include "session/Contact.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class CClientCore;
+class CXmlMessage;
 class wxDialog;
 class wxWindow;
 
@@ -44,6 +46,11 @@ struct CChatWindowPlatform
     std::function<void(CClientCore& account, const ContactPtr& contact, wxWindow* owner, int alert,
                        const wxString& title, const wxString& text)>
         m_ShowPopup;
+    // Hands an element (null: none, only the connection is prepared) to the contact's direct
+    // connection: SendToContact (session/ServerSession.h).
+    std::function<void(CClientCore& account, const ContactPtr& contact, std::unique_ptr<CXmlMessage> message,
+                       bool queue)>
+        m_Send;
 };
 
 CChatWindowPlatform& GetChatWindowPlatform();
@@ -54,6 +61,8 @@ int ShowChatMessageBox(wxWindow* parent, const wxString& caption, const wxString
 wxString ChooseChatSaveFile(wxWindow* parent, const wxString& title, const wxString& defaultName,
                             const wxString& wildcard);
 int ShowChatModal(wxDialog& dialog);
+void SendChatMessage(CClientCore& account, const ContactPtr& contact, std::unique_ptr<CXmlMessage> message,
+                     bool queue);
 void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* owner, int alert,
                    const wxString& title, const wxString& text);
 

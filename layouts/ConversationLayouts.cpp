@@ -84,6 +84,8 @@ namespace {
 
 constexpr int kIconPaneSide = 64;
 constexpr int kMinimumPaneSize = 64;
+// The input pane's height at first; the display takes the rest.
+constexpr int kInputPaneHeight = 80;
 constexpr int kSymbolSide = 16;
 
 } // namespace
@@ -119,7 +121,7 @@ wxSizer* ChatOuterLayout(wxWindow* panel, bool callFit, bool setSizer)
     auto* bottom = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     ChatInputPaneLayout(bottom, false, true);
     splitter->SetMinimumPaneSize(kMinimumPaneSize);
-    splitter->SplitHorizontally(top, bottom);
+    splitter->SplitHorizontally(top, bottom, -kInputPaneHeight);
     sizer->Add(splitter, 1, wxEXPAND);
     sizer->Add(new wxButton(panel, ID_CHAT_SEND, _("&Send")), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
     return FinishLayout(panel, sizer, callFit, setSizer);
