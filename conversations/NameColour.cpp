@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,8 +24,22 @@ CNameColour Magnitude(const CNameColour& colour)
 CNameColourPicker::CNameColourPicker(RandomSource random) : m_Random(std::move(random))
 {
     if (!m_Random) {
-        auto pool = std::make_shared<CryptoPP::AutoSeededRandomPool>();
-        m_Random = [pool] { return pool->GenerateWord32(); };
+        // The pool fills a block at a time: a dead end costs thousands of draws.
+        struct CBlock
+        {
+            CryptoPP::AutoSeededRandomPool m_Pool;
+            std::vector<std::uint32_t> m_Words = std::vector<std::uint32_t>(1024);
+            std::size_t m_Next = 1024;
+        };
+        auto block = std::make_shared<CBlock>();
+        m_Random = [block] {
+            if (block->m_Next == block->m_Words.size()) {
+                block->m_Pool.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(block->m_Words.data()),
+                                            block->m_Words.size() * sizeof(std::uint32_t));
+                block->m_Next = 0;
+            }
+            return block->m_Words[block->m_Next++];
+        };
     }
 }
 
