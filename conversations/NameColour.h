@@ -5,7 +5,7 @@
 // A candidate is drawn around the background (components 96 + up to +-2 x 111 away, modulo
 // 255, taken without sign) and rejected when its sum or any of its components lies too close to the background's,
 // or its sum too close to the previous colour's. Some backgrounds leave no candidate that passes
-// every test after some colours (on (0, 221, 221), after one whose components sum to 48-65), so
+// every test (on (0, 221, 221) none is far from both the background and an earlier colour), so
 // the draws are bounded: after MaxDraws the previous-colour test is dropped, after as many again
 // a fixed colour that contrasts with the background is taken. Plain C++; each picker belongs to
 // one window.

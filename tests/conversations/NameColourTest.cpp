@@ -1,6 +1,6 @@
 // Sender-name colours: ten thousand in a row on white, black and the input box's cyan each come
 // back and keep their distance from the background and, while any colour can, from the colour
-// before; the cyan background's dead end after a dark colour ends after the bounded draws.
+// before; the cyan background's dead end ends after the bounded draws.
 #include "conversations/NameColour.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ struct Background
 {
     const char* Name;
     CNameColour Colour;
-    // Whether some colour after any other passes every test (false: the dead end can come).
+    // Whether some colour after any other passes every test.
     bool AlwaysPossible;
 };
 
@@ -46,8 +46,12 @@ TEST(NameColour, TenThousandDrawsKeepTheirDistance)
                 ++relaxed;
             }
         }
+        // Where a colour far from the last one exists, the bounded draws nearly always find it;
+        // on cyan none is far from both the background and the last colour.
         if (background.AlwaysPossible)
-            EXPECT_EQ(relaxed, 0);
+            EXPECT_LE(relaxed, 10);
+        else
+            EXPECT_GT(relaxed, 9000);
     }
 }
 

@@ -3,6 +3,7 @@
 // "name password id" per line.
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
+#include "support/TestServerOffline.h"
 
 #include <atomic>
 #include <chrono>
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
     server.SetGreeting(greeting);
     // Contact lists, presence and directory entries live as long as the server runs.
     TestSupport::CTestContactService contacts(server);
+    // Messages relayed for users who are not logged in wait for their next login.
+    TestSupport::CTestOfflineStore offline(server);
     if (!server.Start(port, address)) {
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;
