@@ -149,17 +149,20 @@ TEST_F(ChatSingleWindowTest, EveryRefusedMessageStaysInTheInputBox)
         std::string Text;
         bool SystemContact;
         bool Detached;
+        int Buzzes; // sent just before
         int PasswordRule; // -1: the account's default
         int Answer;       // of the password question
         const char* Status;
     } kCases[] = {
-        {"no direct connection, 901 characters", tooLong, false, false, -1, wxID_YES,
+        {"a second buzz at once", "BUZZ!", false, false, 1, -1, wxID_YES, "Buzz flood control engaged"},
+        {"no direct connection, 901 characters", tooLong, false, false, 0, -1, wxID_YES,
          "Direct connect required to send messages > 900 characters"},
-        {"the system contact", "hello", true, false, -1, wxID_YES, "You cannot message *Talvera*"},
-        {"detached, and no way to the contact", "hello", true, true, -1, wxID_YES,
+        {"the system contact", "hello", true, false, 0, -1, wxID_YES, "You cannot message *Talvera*"},
+        {"detached, and no way to the contact", "hello", true, true, 0, -1, wxID_YES,
          "Direct connect and offline messaging not possible, reattach"},
-        {"the password, never sent", "my pw is here", false, false, 0, wxID_YES, "Outgoing message has been blocked"},
-        {"the password, refused when asked", "my pw is here", false, false, 1, wxID_NO,
+        {"the password, never sent", "my pw is here", false, false, 0, 0, wxID_YES,
+         "Outgoing message has been blocked"},
+        {"the password, refused when asked", "my pw is here", false, false, 0, 1, wxID_NO,
          "Outgoing message has been blocked"},
     };
     const ContactPtr system = List().FindContact(5);
@@ -175,6 +178,8 @@ TEST_F(ChatSingleWindowTest, EveryRefusedMessageStaysInTheInputBox)
             return c.Answer;
         };
         CChatSingleDlg* window = Open(c.SystemContact ? system : m_Bob);
+        for (int buzz = 0; buzz < c.Buzzes; ++buzz)
+            Command(window, ID_CONV_BUZZ);
         m_Sent.clear();
         Type(window, wxString::FromUTF8(c.Text));
         ClickSend(window);
@@ -182,7 +187,7 @@ TEST_F(ChatSingleWindowTest, EveryRefusedMessageStaysInTheInputBox)
         EXPECT_EQ(Status(window).utf8_string(), c.Status);
         EXPECT_EQ(CountMessages(), 0);
         EXPECT_EQ(asked, c.PasswordRule == 1 ? 1 : 0);
-        EXPECT_EQ(window->GetModel().GetSentCount(), 0);
+        EXPECT_EQ(window->GetModel().GetSentCount(), c.Buzzes);
         DestroyNow(window);
         PasswordSendAsker() = nullptr;
     }
