@@ -7,6 +7,7 @@
 #include "conversations/ChatStatusBarHelpDlg.h"
 #include "core/ChatTextCtrl.h"
 #include "session/ClientCore.h"
+#include "tests/tools/ScreenshotAccount.h"
 #include "tests/tools/WindowPicture.h"
 
 #include <ctime>
@@ -21,11 +22,7 @@ protected:
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
-        CClientCoreEnvironment environment;
-        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
-        m_Account = std::make_unique<CClientCore>("alice", "secret", true, false, "login.invalid", 0, true, 10, 120,
-                                                  environment);
-        m_Account->SetUserId(7);
+        m_Account = MakeScreenshotAccount("alice", "secret", 7);
         CClientCore& account = *m_Account;
         if (kind == "symbols") {
             auto* dialog = new CChatStatusBarHelpDlg(nullptr, account);
