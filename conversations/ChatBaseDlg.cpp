@@ -1,9 +1,8 @@
 #include "conversations/ChatBaseDlg.h"
 
 #include "contacts/ContactWindowServices.h"
-#include "conversations/ChatStatusBar.h"
 #include "conversations/ChatPasswordDlg.h"
-#include "conversations/ConversationLog.h"
+#include "conversations/ChatStatusBar.h"
 #include "conversations/LogReader.h"
 #include "core/BuiltinImages.h"
 #include "core/ChatTextCtrl.h"
@@ -12,8 +11,8 @@
 #include "session/ClientCore.h"
 
 #include <wx/colour.h>
-#include <wx/log.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>

@@ -6,9 +6,7 @@
 #include "conversations/ConversationEvents.h"
 #include "conversations/ConversationFacade.h"
 #include "conversations/ConversationLog.h"
-#include "core/BuiltinImages.h"
 #include "core/ChatTextCtrl.h"
-#include "core/TextConversions.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "layouts/ConversationLayouts.h"
@@ -21,9 +19,7 @@
 #include <wx/button.h>
 #include <wx/dnd.h>
 #include <wx/ffile.h>
-#include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/mstream.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -465,13 +461,9 @@ void CChatSingleDlg::Apply(CConversationEffects effects, ELogDirection direction
 void CChatSingleDlg::ApplyIconOffer(const CIconOffer& offer)
 {
     const std::vector<std::uint8_t>& png = offer.m_Png;
-    wxImage image;
-    {
-        wxLogNull quiet;
-        wxMemoryInputStream stream(png.data(), png.size());
-        if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG))
-            return;
-    }
+    const wxImage image = DecodePicture(png);
+    if (!image.IsOk())
+        return;
     EIconAnswer answer = offer.m_Decision == EIconDecision::Decline ? EIconAnswer::Decline : EIconAnswer::Accept;
     if (offer.m_Decision == EIconDecision::Ask) {
         const auto& ask = GetConversationWindowServices().m_AskContactIcon;

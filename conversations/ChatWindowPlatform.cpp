@@ -39,7 +39,11 @@ private:
 
 wxImage DecodeContactPicture(const CContact& contact)
 {
-    const std::vector<std::uint8_t> bytes = contact.GetIcon();
+    return DecodePicture(contact.GetIcon());
+}
+
+wxImage DecodePicture(const std::vector<std::uint8_t>& bytes)
+{
     if (bytes.empty())
         return wxImage();
     // The bytes came from a peer: a broken picture must not raise an error box.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CClientCore;
 class CXmlMessage;
@@ -68,3 +69,5 @@ void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* ow
 
 // The contact's own picture; an invalid image when it has none or it does not decode.
 wxImage DecodeContactPicture(const CContact& contact);
+// Encoded picture bytes (PNG, JPEG, ...); an invalid image when they do not decode.
+wxImage DecodePicture(const std::vector<std::uint8_t>& bytes);
