@@ -40,8 +40,6 @@ struct OfflineSendResult;
 class CChatBaseDlg : public CFlashingFrame, public IWhiteboardOwner
 {
 public:
-    static constexpr int ID_TIMER_CONV_1 = 7201;
-    static constexpr int ID_TIMER_CONV_2 = 7202;
     static constexpr int TypingTimerMs = 800;
     static constexpr int LeaveTimerMs = 800;
     // The Actions menu's fixed items (separators included) before the "Add %s" items.
@@ -86,8 +84,6 @@ public:
     int GetRecentLength() const { return m_RecentLength; }
     // An exchange with the server (adding a contact, fetching information) runs.
     bool IsContactRequestRunning() const;
-    const CNameColourPicker& GetNameColours() const { return m_NameColours; }
-    const std::string& GetAddName() const { return m_AddName; }
 
     // ---- input and menus ----
     void ResetInputStyle();

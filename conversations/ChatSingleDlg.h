@@ -97,8 +97,8 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CChatSingleDlg);
 };
 
-// Finds or makes the contact's window (Part of the facade's contract: `isNew` tells a window
-// made now; nothing is queued to it). Null without a contact.
+// Finds or makes the contact's window as the facade's m_Open does: `isNew` tells a window made
+// now, and nothing is queued to it. Null without a contact.
 CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const ContactPtr& contact, bool show,
                                                bool userOpened, wxWindow* owner, bool& isNew);
 // The same for callers outside the facade (the "@name" switch): a new window also gets its

@@ -1,9 +1,10 @@
 // What an incoming element does around the single conversation window: pop-up notices and their
-// rules, "BUZZ!", the whiteboard reached through the conversation windows' services, and a
-// contact icon that the user is asked about.
+// rules, "BUZZ!", the whiteboard reached through the conversation windows' services, a contact
+// icon that the user is asked about, and a click on a link in the display.
 #include "ChatWindowFixture.h"
 
 #include "core/TextConversions.h"
+#include "support/FakeLauncher.h"
 
 #include <wx/textctrl.h>
 
@@ -199,6 +200,57 @@ TEST_F(ChatAlertsTest, AnIconTheUserIsAskedAboutFollowsTheAnswer)
     EXPECT_EQ(m_Bob->GetIconTimestamp(), 6001);
     EXPECT_EQ(m_Account->GetPreferences().m_BuddyIcons.GetOnList(), 2);
     EXPECT_FALSE(window->FindWindow(ID_CHAT_ICON_PANE));
+}
+
+// URLs a peer wrote open only in the allowed forms, and a right click offers the URL menu.
+class CUrlRecorder : public CAccountUrlHistory
+{
+public:
+    void Load(wxConfigBase&) override {}
+    int AddUrls(const std::string& text, const std::string& sender) override
+    {
+        m_Added.push_back(text + " / " + sender);
+        return 1;
+    }
+    void Save() override {}
+    std::vector<std::string> m_Added;
+};
+
+TEST_F(ChatAlertsTest, ALeftClickOnALinkOpensItAndARightClickOffersItsMenu)
+{
+    CFakeLauncher launcher;
+    CFakeLauncher::CScope scope(launcher);
+    auto history = std::make_unique<CUrlRecorder>();
+    CUrlRecorder* urls = history.get();
+    m_Account->SetUrlHistory(std::move(history));
+    m_Account->GetPreferences().m_Logging.m_URLHistory = true;
+    m_Account->GetPreferences().m_Logging.m_ChatLocation = wxString::FromUTF8(m_Folder.Path().string());
+    std::vector<wxString> menus;
+    CChatTextCtrl::MenuPopup() = [&](wxWindow&, wxMenu&, const wxPoint&) { menus.push_back("menu"); };
+
+    CChatSingleDlg* window = Open(m_Bob);
+    Deliver(window, Message("see http://talvera.example/a and file:///etc/passwd", 1), kBob);
+    CChatTextCtrl* display = window->GetDisplay();
+    const auto click = [&](const wxString& url, wxEventType kind) {
+        const long start = display->GetValue().Find(url);
+        ASSERT_NE(start, wxNOT_FOUND);
+        wxMouseEvent mouse(kind);
+        wxTextUrlEvent event(display->GetId(), mouse, start, start + static_cast<long>(url.length()));
+        event.SetEventObject(display);
+        display->GetEventHandler()->ProcessEvent(event);
+    };
+    click("http://talvera.example/a", wxEVT_LEFT_DOWN);
+    click("file:///etc/passwd", wxEVT_LEFT_DOWN);
+    click("http://talvera.example/a", wxEVT_RIGHT_DOWN);
+    EXPECT_EQ(launcher.m_OpenedUrls, std::vector<wxString>{"http://talvera.example/a"});
+    EXPECT_EQ(menus.size(), 1u);
+    EXPECT_EQ(display->GetMenuURL(), "http://talvera.example/a");
+    // Clicked links go into the URL history under the contact's name (the message's own went
+    // there when it arrived).
+    ASSERT_GE(urls->m_Added.size(), 2u);
+    EXPECT_EQ(urls->m_Added.back(), "file:///etc/passwd / Bobby");
+    CChatTextCtrl::MenuPopup() = nullptr;
+    m_Account->SetUrlHistory(nullptr);
 }
 
 } // namespace
