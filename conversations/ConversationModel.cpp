@@ -559,7 +559,8 @@ int SendWindowNotice(const std::vector<CConversationModel*>& conversations, CCon
 
 std::string FormatOfflineResult(std::int32_t result, const std::string& number, const std::string& alias)
 {
-    const std::string subject = number == "0" ? "Mass message" : "Message";
+    // A mass message goes out with an empty "Number"; "0" marks one as well.
+    const std::string subject = number.empty() || number == "0" ? "Mass message" : "Message";
     if (result == 0)
         return subject + " FAILED; could not send as offline message";
     if (result == -1 || result == -2)

@@ -340,8 +340,8 @@ int SendWindowNotice(const std::vector<CConversationModel*>& conversations, CCon
                      const std::string& value);
 
 // The line that reports a message relayed through the server (result 0: it failed; -1, -2:
-// stored as an offline message; other: sent through the server). A "Number" of "0" marks a mass
-// message.
+// stored as an offline message; other: sent through the server). An empty "Number", or "0", marks
+// a mass message.
 std::string FormatOfflineResult(std::int32_t result, const std::string& number, const std::string& alias);
 // The presence line of a contact whose presence just changed.
 std::string FormatPresenceLine(const CContact& contact);

@@ -1,6 +1,7 @@
 #include "conversations/ConversationSeams.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "conversations/ChatSingleDlg.h"
 #include "conversations/ConversationFacade.h"
 #include "core/NotifyPopup.h"
 #include "core/XmlDocument.h"
@@ -43,6 +44,7 @@ std::function<void(CClientCore&, std::int32_t)> RouteTo(wxEventType type)
 
 void InstallConversations()
 {
+    InstallSingleConversations();
     GetDispatchHandlers().m_RouteConversation = [](CClientCore& account, std::unique_ptr<CXmlDocument> message,
                                                    wxEvtHandler* statusWindow) {
         RouteMessageByBuddyID(account, std::move(message), dynamic_cast<wxWindow*>(statusWindow));

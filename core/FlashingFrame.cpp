@@ -6,6 +6,8 @@
 
 #include <wx/timer.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 namespace {
@@ -96,15 +98,17 @@ void CFlashingFrame::OnFlashTimer(wxTimerEvent&)
 
 void CFlashingFrame::OnActivate(wxActivateEvent& event)
 {
-    if (event.GetActive())
+    if (event.GetActive()) {
+        SetUrgencyHint(false);
         Apply(m_Sequence.Activate());
+    }
     m_Active = event.GetActive();
     event.Skip();
 }
 
 void CFlashingFrame::Apply(const CFlashSteps& steps)
 {
-    // The desktop clears the urgency of an entry when its window is activated, so
+    // The urgency of the taskbar entry goes when the window is activated (OnActivate), so
     // m_ResetTaskbar needs no call of its own here.
     if (steps.m_StopTimer && m_Timer)
         m_Timer->Stop();
@@ -120,7 +124,22 @@ void CFlashingFrame::Apply(const CFlashSteps& steps)
 
 void CFlashingFrame::RequestAttention()
 {
-    RequestUserAttention(wxUSER_ATTENTION_INFO);
+    // Not wx's RequestUserAttention: on GTK it leaves a source behind that fires on the destroyed
+    // window when the frame goes within seconds of a flash (a conversation closed at once).
+    SetUrgencyHint(true);
+}
+
+void CFlashingFrame::SetUrgencyHint(bool urgent)
+{
+    GtkWidget* widget = GetHandle();
+    if (widget && GTK_IS_WINDOW(widget))
+        gtk_window_set_urgency_hint(GTK_WINDOW(widget), urgent && !IsForeground());
+}
+
+bool CFlashingFrame::HasUrgencyHint() const
+{
+    GtkWidget* widget = GetHandle();
+    return widget && GTK_IS_WINDOW(widget) && gtk_window_get_urgency_hint(GTK_WINDOW(widget));
 }
 
 bool CFlashingFrame::PlayAlertSound(int alertEvent)

@@ -62,6 +62,8 @@ public:
     // One timer tick.
     void OnFlashTick();
     bool IsFlashing() const { return m_Sequence.IsRunning(); }
+    // The taskbar entry asks for attention (until the window is activated).
+    bool HasUrgencyHint() const;
     int GetFlashesLeft() const { return m_Sequence.GetFlashesLeft(); }
 
 protected:
@@ -72,6 +74,7 @@ private:
     void OnFlashTimer(wxTimerEvent& event);
     void OnActivate(wxActivateEvent& event);
     void Apply(const CFlashSteps& steps);
+    void SetUrgencyHint(bool urgent);
 
     std::unique_ptr<CFlashTimer> m_Timer;
     CFlashSequence m_Sequence;

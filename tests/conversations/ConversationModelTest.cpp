@@ -918,7 +918,8 @@ TEST(ConversationTexts, OfflineResults)
         {-1, "3", "Message sent as offline message for Bobby"},
         {-2, "0", "Mass message sent as offline message for Bobby"},
         {1, "3", "Message sent through server to Bobby"},
-        {7, "", "Message sent through server to Bobby"},
+        {7, "", "Mass message sent through server to Bobby"},
+        {0, "", "Mass message FAILED; could not send as offline message"},
     };
     for (const Case& testCase : kCases) {
         SCOPED_TRACE(testCase.Text);

@@ -78,12 +78,19 @@ public:
     }
 
     int m_Attention = 0;
+    // Also asks the desktop, as the program does.
+    bool m_RealAttention = false;
     int m_TimerStarts = 0;
     bool m_InFront = false;
     CManualTimer* m_Timer = nullptr;
 
 protected:
-    void RequestAttention() override { ++m_Attention; }
+    void RequestAttention() override
+    {
+        ++m_Attention;
+        if (m_RealAttention)
+            CFlashingFrame::RequestAttention();
+    }
 };
 
 class FlashingFrameTest : public ::testing::Test
@@ -134,6 +141,19 @@ TEST_F(FlashingFrameTest, PlainRequestFlashesFiveTimesAndKeepsTheFlashIcon)
     EXPECT_TRUE(m_Frame->ShowsFlashIcons());
     m_Frame->Activate(true);
     EXPECT_FALSE(m_Frame->ShowsFlashIcons());
+}
+
+TEST_F(FlashingFrameTest, TheTaskbarEntryAsksForAttentionUntilTheWindowIsActivated)
+{
+    m_Frame->m_RealAttention = true;
+    m_Frame->Show();
+    EXPECT_FALSE(m_Frame->HasUrgencyHint());
+    m_Frame->StartFlashing(-1);
+    EXPECT_TRUE(m_Frame->HasUrgencyHint());
+    m_Frame->TickToEnd();
+    EXPECT_TRUE(m_Frame->HasUrgencyHint());
+    m_Frame->Activate(true);
+    EXPECT_FALSE(m_Frame->HasUrgencyHint());
 }
 
 TEST_F(FlashingFrameTest, EventFlashCountComesFromTheAlertSettings)

@@ -259,6 +259,15 @@ void CTestServer::SetExchangeFactory(TestExchangeFactory factory)
     m_ExchangeFactory = std::move(factory);
 }
 
+void CTestServer::SetCodeExchangeFactory(int32_t code, TestExchangeFactory factory)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (factory)
+        m_CodeExchangeFactories[code] = std::move(factory);
+    else
+        m_CodeExchangeFactories.erase(code);
+}
+
 void CTestServer::SetLoginHook(TestLoginHook hook)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -560,7 +569,8 @@ void CTestServer::OnHeader(Connection& connection)
     auto script = m_Scripts.find(header.Code);
     if (script == m_Scripts.end()) {
         // The factory runs without the lock: an exchange may look users up.
-        TestExchangeFactory factory = m_ExchangeFactory;
+        const auto own = m_CodeExchangeFactories.find(header.Code);
+        TestExchangeFactory factory = own != m_CodeExchangeFactories.end() ? own->second : m_ExchangeFactory;
         lock.unlock();
         connection.Exchange = factory ? factory(header) : nullptr;
         if (!connection.Exchange) {

@@ -175,6 +175,8 @@ public:
     void QueueHeartbeat(const HeartbeatStep& step);
     // Codes without a script go to exchanges made by the factory (none: the connection closes).
     void SetExchangeFactory(TestExchangeFactory factory);
+    // One code's own factory, before the general one (null: the general one again).
+    void SetCodeExchangeFactory(int32_t code, TestExchangeFactory factory);
     void SetLoginHook(TestLoginHook hook);
     std::vector<TestUser> GetUsers() const;
     // Called on the server thread with every request header as it arrives, before the server
@@ -223,6 +225,7 @@ private:
     std::deque<HeartbeatStep> m_Heartbeats;
     std::function<void(const ReceivedHeader&)> m_HeaderObserver;
     TestExchangeFactory m_ExchangeFactory;
+    std::map<int32_t, TestExchangeFactory> m_CodeExchangeFactories;
     TestLoginHook m_LoginHook;
     int m_ObserverCalls = 0; // calls of m_HeaderObserver under way (outside the lock)
     std::condition_variable m_ObserverIdle;

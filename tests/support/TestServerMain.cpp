@@ -4,6 +4,7 @@
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
 #include "support/TestServerPush.h"
+#include "support/TestServerOffline.h"
 
 #include <atomic>
 #include <chrono>
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     server.SetLoginReply(reply);
     for (const TestSupport::TestUser& user : server.GetUsers())
         push.AllowSession(user.UserId, reply.SessionValue);
+    // Messages relayed for users who are not logged in wait for their next login.
+    TestSupport::CTestOfflineStore offline(server);
     if (!server.Start(port, address)) {
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;

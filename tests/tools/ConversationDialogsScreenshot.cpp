@@ -5,6 +5,7 @@
 #include "conversations/NewMacroDlg.h"
 #include "layouts/ConversationLayouts.h"
 #include "session/ClientCore.h"
+#include "tests/tools/ScreenshotAccount.h"
 #include "tests/tools/WindowPicture.h"
 
 #include <wx/textctrl.h>
@@ -20,11 +21,7 @@ protected:
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
-        CClientCoreEnvironment environment;
-        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
-        m_Account = std::make_unique<CClientCore>("alice", "secret", true, false, "login.invalid", 0, true, 10, 120,
-                                                  environment);
-        m_Account->SetUserId(7);
+        m_Account = MakeScreenshotAccount("alice", "secret", 7);
         CClientCore* account = m_Account.get();
         CNewMacroDlg::AccountLookup() = [account](std::int32_t) { return account; };
         if (kind == "newmacro") {

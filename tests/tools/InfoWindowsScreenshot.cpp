@@ -4,6 +4,7 @@
 #include "session/DetachedModeInfoDlg.h"
 #include "session/DialUpDlg.h"
 #include "session/DirectConnectionInfoFrame.h"
+#include "tests/tools/ScreenshotAccount.h"
 #include "tests/tools/WindowPicture.h"
 
 #include <memory>
@@ -17,11 +18,7 @@ protected:
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
-        CClientCoreEnvironment environment;
-        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
-        m_Account = std::make_unique<CClientCore>("alice", "", true, false, "login.invalid", 0, true, 10, 120,
-                                                  environment);
-        m_Account->SetUserId(7);
+        m_Account = MakeScreenshotAccount("alice", "", 7);
         CClientCore* account = m_Account.get();
         CDetachedModeInfoDlg::AccountLookup() = [account](std::int32_t) { return account; };
         CDirectConnectionInfoFrame::AccountLookup() = [account](std::int32_t) { return account; };

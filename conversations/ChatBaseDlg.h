@@ -1,0 +1,195 @@
+#pragma once
+// CChatBaseDlg: what every conversation window shares (single, grouped and conference windows).
+// It is an attention-flashing frame of one account with a client panel, the conversation status
+// bar, a tool bar and the Edit menu; it writes message and notice lines into conversation
+// displays, hands out sender-name colours, raises the alerts of incoming messages and "BUZZ!",
+// runs the "looking elsewhere" notices, carries the commands that every conversation window
+// offers, adds unknown senders to the contact list (request 1090) or fetches a stranger's
+// information (request 1120), saves a conversation and shows the contact icon.
+//
+// The protocol of a conversation is CConversationModel; a window keeps no copy of it. The
+// subclasses say what differs: how a status notice goes, whether the window is one-to-one, who
+// the current contact is. Windows of other folders are reached through CContactWindowServices
+// and CConversationWindowServices; timers, clock and boxes through CChatWindowPlatform.
+//
+// The window holds the account's CClientCore and is destroyed with the account's windows at
+// log-off, never later. Main thread only.
+#include "contacts/AddContactExchange.h"
+#include "contacts/ContactInfoExchange.h"
+#include "conversations/ChatWindowPlatform.h"
+#include "conversations/ConversationModel.h"
+#include "conversations/ConversationWindowServices.h"
+#include "conversations/NameColour.h"
+#include "core/FlashingFrame.h"
+
+#include <wx/weakref.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CChatStatusBar;
+class CChatTextCtrl;
+class CClientCore;
+class wxMenuBar;
+class wxPanel;
+class wxTextCtrl;
+class wxTextUrlEvent;
+struct OfflineSendResult;
+
+class CChatBaseDlg : public CFlashingFrame, public IWhiteboardOwner
+{
+public:
+    static constexpr int TypingTimerMs = 800;
+    static constexpr int LeaveTimerMs = 800;
+    // The Actions menu's fixed items (separators included) before the "Add %s" items.
+    static constexpr int ActionsFixedItems = 15;
+
+    CChatBaseDlg();
+    // windowName: "_AllChats" (grouped), "_ChatRooms" (conferences), the contact's username
+    // (single windows); owner: the account's main window.
+    CChatBaseDlg(CClientCore& client, const wxString& windowName, wxWindow* owner);
+    ~CChatBaseDlg() override;
+    bool Create(CClientCore& client, const wxString& windowName, wxWindow* owner);
+
+    wxIconBundle GetFlashIcons() const override;
+    wxIconBundle GetNormalIcons() const override;
+    bool Show(bool show = true) override;
+
+    // ---- what the subclasses supply ----
+    // IWhiteboardOwner::SendWrapped: a whiteboard command for the window's peers.
+    virtual bool IsPrivate() const = 0;
+    // Hands dropped files to the file sender for the current contact; false without one.
+    virtual bool SendDroppedFiles(const std::vector<std::string>& files);
+    virtual bool IsUrlHistoryEnabled(bool incoming) const;
+    virtual void OnUrl(wxTextUrlEvent& event);
+    // The left button was released over the display.
+    virtual void CopySelection(wxMouseEvent& event) = 0;
+    virtual ContactPtr GetCurrentContact() const = 0;
+    virtual void SendConvStat(const std::string& value) = 0;
+    virtual void AlertBuzz(const ContactPtr& contact);
+    virtual void PlaySentSound();
+    virtual void PlayReceivedSound();
+    // The display of the current conversation (null: none).
+    virtual CChatTextCtrl* GetCurrentDisplay() const = 0;
+
+    CClientCore& GetClient() const { return *m_Client; }
+    wxWindow* GetOwner() const { return m_Owner; }
+    wxPanel* GetPanel() const { return m_Panel; }
+    CChatStatusBar* GetChatStatusBar() const { return m_StatusBar; }
+    CChatTextCtrl* GetInputCtrl() const { return m_Input; }
+    const std::vector<std::string>& GetUnknownSenders() const { return m_UnknownSenders; }
+    bool AreMacrosDisabled() const { return m_MacrosDisabled; }
+    bool HasBeenShown() const { return m_HasBeenShown; }
+    int GetRecentLength() const { return m_RecentLength; }
+    // An exchange with the server (adding a contact, fetching information) runs.
+    bool IsContactRequestRunning() const;
+
+    // ---- input and menus ----
+    void ResetInputStyle();
+    void UpdateMenus(wxMenuBar* menuBar);
+    void RebuildToolbar();
+    void InsertMassMessageItem();
+    void InsertEditMenu(wxMenuBar* menuBar);
+    bool ConfirmPasswordSend(const std::string& text);
+    wxTextCtrl* GetFocusedTextCtrl() const;
+    void CopySelectionToClipboard(wxTextCtrl& control);
+    void AutoCopySelection(wxTextCtrl& control);
+
+    // ---- lines ----
+    // A model's line, in the styles of its kind; nameColour: conferences' sender colour.
+    wxString AppendMessageLine(CChatTextCtrl& display, const CConversationLine& line,
+                               const wxColour& nameColour = wxNullColour);
+    void AddNotice(CChatTextCtrl& display, const wxString& text, bool flash);
+    void LoadRecentConversation(CChatTextCtrl& display, const std::string& path);
+    wxColour NextNameColour();
+
+    // ---- alerts ----
+    void ShowMessagePopup(const wxString& text, const ContactPtr& contact, bool newConversation, bool force);
+
+    // ---- contacts, logs, files ----
+    void AddContactByName(const std::string& username);
+    void RememberUnknownSender(const std::string& username);
+    void EnableContactMenu(bool enable);
+    // Request 1120 for a participant who is not on the contact list; false when it cannot start.
+    bool RequestContactInformation(const std::string& username);
+    wxString FormatOfflineResult(const OfflineSendResult& result) const;
+    void SaveConversation(CChatTextCtrl& display, const ContactPtr& contact);
+    void HandleUrlMouse(CChatTextCtrl& display, wxTextUrlEvent& event);
+    void SetContactIcon(const wxImage& image);
+    void OnClearContactIcon(wxCommandEvent& event);
+    // The control in the icon pane (null without pane or icon).
+    wxWindow* GetContactIconControl() const { return m_IconControl; }
+
+    // ---- typing notices ----
+    // When "typ" went out: "styp", and the typing timer stops.
+    void StopTypingNotice();
+
+protected:
+    // The typing notices go out above this many characters (the grouped window: 1).
+    void SetTypingThreshold(std::size_t characters) { m_Typing = CTypingNotices(characters); }
+    // Chat input box of the window (the subclass creates it).
+    void SetInputCtrl(CChatTextCtrl* input) { m_Input = input; }
+    void FocusInput();
+    // Removes the icon pane (the contact-icon preference or the administrator turned icons off).
+    void RemoveIconPane();
+    wxWindow* GetIconPane() const;
+    // The typing timer ticked (the subclass's rule).
+    virtual void OnTypingTimer() {}
+
+    CClientCore* m_Client = nullptr;
+    wxWeakRef<wxWindow> m_Owner;
+    wxPanel* m_Panel = nullptr;
+    CChatStatusBar* m_StatusBar = nullptr;
+    CChatTextCtrl* m_Input = nullptr;
+    std::unique_ptr<CConversationTimer> m_TypingTimer;
+    std::unique_ptr<CConversationTimer> m_LeaveTimer;
+    CTypingNotices m_Typing{0};
+    std::vector<std::string> m_UnknownSenders;
+    std::string m_AddName;
+    std::string m_AddGroupName;
+    std::int32_t m_AddGroupIndex = 0;
+    std::vector<std::string> m_ConferenceNames;
+    CNameColourPicker m_NameColours;
+    int m_RecentLength = 0;
+    bool m_CloseShortcutFlag = false;
+    bool m_MacrosDisabled = false;
+    bool m_HasBeenShown = false;
+
+private:
+    void BindCommands();
+    void OnActivate(wxActivateEvent& event);
+    void OnLeaveTimer();
+    void OnAddResult(const CAddContactExchange::CResult& result);
+    void OnInfoResult(const CContactInfoExchange::CResult& result);
+    // Shows a pop-up without taking the focus, then gives this program's foreground window and
+    // focus back as they were.
+    void ShowPopupKeepingForeground(const ContactPtr& contact, int alert, const wxString& title,
+                                    const wxString& text);
+    bool RefuseWhileDetached();
+
+    // Commands.
+    void OnEditCommand(wxCommandEvent& event);
+    void OnContactCommand(wxCommandEvent& event);
+    void OnAccountCommand(wxCommandEvent& event);
+    void OnShowStatusBar(wxCommandEvent& event);
+    void OnShowToolbar(wxCommandEvent& event);
+    void OnVoiceTool(wxCommandEvent& event);
+    void OnInviteToConference(wxCommandEvent& event);
+    void OnAddTool(wxCommandEvent& event);
+    void OnAddNamed(wxCommandEvent& event);
+    void OnAddUnknownSender(wxCommandEvent& event);
+    void OnExplainSymbols(wxCommandEvent& event);
+
+    void UpdateEditMenu(wxMenuBar* menuBar);
+    void UpdateContactItems(wxMenuBar* menuBar);
+    void UpdateUnknownSenderItems(wxMenuBar* menuBar);
+    void UpdateConferenceItems(wxMenuBar* menuBar);
+    void EnableItemOrTool(wxMenuBar* menuBar, int id, bool enable);
+
+    std::unique_ptr<CAddContactExchange> m_AddExchange;
+    std::unique_ptr<CContactInfoExchange> m_InfoExchange;
+    wxWindow* m_IconControl = nullptr;
+
+    wxDECLARE_ABSTRACT_CLASS(CChatBaseDlg);
+};

@@ -1,0 +1,751 @@
+#include "conversations/ChatSingleDlg.h"
+
+#include "conversations/ChatInputRules.h"
+#include "conversations/ChatStatusBar.h"
+#include "conversations/ConversationBinding.h"
+#include "conversations/ConversationEvents.h"
+#include "conversations/ConversationFacade.h"
+#include "conversations/ConversationLog.h"
+#include "core/ChatTextCtrl.h"
+#include "core/XmlDocument.h"
+#include "core/XmlMessage.h"
+#include "layouts/ConversationLayouts.h"
+#include "peer/DirectConnection.h"
+#include "peer/DirectConnectionServices.h"
+#include "session/ClientCore.h"
+#include "session/MacroVariables.h"
+#include "session/ServerSession.h"
+
+#include <wx/button.h>
+#include <wx/dnd.h>
+#include <wx/ffile.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/toolbar.h>
+
+#include <unordered_map>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CChatSingleDlg, CChatBaseDlg);
+
+namespace {
+
+constexpr int kSplitterMinimumPane = 73;
+constexpr int kSplitterMinimumPaneWithoutIcon = 28;
+constexpr std::size_t kRegistryBuckets = 100;
+
+using CContactWindows = std::unordered_map<std::int32_t, CChatSingleDlg*>;
+
+std::unordered_map<std::int32_t, CContactWindows>& Registry()
+{
+    static std::unordered_map<std::int32_t, CContactWindows> registry(kRegistryBuckets);
+    return registry;
+}
+
+// Files dropped on the window go to the contact.
+class CChatDropTarget : public wxFileDropTarget
+{
+public:
+    explicit CChatDropTarget(CChatBaseDlg& window) : m_Window(window) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
+    {
+        std::vector<std::string> files;
+        for (const wxString& name : names)
+            files.push_back(name.utf8_string());
+        return m_Window.SendDroppedFiles(files);
+    }
+
+private:
+    CChatBaseDlg& m_Window;
+};
+
+std::size_t CharactersOf(const wxString& text)
+{
+    return CountCharacters(text.utf8_string());
+}
+
+} // namespace
+
+CChatSingleDlg::CChatSingleDlg() = default;
+
+CChatSingleDlg::CChatSingleDlg(CClientCore& client, const ContactPtr& contact, bool userOpened, wxWindow* owner)
+    : m_Contact(contact)
+{
+    Create(client, wxString::FromUTF8(contact->GetUsername()), owner);
+    CConversationEnvironment environment = MakeConversationEnvironment(client, contact, [this] {
+        return AreMacrosDisabled();
+    });
+    environment.m_Now = [] { return ChatNow(); };
+    CClientCore* account = &client;
+    environment.m_Send = [account, contact](std::unique_ptr<CXmlMessage> message, bool queue) {
+        SendChatMessage(*account, contact, std::move(message), queue);
+    };
+    m_Model = std::make_unique<CConversationModel>(contact, CConversationVariant::Single(), std::move(environment));
+    BuildMenus();
+    BuildControls(userOpened);
+}
+
+CChatSingleDlg::~CChatSingleDlg()
+{
+    if (!m_Model)
+        return;
+    if (wxTopLevelWindow* whiteboard = m_WhiteboardWindow.get())
+        whiteboard->Destroy();
+    m_Whiteboard = nullptr;
+    m_Model->SendStatusNotice(ConvStat::Close);
+    SavePosition();
+    Unregister();
+}
+
+bool CChatSingleDlg::Destroy()
+{
+    // A window on its way out takes no more messages: the next one opens a new window.
+    Unregister();
+    return CChatBaseDlg::Destroy();
+}
+
+void CChatSingleDlg::Unregister()
+{
+    if (!m_Client || !m_Contact)
+        return;
+    auto account = Registry().find(m_Client->GetUserId());
+    if (account == Registry().end())
+        return;
+    auto window = account->second.find(m_Contact->GetUserId());
+    if (window != account->second.end() && window->second == this)
+        account->second.erase(window);
+    if (account->second.empty())
+        Registry().erase(account);
+}
+
+// ---- construction ----
+
+void CChatSingleDlg::BuildMenus()
+{
+    wxMenuBar* bar = ChatSingleMenuBar();
+    InsertEditMenu(bar);
+    SetMenuBar(bar);
+    InsertMassMessageItem();
+    bar->Check(ID_CONV_SHOW_STATUS_BAR, m_Client->GetPreferences().m_Chat.IsShowStatusBar());
+}
+
+void CChatSingleDlg::BuildControls(bool userOpened)
+{
+    CPreferenceStore& preferences = m_Client->GetPreferences();
+    ChatOuterLayout(m_Panel, false, true);
+    auto* splitter = wxDynamicCast(m_Panel->FindWindow(ID_CHAT_SPLITTER), wxSplitterWindow);
+    splitter->SetSashGravity(1.0);
+    splitter->SetMinimumPaneSize(kSplitterMinimumPane);
+    m_SendButton = wxDynamicCast(m_Panel->FindWindow(ID_CHAT_SEND), wxButton);
+    m_SendButton->Show(preferences.m_Chat.IsShowSend());
+    m_Panel->GetSizer()->SetMinSize(MinimumWidth, MinimumHeight);
+    RebuildToolbar();
+
+    const wxColour background = preferences.m_Fonts.GetBackgroundColour();
+    const long alignment = preferences.m_Chat.GetTextAlignment();
+    wxWindow* displayPane = m_Panel->FindWindow(ID_CHAT_DISPLAY_PANE);
+    m_Display = new CChatTextCtrl(displayPane, ID_CHAT_DISPLAY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL | alignment);
+    m_Display->SetBackgroundColour(background);
+    m_Display->SetDefaultStyle(wxTextAttr(wxNullColour, background));
+    auto* displaySizer = new wxBoxSizer(wxVERTICAL);
+    displaySizer->Add(m_Display, 1, wxEXPAND);
+    displayPane->SetSizer(displaySizer);
+    wxWindow* inputPane = m_Panel->FindWindow(ID_CHAT_INPUT_PANE);
+    auto* input = new CChatTextCtrl(inputPane, ID_CHAT_INPUT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_MULTILINE | wxTE_RICH2 | alignment);
+    input->SetBackgroundColour(background);
+    auto* inputSizer = new wxBoxSizer(wxVERTICAL);
+    inputSizer->Add(input, 1, wxEXPAND);
+    inputPane->SetSizer(inputSizer);
+    SetInputCtrl(input);
+
+    const bool iconsShown = m_Client->IsFeatureEnabled(FEATURE_BUDDY_ICONS) && preferences.m_BuddyIcons.GetOnList() != 2;
+    if (iconsShown) {
+        SetContactIcon(DecodeContactPicture(*m_Contact));
+    } else {
+        RemoveIconPane();
+        splitter->SetMinimumPaneSize(kSplitterMinimumPaneWithoutIcon);
+    }
+
+    SetSize(InitialWidth, InitialHeight);
+    RestorePosition(true, true);
+    SetDropTarget(new CChatDropTarget(*this));
+
+    Registry()[m_Client->GetUserId()][m_Contact->GetUserId()] = this;
+    RefreshTitle();
+
+    input->Bind(wxEVT_TEXT, &CChatSingleDlg::OnInputChanged, this);
+    input->Bind(wxEVT_CHAR, &CChatSingleDlg::OnChar, this);
+    m_Display->Bind(wxEVT_TEXT_URL, [this](wxTextUrlEvent& event) { OnUrl(event); });
+    m_Display->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { CopySelection(event); });
+    Bind(wxEVT_BUTTON, &CChatSingleDlg::OnSend, this, ID_CHAT_SEND);
+    Bind(wxEVT_CLOSE_WINDOW, &CChatSingleDlg::OnClose, this);
+    Bind(wxEVT_MENU_OPEN, &CChatSingleDlg::OnMenuOpen, this);
+    Bind(wxEVT_MENU, &CChatSingleDlg::OnSave, this, ID_CONV_SAVE);
+    Bind(wxEVT_MENU, &CChatSingleDlg::OnWhiteboard, this, ID_CONV_WHITEBOARD);
+    Bind(wxEVT_MENU, &CChatSingleDlg::OnWhiteboard, this, ID_CONV_TOOL_WHITEBOARD);
+    Bind(wxEVT_MENU, &CChatSingleDlg::OnBuzz, this, ID_CONV_BUZZ);
+    Bind(EVT_XML_MESSAGE, &CChatSingleDlg::OnXmlMessage, this);
+    Bind(EVT_PEER_CONNECTED, &CChatSingleDlg::OnPeerConnected, this);
+    Bind(EVT_PEER_DISCONNECTED, &CChatSingleDlg::OnPeerDisconnected, this);
+    Bind(EVT_PEER_CONNECT_FAILED, &CChatSingleDlg::OnPeerConnectFailed, this);
+    Bind(EVT_OFFLINE_SEND_RESULT, &CChatSingleDlg::OnOfflineSendResult, this);
+    Bind(EVT_CONTACT_CHANGED, &CChatSingleDlg::OnContactChanged, this);
+    Bind(EVT_CONV_SHOW_PENDING, &CChatSingleDlg::OnShowPending, this);
+    Bind(EVT_CONV_REFRESH_MENU, &CChatSingleDlg::OnRefreshMenu, this);
+
+    m_StatusBar->SetTypingState(m_Contact, static_cast<int>(ETypingState::None));
+    ShowConnectionState();
+    ShowPresenceLine(false);
+    if (userOpened)
+        m_Model->SendOpenNotice();
+    ShowLocalTime();
+    ResetInputStyle();
+    RefreshMenus();
+}
+
+void CChatSingleDlg::ShowConnectionState()
+{
+    if (IsPeerConnected(m_Client, m_Contact.get())) {
+        m_StatusBar->SetConnectionState(0);
+        RequestIconTimestampOnce();
+    } else {
+        m_StatusBar->SetConnectionState(IsPeerUnreachable(m_Client, m_Contact.get()) ? 2 : 1);
+    }
+    m_StatusBar->SetKeyState(GetPeerKeyStatus(m_Client, m_Contact.get()));
+}
+
+void CChatSingleDlg::ShowLocalTime()
+{
+    const wxString alias = wxString::FromUTF8(m_Contact->GetAlias());
+    wxString text;
+    if (m_Contact->GetUtcOffsetMinutes() != -1) {
+        const wxDateTime there(static_cast<time_t>(ChatNow() + m_Contact->GetUtcOffsetMinutes() * 60LL));
+        wxString time = there.Format("%c", wxDateTime::UTC);
+        time.Replace("GMT", "");
+        text = wxString::Format(_("%s's local time is: %s"), alias, time.Trim());
+    } else if (m_Contact->GetUserId() == CConversationModel::SystemContactId) {
+        text = _("You cannot message *Talvera*");
+    } else {
+        text = wxString::Format(_("%s's local time is not available"), alias);
+    }
+    SetStatusText(text);
+}
+
+void CChatSingleDlg::RefreshTitle()
+{
+    SetTitle(wxString::FromUTF8(m_Contact->GetAlias() + m_Client->FormatAccountSuffix()));
+}
+
+// ---- what the base asks for ----
+
+void CChatSingleDlg::SendWrapped(std::unique_ptr<CXmlNode> element, const ContactPtr& contact)
+{
+    if (!element || !contact || contact->GetUserId() == m_Client->GetUserId())
+        return;
+    SendChatMessage(*m_Client, contact, WrapInTextMessage(std::move(element)), false);
+}
+
+void CChatSingleDlg::CopySelection(wxMouseEvent& event)
+{
+    event.Skip();
+    if (m_Display && m_Display->HasFocus())
+        AutoCopySelection(*m_Display);
+}
+
+void CChatSingleDlg::SendConvStat(const std::string& value)
+{
+    if (m_Model)
+        m_Model->SendStatusNotice(value);
+}
+
+void CChatSingleDlg::FlashForContact()
+{
+    if (m_Client->GetPresenceState() == CClientCore::PRESENCE_AWAY)
+        if (const auto& post = GetConversationWindowServices().m_PostAwayMessageReceived)
+            post(*m_Client, m_Contact->GetUserId());
+    StartFlashing(ALERT_MESSAGE_RECEIVED);
+}
+
+void CChatSingleDlg::RequestIconTimestampOnce()
+{
+    // Without the icon pane there is no picture to ask for.
+    if (GetIconPane())
+        m_Model->RequestIconTimestampOnce();
+}
+
+void CChatSingleDlg::OnTypingTimer()
+{
+    if (m_Typing.OnTimer(ChatNow())) {
+        SendConvStat(ConvStat::StoppedTyping);
+        m_TypingTimer->Stop();
+    }
+}
+
+// ---- typing and sending ----
+
+bool CChatSingleDlg::SwitchByAtSign(const std::string& text, bool byPrefix)
+{
+    const std::optional<std::string> name = AtSignName(text);
+    if (!name)
+        return false;
+    const CContactList& list = m_Client->GetContactList();
+    const ContactPtr contact = byPrefix ? list.FindContactByAliasPrefix(*name) : list.FindContactByAlias(*name, true);
+    if (!contact || contact->IsTemporary()) {
+        if (!byPrefix)
+            SetStatusText(wxString::Format(_("%s is not a contact on your contact list"), wxString::FromUTF8(*name)));
+        return !byPrefix;
+    }
+    StopTypingNotice();
+    m_Input->ChangeValue(wxString());
+    ResetInputStyle();
+    OpenSingleConversation(m_Client, contact, true, true, m_Owner);
+    return true;
+}
+
+void CChatSingleDlg::OnInputChanged(wxCommandEvent& event)
+{
+    event.Skip();
+    if (!m_Model)
+        return;
+    if (m_Input->GetLineLength(0) <= 1)
+        ResetInputStyle();
+    const wxString value = m_Input->GetValue();
+    const std::string text = value.utf8_string();
+    if (AtSignName(text)) {
+        SwitchByAtSign(text, true);
+        return;
+    }
+    if (m_Typing.OnInputChanged(CharactersOf(value), ChatNow())) {
+        SendConvStat(ConvStat::Typing);
+        m_TypingTimer->Start(TypingTimerMs, false);
+    }
+    if (!AreMacrosDisabled()) {
+        const std::string expanded = ExpandOutgoingText(*m_Client, m_Contact.get(), text, true, false);
+        if (expanded != text) {
+            m_Input->ChangeValue(wxString::FromUTF8(expanded));
+            ResetInputStyle();
+            m_Input->SetInsertionPointEnd();
+        }
+    }
+    const std::string shown = m_StatusBar->GetStatusText(0).utf8_string();
+    const std::string status = m_Model->InputStatusText(shown, CharactersOf(m_Input->GetValue()));
+    if (status != shown)
+        SetStatusText(wxString::FromUTF8(status));
+}
+
+void CChatSingleDlg::OnChar(wxKeyEvent& event)
+{
+    const CKeysPreferences& preferences = m_Client->GetPreferences().m_Keys;
+    CSendKeys keys;
+    keys.m_EnterSends = preferences.IsEnterSends();
+    keys.m_ShiftEnterSends = preferences.IsShiftEnterSends();
+    keys.m_CtrlEnterSends = preferences.IsCtrlEnterSends();
+    keys.m_AltSSends = preferences.IsAltSSends();
+    const int code = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13
+                                                                                             : event.GetKeyCode();
+    if (IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()})) {
+        if (m_Contact->GetUserId() != CConversationModel::SystemContactId) {
+            wxCommandEvent send;
+            OnSend(send);
+        }
+        return;
+    }
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        Close(false);
+        return;
+    }
+    event.Skip();
+}
+
+void CChatSingleDlg::OnSend(wxCommandEvent&)
+{
+    const std::string text = CleanOutgoingText(m_Input->GetValue().utf8_string());
+    if (AtSignName(text)) {
+        SwitchByAtSign(text, false);
+        return;
+    }
+    if (!text.empty()) {
+        m_TypingTimer->Stop();
+        m_Typing.OnSent();
+        // A refused message stays in the input box for the user to change or send again.
+        if (!SendText(text))
+            return;
+    }
+    m_Input->ChangeValue(wxString());
+    FocusInput();
+    ResetInputStyle();
+}
+
+bool CChatSingleDlg::SendText(const std::string& text)
+{
+    const CSendCheck check = m_Model->CheckSend(text);
+    bool allowed = check.m_Result == CSendCheck::Send;
+    if (check.m_Result == CSendCheck::AskPassword)
+        allowed = ConfirmPasswordSend(check.m_Text);
+    if (!allowed) {
+        const wxString reason = check.m_Result == CSendCheck::AskPassword ? _("Outgoing message has been blocked")
+                                                                          : wxString::FromUTF8(check.m_StatusText);
+        if (!reason.empty())
+            SetStatusText(reason);
+        return false;
+    }
+    Apply(m_Model->SendText(check.m_Text), ELogDirection::Sent);
+    return true;
+}
+
+// ---- what the model asked for ----
+
+void CChatSingleDlg::Apply(CConversationEffects effects, ELogDirection direction)
+{
+    CPreferenceStore& preferences = m_Client->GetPreferences();
+    if (effects.m_Flash)
+        FlashForContact();
+    if (effects.m_TypingChanged)
+        m_StatusBar->SetTypingState(m_Contact, static_cast<int>(m_Model->GetTypingState()));
+    if (effects.m_Line)
+        AppendMessageLine(*m_Display, *effects.m_Line);
+    if (effects.m_Log)
+        LogConversationMessage(*m_Client, *m_Contact, effects.m_Log->m_Text,
+                               wxDateTime(static_cast<time_t>(effects.m_Log->m_Time)), effects.m_Log->m_Count,
+                               effects.m_Log->m_Name, direction);
+    if (!effects.m_UrlText.empty())
+        m_Client->AddUrlsToHistory(effects.m_UrlText, effects.m_UrlComment);
+    switch (effects.m_Sound) {
+    case EConversationSound::Received:
+        PlayReceivedSound();
+        break;
+    case EConversationSound::Buzz:
+        AlertBuzz(m_Contact);
+        break;
+    case EConversationSound::Sent:
+        PlaySentSound();
+        break;
+    case EConversationSound::None:
+        break;
+    }
+    if (effects.m_Popup)
+        ShowMessagePopup(wxString::FromUTF8(effects.m_Popup->m_Text), m_Contact, effects.m_Popup->m_NewConversation,
+                         effects.m_Popup->m_Force);
+    if (effects.m_StatusText)
+        SetStatusText(wxString::FromUTF8(*effects.m_StatusText));
+    if (!effects.m_UnknownSender.empty())
+        RememberUnknownSender(effects.m_UnknownSender);
+    if (effects.m_RequestGoOnline)
+        RequestGoOnline(m_Client);
+    if (effects.m_WhiteboardCommand) {
+        IConversationWhiteboard* whiteboard = GetWhiteboard();
+        const bool changed = whiteboard && whiteboard->OnWhiteboardMessage(*effects.m_WhiteboardCommand);
+        const bool shown = whiteboard && whiteboard->GetWindow()->IsShown();
+        Apply(m_Model->OnWhiteboardApplied(changed, shown), ELogDirection::Received);
+    }
+    if (effects.m_ShowWhiteboard)
+        if (IConversationWhiteboard* whiteboard = GetWhiteboard())
+            whiteboard->GetWindow()->Show();
+    if (effects.m_IconOffer)
+        ApplyIconOffer(*effects.m_IconOffer);
+    if (effects.m_ShowIcon)
+        SetContactIcon(DecodeContactPicture(*m_Contact));
+    if (effects.m_RemoveIconPane && GetIconPane()) {
+        const wxSize client = GetClientSize();
+        RemoveIconPane();
+        Fit();
+        SetClientSize(client);
+    }
+    if (effects.m_IconOnList)
+        preferences.m_BuddyIcons.SetOnList(*effects.m_IconOnList);
+}
+
+void CChatSingleDlg::ApplyIconOffer(const CIconOffer& offer)
+{
+    const std::vector<std::uint8_t>& png = offer.m_Png;
+    const wxImage image = DecodePicture(png);
+    if (!image.IsOk())
+        return;
+    EIconAnswer answer = offer.m_Decision == EIconDecision::Decline ? EIconAnswer::Decline : EIconAnswer::Accept;
+    if (offer.m_Decision == EIconDecision::Ask) {
+        const auto& ask = GetConversationWindowServices().m_AskContactIcon;
+        answer = ask ? ask(*m_Client, this, m_Contact->GetAlias(), image) : EIconAnswer::Decline;
+    }
+    CConversationEffects effects = m_Model->ResolveIcon(offer, answer);
+    if (!effects.m_IconFile.empty()) {
+        const wxString path =
+            m_Client->GetPreferences().m_BuddyIcons.GetIconStoreFolder() + wxString::FromUTF8(effects.m_IconFile);
+        wxFFile file(path, "wb");
+        if (file.IsOpened())
+            file.Write(png.data(), png.size());
+    }
+    Apply(std::move(effects), ELogDirection::Received);
+}
+
+// ---- presence, whiteboard, menus ----
+
+void CChatSingleDlg::ShowPresenceLine(bool withText)
+{
+    SetIcons(GetNormalIcons());
+    if (withText && m_Client->GetPreferences().m_ContactListClient.IsShowContactStatusUpdates())
+        AddNotice(*m_Display, wxString::FromUTF8(FormatPresenceLine(*m_Contact)), false);
+}
+
+IConversationWhiteboard* CChatSingleDlg::GetWhiteboard()
+{
+    if (m_Whiteboard && !m_WhiteboardWindow)
+        m_Whiteboard = nullptr;
+    if (!m_Whiteboard) {
+        if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
+            m_Whiteboard = create(*m_Client, *this, this, m_Contact, m_Contact->GetAlias());
+            m_WhiteboardWindow = m_Whiteboard ? m_Whiteboard->GetWindow() : nullptr;
+        }
+    }
+    return m_Whiteboard;
+}
+
+void CChatSingleDlg::OnWhiteboard(wxCommandEvent&)
+{
+    m_Model->OnWhiteboardOpened();
+    if (IConversationWhiteboard* whiteboard = GetWhiteboard())
+        whiteboard->GetWindow()->Show();
+}
+
+void CChatSingleDlg::OnBuzz(wxCommandEvent&)
+{
+    SendText("BUZZ!");
+}
+
+void CChatSingleDlg::OnSave(wxCommandEvent&)
+{
+    SaveConversation(*m_Display, m_Contact);
+}
+
+void CChatSingleDlg::RefreshMenus()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+        return;
+    const bool hasText = !m_Display->IsEmpty();
+    bar->Enable(ID_CONV_SAVE, hasText);
+    bar->Enable(ID_CONV_CLEAR, hasText);
+    const bool whiteboardDrawn =
+        m_Whiteboard && m_WhiteboardWindow && !m_Whiteboard->IsFirstPageEmpty();
+    const bool whiteboard = IsPeerConnected(m_Client, m_Contact.get()) || whiteboardDrawn;
+    bar->Enable(ID_CONV_WHITEBOARD, whiteboard);
+    if (wxToolBar* tools = GetToolBar(); tools && tools->FindById(ID_CONV_TOOL_WHITEBOARD))
+        tools->EnableTool(ID_CONV_TOOL_WHITEBOARD, whiteboard);
+    UpdateMenus(bar);
+}
+
+void CChatSingleDlg::OnMenuOpen(wxMenuEvent& event)
+{
+    event.Skip();
+    RefreshMenus();
+}
+
+void CChatSingleDlg::OnRefreshMenu(CSessionEvent&)
+{
+    RefreshMenus();
+}
+
+void CChatSingleDlg::OnClose(wxCloseEvent&)
+{
+    Destroy();
+}
+
+// ---- events ----
+
+void CChatSingleDlg::OnXmlMessage(CSessionEvent& event)
+{
+    std::unique_ptr<CXmlDocument> message = event.TakePayload<CXmlDocument>();
+    if (IsPeerConnected(m_Client, m_Contact.get()) && m_StatusBar->GetConnectionState() != 0) {
+        RequestIconTimestampOnce();
+        m_StatusBar->SetConnectionState(0);
+    }
+    if (!message || !message->GetRoot())
+        return;
+    const CXmlNode& root = *message->GetRoot();
+    // The auto response is the user's own answer, written to the logs as sent.
+    const CXmlNode* form = FirstChildElement(root);
+    const bool ownAnswer = root.GetName() == "ConvMsg" && form && form->GetName() == "AwayResp";
+    Apply(m_Model->Receive(root), ownAnswer ? ELogDirection::Sent : ELogDirection::Received);
+}
+
+void CChatSingleDlg::OnPeerConnected(CSessionEvent&)
+{
+    m_StatusBar->SetConnectionState(0);
+    m_StatusBar->SetKeyState(GetPeerKeyStatus(m_Client, m_Contact.get()));
+    RequestIconTimestampOnce();
+    RefreshMenus();
+}
+
+void CChatSingleDlg::OnPeerDisconnected(wxCommandEvent&)
+{
+    m_Model->OnPeerDisconnected();
+    m_StatusBar->SetTypingState(m_Contact, static_cast<int>(ETypingState::None));
+    m_StatusBar->SetConnectionState(IsPeerUnreachable(m_Client, m_Contact.get()) ? 2 : 1);
+    m_StatusBar->SetKeyState(0);
+    RefreshMenus();
+}
+
+void CChatSingleDlg::OnPeerConnectFailed(wxCommandEvent&)
+{
+    m_StatusBar->SetConnectionState(2);
+}
+
+void CChatSingleDlg::OnOfflineSendResult(CSessionEvent& event)
+{
+    const std::unique_ptr<OfflineSendResult> result = event.TakePayload<OfflineSendResult>();
+    if (!result)
+        return;
+    SetStatusText(FormatOfflineResult(*result));
+    if (m_StatusBar->GetConnectionState() != 2)
+        m_StatusBar->SetConnectionState(2);
+}
+
+void CChatSingleDlg::OnContactChanged(CSessionEvent&)
+{
+    RefreshTitle();
+}
+
+void CChatSingleDlg::OnShowPending(CSessionEvent&)
+{
+    if (m_Client->GetPreferences().m_Chat.IsLoadRecent())
+        LoadRecentConversation(*m_Display, BuildLogFileName(*m_Client, m_Contact.get(), ELogPathMode::User, false));
+    LogNewConversation(*m_Client, *m_Contact);
+}
+
+// ---- the registry and the facade's part ----
+
+CChatSingleDlg* FindSingleConversation(const CClientCore& client, std::int32_t contactId)
+{
+    const auto account = Registry().find(client.GetUserId());
+    if (account == Registry().end())
+        return nullptr;
+    const auto window = account->second.find(contactId);
+    return window == account->second.end() ? nullptr : window->second;
+}
+
+int CountSingleConversations(const CClientCore& client)
+{
+    const auto account = Registry().find(client.GetUserId());
+    return account == Registry().end() ? 0 : static_cast<int>(account->second.size());
+}
+
+CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const ContactPtr& contact, bool show,
+                                               bool userOpened, wxWindow* owner, bool& isNew)
+{
+    isNew = false;
+    if (!contact)
+        return nullptr;
+    // Only prepares the direct connection.
+    if (userOpened)
+        SendChatMessage(client, contact, nullptr, false);
+    if (CChatSingleDlg* window = FindSingleConversation(client, contact->GetUserId())) {
+        if (userOpened) {
+            if (!window->IsShown())
+                window->Show();
+            if (window->IsIconized())
+                window->Iconize(false);
+            window->Raise();
+        }
+        return window;
+    }
+    auto* window = new CChatSingleDlg(client, contact, userOpened, owner);
+    isNew = true;
+    if (userOpened) {
+        window->Show();
+        window->Raise();
+        return window;
+    }
+    if (show) {
+        if (client.GetPreferences().m_Chat.IsStealFocus()) {
+            window->Show();
+            window->Raise();
+        } else {
+            window->MinimizeNoActivate();
+        }
+    }
+    PostSessionEvent(owner, EVT_WINDOW_OPENED, 0, wxString(), window);
+    window->PlayAlertSound(ALERT_NEW_CONVERSATION);
+    if (contact->IsTemporary() && contact->GetUserId() != CConversationModel::SystemContactId)
+        window->RememberUnknownSender(contact->GetUsername());
+    return window;
+}
+
+CChatSingleDlg* OpenSingleConversation(CClientCore* client, const ContactPtr& contact, bool show, bool userOpened,
+                                       wxWindow* owner)
+{
+    if (!client || !contact)
+        return nullptr;
+    bool isNew = false;
+    CChatSingleDlg* window = FindOrCreateSingleConversation(*client, contact, show, userOpened, owner, isNew);
+    if (window && isNew)
+        wxQueueEvent(window, new CSessionEvent(EVT_CONV_SHOW_PENDING, contact->GetUserId()));
+    return window;
+}
+
+namespace {
+
+template <class Action>
+void ForEachWindow(const CClientCore& client, Action action)
+{
+    const auto account = Registry().find(client.GetUserId());
+    if (account == Registry().end())
+        return;
+    // The action may close a window, which leaves the registry.
+    std::vector<CChatSingleDlg*> windows;
+    for (const auto& entry : account->second)
+        windows.push_back(entry.second);
+    for (CChatSingleDlg* window : windows)
+        action(*window);
+}
+
+} // namespace
+
+CConversationWindows MakeSingleConversationWindows()
+{
+    CConversationWindows windows;
+    windows.m_Open = [](CClientCore& account, const ContactPtr& contact, bool show, bool userOpened, wxWindow* owner,
+                        bool& isNew) -> wxWindow* {
+        return FindOrCreateSingleConversation(account, contact, show, userOpened, owner, isNew);
+    };
+    windows.m_Find = [](CClientCore& account, std::int32_t contactId) -> wxWindow* {
+        return FindSingleConversation(account, contactId);
+    };
+    windows.m_NotifyPresence = [](CClientCore& account, const ContactPtr& contact, bool withText) {
+        if (CChatSingleDlg* window = contact ? FindSingleConversation(account, contact->GetUserId()) : nullptr) {
+            window->ShowPresenceLine(withText);
+            window->GetModel().OnPresenceLine();
+        }
+    };
+    windows.m_PostMenuRefresh = [] {
+        for (const auto& account : Registry())
+            for (const auto& entry : account.second)
+                wxQueueEvent(entry.second, new CSessionEvent(EVT_CONV_REFRESH_MENU));
+    };
+    windows.m_RefreshToolbars = [](CClientCore& account) {
+        ForEachWindow(account, [](CChatSingleDlg& window) { window.RebuildToolbar(); });
+    };
+    windows.m_Destroy = [](CClientCore& account) {
+        ForEachWindow(account, [](CChatSingleDlg& window) {
+            window.SavePosition();
+            window.Destroy();
+        });
+    };
+    windows.m_Show = [](CClientCore& account, bool show) {
+        ForEachWindow(account, [show](CChatSingleDlg& window) {
+            window.Show(show);
+            if (show && window.IsIconized())
+                window.Iconize(false);
+        });
+    };
+    windows.m_SendNoMore = [](CClientCore& account) {
+        ForEachWindow(account, [](CChatSingleDlg& window) { window.SendConvStat(ConvStat::NoMore); });
+    };
+    return windows;
+}
+
+void InstallSingleConversations()
+{
+    GetConversationImplementations().m_Single = MakeSingleConversationWindows();
+}

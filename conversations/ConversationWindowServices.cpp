@@ -1,0 +1,7 @@
+#include "conversations/ConversationWindowServices.h"
+
+CConversationWindowServices& GetConversationWindowServices()
+{
+    static CConversationWindowServices services;
+    return services;
+}
