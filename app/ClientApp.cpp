@@ -2,6 +2,7 @@
 
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
+#include "contacts/UserSearchEnvironment.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
@@ -128,6 +129,7 @@ static void InstallSubsystems()
     InstallLogOffAllSessionsHandler();
     InstallContactListServices();
     InstallContactListWindows();
+    InstallUserSearchWindows();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     InstallConversationLogServices();
