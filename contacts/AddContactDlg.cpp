@@ -69,6 +69,8 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(sizer);
+    // Controls were taken away or relabelled after the first layout.
+    panel->Layout();
     CentreOnScreen();
     SetIcons(client->GetPreferences().m_Theme.GetAddIcons());
     m_UsernameField->SetMaxLength(UsernameLimit);

@@ -31,6 +31,8 @@ CAddToGroupDlg::CAddToGroupDlg(CContactListEditor* editor, CClientCore* client, 
     SetEscapeId(ID_ADD_TO_GROUP_CANCEL);
     GetSizer()->SetSizeHints(this);
     Fit();
+    // The question's text came after the first layout; the size alone may not have changed.
+    Layout();
     CentreOnScreen();
     Raise();
 }

@@ -79,6 +79,8 @@ CUserDisplayDlg::CUserDisplayDlg(CClientCore* client, wxWindow* parent, const wx
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(sizer);
+    // Controls were taken away or relabelled after the first layout.
+    panel->Layout();
     CentreOnScreen();
     RestorePosition(true, false);
     SetIcons(icons);

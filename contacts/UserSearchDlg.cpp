@@ -56,6 +56,8 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(sizer);
+    // Controls were taken away or relabelled after the first layout.
+    panel->Layout();
     CentreOnScreen();
     SetIcons(client->GetPreferences().m_Theme.GetStatusProfileIcons());
 
