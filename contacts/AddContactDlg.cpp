@@ -19,18 +19,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include <unordered_map>
-
 using namespace AddContactRules;
 
 namespace {
-
-// The account's windows by user id.
-std::unordered_map<std::int32_t, CAddContactDlg*>& Registry()
-{
-    static std::unordered_map<std::int32_t, CAddContactDlg*> windows(100);
-    return windows;
-}
 
 wxString Utf8(const std::string& text)
 {
@@ -49,7 +40,7 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL, "Talvera"),
       m_Editor(editor), m_Client(client), m_AccountId(client->GetUserId())
 {
-    Registry()[client->GetUserId()] = this;
+    CUserSearchRegistry<CAddContactDlg>::Enter(m_AccountId, this);
     m_StatusBar = new CBuddyListStatusBar(this, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE, false,
                                           client, parent);
     SetStatusBar(m_StatusBar);
@@ -65,13 +56,7 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
     m_GroupChoice = wxDynamicCast(panel->FindWindow(ID_ADD_CONTACT_GROUP), wxChoice);
     m_AddButton = wxDynamicCast(panel->FindWindow(ID_ADD_CONTACT_ADD), wxButton);
     m_CloseButton = wxDynamicCast(panel->FindWindow(ID_USER_CLOSE), wxButton);
-    panel->GetSizer()->SetSizeHints(panel);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(sizer);
-    // Controls were taken away or relabelled after the first layout.
-    panel->Layout();
-    CentreOnScreen();
+    FitUserSearchFrame(*this, panel);
     SetIcons(client->GetPreferences().m_Theme.GetAddIcons());
     m_UsernameField->SetMaxLength(UsernameLimit);
     FillGroupChoice();
@@ -93,18 +78,12 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
 CAddContactDlg::~CAddContactDlg()
 {
     m_Exchange.reset();
-    auto& registry = Registry();
-    const auto found = registry.find(m_AccountId);
-    if (found != registry.end() && found->second == this)
-        registry.erase(found);
+    CUserSearchRegistry<CAddContactDlg>::Leave(m_AccountId, this);
 }
 
 CAddContactDlg* CAddContactDlg::Find(const CClientCore* account)
 {
-    if (!account)
-        return nullptr;
-    const auto found = Registry().find(account->GetUserId());
-    return found == Registry().end() ? nullptr : found->second;
+    return account ? CUserSearchRegistry<CAddContactDlg>::Find(account->GetUserId()) : nullptr;
 }
 
 wxString CAddContactDlg::GetStatus() const
@@ -316,8 +295,5 @@ void ShowAddContactDlg(CContactListEditor* editor, CClientCore* client, wxWindow
     CAddContactDlg* window = CAddContactDlg::Find(client);
     if (!window)
         window = new CAddContactDlg(editor, client, parent);
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
+    RaiseUserSearchWindow(window);
 }

@@ -75,13 +75,7 @@ CUserDisplayDlg::CUserDisplayDlg(CClientCore* client, wxWindow* parent, const wx
     SetColumnImages();
     EnableButtons(false);
 
-    panel->GetSizer()->SetSizeHints(panel);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(sizer);
-    // Controls were taken away or relabelled after the first layout.
-    panel->Layout();
-    CentreOnScreen();
+    FitUserSearchFrame(*this, panel);
     RestorePosition(true, false);
     SetIcons(icons);
     SetStatus(FormatRetrieving(_("users")));

@@ -1,6 +1,7 @@
 #include "contacts/UserSearchDlg.h"
 
 #include "contacts/UserDisplayExchange.h"
+#include "contacts/UserSearchEnvironment.h"
 #include "core/ErrorMessage.h"
 #include "core/SharedHandlers.h"
 #include "layouts/UserSearchLayouts.h"
@@ -13,17 +14,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <unordered_map>
-
 using namespace UserSearchCriteria;
 
 namespace {
-
-std::unordered_map<std::int32_t, CUserSearchDlg*>& Registry()
-{
-    static std::unordered_map<std::int32_t, CUserSearchDlg*> windows(100);
-    return windows;
-}
 
 // The window's field of each search field.
 constexpr int kFieldIds[SearchFieldCount] = {ID_USER_SEARCH_INTERESTS,  ID_USER_SEARCH_CITY,
@@ -38,7 +31,7 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL, "Talvera"),
       m_Client(client), m_AccountId(client->GetUserId())
 {
-    Registry()[m_AccountId] = this;
+    CUserSearchRegistry<CUserSearchDlg>::Enter(m_AccountId, this);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     UserSearchLayout(panel, true, true);
     if (client->GetNetwork() > 0) {
@@ -52,13 +45,7 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
         Bind(wxEVT_TEXT, &CUserSearchDlg::UpdateSearchButton, this, kFieldIds[field]);
     }
     m_SearchButton = wxDynamicCast(panel->FindWindow(ID_USER_SEARCH_SEARCH), wxButton);
-    panel->GetSizer()->SetSizeHints(panel);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(sizer);
-    // Controls were taken away or relabelled after the first layout.
-    panel->Layout();
-    CentreOnScreen();
+    FitUserSearchFrame(*this, panel);
     SetIcons(client->GetPreferences().m_Theme.GetStatusProfileIcons());
 
     Bind(wxEVT_BUTTON, &CUserSearchDlg::OnSearch, this, ID_USER_SEARCH_SEARCH);
@@ -70,18 +57,12 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
 CUserSearchDlg::~CUserSearchDlg()
 {
     m_Request.reset();
-    auto& registry = Registry();
-    const auto found = registry.find(m_AccountId);
-    if (found != registry.end() && found->second == this)
-        registry.erase(found);
+    CUserSearchRegistry<CUserSearchDlg>::Leave(m_AccountId, this);
 }
 
 CUserSearchDlg* CUserSearchDlg::Find(const CClientCore* account)
 {
-    if (!account)
-        return nullptr;
-    const auto found = Registry().find(account->GetUserId());
-    return found == Registry().end() ? nullptr : found->second;
+    return account ? CUserSearchRegistry<CUserSearchDlg>::Find(account->GetUserId()) : nullptr;
 }
 
 bool CUserSearchDlg::IsSearching() const
@@ -148,8 +129,5 @@ void ShowUserSearchDlg(CClientCore* client, wxWindow* parent)
     CUserSearchDlg* window = CUserSearchDlg::Find(client);
     if (!window)
         window = new CUserSearchDlg(client, parent);
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
+    RaiseUserSearchWindow(window);
 }

@@ -6,7 +6,9 @@
 #include "contacts/UserDisplayDlg.h"
 #include "contacts/UserSearchDlg.h"
 
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/toplevel.h>
 
@@ -36,6 +38,26 @@ CContactListHooks UserSearchHooks()
 {
     const auto& hooks = UserSearchEnvironment().m_Hooks;
     return hooks ? *hooks : DefaultContactListHooks();
+}
+
+void FitUserSearchFrame(wxFrame& frame, wxWindow* panel)
+{
+    panel->GetSizer()->SetSizeHints(panel);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame.SetSizerAndFit(sizer);
+    // Controls were taken away or relabelled after the first layout; the size alone may not have
+    // changed.
+    panel->Layout();
+    frame.CentreOnScreen();
+}
+
+void RaiseUserSearchWindow(wxTopLevelWindow* window)
+{
+    window->Show();
+    if (window->IsIconized())
+        window->Iconize(false);
+    window->Raise();
 }
 
 void InstallUserSearchWindows()

@@ -202,26 +202,16 @@ TEST_F(AddContactDlgTest, EveryAnswerOfTheServerHasItsText)
         std::vector<bool> enabled;
         bool added;
     };
-    ExchangeFault disabled;
-    disabled.Status = 5;
-    ExchangeFault failed;
-    failed.Status = 7;
-    ExchangeFault noReply;
-    noReply.CloseAfterReplies = 0;
-    ExchangeFault afterStatus;
-    afterStatus.CloseAfterReplies = 1;
-    ExchangeFault afterUser;
-    afterUser.CloseAfterReplies = 2;
     const Case kCases[] = {
         {"nobody", {}, "No Talvera user exists named nobody", kAllEnabled, false},
         {"talvera", {}, "Sorry, *Talvera* cannot be added to your list.", kAllEnabled, false},
         {"bobby", {}, "Either bobby is on your list or your list is full", kAllEnabled, false},
-        {"carol", disabled, "Adding contacts is disabled", kOnlyClose, false},
-        {"carol", failed, "The server could not be reached, try again later", kOnlyClose, false},
-        {"carol", noReply, "The server could not be reached, try again later", kAllEnabled, false},
-        {"carol", afterStatus, "The server could not be reached, try again later", kAllEnabled, false},
+        {"carol", StatusFault(5), "Adding contacts is disabled", kOnlyClose, false},
+        {"carol", StatusFault(7), "The server could not be reached, try again later", kOnlyClose, false},
+        {"carol", ClosingFault(0), "The server could not be reached, try again later", kAllEnabled, false},
+        {"carol", ClosingFault(1), "The server could not be reached, try again later", kAllEnabled, false},
         // The contact is on the list; only its record is missing, which is not worth a word.
-        {"carol", afterUser, "Sending request to server, please wait", kAllEnabled, true},
+        {"carol", ClosingFault(2), "Sending request to server, please wait", kAllEnabled, true},
     };
     OpenAttached(Groups({{"Friends", {"bob"}}}));
     std::size_t connections = 0;

@@ -303,14 +303,6 @@ TEST_F(UserDisplayDlgTest, FailuresOfBothRequestsLeaveTheWindowUsable)
     OpenAttached(Groups({{"Friends", {"bob"}}}));
     CUserDisplayDlg* results = SearchByCity("springfield");
     ASSERT_EQ(results->GetList()->GetItemCount(), 2);
-    ExchangeFault disabled;
-    disabled.Status = 5;
-    ExchangeFault failed;
-    failed.Status = 9;
-    ExchangeFault noReply;
-    noReply.CloseAfterReplies = 0;
-    ExchangeFault afterUser;
-    afterUser.CloseAfterReplies = 2;
 
     // Adding, with this window's texts.
     struct AddCase
@@ -320,10 +312,10 @@ TEST_F(UserDisplayDlgTest, FailuresOfBothRequestsLeaveTheWindowUsable)
         const char* status;
     };
     const AddCase kAdds[] = {
-        {"carol", disabled, "Adding contacts is disabled by your Talvera Administrator"},
-        {"carol", failed, "Adding contacts failed because the server could not be reached"},
-        {"carol", noReply, "The server could not be reached, try again later"},
-        {"carol", afterUser, "carol has been successfully added"},
+        {"carol", StatusFault(5), "Adding contacts is disabled by your Talvera Administrator"},
+        {"carol", StatusFault(9), "Adding contacts failed because the server could not be reached"},
+        {"carol", ClosingFault(0), "The server could not be reached, try again later"},
+        {"carol", ClosingFault(2), "carol has been successfully added"},
     };
     for (const AddCase& c : kAdds) {
         SCOPED_TRACE(c.status);
@@ -345,7 +337,7 @@ TEST_F(UserDisplayDlgTest, FailuresOfBothRequestsLeaveTheWindowUsable)
     EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_ADD), adds);
 
     // A lookup whose connection goes before the user is known, and one the door refuses.
-    m_Service.SetFault(REQ_CONTACT_INFO, noReply);
+    m_Service.SetFault(REQ_CONTACT_INFO, ClosingFault(0));
     ASSERT_TRUE(Press(results->GetSendButton()));
     ASSERT_TRUE(PumpUntil([results] { return !results->IsBusy(); }));
     m_Account->SetDetached(true);

@@ -2,67 +2,35 @@
 // adds Bob by his name in other letter case into "Work" and sees him online without an alert; she
 // finds him by his city; the chatty users list a chatty stranger, to whom "&Send Message" opens
 // a conversation.
+#include "LoginSessionFixture.h"
+#include "UserSearchControls.h"
 #include "contacts/AddContactDlg.h"
-#include "contacts/BuddyListDlg.h"
-#include "contacts/ContactListController.h"
-#include "contacts/ContactWindowServices.h"
 #include "contacts/UserDisplayDlg.h"
 #include "contacts/UserSearchDlg.h"
 #include "contacts/UserSearchEnvironment.h"
-#include "core/ErrorMessage.h"
-#include "core/SecretStore.h"
 #include "layouts/ContactLayouts.h"
-#include "layouts/UserSearchLayouts.h"
-#include "session/AppServices.h"
-#include "session/LoginFrame.h"
-#include "session/ServerRequest.h"
-#include "session/ServerSession.h"
-#include "session/SessionPrompts.h"
-#include "support/EventPump.h"
-#include "support/FakeSecretStore.h"
-#include "support/TestServer.h"
-#include "support/TestServerContacts.h"
-#include "support/TestServerPush.h"
 
-#include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/combobox.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
 #include <wx/listctrl.h>
-#include <wx/textctrl.h>
+#include <wx/statusbr.h>
 
 namespace {
 
 using namespace TestSupport;
+using namespace UserSearchControls;
 
 constexpr std::int32_t kAlice = 101;
 constexpr std::int32_t kBob = 202;
 constexpr std::int32_t kDave = 404;
 
-class CSilentPrompts : public CSessionPrompts
-{
-public:
-    void ShowMessage(wxEvtHandler*, const wxString&, const wxString&, EIcon) override {}
-    bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
-    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
-    void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
-};
-
-class UserSearchEndToEndTest : public ::testing::Test
+class UserSearchEndToEndTest : public LoginSessionFixture
 {
 protected:
-    void SetUp() override
+    UserSearchEndToEndTest() : LoginSessionFixture({{"alice", kAlice}, {"bob", kBob}}) {}
+
+    void Prepare() override
     {
-        ASSERT_TRUE(m_Push.Start());
-        LoginReplyFields reply;
-        reply.PushPort = m_Push.GetPort();
-        m_Server.SetLoginReply(reply);
-        for (const auto& [name, id] : {std::pair<const char*, std::int32_t>{"alice", kAlice}, {"bob", kBob}}) {
-            m_Server.AddUser({name, "pw", id, {}});
-            m_Push.AllowSession(id, reply.SessionValue);
-        }
         m_Server.AddUser({"dave", "pw", kDave, {}});
         m_Service.SetGroups(kAlice, {"Friends", "Work"});
         ServerDirectory directory;
@@ -75,36 +43,11 @@ protected:
         chatty.Online = chatty.Chatty = true;
         chatty.OnlineSince = 1'700'000'000;
         m_Service.SetPresence(kDave, chatty);
-        ASSERT_TRUE(m_Server.Start());
-        SetLoginServerPortOverride(m_Server.GetPort());
-        CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(3000));
+    }
 
-        m_Path = wxFileName::CreateTempFileName("talvera-search").utf8_string();
-        m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),
-                                    wxCONFIG_USE_LOCAL_FILE);
-        m_Config->Write("/TalveraServer", "127.0.0.1");
-        for (const char* user : {"alice", "bob"})
-            m_Config->Write(wxString::Format("/%s/Preferences/Contact List Client Preferences/DisplayOnLogin", user),
-                            false);
-        m_Config->Flush();
-        m_PreviousConfig = wxConfigBase::Set(m_Config);
-        m_PreviousSecrets = SetSecretStore(std::make_unique<CFakeSecretStore>());
-        SetSessionPrompts(std::make_unique<CSilentPrompts>());
-        m_PreviousErrorHandler = SetErrorMessageHandler([this](wxWindow*, const wxString& caption, const wxString&) {
-            m_Errors.push_back(caption.utf8_string());
-        });
-        m_TrayWasEnabled = GetApplicationState().m_TrayIconEnabled;
-        GetApplicationState().m_TrayIconEnabled = false;
-
-        CLoginFrameServices& login = GetLoginFrameServices();
-        login = CLoginFrameServices();
-        login.m_Environment.m_LoginServerKey = m_Server.GetPublicKeyHex();
-        login.m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
-            return address.Hostname("127.0.0.1");
-        };
-        login.m_ShowServerUnreachable = [](wxWindow*) {};
-        InstallContactListServices();
-        InstallContactListWindows();
+    void SetUp() override
+    {
+        LoginSessionFixture::SetUp();
         InstallUserSearchWindows();
         UserSearchEnvironment().m_ShowInformation = [](wxWindow*, const wxString&, const wxString&) {};
         CContactWindowServices& services = GetContactWindowServices();
@@ -115,73 +58,15 @@ protected:
         services.m_DispatchContactAlert = [this](CClientCore& account, const ContactPtr& contact, int kind) {
             m_Alerts.push_back(account.GetUsername() + ">" + contact->GetUsername() + ":" + std::to_string(kind));
         };
-        MainWindowEnvironment() = CMainWindowEnvironment();
-        MainWindowEnvironment().m_ShowInformation = [](wxWindow*, const wxString&, const wxString&) {};
-        MainWindowEnvironment().m_MakeTrayIcon = [](CClientCore& account, wxTopLevelWindow* window,
-                                                    CTrayIconServices services) {
-            return TrayIconPtr(new CTrayIcon(&account, window, std::move(services)));
-        };
-        MainWindowEnvironment().m_IsTrayWorking = [](const CTrayIcon&) { return true; };
     }
 
     void TearDown() override
     {
-        for (std::int32_t id : {kAlice, kBob}) {
-            if (CBuddyListDlg* window = Window(id)) {
-                wxWeakRef<CBuddyListDlg> alive(window);
-                window->Destroy();
-                PumpUntil([&] { return !alive; }, std::chrono::seconds(2));
-            }
-        }
-        CloseLoginFrame();
-        PumpFor(std::chrono::milliseconds(20));
-        for (std::int32_t id : {kAlice, kBob})
-            if (CClientCore* account = FindClientCore(id))
-                UnregisterSession(account);
-        PumpFor(std::chrono::milliseconds(20));
-        EXPECT_EQ(CountSessions(), 0);
-        GetLoginFrameServices() = CLoginFrameServices();
-        GetContactWindowServices() = CContactWindowServices();
+        LoginSessionFixture::TearDown();
         UserSearchEnvironment() = CUserSearchEnvironment();
-        MainWindowEnvironment() = CMainWindowEnvironment();
-        GetApplicationState().m_TrayIconEnabled = m_TrayWasEnabled;
-        SetErrorMessageHandler(m_PreviousErrorHandler);
-        SetSessionPrompts(nullptr);
-        SetSecretStore(std::move(m_PreviousSecrets));
-        CServerRequest::SetDefaultTimeout(CServerRequest::DefaultTimeout);
-        SetLoginServerPortOverride(0);
-        delete wxConfigBase::Set(m_PreviousConfig);
-        wxRemoveFile(wxString::FromUTF8(m_Path));
     }
 
-    static CBuddyListDlg* Window(std::int32_t id)
-    {
-        CClientCore* account = FindClientCore(id);
-        return account ? CBuddyListDlg::Find(account) : nullptr;
-    }
-
-    // Logs in from the login window and waits for the main window to be ready.
-    CBuddyListDlg* LogIn(const char* name, std::int32_t id)
-    {
-        CLoginFrame* frame = ShowLoginFrame(false, true);
-        frame->GetUsernameBox()->SetValue(name);
-        frame->GetPasswordField()->SetValue("pw");
-        frame->StartLogin();
-        EXPECT_TRUE(PumpUntil([id] { return Window(id) && Window(id)->IsContactListEnabled(); }));
-        return Window(id);
-    }
-
-    static bool Press(wxWindow* button)
-    {
-        if (!button || !button->IsEnabled())
-            return false;
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-        return true;
-    }
-
-    // The newest results window of the account's main window.
+    // The results window made last with the parent, once there are `count` of them.
     static CUserDisplayDlg* NewestResults(wxWindow* parent, std::size_t count)
     {
         std::vector<CUserDisplayDlg*> found;
@@ -191,24 +76,6 @@ protected:
         return found.size() == count ? found.back() : nullptr;
     }
 
-    static std::vector<std::string> Usernames(CUserDisplayDlg* results)
-    {
-        std::vector<std::string> names;
-        for (long row = 0; row < results->GetList()->GetItemCount(); ++row)
-            names.push_back(results->GetList()->GetItemText(row).utf8_string());
-        return names;
-    }
-
-    CTestServer m_Server;
-    CTestContactService m_Service{m_Server};
-    CTestPushServer m_Push;
-    std::string m_Path;
-    wxFileConfig* m_Config = nullptr;
-    wxConfigBase* m_PreviousConfig = nullptr;
-    std::unique_ptr<CSecretStore> m_PreviousSecrets;
-    CErrorMessageHandler m_PreviousErrorHandler;
-    bool m_TrayWasEnabled = true;
-    std::vector<std::string> m_Errors;
     std::vector<std::string> m_Conversations;
     std::vector<std::string> m_Alerts;
 };
@@ -249,7 +116,7 @@ TEST_F(UserSearchEndToEndTest, AliceAddsFindsAndWritesToUsersThroughTheServer)
     search->GetField(UserSearchCriteria::City)->SetValue("springfield");
     ASSERT_TRUE(Press(search->GetSearchButton()));
     ASSERT_TRUE(PumpUntil([search] { return search->GetLastResults() && !search->GetLastResults()->IsBusy(); }));
-    EXPECT_EQ(Usernames(search->GetLastResults()), std::vector<std::string>{"bob"});
+    EXPECT_EQ(Column(search->GetLastResults(), 0), std::vector<std::string>{"bob"});
 
     // The chatty users: Dave, who becomes a temporary contact when written to.
     alice->RunCommand(ID_MAIN_CHATTY_USERS);
@@ -259,8 +126,8 @@ TEST_F(UserSearchEndToEndTest, AliceAddsFindsAndWritesToUsersThroughTheServer)
         return chatty && !chatty->IsBusy();
     }));
     EXPECT_EQ(chatty->GetTitle(), "Chatty Users (alice)");
-    EXPECT_EQ(Usernames(chatty), std::vector<std::string>{"dave"});
-    chatty->GetList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(Column(chatty, 0), std::vector<std::string>{"dave"});
+    SelectRow(chatty, 0);
     ASSERT_TRUE(Press(chatty->GetSendButton()));
     ASSERT_TRUE(PumpUntil([chatty] { return !chatty->IsBusy(); }));
     EXPECT_EQ(m_Conversations, std::vector<std::string>{"alice>dave"});

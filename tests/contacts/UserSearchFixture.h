@@ -11,6 +11,7 @@
 #include "contacts/UserSearchDlg.h"
 #include "contacts/UserSearchEnvironment.h"
 #include "layouts/UserSearchLayouts.h"
+#include "UserSearchControls.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -18,6 +19,8 @@
 #include <wx/textctrl.h>
 
 #include <deque>
+
+using namespace UserSearchControls;
 
 class UserSearchFixture : public MainWindowFixture
 {
@@ -101,50 +104,19 @@ protected:
         m_Service.SetDirectory(userId, directory);
     }
 
-    // A click on an enabled button; false (nothing happens) when it is disabled.
-    static bool Press(wxWindow* button)
+    // The server answers the first status with this one.
+    static TestSupport::ExchangeFault StatusFault(std::int32_t status)
     {
-        if (!button || !button->IsEnabled())
-            return false;
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-        return true;
+        TestSupport::ExchangeFault fault;
+        fault.Status = status;
+        return fault;
     }
-    static void Choose(wxChoice* choice, int item)
+    // The server closes instead of its reply after this many replies.
+    static TestSupport::ExchangeFault ClosingFault(int replies)
     {
-        choice->SetSelection(item);
-        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-        event.SetEventObject(choice);
-        event.SetInt(item);
-        choice->GetEventHandler()->ProcessEvent(event);
-    }
-    static std::vector<std::string> Items(wxChoice* choice)
-    {
-        std::vector<std::string> items;
-        for (unsigned k = 0; k < choice->GetCount(); ++k)
-            items.push_back(choice->GetString(k).utf8_string());
-        return items;
-    }
-    static void SelectRow(CUserDisplayDlg* results, long row)
-    {
-        results->GetList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    }
-    // The row whose username is the name, or -1.
-    static long RowOf(CUserDisplayDlg* results, const std::string& name)
-    {
-        for (long row = 0; row < results->GetList()->GetItemCount(); ++row)
-            if (results->GetList()->GetItemText(row).utf8_string() == name)
-                return row;
-        return -1;
-    }
-    static std::vector<std::string> Column(CUserDisplayDlg* results, int column)
-    {
-        std::vector<std::string> texts;
-        for (long row = 0; row < results->GetList()->GetItemCount(); ++row)
-            texts.push_back(results->GetList()->GetItemText(row, column).utf8_string());
-        return texts;
+        TestSupport::ExchangeFault fault;
+        fault.CloseAfterReplies = replies;
+        return fault;
     }
 
     // Runs `drive` on the "Add Contact" question once it is shown modally.
