@@ -25,8 +25,8 @@ class wxTextCtrl;
 class CAddContactDlg : public wxFrame
 {
 public:
-    // The editor is the account's main window's (GetSessionContactTree); without one no contact
-    // or group can be added.
+    // The editor is the account's contact-list controller, the main window's tree's
+    // (FindContactListController); without one no contact or group can be added.
     CAddContactDlg(CContactListEditor* editor, CClientCore* client, wxWindow* parent);
     ~CAddContactDlg() override;
 

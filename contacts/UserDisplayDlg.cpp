@@ -99,8 +99,12 @@ CUserDisplayDlg::~CUserDisplayDlg()
     m_ListRequest.reset();
     m_InfoRequest.reset();
     m_AddRequest.reset();
-    if (m_List)
-        m_List->DeleteAllItems();
+    // The list outlives this part of the window; nothing it still sends may reach the handlers.
+    m_List->Unbind(wxEVT_LIST_ITEM_SELECTED, &CUserDisplayDlg::OnSelected, this);
+    m_List->Unbind(wxEVT_LIST_ITEM_DESELECTED, &CUserDisplayDlg::OnDeselected, this);
+    m_List->Unbind(wxEVT_LIST_COL_CLICK, &CUserDisplayDlg::OnColumnClickEvent, this);
+    m_List->Unbind(wxEVT_LIST_ITEM_ACTIVATED, &CUserDisplayDlg::OnActivated, this);
+    m_List->DeleteAllItems();
 }
 
 void CUserDisplayDlg::OnClose(wxCloseEvent& /*event*/)

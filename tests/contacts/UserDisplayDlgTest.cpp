@@ -296,6 +296,53 @@ TEST_F(UserDisplayDlgTest, ALookupNamesTheUserInSixteenBytesAndTheSystemContacts
     EXPECT_EQ(m_Account->GetContactList().FindContact(777), nullptr);
 }
 
+TEST_F(UserDisplayDlgTest, LookupRecordsWithAnUnterminatedNameAreReadWithinTheirField)
+{
+    OpenAttached(Groups({{"Friends", {"bob"}}}));
+    CUserDisplayDlg* results = OpenReplayed();
+    Feed(Record(901, "nina", "", 0));
+    Feed(Record(902, "otto", "", 0));
+    m_Request->ReplayLost();
+    SelectRow(results, 0);
+    const auto lookupOf = [](std::int32_t userId) {
+        std::vector<std::uint8_t> record = CTestContactService::EncodeUserLookup(userId, "");
+        std::memset(record.data() + 12, 'N', 52);
+        return record;
+    };
+    const auto latest = [] { return ListOpenRequests().empty() ? nullptr : ListOpenRequests().back(); };
+    ServerPresence online;
+    online.Online = true;
+    std::vector<std::uint8_t> notice = CTestContactService::EncodePresence(kAlice, 901, online);
+
+    // Request 1120: the user becomes a temporary contact under the row's name.
+    ASSERT_TRUE(Press(results->GetSendButton()));
+    CServerRequest* lookup = latest();
+    ASSERT_NE(lookup, nullptr);
+    const std::vector<std::uint8_t> user = lookupOf(901);
+    lookup->ReplayInput(user.data(), user.size());
+    lookup->ReplayInput(notice.data(), notice.size());
+    EXPECT_EQ(Status(results), "Contact information successfully retrieved");
+    ASSERT_TRUE(m_Account->GetContactList().FindContact(901));
+    EXPECT_EQ(m_Account->GetContactList().FindContact(901)->GetUsername(), "nina");
+
+    // Request 1090: the name the server returned, read no further than its 52 bytes.
+    SelectRow(results, 1);
+    WhenAddToGroupAsks([](CAddToGroupDlg& question) { Press(question.FindWindow(ID_ADD_TO_GROUP_ADD)); });
+    ASSERT_TRUE(Press(results->GetAddButton()));
+    CServerRequest* add = latest();
+    ASSERT_NE(add, nullptr);
+    std::vector<std::uint8_t> answer{0, 0, 0, 0};
+    const std::vector<std::uint8_t> added = lookupOf(902);
+    answer.insert(answer.end(), added.begin(), added.end());
+    add->ReplayInput(answer.data(), answer.size());
+    notice = CTestContactService::EncodePresence(kAlice, 902, online);
+    add->ReplayInput(notice.data(), notice.size());
+    EXPECT_EQ(Status(results), std::string(52, 'N') + " has been successfully added");
+    ASSERT_TRUE(m_Account->GetContactList().FindContact(902));
+    EXPECT_FALSE(m_Account->GetContactList().FindContact(902)->IsTemporary());
+    EXPECT_TRUE(results->GetList()->IsEnabled());
+}
+
 TEST_F(UserDisplayDlgTest, FailuresOfBothRequestsLeaveTheWindowUsable)
 {
     AddDirectoryUser("carol", kCarol, "Springfield");
