@@ -2,6 +2,7 @@
 
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
+#include "contacts/UserSearchEnvironment.h"
 #include "conversations/ConferenceSeams.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
@@ -129,6 +130,7 @@ static void InstallSubsystems()
     InstallLogOffAllSessionsHandler();
     InstallContactListServices();
     InstallContactListWindows();
+    InstallUserSearchWindows();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     InstallConferences();

@@ -458,10 +458,16 @@ void CServerSession::OnXmlMessage(CSessionEvent& event)
 
 void CServerSession::OnServerNotice(CSessionEvent& event)
 {
-    if (GetSessionServices().m_HandleServerNotice)
+    if (GetSessionServices().m_HandleServerNotice) {
         GetSessionServices().m_HandleServerNotice(*this, event);
-    else
-        HandleServerNotice(*this, event.TakePayload<ServerNotice>());
+        return;
+    }
+    std::unique_ptr<ServerNotice> record = event.TakePayload<ServerNotice>();
+    // Extra value 1: the record answers a request (a contact just added); its presence is applied
+    // without the alert.
+    if (record && event.GetInt() == 1)
+        record->m_Status = ServerNotice::STATUS_QUIET;
+    HandleServerNotice(*this, std::move(record));
 }
 
 void CServerSession::AdoptFileConnection(std::unique_ptr<CDirectConnectionBase> connection)

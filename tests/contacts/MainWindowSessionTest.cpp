@@ -1,33 +1,13 @@
 // The main window in the life of a real session against the test server: a login from the login
 // window opens it in the login window's place with the server's list, in the order of requests
 // the server must see; log-off and exit; a failed fetch; a server that goes away and comes back.
-#include "contacts/BuddyListDlg.h"
-#include "contacts/ContactListController.h"
-#include "contacts/ContactWindowServices.h"
-#include "core/ErrorMessage.h"
-#include "core/SecretStore.h"
+#include "LoginSessionFixture.h"
 #include "layouts/ContactLayouts.h"
-#include "session/AppServices.h"
-#include "session/ClientCore.h"
 #include "session/Heartbeat.h"
-#include "session/LoginFrame.h"
 #include "session/RequestCodes.h"
-#include "session/ServerRequest.h"
-#include "session/ServerSession.h"
 #include "session/SessionEvents.h"
-#include "session/SessionPrompts.h"
-#include "support/EventPump.h"
-#include "support/FakeSecretStore.h"
-#include "support/TestServer.h"
-#include "support/TestServerContacts.h"
-#include "support/TestServerPush.h"
 
-#include <gtest/gtest.h>
-#include <wx/combobox.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
 #include <wx/statusbr.h>
-#include <wx/textctrl.h>
 
 #include <mutex>
 
@@ -35,29 +15,16 @@ namespace {
 
 using namespace TestSupport;
 
-class CQuietPrompts : public CSessionPrompts
-{
-public:
-    void ShowMessage(wxEvtHandler*, const wxString&, const wxString&, EIcon) override {}
-    bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
-    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
-    void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
-};
-
-class MainWindowSessionTest : public ::testing::Test
+class MainWindowSessionTest : public LoginSessionFixture
 {
 protected:
     static constexpr std::int32_t kAlice = 101;
     static constexpr std::uint16_t kPunchPort = 47329;
 
-    void SetUp() override
+    MainWindowSessionTest() : LoginSessionFixture({{"alice", kAlice}}) {}
+
+    void Prepare() override
     {
-        ASSERT_TRUE(m_Push.Start());
-        m_Push.AllowSession(kAlice, 4242);
-        LoginReplyFields reply;
-        reply.PushPort = m_Push.GetPort();
-        m_Server.SetLoginReply(reply);
-        m_Server.AddUser({"alice", "pw", kAlice, {}});
         m_Server.AddUser({"bob", "pw", 202, {}});
         m_Server.AddUser({"carol", "pw", 303, {}});
         m_Service.SetGroups(kAlice, {"Friends", "Work"});
@@ -65,73 +32,20 @@ protected:
         m_Server.SetHeaderObserver([this](const ReceivedHeader& header) { Note(std::to_string(header.Code)); });
         m_Push.SetRegistrationObserver(
             [this](const PushRegistration& registration) { Note("push" + std::to_string(registration.UserId)); });
-        ASSERT_TRUE(m_Server.Start());
-        SetLoginServerPortOverride(m_Server.GetPort());
-        CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(3000));
+    }
 
-        m_Path = wxFileName::CreateTempFileName("talvera-session").utf8_string();
-        m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),
-                                    wxCONFIG_USE_LOCAL_FILE);
-        m_Config->Write("/TalveraServer", "127.0.0.1");
-        // The main window waits in a fake tray: the test display is shared with other window tests.
-        m_Config->Write("/alice/Preferences/Contact List Client Preferences/DisplayOnLogin", false);
-        m_Config->Flush();
-        m_PreviousConfig = wxConfigBase::Set(m_Config);
-        m_PreviousSecrets = SetSecretStore(std::make_unique<CFakeSecretStore>());
-        SetSessionPrompts(std::make_unique<CQuietPrompts>());
-        m_PreviousErrorHandler = SetErrorMessageHandler([this](wxWindow*, const wxString& caption, const wxString&) {
-            m_Errors.push_back(caption.utf8_string());
-        });
-        m_TrayWasEnabled = GetApplicationState().m_TrayIconEnabled;
-        GetApplicationState().m_TrayIconEnabled = false;
-
-        CLoginFrameServices& login = GetLoginFrameServices();
-        login = CLoginFrameServices();
-        login.m_Environment.m_LoginServerKey = m_Server.GetPublicKeyHex();
-        login.m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
-            return address.Hostname("127.0.0.1");
-        };
-        login.m_ShowServerUnreachable = [](wxWindow*) {};
-        InstallContactListServices();
-        InstallContactListWindows();
+    void SetUp() override
+    {
+        LoginSessionFixture::SetUp();
         GetSessionServices().m_LocalPunchPort = [] { return kPunchPort; };
-        MainWindowEnvironment() = CMainWindowEnvironment();
-        MainWindowEnvironment().m_ShowInformation = [](wxWindow*, const wxString&, const wxString&) {};
-        MainWindowEnvironment().m_MakeTrayIcon = [](CClientCore& account, wxTopLevelWindow* window,
-                                                    CTrayIconServices services) {
-            return TrayIconPtr(new CTrayIcon(&account, window, std::move(services)));
-        };
-        MainWindowEnvironment().m_IsTrayWorking = [](const CTrayIcon&) { return true; };
     }
 
     void TearDown() override
     {
-        if (CClientCore* account = FindClientCore(kAlice)) {
-            if (CBuddyListDlg* window = CBuddyListDlg::Find(account)) {
-                wxWeakRef<CBuddyListDlg> alive(window);
-                window->Destroy();
-                PumpUntil([&] { return !alive; }, std::chrono::seconds(2));
-            }
-        }
-        CloseLoginFrame();
-        PumpFor(std::chrono::milliseconds(20));
-        if (CClientCore* account = FindClientCore(kAlice))
-            UnregisterSession(account);
-        PumpFor(std::chrono::milliseconds(20));
-        EXPECT_EQ(CountSessions(), 0);
+        LoginSessionFixture::TearDown();
         m_Server.SetHeaderObserver(nullptr);
         m_Push.SetRegistrationObserver(nullptr);
-        GetLoginFrameServices() = CLoginFrameServices();
         GetSessionServices() = CSessionServices();
-        MainWindowEnvironment() = CMainWindowEnvironment();
-        GetApplicationState().m_TrayIconEnabled = m_TrayWasEnabled;
-        SetErrorMessageHandler(m_PreviousErrorHandler);
-        SetSessionPrompts(nullptr);
-        SetSecretStore(std::move(m_PreviousSecrets));
-        CServerRequest::SetDefaultTimeout(CServerRequest::DefaultTimeout);
-        SetLoginServerPortOverride(0);
-        delete wxConfigBase::Set(m_PreviousConfig);
-        wxRemoveFile(wxString::FromUTF8(m_Path));
     }
 
     void Note(const std::string& what)
@@ -146,24 +60,10 @@ protected:
     }
 
     CClientCore* Account() { return FindClientCore(kAlice); }
-    CBuddyListDlg* Window() { return Account() ? CBuddyListDlg::Find(Account()) : nullptr; }
+    CBuddyListDlg* Window() { return LoginSessionFixture::Window(kAlice); }
 
-    void StartLogin()
-    {
-        CLoginFrame* frame = ShowLoginFrame(false, true);
-        frame->GetUsernameBox()->SetValue("alice");
-        frame->GetPasswordField()->SetValue("pw");
-        frame->StartLogin();
-    }
-
-    // Logs in from the login window and waits for the main window to be ready.
-    CBuddyListDlg* LogIn()
-    {
-        StartLogin();
-        const bool ready = PumpUntil([&] { return Window() && Window()->IsContactListEnabled(); });
-        EXPECT_TRUE(ready);
-        return ready ? Window() : nullptr;
-    }
+    void StartLogin() { LoginSessionFixture::StartLogin("alice"); }
+    CBuddyListDlg* LogIn() { return LoginSessionFixture::LogIn("alice", kAlice); }
 
     std::vector<std::string> Labels(CBuddyListDlg* window)
     {
@@ -174,16 +74,6 @@ protected:
         return labels;
     }
 
-    CTestServer m_Server;
-    CTestContactService m_Service{m_Server};
-    CTestPushServer m_Push;
-    std::string m_Path;
-    wxFileConfig* m_Config = nullptr;
-    wxConfigBase* m_PreviousConfig = nullptr;
-    std::unique_ptr<CSecretStore> m_PreviousSecrets;
-    CErrorMessageHandler m_PreviousErrorHandler;
-    bool m_TrayWasEnabled = true;
-    std::vector<std::string> m_Errors;
     std::mutex m_TimelineMutex;
     std::vector<std::string> m_Timeline;
 };
