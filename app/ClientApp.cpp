@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "contacts/BuddyListDlg.h"
+#include "contacts/ContactAlertDlg.h"
 #include "contacts/ContactListController.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
@@ -128,6 +129,7 @@ static void InstallSubsystems()
     InstallLogOffAllSessionsHandler();
     InstallContactListServices();
     InstallContactListWindows();
+    InstallContactAlerts();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     InstallConversationLogServices();
