@@ -61,6 +61,12 @@ CClientCore* FindAlertAccount(std::int32_t accountId)
     return find ? find(accountId) : FindClientCore(accountId);
 }
 
+wxWindow* FindAlertMainWindow(CClientCore& account)
+{
+    const auto& find = ContactAlertEnvironment().m_FindMainWindow;
+    return find ? find(account) : CBuddyListDlg::Find(&account);
+}
+
 CContactAlertDlg::CContactAlertDlg(wxWindow* mainWindow, CClientCore& account, const ContactPtr& contact)
     : CFlashingFrame(account.GetUserId(), "_ContactAlert", mainWindow, wxID_ANY,
                      wxString::FromUTF8(contact->GetAlias()) + " " + _("(Contact Alert)"), wxDefaultPosition,
@@ -202,7 +208,7 @@ void CContactAlertDlg::OnSendMessage(wxCommandEvent& /*event*/)
     CClientCore* account = FindAlertAccount(GetAccountId());
     const auto& open = GetContactWindowServices().m_OpenConversation;
     if (account && open)
-        open(*account, m_Contact, true, true, CBuddyListDlg::Find(account));
+        open(*account, m_Contact, true, true, FindAlertMainWindow(*account));
     Close();
 }
 
@@ -259,7 +265,7 @@ void InstallContactAlerts()
 {
     CContactWindowServices& services = GetContactWindowServices();
     services.m_DispatchContactAlert = [](CClientCore& account, const ContactPtr& contact, int kind) {
-        DispatchContactAlert(CBuddyListDlg::Find(&account), account, contact, kind);
+        DispatchContactAlert(FindAlertMainWindow(account), account, contact, kind);
     };
     services.m_ShowContactAlertSettings = [](CClientCore& account, const ContactPtr& contact,
                                              const std::string& groupName, wxWindow* parent) {

@@ -21,6 +21,8 @@ struct CContactAlertEnvironment
 {
     // The logged-in account of a user id, or null. Null: the session registry (FindClientCore).
     std::function<CClientCore*(std::int32_t accountId)> m_FindAccount;
+    // The account's main window, or null. Null: the session's (CBuddyListDlg::Find).
+    std::function<wxWindow*(CClientCore& account)> m_FindMainWindow;
     // Asks for an existing file (title, starting folder or empty for none, filter); empty when the
     // user cancels. Null: the desktop's file dialog.
     std::function<wxString(wxWindow* parent, const wxString& title, const wxString& folder, const wxString& filter)>
@@ -28,8 +30,10 @@ struct CContactAlertEnvironment
 };
 
 CContactAlertEnvironment& ContactAlertEnvironment();
-// The account of the alert windows' user id, through the environment.
+// The account of the alert windows' user id, and an account's main window, through the
+// environment.
 CClientCore* FindAlertAccount(std::int32_t accountId);
+wxWindow* FindAlertMainWindow(CClientCore& account);
 
 class CContactAlertDlg : public CFlashingFrame
 {
