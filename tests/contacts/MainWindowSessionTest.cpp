@@ -4,11 +4,14 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
 #include "contacts/ContactWindowServices.h"
+#include "core/AccountServices.h"
 #include "core/ErrorMessage.h"
 #include "core/SecretStore.h"
 #include "layouts/ContactLayouts.h"
+#include "session/AccountServicesBinding.h"
 #include "session/AppServices.h"
 #include "session/ClientCore.h"
+#include "session/DetachedMode.h"
 #include "session/Heartbeat.h"
 #include "session/LoginFrame.h"
 #include "session/RequestCodes.h"
@@ -123,6 +126,7 @@ protected:
         m_Push.SetRegistrationObserver(nullptr);
         GetLoginFrameServices() = CLoginFrameServices();
         GetSessionServices() = CSessionServices();
+        GetAccountServices() = CAccountServices();
         MainWindowEnvironment() = CMainWindowEnvironment();
         GetApplicationState().m_TrayIconEnabled = m_TrayWasEnabled;
         SetErrorMessageHandler(m_PreviousErrorHandler);
@@ -300,4 +304,30 @@ TEST_F(MainWindowSessionTest, AnAccountDetachedByALostServerLogsInAgainWhenItCom
     }, std::chrono::seconds(20)));
     EXPECT_EQ(Window(), window) << "the same window goes on";
     EXPECT_EQ(Labels(window), (std::vector<std::string>{"Friends", "Bob", "Work", "Carol"}));
+}
+
+TEST_F(MainWindowSessionTest, TheDesktopSessionsEndClosesTheAccountWithoutARoundTrip)
+{
+    // Windows find their account (for their positions) as in the program.
+    InstallAccountServices();
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    wxWeakRef<CBuddyListDlg> alive(window);
+    const ContactPtr bob = Account()->GetContactList().FindContact(202);
+    ASSERT_TRUE(window->GetBuddyListCtrl()->GetController()->RenameRecord(bob, "Bobby"));
+    Account()->GetContactList().SetModified();
+    window->SetPosition(wxPoint(40, 50));
+    const int uploadsBefore = m_Server.CountHeaders(REQ_CONTACT_LIST_PUT);
+
+    // Everything runs directly: the event loop may never turn again.
+    LogOffEverySession(true);
+    EXPECT_TRUE(window->IsShuttingDown());
+    EXPECT_TRUE(Account()->IsDetached());
+    EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_LIST_PUT), uploadsBefore) << "detached: nothing is uploaded";
+    EXPECT_EQ(m_Config->Read("/alice/Contact List/10/100/Alias", wxString()), "Bobby") << "the list is written";
+    EXPECT_TRUE(m_Config->HasEntry("/alice/WindowPositions/_ContactList/x")) << "the position is saved";
+
+    ASSERT_TRUE(PumpUntil([&] { return !alive && Account() == nullptr; }));
+    PumpFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(GetLoginFrame(), nullptr) << "no login window at the end of the desktop session";
 }
