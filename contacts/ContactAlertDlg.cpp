@@ -78,7 +78,8 @@ CContactAlertDlg::CContactAlertDlg(wxWindow* mainWindow, CClientCore& account, c
     m_Registered = true;
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    ContactAlertDlgLayout(panel);
+    // Not fitted yet: the texts are set later and the window grows to them.
+    ContactAlertDlgLayout(panel, false);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(frameSizer);

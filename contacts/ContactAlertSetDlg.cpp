@@ -56,9 +56,13 @@ CContactAlertSetDlg::CContactAlertSetDlg(wxWindow* parent, CClientCore& account,
     SetIcons(account.GetPreferences().m_Theme.GetAlertIcons());
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    ContactAlertSetDlgLayout(panel, [](wxWindow* parentWindow, wxWindowID id) -> wxWindow* {
-        return new CPathLabel(parentWindow, id, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
-    });
+    // Fitted below, once the texts that name the contact or group are in.
+    ContactAlertSetDlgLayout(
+        panel,
+        [](wxWindow* parentWindow, wxWindowID id) -> wxWindow* {
+            return new CPathLabel(parentWindow, id, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+        },
+        false);
     CContactAlertSettings settings;
     if (m_Contact) {
         SettingsWindows()[account.GetUserId()][m_Contact->GetUserId()] = this;

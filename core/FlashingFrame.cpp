@@ -4,6 +4,7 @@
 #include "core/PreferenceStore.h"
 #include "core/SoundPlayer.h"
 
+#include <wx/evtloop.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -120,7 +121,10 @@ void CFlashingFrame::Apply(const CFlashSteps& steps)
 
 void CFlashingFrame::RequestAttention()
 {
-    RequestUserAttention(wxUSER_ATTENTION_INFO);
+    // The toolkit yields to the running event loop here and fails without one (a window made
+    // before the loop starts).
+    if (wxEventLoopBase::GetActive())
+        RequestUserAttention(wxUSER_ATTENTION_INFO);
 }
 
 bool CFlashingFrame::PlayAlertSound(int alertEvent)
