@@ -5,6 +5,7 @@
 
 #include "contacts/ContactListRecords.h"
 #include "session/SessionFixture.h"
+#include "support/TestServerPush.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -202,6 +203,105 @@ TEST_F(ServiceTest, ChattyUsersAreListedWhileOnline)
     EXPECT_EQ(CTestServer::GetInt32(found.data()), 303);
     request.Write({found[0]});
     EXPECT_TRUE(request.Closed());
+}
+
+// A push channel of a user, registered and read with plain blocking calls.
+class CRawPushClient
+{
+public:
+    CRawPushClient(std::uint16_t port, std::int32_t userId)
+    {
+        m_Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
+        EXPECT_EQ(::connect(m_Fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+        EXPECT_EQ(Read(1).size(), 1u) << "the server's hello";
+        std::vector<std::uint8_t> registration(8, 0);
+        CTestServer::PutInt32(registration, 0, 4242);
+        CTestServer::PutInt32(registration, 4, userId);
+        ::send(m_Fd, registration.data(), registration.size(), 0);
+        const std::vector<std::uint8_t> answer = Read(1);
+        EXPECT_EQ(answer, std::vector<std::uint8_t>{1}) << "registered";
+    }
+    ~CRawPushClient() { ::close(m_Fd); }
+    CRawPushClient(const CRawPushClient&) = delete;
+    CRawPushClient& operator=(const CRawPushClient&) = delete;
+
+    // The next record as "kind account contact"; empty when none came within three seconds.
+    std::string NextNotice()
+    {
+        const std::vector<std::uint8_t> record = Read(72);
+        if (record.size() != 72)
+            return std::string();
+        return std::to_string(CTestServer::GetInt32(record.data())) + " " +
+               std::to_string(CTestServer::GetInt32(&record[4])) + " " +
+               std::to_string(CTestServer::GetInt32(&record[8]));
+    }
+
+private:
+    std::vector<std::uint8_t> Read(std::size_t count)
+    {
+        std::vector<std::uint8_t> bytes;
+        while (bytes.size() < count) {
+            pollfd polled{m_Fd, POLLIN, 0};
+            if (::poll(&polled, 1, 3000) <= 0)
+                break;
+            std::uint8_t buffer[128];
+            const ssize_t got = ::recv(m_Fd, buffer, std::min(sizeof buffer, count - bytes.size()), 0);
+            if (got <= 0)
+                break;
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        return bytes;
+    }
+
+    int m_Fd = -1;
+};
+
+TEST_F(ServiceTest, PresenceChangesArePushedToWhoeverListsTheUser)
+{
+    TestSupport::CTestPushServer push;
+    ASSERT_TRUE(push.Start());
+    for (std::int32_t id : {101, 202, 303})
+        push.AllowSession(id, 4242);
+    m_Service.SetPushService(&push);
+    // Alice and Carol list Bob; Bob blocks Carol.
+    m_Service.SetContacts(101, {{202, "bob", "Bob", 'D', 0, 0}});
+    m_Service.SetContacts(303, {{202, "bob", "Bob", 'D', 0, 0}});
+    m_Service.SetContacts(202, {{303, "carol", "Carol", 'B', 0, 0}});
+    ServerPresence online;
+    online.Online = true;
+    m_Service.SetPresence(202, online);
+    CRawPushClient alice(push.GetPort(), 101);
+    CRawPushClient carol(push.GetPort(), 303);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return push.CountOpen(101) == 1 && push.CountOpen(303) == 1; }));
+
+    EXPECT_EQ(Status(1540, 202), 0);
+    EXPECT_EQ(alice.NextNotice(), "3 101 202");
+    // Away again is no change; the next notice is the return.
+    EXPECT_EQ(Status(1540, 202), 0);
+    EXPECT_EQ(Status(1541, 202), 0);
+    EXPECT_EQ(alice.NextNotice(), "4 101 202");
+    // Invisible changes are told to nobody.
+    ServerPresence invisible = m_Service.GetPresence(202);
+    invisible.Invisible = true;
+    m_Service.SetPresence(202, invisible);
+    EXPECT_EQ(Status(1540, 202), 0);
+    invisible = m_Service.GetPresence(202);
+    invisible.Invisible = false;
+    m_Service.SetPresence(202, invisible);
+    {
+        CRawRequest logOff(m_Server.GetPort(), 1552, 202, 0);
+        EXPECT_TRUE(logOff.Closed());
+    }
+    EXPECT_EQ(alice.NextNotice(), "2 101 202");
+    // Alice's own changes reach nobody: nobody lists her. Carol, blocked, heard nothing at all.
+    EXPECT_EQ(Status(1540, 101), 0);
+    m_Service.SetPushService(nullptr);
+    push.DropAll();
+    EXPECT_EQ(carol.NextNotice(), "");
 }
 
 // ---- across logins ----
