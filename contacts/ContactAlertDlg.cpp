@@ -3,6 +3,7 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactAlertRules.h"
 #include "contacts/ContactAlertSetDlg.h"
+#include "contacts/ContactWindowRegistry.h"
 #include "contacts/ContactWindowServices.h"
 #include "core/SharedHandlers.h"
 #include "core/SoundPlayer.h"
@@ -20,17 +21,14 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include <unordered_map>
 
 using namespace ContactAlertRules;
 
 namespace {
 
-using CAlertWindows = std::unordered_map<std::int32_t, std::unordered_map<std::int32_t, CContactAlertDlg*>>;
-
-CAlertWindows& AlertWindows()
+CContactWindowRegistry<CContactAlertDlg>& AlertWindows()
 {
-    static CAlertWindows windows;
+    static CContactWindowRegistry<CContactAlertDlg> windows;
     return windows;
 }
 
@@ -74,7 +72,7 @@ CContactAlertDlg::CContactAlertDlg(wxWindow* mainWindow, CClientCore& account, c
                      "_ContactAlert"),
       m_Contact(contact)
 {
-    AlertWindows()[account.GetUserId()][contact->GetUserId()] = this;
+    AlertWindows().Add(account.GetUserId(), contact->GetUserId(), this);
     m_Registered = true;
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -114,15 +112,7 @@ void CContactAlertDlg::Forget()
     if (!m_Registered)
         return;
     m_Registered = false;
-    CAlertWindows& windows = AlertWindows();
-    const auto account = windows.find(GetAccountId());
-    if (account == windows.end())
-        return;
-    const auto found = account->second.find(m_Contact->GetUserId());
-    if (found != account->second.end() && found->second == this)
-        account->second.erase(found);
-    if (account->second.empty())
-        windows.erase(account);
+    AlertWindows().Remove(GetAccountId(), m_Contact->GetUserId(), this);
 }
 
 wxIconBundle CContactAlertDlg::GetFlashIcons() const
@@ -220,12 +210,7 @@ void CContactAlertDlg::OnCloseButton(wxCommandEvent& /*event*/)
 
 CContactAlertDlg* FindContactAlertDlg(std::int32_t accountId, std::int32_t contactId)
 {
-    const CAlertWindows& windows = AlertWindows();
-    const auto account = windows.find(accountId);
-    if (account == windows.end())
-        return nullptr;
-    const auto found = account->second.find(contactId);
-    return found == account->second.end() ? nullptr : found->second;
+    return AlertWindows().Find(accountId, contactId);
 }
 
 void DispatchContactAlert(wxWindow* mainWindow, CClientCore& account, const ContactPtr& contact, std::int32_t kind)

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactAlertDlg.h"
 #include "contacts/ContactAlertRules.h"
+#include "contacts/ContactWindowRegistry.h"
 #include "core/PathLabel.h"
 #include "core/SharedHandlers.h"
 #include "core/SoundPlayer.h"
@@ -19,17 +20,14 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <unordered_map>
 
 using namespace ContactAlertRules;
 
 namespace {
 
-using CSettingsWindows = std::unordered_map<std::int32_t, std::unordered_map<std::int32_t, CContactAlertSetDlg*>>;
-
-CSettingsWindows& SettingsWindows()
+CContactWindowRegistry<CContactAlertSetDlg>& SettingsWindows()
 {
-    static CSettingsWindows windows;
+    static CContactWindowRegistry<CContactAlertSetDlg> windows;
     return windows;
 }
 
@@ -65,7 +63,7 @@ CContactAlertSetDlg::CContactAlertSetDlg(wxWindow* parent, CClientCore& account,
         false);
     CContactAlertSettings settings;
     if (m_Contact) {
-        SettingsWindows()[account.GetUserId()][m_Contact->GetUserId()] = this;
+        SettingsWindows().Add(account.GetUserId(), m_Contact->GetUserId(), this);
         panel->FindWindow(ID_ALERT_SET_WHEN)->SetLabel(wxString::Format(_("When %s..."), name));
         panel->FindWindow(ID_ALERT_SET_OFFLINE_TEXT)->SetLabel(wxString::Format(_("If %s goes offline..."), name));
         settings = m_Contact->GetAlertSettings();
@@ -102,17 +100,8 @@ CContactAlertSetDlg::CContactAlertSetDlg(wxWindow* parent, CClientCore& account,
 
 CContactAlertSetDlg::~CContactAlertSetDlg()
 {
-    if (!m_Contact)
-        return;
-    CSettingsWindows& windows = SettingsWindows();
-    const auto account = windows.find(GetAccountId());
-    if (account == windows.end())
-        return;
-    const auto found = account->second.find(m_Contact->GetUserId());
-    if (found != account->second.end() && found->second == this)
-        account->second.erase(found);
-    if (account->second.empty())
-        windows.erase(account);
+    if (m_Contact)
+        SettingsWindows().Remove(GetAccountId(), m_Contact->GetUserId(), this);
 }
 
 wxCheckBox* CContactAlertSetDlg::CheckBox(int id) const
@@ -191,12 +180,7 @@ void CContactAlertSetDlg::OnSave(wxCommandEvent& /*event*/)
 
 CContactAlertSetDlg* FindContactAlertSetDlg(std::int32_t accountId, std::int32_t contactId)
 {
-    const CSettingsWindows& windows = SettingsWindows();
-    const auto account = windows.find(accountId);
-    if (account == windows.end())
-        return nullptr;
-    const auto found = account->second.find(contactId);
-    return found == account->second.end() ? nullptr : found->second;
+    return SettingsWindows().Find(accountId, contactId);
 }
 
 void ShowContactAlertSetDlg(wxWindow* parent, CClientCore& account, const ContactPtr& contact,

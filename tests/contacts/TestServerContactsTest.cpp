@@ -20,11 +20,11 @@ using TestSupport::ServerPresence;
 
 namespace {
 
-// One request on its own connection, written and read with plain blocking calls.
-class CRawRequest
+// A connection to one of the test server's ports, written and read with plain blocking calls.
+class CRawConnection
 {
 public:
-    CRawRequest(std::uint16_t port, std::int32_t code, std::int32_t userId, std::int32_t argument)
+    explicit CRawConnection(std::uint16_t port)
     {
         m_Fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in where{};
@@ -32,15 +32,10 @@ public:
         where.sin_port = htons(port);
         ::inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
         EXPECT_EQ(::connect(m_Fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-        std::vector<std::uint8_t> header(20, 0);
-        CTestServer::PutInt32(header, 0, code);
-        CTestServer::PutInt32(header, 4, userId);
-        CTestServer::PutInt32(header, 8, argument);
-        Write(header);
     }
-    ~CRawRequest() { ::close(m_Fd); }
-    CRawRequest(const CRawRequest&) = delete;
-    CRawRequest& operator=(const CRawRequest&) = delete;
+    ~CRawConnection() { ::close(m_Fd); }
+    CRawConnection(const CRawConnection&) = delete;
+    CRawConnection& operator=(const CRawConnection&) = delete;
 
     void Write(const std::vector<std::uint8_t>& bytes) { EXPECT_EQ(::send(m_Fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
     // Up to `count` bytes; fewer when the server closes or is silent for three seconds.
@@ -64,6 +59,21 @@ public:
 
 private:
     int m_Fd = -1;
+};
+
+// One request on its own connection.
+class CRawRequest : public CRawConnection
+{
+public:
+    CRawRequest(std::uint16_t port, std::int32_t code, std::int32_t userId, std::int32_t argument)
+        : CRawConnection(port)
+    {
+        std::vector<std::uint8_t> header(20, 0);
+        CTestServer::PutInt32(header, 0, code);
+        CTestServer::PutInt32(header, 4, userId);
+        CTestServer::PutInt32(header, 8, argument);
+        Write(header);
+    }
 };
 
 std::vector<std::uint8_t> Int32Bytes(std::int32_t value)
@@ -205,29 +215,21 @@ TEST_F(ServiceTest, ChattyUsersAreListedWhileOnline)
     EXPECT_TRUE(request.Closed());
 }
 
-// A push channel of a user, registered and read with plain blocking calls.
-class CRawPushClient
+namespace {
+
+// A push channel of a user, registered with the session value 4242.
+class CRawPushClient : public CRawConnection
 {
 public:
-    CRawPushClient(std::uint16_t port, std::int32_t userId)
+    CRawPushClient(std::uint16_t port, std::int32_t userId) : CRawConnection(port)
     {
-        m_Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
-        EXPECT_EQ(::connect(m_Fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
         EXPECT_EQ(Read(1).size(), 1u) << "the server's hello";
         std::vector<std::uint8_t> registration(8, 0);
         CTestServer::PutInt32(registration, 0, 4242);
         CTestServer::PutInt32(registration, 4, userId);
-        ::send(m_Fd, registration.data(), registration.size(), 0);
-        const std::vector<std::uint8_t> answer = Read(1);
-        EXPECT_EQ(answer, std::vector<std::uint8_t>{1}) << "registered";
+        Write(registration);
+        EXPECT_EQ(Read(1), std::vector<std::uint8_t>{1}) << "registered";
     }
-    ~CRawPushClient() { ::close(m_Fd); }
-    CRawPushClient(const CRawPushClient&) = delete;
-    CRawPushClient& operator=(const CRawPushClient&) = delete;
 
     // The next record as "kind account contact"; empty when none came within three seconds.
     std::string NextNotice()
@@ -239,26 +241,9 @@ public:
                std::to_string(CTestServer::GetInt32(&record[4])) + " " +
                std::to_string(CTestServer::GetInt32(&record[8]));
     }
-
-private:
-    std::vector<std::uint8_t> Read(std::size_t count)
-    {
-        std::vector<std::uint8_t> bytes;
-        while (bytes.size() < count) {
-            pollfd polled{m_Fd, POLLIN, 0};
-            if (::poll(&polled, 1, 3000) <= 0)
-                break;
-            std::uint8_t buffer[128];
-            const ssize_t got = ::recv(m_Fd, buffer, std::min(sizeof buffer, count - bytes.size()), 0);
-            if (got <= 0)
-                break;
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        return bytes;
-    }
-
-    int m_Fd = -1;
 };
+
+} // namespace
 
 TEST_F(ServiceTest, PresenceChangesArePushedToWhoeverListsTheUser)
 {

@@ -1,5 +1,7 @@
 #include "support/FakeRoutingServer.h"
 
+#include "support/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -17,24 +19,9 @@ CFakeRoutingServer::~CFakeRoutingServer()
 
 bool CFakeRoutingServer::Start(uint16_t port)
 {
-    m_ListenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    m_ListenFd = OpenLoopbackListener(port, m_Port);
     if (m_ListenFd < 0)
         return false;
-    const int yes = 1;
-    ::setsockopt(m_ListenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_ListenFd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || ::listen(m_ListenFd, 8) != 0) {
-        ::close(m_ListenFd);
-        m_ListenFd = -1;
-        return false;
-    }
-    socklen_t length = sizeof where;
-    ::getsockname(m_ListenFd, reinterpret_cast<sockaddr*>(&where), &length);
-    m_Port = ntohs(where.sin_port);
-    ::fcntl(m_ListenFd, F_SETFL, O_NONBLOCK);
     m_Stop = false;
     m_Thread = std::thread([this] { Run(); });
     return true;
