@@ -1,12 +1,7 @@
 #include "support/FakeRoutingServer.h"
 
-#include "support/LoopbackListener.h"
-
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,26 +14,17 @@ CFakeRoutingServer::~CFakeRoutingServer()
 
 bool CFakeRoutingServer::Start(uint16_t port)
 {
-    m_ListenFd = OpenLoopbackListener(port, m_Port);
-    if (m_ListenFd < 0)
-        return false;
-    m_Stop = false;
-    m_Thread = std::thread([this] { Run(); });
-    return true;
+    return m_Listener.Start(port, [this] { Run(); });
 }
 
 void CFakeRoutingServer::Stop()
 {
-    m_Stop = true;
-    if (m_Thread.joinable())
-        m_Thread.join();
+    m_Listener.Join();
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (Client& client : m_Clients)
         ::close(client.Fd);
     m_Clients.clear();
-    if (m_ListenFd >= 0)
-        ::close(m_ListenFd);
-    m_ListenFd = -1;
+    m_Listener.CloseListener();
 }
 
 void CFakeRoutingServer::SetAnswer(std::optional<uint8_t> answer)
@@ -73,7 +59,7 @@ int CFakeRoutingServer::CountOpen() const
 
 void CFakeRoutingServer::Run()
 {
-    while (!m_Stop) {
+    while (!m_Listener.IsStopping()) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (m_DropAll) {
@@ -83,7 +69,7 @@ void CFakeRoutingServer::Run()
                 m_DropAll = false;
             }
             for (int accepted = 0; accepted < 8; ++accepted) {
-                const int fd = ::accept(m_ListenFd, nullptr, nullptr);
+                const int fd = ::accept(m_Listener.GetFd(), nullptr, nullptr);
                 if (fd < 0)
                     break;
                 ::fcntl(fd, F_SETFL, O_NONBLOCK);

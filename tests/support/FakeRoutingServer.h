@@ -2,11 +2,11 @@
 // A routing server for tests: accepts connections on loopback, keeps the first 36 bytes each one
 // sends (the registration) and answers them with a chosen byte, or not at all. Connections stay
 // open until the client closes them or DropAll. Its own thread; stops when destroyed.
-#include <atomic>
+#include "support/LoopbackListener.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace TestSupport {
@@ -22,7 +22,7 @@ public:
 
     bool Start(uint16_t port = 0);
     void Stop();
-    uint16_t GetPort() const { return m_Port; }
+    uint16_t GetPort() const { return m_Listener.GetPort(); }
 
     // The byte that answers a whole registration (1 to begin with); none: no answer.
     void SetAnswer(std::optional<uint8_t> answer);
@@ -43,10 +43,7 @@ private:
     };
     void Run();
 
-    int m_ListenFd = -1;
-    uint16_t m_Port = 0;
-    std::atomic<bool> m_Stop{false};
-    std::thread m_Thread;
+    CLoopbackServerThread m_Listener;
     mutable std::mutex m_Mutex;
     std::vector<Client> m_Clients;
     std::vector<std::vector<uint8_t>> m_Registrations;

@@ -1,9 +1,12 @@
 #pragma once
 // The listening socket of the test servers: bound to a loopback address, non-blocking, at the
-// given port (0: any free one). Header-only, so that the stand-alone test server needs no more
-// files.
+// given port (0: any free one), and the thread that serves it. Header-only, so that the
+// stand-alone test server needs no more files.
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -33,5 +36,48 @@ inline int OpenLoopbackListener(uint16_t port, uint16_t& bound, const char* addr
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
+
+// A listener and the thread that runs a server's loop until Join.
+class CLoopbackServerThread {
+public:
+    ~CLoopbackServerThread()
+    {
+        Join();
+        CloseListener();
+    }
+
+    bool Start(uint16_t port, std::function<void()> run)
+    {
+        m_Fd = OpenLoopbackListener(port, m_Port);
+        if (m_Fd < 0)
+            return false;
+        m_Stop = false;
+        m_Thread = std::thread(std::move(run));
+        return true;
+    }
+    // Ends the loop and waits for it.
+    void Join()
+    {
+        m_Stop = true;
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    void CloseListener()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+        m_Fd = -1;
+    }
+
+    bool IsStopping() const { return m_Stop; }
+    int GetFd() const { return m_Fd; }
+    uint16_t GetPort() const { return m_Port; }
+
+private:
+    int m_Fd = -1;
+    uint16_t m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
 
 } // namespace TestSupport

@@ -1,12 +1,7 @@
 #include "support/TestServerPush.h"
 
-#include "support/LoopbackListener.h"
-
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,26 +45,17 @@ CTestPushServer::~CTestPushServer()
 
 bool CTestPushServer::Start(uint16_t port)
 {
-    m_ListenFd = OpenLoopbackListener(port, m_Port);
-    if (m_ListenFd < 0)
-        return false;
-    m_Stop = false;
-    m_Thread = std::thread([this] { Run(); });
-    return true;
+    return m_Listener.Start(port, [this] { Run(); });
 }
 
 void CTestPushServer::Stop()
 {
-    m_Stop = true;
-    if (m_Thread.joinable())
-        m_Thread.join();
+    m_Listener.Join();
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (Client& client : m_Clients)
         ::close(client.Fd);
     m_Clients.clear();
-    if (m_ListenFd >= 0)
-        ::close(m_ListenFd);
-    m_ListenFd = -1;
+    m_Listener.CloseListener();
 }
 
 void CTestPushServer::AllowSession(int32_t userId, int32_t sessionValue)
@@ -153,7 +139,7 @@ std::vector<uint8_t> CTestPushServer::EncodeRecord(const PushRecordFields& field
 
 void CTestPushServer::Run()
 {
-    while (!m_Stop) {
+    while (!m_Listener.IsStopping()) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (m_DropAll) {
@@ -165,7 +151,7 @@ void CTestPushServer::Run()
             for (int accepted = 0; accepted < 8; ++accepted) {
                 sockaddr_in peer{};
                 socklen_t length = sizeof peer;
-                const int fd = ::accept(m_ListenFd, reinterpret_cast<sockaddr*>(&peer), &length);
+                const int fd = ::accept(m_Listener.GetFd(), reinterpret_cast<sockaddr*>(&peer), &length);
                 if (fd < 0)
                     break;
                 ::fcntl(fd, F_SETFL, O_NONBLOCK);
