@@ -76,6 +76,14 @@ void CheckItem(wxMenu& menu, int id, bool check)
         item->Check(check);
 }
 
+// The routing server the connection settings name, read afresh: the settings may change.
+std::optional<RoutingServer::CTarget> ConfiguredRoutingServer()
+{
+    const CServerSettings settings;
+    return RoutingServer::TargetFromSettings(settings.m_UseRoutingServer, settings.m_RoutingServerAddress,
+                                             settings.m_RoutingServerPort);
+}
+
 } // namespace
 
 CMainWindowEnvironment& MainWindowEnvironment()
@@ -935,13 +943,9 @@ void CBuddyListDlg::OnGetOnlineContacts(wxCommandEvent& /*event*/)
 
 void CBuddyListDlg::RefreshRoutingRegistration()
 {
-    if (!m_Client->IsForcedOnlineRefresh() || !m_Routing)
-        return;
-    const CServerSettings settings;
-    const bool named = RoutingServer::TargetFromSettings(settings.m_UseRoutingServer, settings.m_RoutingServerAddress,
-                                                         settings.m_RoutingServerPort)
-                           .has_value();
-    if (!RoutingServer::ReconnectsOnRefresh(true, named, m_Routing->HasAnswered()))
+    if (!m_Routing || !RoutingServer::ReconnectsOnRefresh(m_Client->IsForcedOnlineRefresh(),
+                                                           ConfiguredRoutingServer().has_value(),
+                                                           m_Routing->HasAnswered()))
         return;
     UpdateInternalAddress(m_Client);
     ConnectRoutingServer();
@@ -951,10 +955,7 @@ void CBuddyListDlg::ConnectRoutingServer()
 {
     if (!m_Routing || m_Routing->IsConnected())
         return;
-    const CServerSettings settings;
-    const std::optional<RoutingServer::CTarget> target = RoutingServer::TargetFromSettings(
-        settings.m_UseRoutingServer, settings.m_RoutingServerAddress, settings.m_RoutingServerPort);
-    if (target)
+    if (const std::optional<RoutingServer::CTarget> target = ConfiguredRoutingServer())
         m_Routing->Connect(*target, RoutingServer::BuildRegistration(m_Client->GetUserId(), m_Client->GetNetwork(),
                                                                      m_Client->GetUsername()));
 }

@@ -21,7 +21,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-
 using namespace ContactAlertRules;
 
 namespace {

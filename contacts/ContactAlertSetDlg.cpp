@@ -20,7 +20,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-
 using namespace ContactAlertRules;
 
 namespace {
@@ -186,6 +185,11 @@ CContactAlertSetDlg* FindContactAlertSetDlg(std::int32_t accountId, std::int32_t
 void ShowContactAlertSetDlg(wxWindow* parent, CClientCore& account, const ContactPtr& contact,
                             const std::string& groupName)
 {
+    // The tree's record of a group (user id 0) stands for the group of its name.
+    if (contact && contact->GetUserId() == 0) {
+        ShowContactAlertSetDlg(parent, account, nullptr, contact->GetAlias());
+        return;
+    }
     if (contact) {
         if (CContactAlertSetDlg* open = FindContactAlertSetDlg(account.GetUserId(), contact->GetUserId())) {
             if (open->IsIconized())

@@ -48,6 +48,6 @@ private:
 CContactAlertSetDlg* FindContactAlertSetDlg(std::int32_t accountId, std::int32_t contactId);
 
 // Opens the settings window of the contact (raising, and restoring when iconised, a registered
-// one) or, with a null contact, a new one for the group.
+// one) or, with a null contact or the tree's record of a group, a new one for the group.
 void ShowContactAlertSetDlg(wxWindow* parent, CClientCore& account, const ContactPtr& contact,
                             const std::string& groupName);

@@ -200,6 +200,9 @@ struct CTestContactService::State {
         std::optional<std::string> ExtendedAway;
     };
 
+    // Pushed notice records with the user id of their receiver.
+    using Notices = std::vector<std::pair<int32_t, std::vector<uint8_t>>>;
+
     // Guards Push and is held while a notice is pushed; never taken with Mutex held.
     std::mutex PushMutex;
     CTestPushServer* Push = nullptr;
@@ -227,9 +230,9 @@ struct CTestContactService::State {
 
     // The notice records of a presence change of the user, one for each user whose list holds
     // the user, with the receiver's id. Lock held by the caller.
-    std::vector<std::pair<int32_t, std::vector<uint8_t>>> PresenceNotices(int32_t userId, int32_t kind)
+    Notices PresenceNotices(int32_t userId, int32_t kind)
     {
-        std::vector<std::pair<int32_t, std::vector<uint8_t>>> notices;
+        Notices notices;
         const UserData& subject = Users[userId];
         if (subject.Presence.Invisible)
             return notices;
@@ -260,7 +263,7 @@ struct CTestContactService::State {
     }
 
     // Outside the lock.
-    void PushNotices(const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& notices)
+    void PushNotices(const Notices& notices)
     {
         std::lock_guard<std::mutex> lock(PushMutex);
         if (!Push)
@@ -896,8 +899,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                 const bool changed = presence.Away != away;
                 presence.Away = away;
                 presence.AwaySince = away ? static_cast<int32_t>(std::time(nullptr)) : 0;
-                return changed ? s.PresenceNotices(self, away ? kPresenceAway : kPresenceReturned)
-                               : std::vector<std::pair<int32_t, std::vector<uint8_t>>>();
+                return changed ? s.PresenceNotices(self, away ? kPresenceAway : kPresenceReturned) : State::Notices();
             });
             state->PushNotices(notices);
         });
@@ -927,8 +929,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
             ServerPresence& presence = s.Users[self].Presence;
             const bool wasOnline = presence.Online;
             // Seen as it was: an invisible user's log-off is not told either.
-            auto told = wasOnline ? s.PresenceNotices(self, kPresenceLoggedOff)
-                                  : std::vector<std::pair<int32_t, std::vector<uint8_t>>>();
+            State::Notices told = wasOnline ? s.PresenceNotices(self, kPresenceLoggedOff) : State::Notices();
             presence.Online = false;
             presence.Away = false;
             presence.Chatty = false;
@@ -940,7 +941,6 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
         x->End();
         break;
     }
-        break;
 
     case kTestRequestOfflineMessages:
         // Status 0 and no messages: this server keeps none.
