@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "contacts/BuddyListDlg.h"
+#include "contacts/ContactAlertDlg.h"
 #include "contacts/ContactListController.h"
 #include "contacts/UserSearchEnvironment.h"
 #include "conversations/ConferenceSeams.h"
@@ -131,6 +132,7 @@ static void InstallSubsystems()
     InstallContactListServices();
     InstallContactListWindows();
     InstallUserSearchWindows();
+    InstallContactAlerts();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     InstallConferences();

@@ -7,10 +7,12 @@
 #include "contacts/MainWindowRules.h"
 #include "core/AboutBox.h"
 #include "core/AccountServices.h"
+#include "core/ErrorMessage.h"
 #include "core/EventLog.h"
 #include "core/NewVersionDialog.h"
 #include "core/NotifyPopup.h"
 #include "core/ProductLinks.h"
+#include "core/TextConversions.h"
 #include "core/ThemeSlots.h"
 #include "core/UrlOpener.h"
 #include "core/WindowMenu.h"
@@ -23,6 +25,7 @@
 #include "session/PushChannel.h"
 #include "session/ServerNotice.h"
 #include "session/ServerSession.h"
+#include "session/ServerSettings.h"
 #include "session/SessionEvents.h"
 
 #include <wx/config.h>
@@ -71,6 +74,14 @@ void CheckItem(wxMenu& menu, int id, bool check)
     wxMenuItem* item = menu.FindItem(id);
     if (item && item->IsCheckable())
         item->Check(check);
+}
+
+// The routing server the connection settings name, read afresh: the settings may change.
+std::optional<RoutingServer::CTarget> ConfiguredRoutingServer()
+{
+    const CServerSettings settings;
+    return RoutingServer::TargetFromSettings(settings.m_UseRoutingServer, settings.m_RoutingServerAddress,
+                                             settings.m_RoutingServerPort);
 }
 
 } // namespace
@@ -135,6 +146,7 @@ CBuddyListDlg::CBuddyListDlg(CClientCore* client)
     Bind(EVT_CLOSE_ALL_CONVERSATIONS, &CBuddyListDlg::OnCloseAllConversations, this);
     Bind(EVT_CONTACT_LIST_REFRESH, &CBuddyListDlg::OnContactListRefresh, this);
     Bind(EVT_CONTACT_FILTER, &CBuddyListDlg::OnContactFilter, this);
+    Bind(EVT_MAIN_REFRESH, &CBuddyListDlg::OnMainRefresh, this);
 
     wxMenuBar* bar = MainMenuBar();
     for (int id : RemovedMenuItems(m_Client->GetNetwork(), m_Client->IsFeatureEnabled(UserSearchFeatureBit))) {
@@ -195,8 +207,13 @@ CBuddyListDlg::CBuddyListDlg(CClientCore* client)
         Raise();
     }
 
-
     StartContactListFetch();
+    m_Routing = std::make_unique<CRoutingServerLink>(MainWindowEnvironment().m_Routing, [this] {
+        ShowErrorMessage(this, _("Error: Talvera Routing Server Connection Denied"),
+                         _("Sorry, but your registration with the Talvera Routing Server was denied.  Double-check "
+                           "the version of the Routing Server and your security settings."));
+    });
+    ConnectRoutingServer();
     if (m_Client->HasNewerMinorVersion()) {
         long remind = CNewVersionDlg::RemindAgain;
         if (wxConfigBase* config = m_Client->GetUserConfig()) {
@@ -210,6 +227,7 @@ CBuddyListDlg::CBuddyListDlg(CClientCore* client)
 
 CBuddyListDlg::~CBuddyListDlg()
 {
+    m_Routing.reset();
     if (m_Tree) {
         m_Tree->Destroy();
         m_Tree = nullptr;
@@ -681,6 +699,9 @@ void CBuddyListDlg::OnMenu(wxCommandEvent& event)
         if (attached && m_Tree && m_Tree->GetController()) {
             m_Tree->Enable(false);
             account.SetForcedOnlineRefresh(true);
+            // The request below is made directly, not through EVT_GET_ONLINE_CONTACTS, so the
+            // forced refresh's own steps run here.
+            RefreshRoutingRegistration();
             m_Tree->GetController()->RequestOnlineContacts(true);
         }
         break;
@@ -914,9 +935,34 @@ void CBuddyListDlg::OnGetOnlineContacts(wxCommandEvent& /*event*/)
         UnlockControls();
         return;
     }
+    RefreshRoutingRegistration();
     ShowStatus(_("Getting online contacts"));
     if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
         controller->RequestOnlineContacts(m_Client->IsForcedOnlineRefresh());
+}
+
+void CBuddyListDlg::RefreshRoutingRegistration()
+{
+    if (!m_Routing || !RoutingServer::ReconnectsOnRefresh(m_Client->IsForcedOnlineRefresh(),
+                                                           ConfiguredRoutingServer().has_value(),
+                                                           m_Routing->HasAnswered()))
+        return;
+    UpdateInternalAddress(m_Client);
+    ConnectRoutingServer();
+}
+
+void CBuddyListDlg::ConnectRoutingServer()
+{
+    if (!m_Routing || m_Routing->IsConnected())
+        return;
+    if (const std::optional<RoutingServer::CTarget> target = ConfiguredRoutingServer())
+        m_Routing->Connect(*target, RoutingServer::BuildRegistration(m_Client->GetUserId(), m_Client->GetNetwork(),
+                                                                     m_Client->GetUsername()));
+}
+
+void CBuddyListDlg::OnMainRefresh(wxCommandEvent& /*event*/)
+{
+    ConnectRoutingServer();
 }
 
 void CBuddyListDlg::OnOnlineContactsDone(wxCommandEvent& /*event*/)
@@ -959,14 +1005,15 @@ void CBuddyListDlg::OnServerNotify(wxCommandEvent& event)
     if (!notice)
         return;
     const ContactPtr contact = m_Client->GetContactList().FindContact(notice->m_ContactId);
-    if (!contact || contact->GetVisibility() == 0)
+    CNoticeFacts facts;
+    facts.m_OnList = contact && !contact->IsTemporary();
+    if (!PlanNotice(facts).m_RefreshTree)
         return;
     if (CContactListEditor* editor = GetContactListEditor())
         editor->RefreshContact(contact, false);
 
     const CPreferenceStore& preferences = m_Client->GetPreferences();
     const CNoticeLook look = LookOfNotice(notice->m_Kind);
-    CNoticeFacts facts;
     facts.m_Type = notice->m_Kind;
     facts.m_Quiet = event.GetInt() == 1;
     facts.m_Blocked = contact->GetVisibility() == 'B';
@@ -990,14 +1037,22 @@ void CBuddyListDlg::OnServerNotify(wxCommandEvent& event)
         if (const auto& dispatch = GetContactWindowServices().m_DispatchContactAlert)
             dispatch(*m_Client, contact, notice->m_Kind);
     }
-    if (plan.m_Popup) {
-        // The notice takes neither the focus nor the foreground.
-        wxWindow* focus = wxWindow::FindFocus();
-        new CNotifyPopup(m_Client->GetUserId(), contact->GetUserId(), this, look.m_AlertIndex,
-                         wxString::FromUTF8(contact->GetAlias()), wxGetTranslation(look.m_Text), false);
-        if (focus)
-            focus->SetFocus();
-    }
+    if (plan.m_Popup)
+        ShowNoticePopup(contact, look.m_AlertIndex, wxGetTranslation(look.m_Text));
+}
+
+void CBuddyListDlg::ShowNoticePopup(const ContactPtr& contact, int alertIndex, const wxString& text)
+{
+    // The notice takes neither the focus nor the foreground.
+    wxWindow* foreground = wxGetActiveWindow();
+    wxWindow* focus = wxWindow::FindFocus();
+    const wxImage picture = contact->HasOwnIcon() ? ImageFromHex(HexEncode(contact->GetIcon())) : wxImage();
+    new CNotifyPopup(m_Client->GetUserId(), contact->GetUserId(), this, alertIndex,
+                     wxString::FromUTF8(contact->GetAlias()), text, false, picture);
+    if (focus && foreground && wxGetTopLevelParent(focus) == foreground)
+        focus->SetFocus();
+    if (foreground && foreground->IsShown())
+        foreground->Raise();
 }
 
 void CBuddyListDlg::OnAwayOrAvailableSet(wxCommandEvent& /*event*/)

@@ -13,10 +13,15 @@
 // The login and log-off sequences run through the pending action: the step to take when the
 // contact-list fetch or upload under way ends (EVT_CONTACT_LIST_UPLOADED or _FAILED).
 //
+// The window keeps the account registered with the installation's routing server, if it names
+// one (CRoutingServerLink): at the start, on EVT_MAIN_REFRESH, and after "&Refresh Statuses" when
+// the last connection had been answered and has since dropped.
+//
 // What the window asks of later folders goes through CContactWindowServices; what tests replace
 // (the session's door, the tray, the login window, information boxes) through
 // CMainWindowEnvironment. Main thread only.
 #include "contacts/BuddyListCtrl.h"
+#include "contacts/RoutingServerLink.h"
 #include "core/PersistentFrame.h"
 #include "session/TrayIcon.h"
 
@@ -50,6 +55,8 @@ struct CMainWindowEnvironment
     std::function<wxWindow*()> m_ShowLoginWindow;
     // Whether a folder exists. Null: wxDirExists.
     std::function<bool(const wxString& path)> m_DirectoryExists;
+    // The routing-server connection's resolver and time-out.
+    CRoutingServerLink::CEnvironment m_Routing;
 };
 
 CMainWindowEnvironment& MainWindowEnvironment();
@@ -91,6 +98,9 @@ public:
     void RefreshMenus();
     // The account's logged-off handling (also run directly at the end of the desktop session).
     void FinishLogOff();
+    // Connects to the routing server unless a connection exists or the settings name none.
+    void ConnectRoutingServer();
+    const CRoutingServerLink& GetRoutingLink() const { return *m_Routing; }
 
     wxEventType GetPendingAction() const { return m_PendingAction; }
     bool IsShuttingDown() const { return m_ShuttingDown; }
@@ -157,6 +167,11 @@ private:
     void OnCloseAllConversations(wxCommandEvent& event);
     void OnContactListRefresh(wxCommandEvent& event);
     void OnContactFilter(wxCommandEvent& event);
+    void OnMainRefresh(wxCommandEvent& event);
+    // While the forced-refresh flag is set: a new LAN address and a new routing connection when
+    // the last one had been answered and has dropped.
+    void RefreshRoutingRegistration();
+    void ShowNoticePopup(const ContactPtr& contact, int alertIndex, const wxString& text);
 
     CClientCore* m_Client;
     wxPanel* m_Panel = nullptr;
@@ -166,6 +181,7 @@ private:
     wxEventType m_PendingAction = 0;
     bool m_ContactListError = false;
     CBuddyListStatusBar* m_StatusBar = nullptr;
+    std::unique_ptr<CRoutingServerLink> m_Routing;
 };
 
 // The contact tree's editing interface of the account's main window, or null without one.

@@ -6,6 +6,10 @@
 // CSessionEvent whose payload is the new CAwayMessage; the receiver takes it
 // (TakeEventPayload<CAwayMessage>) and owns it. The editor never changes the saved messages
 // itself. Main thread only.
+//
+// EVT_MAIN_REFRESH: asks the account's main window to connect to the routing server again when
+// it has no connection (after a change of the routing settings). A plain command event, id 0.
 #include "session/SessionEvents.h"
 
 wxDECLARE_EVENT(EVT_AWAY_MESSAGES_CHANGED, CSessionEvent);
+wxDECLARE_EVENT(EVT_MAIN_REFRESH, wxCommandEvent);

@@ -98,6 +98,9 @@ CNoticePlan PlanNotice(const CNoticeFacts& facts)
 {
     const CNoticeLook look = LookOfNotice(facts.m_Type);
     CNoticePlan plan;
+    if (!facts.m_OnList)
+        return plan;
+    plan.m_RefreshTree = true;
     plan.m_ShowText = look.m_Text != nullptr && !facts.m_Quiet && !facts.m_Blocked;
     plan.m_Popup = plan.m_ShowText && look.m_AlertIndex >= 0 && facts.m_PopupEnabled &&
                    !facts.m_SuppressedWhileAway && !facts.m_ContactDisablesPopups;

@@ -92,10 +92,14 @@ struct CNoticeFacts
     // The account is away with "SuppressWhenAway".
     bool m_SuppressedWhileAway = false;
     bool m_ContactDisablesPopups = false;
+    // The contact is known and on the list (not only a temporary contact).
+    bool m_OnList = true;
 };
 
 struct CNoticePlan
 {
+    // The contact's item shows the change; nothing else happens without it.
+    bool m_RefreshTree = false;
     // "<alias> <text>" in the status bar, the tray's last event and the notice contact.
     bool m_ShowText = false;
     bool m_Popup = false;

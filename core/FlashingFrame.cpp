@@ -4,6 +4,7 @@
 #include "core/PreferenceStore.h"
 #include "core/SoundPlayer.h"
 
+#include <wx/evtloop.h>
 #include <wx/timer.h>
 
 #include <gtk/gtk.h>

@@ -134,9 +134,12 @@ TEST(MainWindowRules, PresenceNoticePlan)
         {"away, suppressed", {2, false, false, true, true, false}, true, false, true},
         {"contact disables pop-ups", {4, false, false, true, false, true}, true, false, true},
         {"pop-up off", {9, false, false, false, false, false}, true, false, true},
+        {"unknown or temporary contact", {1, false, false, true, false, false, false}, false, false, false},
+        {"detached as logged off", {9, false, false, true, false, false}, true, true, true},
     };
     for (const Case& c : kCases) {
         const CNoticePlan plan = PlanNotice(c.facts);
+        EXPECT_EQ(plan.m_RefreshTree, c.facts.m_OnList) << c.name;
         EXPECT_EQ(plan.m_ShowText, c.text) << c.name;
         EXPECT_EQ(plan.m_Popup, c.popup) << c.name;
         EXPECT_EQ(plan.m_DispatchAlert, c.alert) << c.name;

@@ -1,81 +1,17 @@
 // The main window in the life of a real session against the test server: a login from the login
 // window opens it in the login window's place with the server's list, in the order of requests
 // the server must see; log-off and exit; a failed fetch; a server that goes away and comes back.
-#include "LoginSessionFixture.h"
-#include "layouts/ContactLayouts.h"
-#include "session/Heartbeat.h"
+#include "SessionWindowFixture.h"
+
+#include "core/AccountServices.h"
+#include "session/AccountServicesBinding.h"
+#include "session/DetachedMode.h"
 #include "session/RequestCodes.h"
-#include "session/SessionEvents.h"
-
-#include <wx/statusbr.h>
-
-#include <mutex>
 
 namespace {
 
-using namespace TestSupport;
-
-class MainWindowSessionTest : public LoginSessionFixture
+class MainWindowSessionTest : public SessionWindowFixture
 {
-protected:
-    static constexpr std::int32_t kAlice = 101;
-    static constexpr std::uint16_t kPunchPort = 47329;
-
-    MainWindowSessionTest() : LoginSessionFixture({{"alice", kAlice}}) {}
-
-    void Prepare() override
-    {
-        m_Server.AddUser({"bob", "pw", 202, {}});
-        m_Server.AddUser({"carol", "pw", 303, {}});
-        m_Service.SetGroups(kAlice, {"Friends", "Work"});
-        m_Service.SetContacts(kAlice, {{202, "bob", "Bob", 'D', 0, 0}, {303, "carol", "Carol", 'D', 1, 0}});
-        m_Server.SetHeaderObserver([this](const ReceivedHeader& header) { Note(std::to_string(header.Code)); });
-        m_Push.SetRegistrationObserver(
-            [this](const PushRegistration& registration) { Note("push" + std::to_string(registration.UserId)); });
-    }
-
-    void SetUp() override
-    {
-        LoginSessionFixture::SetUp();
-        GetSessionServices().m_LocalPunchPort = [] { return kPunchPort; };
-    }
-
-    void TearDown() override
-    {
-        LoginSessionFixture::TearDown();
-        m_Server.SetHeaderObserver(nullptr);
-        m_Push.SetRegistrationObserver(nullptr);
-        GetSessionServices() = CSessionServices();
-    }
-
-    void Note(const std::string& what)
-    {
-        std::lock_guard<std::mutex> lock(m_TimelineMutex);
-        m_Timeline.push_back(what);
-    }
-    std::vector<std::string> Timeline()
-    {
-        std::lock_guard<std::mutex> lock(m_TimelineMutex);
-        return m_Timeline;
-    }
-
-    CClientCore* Account() { return FindClientCore(kAlice); }
-    CBuddyListDlg* Window() { return LoginSessionFixture::Window(kAlice); }
-
-    void StartLogin() { LoginSessionFixture::StartLogin("alice"); }
-    CBuddyListDlg* LogIn() { return LoginSessionFixture::LogIn("alice", kAlice); }
-
-    std::vector<std::string> Labels(CBuddyListDlg* window)
-    {
-        std::vector<std::string> labels;
-        CBuddyListCtrl* tree = window->GetBuddyListCtrl();
-        for (const wxTreeItemId& item : tree->GetItemsInOrder())
-            labels.push_back(tree->GetItemText(item).utf8_string());
-        return labels;
-    }
-
-    std::mutex m_TimelineMutex;
-    std::vector<std::string> m_Timeline;
 };
 
 std::size_t PositionOf(const std::vector<std::string>& timeline, const std::string& what)
@@ -135,7 +71,8 @@ TEST_F(MainWindowSessionTest, LogOffUploadsTheChangesAndBringsTheLoginWindowBack
     ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr && GetLoginFrame() != nullptr; }));
     EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT), 1);
     EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_LIST_PUT), 1);
-    EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), 1);
+    // The server notes the request on its own thread, maybe after the client is done with it.
+    EXPECT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_LOG_OFF) == 1; }));
     const auto contacts = m_Service.GetContacts(kAlice);
     const auto stored = std::find_if(contacts.begin(), contacts.end(), [](const auto& c) { return c.UserId == 202; });
     ASSERT_NE(stored, contacts.end());
@@ -149,7 +86,8 @@ TEST_F(MainWindowSessionTest, ExitLogsOffWithoutTheLoginWindow)
     ASSERT_NE(window, nullptr);
     window->RunCommand(ID_MAIN_EXIT);
     ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr; }));
-    EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), 1);
+    // The server notes the request on its own thread, maybe after the client is done with it.
+    EXPECT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_LOG_OFF) == 1; }));
     PumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(GetLoginFrame(), nullptr);
 }
@@ -164,7 +102,8 @@ TEST_F(MainWindowSessionTest, AFailedFetchLogsOffAndTheLoginWindowSaysSo)
     EXPECT_EQ(m_Errors, std::vector<std::string>{"Error: Could Not Retrieve Contact List"});
     EXPECT_EQ(Account(), nullptr);
     ASSERT_NE(GetLoginFrame(), nullptr);
-    EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), 1);
+    // The server notes the request on its own thread, maybe after the client is done with it.
+    EXPECT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_LOG_OFF) == 1; }));
 }
 
 TEST_F(MainWindowSessionTest, AnAccountDetachedByALostServerLogsInAgainWhenItComesBack)
@@ -190,4 +129,30 @@ TEST_F(MainWindowSessionTest, AnAccountDetachedByALostServerLogsInAgainWhenItCom
     }, std::chrono::seconds(20)));
     EXPECT_EQ(Window(), window) << "the same window goes on";
     EXPECT_EQ(Labels(window), (std::vector<std::string>{"Friends", "Bob", "Work", "Carol"}));
+}
+
+TEST_F(MainWindowSessionTest, TheDesktopSessionsEndClosesTheAccountWithoutARoundTrip)
+{
+    // Windows find their account (for their positions) as in the program.
+    InstallAccountServices();
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    wxWeakRef<CBuddyListDlg> alive(window);
+    const ContactPtr bob = Account()->GetContactList().FindContact(202);
+    ASSERT_TRUE(window->GetBuddyListCtrl()->GetController()->RenameRecord(bob, "Bobby"));
+    Account()->GetContactList().SetModified();
+    window->SetPosition(wxPoint(40, 50));
+    const int uploadsBefore = m_Server.CountHeaders(REQ_CONTACT_LIST_PUT);
+
+    // Everything runs directly: the event loop may never turn again.
+    LogOffEverySession(true);
+    EXPECT_TRUE(window->IsShuttingDown());
+    EXPECT_TRUE(Account()->IsDetached());
+    EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_LIST_PUT), uploadsBefore) << "detached: nothing is uploaded";
+    EXPECT_EQ(m_Config->Read("/alice/Contact List/10/100/Alias", wxString()), "Bobby") << "the list is written";
+    EXPECT_TRUE(m_Config->HasEntry("/alice/WindowPositions/_ContactList/x")) << "the position is saved";
+
+    ASSERT_TRUE(PumpUntil([&] { return !alive && Account() == nullptr; }));
+    PumpFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(GetLoginFrame(), nullptr) << "no login window at the end of the desktop session";
 }

@@ -5,6 +5,7 @@
 
 #include "contacts/ContactListRecords.h"
 #include "session/SessionFixture.h"
+#include "support/TestServerPush.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,11 +20,11 @@ using TestSupport::ServerPresence;
 
 namespace {
 
-// One request on its own connection, written and read with plain blocking calls.
-class CRawRequest
+// A connection to one of the test server's ports, written and read with plain blocking calls.
+class CRawConnection
 {
 public:
-    CRawRequest(std::uint16_t port, std::int32_t code, std::int32_t userId, std::int32_t argument)
+    explicit CRawConnection(std::uint16_t port)
     {
         m_Fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in where{};
@@ -31,15 +32,10 @@ public:
         where.sin_port = htons(port);
         ::inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
         EXPECT_EQ(::connect(m_Fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-        std::vector<std::uint8_t> header(20, 0);
-        CTestServer::PutInt32(header, 0, code);
-        CTestServer::PutInt32(header, 4, userId);
-        CTestServer::PutInt32(header, 8, argument);
-        Write(header);
     }
-    ~CRawRequest() { ::close(m_Fd); }
-    CRawRequest(const CRawRequest&) = delete;
-    CRawRequest& operator=(const CRawRequest&) = delete;
+    ~CRawConnection() { ::close(m_Fd); }
+    CRawConnection(const CRawConnection&) = delete;
+    CRawConnection& operator=(const CRawConnection&) = delete;
 
     void Write(const std::vector<std::uint8_t>& bytes) { EXPECT_EQ(::send(m_Fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
     // Up to `count` bytes; fewer when the server closes or is silent for three seconds.
@@ -63,6 +59,21 @@ public:
 
 private:
     int m_Fd = -1;
+};
+
+// One request on its own connection.
+class CRawRequest : public CRawConnection
+{
+public:
+    CRawRequest(std::uint16_t port, std::int32_t code, std::int32_t userId, std::int32_t argument)
+        : CRawConnection(port)
+    {
+        std::vector<std::uint8_t> header(20, 0);
+        CTestServer::PutInt32(header, 0, code);
+        CTestServer::PutInt32(header, 4, userId);
+        CTestServer::PutInt32(header, 8, argument);
+        Write(header);
+    }
 };
 
 std::vector<std::uint8_t> Int32Bytes(std::int32_t value)
@@ -202,6 +213,80 @@ TEST_F(ServiceTest, ChattyUsersAreListedWhileOnline)
     EXPECT_EQ(CTestServer::GetInt32(found.data()), 303);
     request.Write({found[0]});
     EXPECT_TRUE(request.Closed());
+}
+
+namespace {
+
+// A push channel of a user, registered with the session value 4242.
+class CRawPushClient : public CRawConnection
+{
+public:
+    CRawPushClient(std::uint16_t port, std::int32_t userId) : CRawConnection(port)
+    {
+        EXPECT_EQ(Read(1).size(), 1u) << "the server's hello";
+        std::vector<std::uint8_t> registration(8, 0);
+        CTestServer::PutInt32(registration, 0, 4242);
+        CTestServer::PutInt32(registration, 4, userId);
+        Write(registration);
+        EXPECT_EQ(Read(1), std::vector<std::uint8_t>{1}) << "registered";
+    }
+
+    // The next record as "kind account contact"; empty when none came within three seconds.
+    std::string NextNotice()
+    {
+        const std::vector<std::uint8_t> record = Read(72);
+        if (record.size() != 72)
+            return std::string();
+        return std::to_string(CTestServer::GetInt32(record.data())) + " " +
+               std::to_string(CTestServer::GetInt32(&record[4])) + " " +
+               std::to_string(CTestServer::GetInt32(&record[8]));
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceTest, PresenceChangesArePushedToWhoeverListsTheUser)
+{
+    TestSupport::CTestPushServer push;
+    ASSERT_TRUE(push.Start());
+    for (std::int32_t id : {101, 202, 303})
+        push.AllowSession(id, 4242);
+    m_Service.SetPushService(&push);
+    // Alice and Carol list Bob; Bob blocks Carol.
+    m_Service.SetContacts(101, {{202, "bob", "Bob", 'D', 0, 0}});
+    m_Service.SetContacts(303, {{202, "bob", "Bob", 'D', 0, 0}});
+    m_Service.SetContacts(202, {{303, "carol", "Carol", 'B', 0, 0}});
+    ServerPresence online;
+    online.Online = true;
+    m_Service.SetPresence(202, online);
+    CRawPushClient alice(push.GetPort(), 101);
+    CRawPushClient carol(push.GetPort(), 303);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return push.CountOpen(101) == 1 && push.CountOpen(303) == 1; }));
+
+    EXPECT_EQ(Status(1540, 202), 0);
+    EXPECT_EQ(alice.NextNotice(), "3 101 202");
+    // Away again is no change; the next notice is the return.
+    EXPECT_EQ(Status(1540, 202), 0);
+    EXPECT_EQ(Status(1541, 202), 0);
+    EXPECT_EQ(alice.NextNotice(), "4 101 202");
+    // Invisible changes are told to nobody.
+    ServerPresence invisible = m_Service.GetPresence(202);
+    invisible.Invisible = true;
+    m_Service.SetPresence(202, invisible);
+    EXPECT_EQ(Status(1540, 202), 0);
+    invisible = m_Service.GetPresence(202);
+    invisible.Invisible = false;
+    m_Service.SetPresence(202, invisible);
+    {
+        CRawRequest logOff(m_Server.GetPort(), 1552, 202, 0);
+        EXPECT_TRUE(logOff.Closed());
+    }
+    EXPECT_EQ(alice.NextNotice(), "2 101 202");
+    // Alice's own changes reach nobody: nobody lists her. Carol, blocked, heard nothing at all.
+    EXPECT_EQ(Status(1540, 101), 0);
+    m_Service.SetPushService(nullptr);
+    push.DropAll();
+    EXPECT_EQ(carol.NextNotice(), "");
 }
 
 // ---- across logins ----

@@ -20,6 +20,11 @@ constexpr size_t kGroupEntries = 15;
 constexpr size_t kContactPageSize = 640;
 constexpr size_t kPageEntries = 10;
 constexpr size_t kPresenceRecordSize = 72;
+// Kinds of the pushed presence notices.
+constexpr int32_t kPresenceLoggedIn = 1;
+constexpr int32_t kPresenceLoggedOff = 2;
+constexpr int32_t kPresenceAway = 3;
+constexpr int32_t kPresenceReturned = 4;
 constexpr size_t kUserIdListSize = 800;
 constexpr size_t kAddRequestSize = 28;
 constexpr size_t kLookupSize = 64;
@@ -195,6 +200,13 @@ struct CTestContactService::State {
         std::optional<std::string> ExtendedAway;
     };
 
+    // Pushed notice records with the user id of their receiver.
+    using Notices = std::vector<std::pair<int32_t, std::vector<uint8_t>>>;
+
+    // Guards Push and is held while a notice is pushed; never taken with Mutex held.
+    std::mutex PushMutex;
+    CTestPushServer* Push = nullptr;
+
     std::mutex Mutex; // guards everything below
     std::map<int32_t, UserData> Users;
     std::map<int32_t, ExchangeFault> Faults;
@@ -214,6 +226,50 @@ struct CTestContactService::State {
     {
         auto found = Users.find(userId);
         return found == Users.end() ? ServerPresence() : found->second.Presence;
+    }
+
+    // The notice records of a presence change of the user, one for each user whose list holds
+    // the user, with the receiver's id. Lock held by the caller.
+    Notices PresenceNotices(int32_t userId, int32_t kind)
+    {
+        Notices notices;
+        const UserData& subject = Users[userId];
+        if (subject.Presence.Invisible)
+            return notices;
+        for (const auto& [receiver, data] : Users) {
+            if (receiver == userId)
+                continue;
+            const auto listed = [](const std::vector<ServerContact>& contacts, int32_t id) {
+                for (const ServerContact& contact : contacts)
+                    if (contact.UserId == id)
+                        return &contact;
+                return static_cast<const ServerContact*>(nullptr);
+            };
+            if (!listed(data.Contacts, userId))
+                continue;
+            if (const ServerContact* back = listed(subject.Contacts, receiver);
+                back && (back->Visibility == 'B' || back->Visibility == 'I'))
+                continue;
+            PushRecordFields fields;
+            fields.Kind = kind;
+            fields.AccountId = receiver;
+            fields.ContactId = userId;
+            fields.FirstTime = subject.Presence.Online ? subject.Presence.OnlineSince : subject.Presence.LastOnline;
+            fields.Address = subject.Presence.Address;
+            fields.SecondTime = subject.Presence.Away ? subject.Presence.AwaySince : 0;
+            notices.emplace_back(receiver, CTestPushServer::EncodeRecord(fields));
+        }
+        return notices;
+    }
+
+    // Outside the lock.
+    void PushNotices(const Notices& notices)
+    {
+        std::lock_guard<std::mutex> lock(PushMutex);
+        if (!Push)
+            return;
+        for (const auto& [receiver, bytes] : notices)
+            Push->Push(receiver, bytes);
     }
 
     static std::unique_ptr<CTestExchange> MakeExchange(const std::shared_ptr<State>& state,
@@ -403,7 +459,7 @@ CTestContactService::CTestContactService(CTestServer& server)
                                             LoginReplyFields& fields) {
         if (status != 0)
             return;
-        state->Locked([&](State& locked) {
+        const auto notices = state->Locked([&](State& locked) {
             State::UserData& data = locked.Users[user.UserId];
             if (data.HasStamps) {
                 fields.ContactListStamp = data.ListStamp;
@@ -413,8 +469,9 @@ CTestContactService::CTestContactService(CTestServer& server)
             data.Presence.Away = false;
             data.Presence.OnlineSince = static_cast<int32_t>(std::time(nullptr));
             data.Presence.Address = static_cast<uint32_t>(login.LanAddress);
-            return 0;
+            return locked.PresenceNotices(user.UserId, kPresenceLoggedIn);
         });
+        state->PushNotices(notices);
     });
 }
 
@@ -451,6 +508,12 @@ void CTestContactService::SetTimestamps(int32_t userId, int32_t list, int32_t gr
         user.GroupsStamp = groups;
         return 0;
     });
+}
+
+void CTestContactService::SetPushService(CTestPushServer* push)
+{
+    std::lock_guard<std::mutex> lock(m_State->PushMutex);
+    m_State->Push = push;
 }
 
 void CTestContactService::SetPresence(int32_t userId, const ServerPresence& presence)
@@ -831,12 +894,14 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
     case kTestRequestSetAvailable: {
         const bool away = header.Code == kTestRequestSetAway;
         x->StatusReply(fault.Status, [=] {
-            state->Locked([&](State& s) {
+            const auto notices = state->Locked([&](State& s) {
                 ServerPresence& presence = s.Users[self].Presence;
+                const bool changed = presence.Away != away;
                 presence.Away = away;
                 presence.AwaySince = away ? static_cast<int32_t>(std::time(nullptr)) : 0;
-                return 0;
+                return changed ? s.PresenceNotices(self, away ? kPresenceAway : kPresenceReturned) : State::Notices();
             });
+            state->PushNotices(notices);
         });
         break;
     }
@@ -859,18 +924,23 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
         x->StatusReply(fault.Status, nullptr);
         break;
 
-    case kTestRequestLogOff:
-        state->Locked([&](State& s) {
+    case kTestRequestLogOff: {
+        const auto notices = state->Locked([&](State& s) {
             ServerPresence& presence = s.Users[self].Presence;
+            const bool wasOnline = presence.Online;
+            // Seen as it was: an invisible user's log-off is not told either.
+            State::Notices told = wasOnline ? s.PresenceNotices(self, kPresenceLoggedOff) : State::Notices();
             presence.Online = false;
             presence.Away = false;
             presence.Chatty = false;
             presence.Invisible = false;
             presence.LastOnline = static_cast<int32_t>(std::time(nullptr));
-            return 0;
+            return told;
         });
+        state->PushNotices(notices);
         x->End();
         break;
+    }
 
     case kTestRequestOfflineMessages:
         // Status 0 and no messages: this server keeps none.

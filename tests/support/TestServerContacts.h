@@ -19,6 +19,8 @@
 
 namespace TestSupport {
 
+class CTestPushServer;
+
 constexpr int32_t kTestRequestContactListPut = 1040;
 constexpr int32_t kTestRequestGroupsPut = 1041;
 constexpr int32_t kTestRequestContactListGet = 1056;
@@ -108,6 +110,12 @@ public:
     void SetNextStamp(int32_t stamp);
     void SetFault(int32_t code, const ExchangeFault& fault);
     void ClearFaults();
+    // Pushes every presence change of a user (log-in, going away 1540, returning 1541, log-off
+    // 1552) as a notice record to each other user whose list holds that user, through the push
+    // service (to the channels it has open). Not while the user is invisible, nor to someone the
+    // user lists as blocked or always invisible. Null stops it; clear it before the push service
+    // goes (it waits for a push under way).
+    void SetPushService(CTestPushServer* push);
 
     std::vector<ServerGroup> GetGroups(int32_t userId) const;
     std::vector<ServerContact> GetContacts(int32_t userId) const;

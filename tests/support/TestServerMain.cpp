@@ -115,6 +115,8 @@ int main(int argc, char** argv)
         std::cerr << "Cannot start the push service\n";
         return 1;
     }
+    // Presence changes reach the users whose lists hold the user.
+    contacts.SetPushService(&push);
     TestSupport::LoginReplyFields reply;
     reply.PushPort = push.GetPort();
     server.SetLoginReply(reply);
@@ -141,6 +143,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     server.Stop();
+    contacts.SetPushService(nullptr);
     push.Stop();
     std::cout << "Stopped after " << server.GetHeaders().size() << " request(s).\n";
     return 0;

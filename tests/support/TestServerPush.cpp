@@ -1,10 +1,7 @@
 #include "support/TestServerPush.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,41 +45,17 @@ CTestPushServer::~CTestPushServer()
 
 bool CTestPushServer::Start(uint16_t port)
 {
-    m_ListenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (m_ListenFd < 0)
-        return false;
-    const int yes = 1;
-    ::setsockopt(m_ListenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_ListenFd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || ::listen(m_ListenFd, 16) != 0) {
-        ::close(m_ListenFd);
-        m_ListenFd = -1;
-        return false;
-    }
-    socklen_t length = sizeof where;
-    ::getsockname(m_ListenFd, reinterpret_cast<sockaddr*>(&where), &length);
-    m_Port = ntohs(where.sin_port);
-    ::fcntl(m_ListenFd, F_SETFL, O_NONBLOCK);
-    m_Stop = false;
-    m_Thread = std::thread([this] { Run(); });
-    return true;
+    return m_Listener.Start(port, [this] { Run(); });
 }
 
 void CTestPushServer::Stop()
 {
-    m_Stop = true;
-    if (m_Thread.joinable())
-        m_Thread.join();
+    m_Listener.Join();
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (Client& client : m_Clients)
         ::close(client.Fd);
     m_Clients.clear();
-    if (m_ListenFd >= 0)
-        ::close(m_ListenFd);
-    m_ListenFd = -1;
+    m_Listener.CloseListener();
 }
 
 void CTestPushServer::AllowSession(int32_t userId, int32_t sessionValue)
@@ -166,7 +139,7 @@ std::vector<uint8_t> CTestPushServer::EncodeRecord(const PushRecordFields& field
 
 void CTestPushServer::Run()
 {
-    while (!m_Stop) {
+    while (!m_Listener.IsStopping()) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (m_DropAll) {
@@ -178,7 +151,7 @@ void CTestPushServer::Run()
             for (int accepted = 0; accepted < 8; ++accepted) {
                 sockaddr_in peer{};
                 socklen_t length = sizeof peer;
-                const int fd = ::accept(m_ListenFd, reinterpret_cast<sockaddr*>(&peer), &length);
+                const int fd = ::accept(m_Listener.GetFd(), reinterpret_cast<sockaddr*>(&peer), &length);
                 if (fd < 0)
                     break;
                 ::fcntl(fd, F_SETFL, O_NONBLOCK);

@@ -3,14 +3,14 @@
 // the listener-mode punch record, and pushed 72-byte notice records with their one-byte
 // acknowledgements. Loopback only, its own thread, stops when destroyed. Records are encoded
 // here by hand, independently of the client's codec.
-#include <atomic>
+#include "support/LoopbackListener.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace TestSupport {
@@ -47,7 +47,7 @@ public:
 
     bool Start(uint16_t port = 0);
     void Stop();
-    uint16_t GetPort() const { return m_Port; }
+    uint16_t GetPort() const { return m_Listener.GetPort(); }
 
     // A registration is accepted when the session value is the one given for the user id (user
     // id 0: listener mode, accepted for any known session value).
@@ -80,10 +80,7 @@ private:
     void Run();
     void Process(Client& client);
 
-    int m_ListenFd = -1;
-    uint16_t m_Port = 0;
-    std::atomic<bool> m_Stop{false};
-    std::thread m_Thread;
+    CLoopbackServerThread m_Listener;
     mutable std::mutex m_Mutex;
     std::vector<Client> m_Clients;
     std::map<int32_t, int32_t> m_Sessions;
