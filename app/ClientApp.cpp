@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "contacts/ContactListController.h"
+#include "contacts/PresenceWindows.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
@@ -129,6 +130,7 @@ static void InstallSubsystems()
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     InstallConversationLogServices();
+    InstallPresenceWindows();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };

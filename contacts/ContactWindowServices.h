@@ -102,6 +102,10 @@ struct CContactWindowServices
     // The away message editor: a new custom away message (the tree's custom-away forms), or
     // editing the saved one with that title.
     std::function<void(CClientCore& account, wxWindow* parent, const std::string& title)> m_ShowAwayMessageEditor;
+    // The editor in its "Edit Away Message" form with these texts. Both forms hand their result
+    // to `parent` as EVT_AWAY_MESSAGES_CHANGED (ContactWindowEvents.h).
+    std::function<void(CClientCore& account, wxWindow* parent, const std::string& title, const std::string& text)>
+        m_EditAwayMessage;
     // The alert settings of a contact, or of a group (null contact, group name).
     std::function<void(CClientCore& account, const ContactPtr& contact, const std::string& groupName, wxWindow* parent)>
         m_ShowContactAlertSettings;

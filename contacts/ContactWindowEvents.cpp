@@ -1,0 +1,3 @@
+#include "contacts/ContactWindowEvents.h"
+
+wxDEFINE_EVENT(EVT_AWAY_MESSAGES_CHANGED, CSessionEvent);

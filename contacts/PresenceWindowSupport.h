@@ -1,0 +1,43 @@
+#pragma once
+// What the presence windows (status/profile viewer, away window, away message editor, directory
+// viewer and editor) share: how they find their account again, the clock they read, how their
+// read-only texts look and how a link in them is followed.
+//
+// The windows keep the account's user id, never the account: an account that logged off while a
+// window stayed open is simply not found, and the window then does nothing that needs it. Tests
+// replace the lookup and the clock. Main thread only.
+#include <wx/string.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+class CChatTextCtrl;
+class CClientCore;
+class CFontPreferences;
+class wxTextUrlEvent;
+
+// The logged-in account with that user id (default: the session registry).
+std::function<CClientCore*(std::int32_t accountId)>& PresenceAccountLookup();
+CClientCore* FindPresenceAccount(std::int32_t accountId);
+
+// Now, in seconds since 1970 (default: the system clock).
+std::function<std::time_t()>& PresenceClock();
+std::time_t PresenceNow();
+
+// UTF-8 text for a control; broken sequences show as U+FFFD instead of emptying the text.
+wxString ToDisplayText(const std::string& utf8);
+
+// The long date and time of the moment (the C library's "%#c" form): local time, or with utc
+// the time read as UTC.
+std::string FormatLongTime(std::int64_t time, bool utc);
+
+// A read-only text in the look of received messages: the account's background colour, and the
+// colour and font of the from-others message style.
+void StyleReceivedText(CChatTextCtrl& text, const CFontPreferences& fonts);
+
+// A link event of a read-only text: a left click opens the link (only web and mail links open,
+// OpenUrl) and, when "URLHistory" is on, records it under `owner`; a right click offers the
+// text's URL menu. The event always goes on.
+void FollowTextUrl(wxTextUrlEvent& event, CChatTextCtrl& text, std::int32_t accountId, const std::string& owner);
