@@ -188,7 +188,7 @@ void CAwayMessageDlg::OnSetAway()
     if (!account || !m_Store || !m_SetButton)
         return;
     const CAwayEditorFacts facts = ReadFacts(*account, m_Title, m_Message, m_TitleField->IsEnabled(), m_SaveMode);
-    switch (DecideAwaySet(facts, m_Store->IsChecked())) {
+    switch (DecideAwaySet(facts, m_Store->IsChecked(), m_SetButton->IsEnabled())) {
     case EAwaySetOutcome::Ignored:
         return;
     case EAwaySetOutcome::DetachedError:

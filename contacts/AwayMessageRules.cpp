@@ -28,9 +28,9 @@ CAwayEditorControls EvaluateAwayEditor(const CAwayEditorFacts& facts)
     return controls;
 }
 
-EAwaySetOutcome DecideAwaySet(const CAwayEditorFacts& facts, bool storeChecked)
+EAwaySetOutcome DecideAwaySet(const CAwayEditorFacts& facts, bool storeChecked, bool buttonEnabled)
 {
-    if (!EvaluateAwayEditor(facts).m_SetEnabled)
+    if (!buttonEnabled)
         return EAwaySetOutcome::Ignored;
     if (storeChecked && facts.m_Detached)
         return EAwaySetOutcome::DetachedError;

@@ -32,7 +32,8 @@ struct CAwayEditorControls
 
 CAwayEditorControls EvaluateAwayEditor(const CAwayEditorFacts& facts);
 
-// What the button does with the facts and the check box as they are.
+// What the button does with the facts and the check box as they are now, and the button as the
+// last change of a field left it (the saved titles may have changed since).
 enum class EAwaySetOutcome
 {
     Ignored,        // the button is not enabled
@@ -40,4 +41,4 @@ enum class EAwaySetOutcome
     TooLongError,   // "Error: Extended Away Message Too Long"
     Proceed         // store under the title (when there is one), hand the message over, close
 };
-EAwaySetOutcome DecideAwaySet(const CAwayEditorFacts& facts, bool storeChecked);
+EAwaySetOutcome DecideAwaySet(const CAwayEditorFacts& facts, bool storeChecked, bool buttonEnabled);

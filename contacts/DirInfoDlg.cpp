@@ -193,7 +193,7 @@ void CDirInfoDlg::OnCloseButton(wxCommandEvent&)
 
 void CDirInfoDlg::OnTextUrl(wxTextUrlEvent& event)
 {
-    if (auto* text = wxDynamicCast(event.GetEventObject(), CChatTextCtrl))
+    if (auto* text = dynamic_cast<CChatTextCtrl*>(event.GetEventObject()))
         FollowTextUrl(event, *text, m_AccountId, m_Contact->GetAlias());
     else
         event.Skip();

@@ -75,7 +75,7 @@ TEST_F(AwayWindowTest, ContentsFollowTheAccount)
     EXPECT_EQ(window->GetTitle(), "Away (Alice)");
     EXPECT_EQ(window->GetPositionKey(), "_AwayDlg");
     EXPECT_TRUE(window->IsShown());
-    EXPECT_TRUE(wxDynamicCast(window->FindWindow(ID_AWAY_WINDOW_MESSAGE), CChatTextCtrl));
+    EXPECT_TRUE(dynamic_cast<CChatTextCtrl*>(window->FindWindow(ID_AWAY_WINDOW_MESSAGE)));
     EXPECT_EQ(TextOf(window, ID_AWAY_WINDOW_MESSAGE), "Sailing, see http://talvera.example/route until Sunday");
     EXPECT_TRUE(Checked(window, ID_AWAY_WINDOW_HIDE));
     EXPECT_FALSE(Checked(window, ID_AWAY_WINDOW_SUPPRESS));

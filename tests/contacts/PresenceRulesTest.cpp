@@ -78,25 +78,25 @@ TEST(AwayMessageRules, WhatTheButtonLeadsTo)
         const char* Name;
         CAwayEditorFacts Facts;
         bool Checked;
+        bool Enabled;
         EAwaySetOutcome Outcome;
     };
     CAwayEditorFacts detached = Facts("Out");
     detached.m_Detached = true;
-    CAwayEditorFacts taken = Facts("Out", "Lunch");
-    taken.m_TitleSaved = true;
     const Case kCases[] = {
-        {"plain", Facts("Out"), false, EAwaySetOutcome::Proceed},
-        {"stored", Facts("Out"), true, EAwaySetOutcome::Proceed},
-        {"nothing typed", Facts(""), true, EAwaySetOutcome::Ignored},
-        {"a saved title", taken, false, EAwaySetOutcome::Ignored},
-        {"detached and checked", detached, true, EAwaySetOutcome::DetachedError},
-        {"detached, not checked", detached, false, EAwaySetOutcome::Proceed},
-        {"grown past 900 while checked", Facts(std::string(901, 'a')), true, EAwaySetOutcome::TooLongError},
-        {"past 900, not checked", Facts(std::string(901, 'a')), false, EAwaySetOutcome::Proceed},
+        {"plain", Facts("Out"), false, true, EAwaySetOutcome::Proceed},
+        {"stored", Facts("Out"), true, true, EAwaySetOutcome::Proceed},
+        {"button disabled", Facts("Out"), true, false, EAwaySetOutcome::Ignored},
+        {"detached and checked", detached, true, true, EAwaySetOutcome::DetachedError},
+        {"detached, not checked", detached, false, true, EAwaySetOutcome::Proceed},
+        {"grown past 900 while checked", Facts(std::string(901, 'a')), true, true, EAwaySetOutcome::TooLongError},
+        {"past 900 with blanks around, checked", Facts(" " + std::string(900, 'a') + "\n"), true, true,
+         EAwaySetOutcome::Proceed},
+        {"past 900, not checked", Facts(std::string(901, 'a')), false, true, EAwaySetOutcome::Proceed},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(DecideAwaySet(c.Facts, c.Checked), c.Outcome);
+        EXPECT_EQ(DecideAwaySet(c.Facts, c.Checked, c.Enabled), c.Outcome);
     }
 }
 

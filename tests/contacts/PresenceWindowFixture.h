@@ -138,7 +138,7 @@ protected:
     {
         int count = 0;
         for (wxWindow* window : wxTopLevelWindows)
-            count += wxDynamicCast(window, T) != nullptr && !window->IsBeingDeleted();
+            count += dynamic_cast<T*>(window) != nullptr && !window->IsBeingDeleted();
         return count;
     }
 

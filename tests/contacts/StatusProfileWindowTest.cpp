@@ -62,7 +62,7 @@ TEST_F(StatusProfileWindowTest, WindowControlsAndTheOneRequestForAnAvailableCont
     EXPECT_EQ(viewer->GetPositionKey(), "_StatusProfile");
     EXPECT_TRUE(viewer->IsShown());
     EXPECT_EQ(CStatusProfileDlg::Find(kAlice, kBob), viewer);
-    EXPECT_TRUE(wxDynamicCast(viewer->FindWindow(ID_STATUS_PROFILE_TEXT), CChatTextCtrl));
+    EXPECT_TRUE(dynamic_cast<CChatTextCtrl*>(viewer->FindWindow(ID_STATUS_PROFILE_TEXT)));
     EXPECT_EQ(LabelOf(viewer, ID_STATUS_PROFILE_ONLINE_LABEL), "Online since:");
     EXPECT_EQ(LabelOf(viewer, ID_STATUS_PROFILE_ONLINE), Local(1600000000));
     EXPECT_EQ(viewer->FindWindow(ID_STATUS_PROFILE_AWAY_LABEL), nullptr);
