@@ -16,17 +16,14 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 
-#include <unordered_map>
 
 wxDEFINE_EVENT(EVT_AWAY_WINDOW_UPDATE, wxCommandEvent);
 
 namespace {
 
-using CRegistry = std::unordered_map<std::int32_t, CAwayDlg*>;
-
-CRegistry& Registry()
+CWindowRegistry<CAwayDlg>& Registry()
 {
-    static CRegistry registry(100);
+    static CWindowRegistry<CAwayDlg> registry;
     return registry;
 }
 
@@ -53,7 +50,7 @@ CAwayDlg::CAwayDlg(CClientCore& client, wxWindow* parent)
     });
     StyleReceivedText(*m_Text, client.GetPreferences().m_Fonts);
     m_Senders = wxDynamicCast(FindWindow(ID_AWAY_WINDOW_SENDERS), wxListBox);
-    Registry()[m_AccountId] = this;
+    Registry().Enter(m_AccountId, 0, this);
 
     Bind(EVT_AWAY_WINDOW_UPDATE, &CAwayDlg::OnAwayWindowUpdate, this);
     Bind(wxEVT_BUTTON, &CAwayDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -86,15 +83,12 @@ bool CAwayDlg::Destroy()
 
 void CAwayDlg::Unregister()
 {
-    auto found = Registry().find(m_AccountId);
-    if (found != Registry().end() && found->second == this)
-        Registry().erase(found);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CAwayDlg* CAwayDlg::Find(std::int32_t accountId)
 {
-    auto found = Registry().find(accountId);
-    return found == Registry().end() ? nullptr : found->second;
+    return Registry().Find(accountId);
 }
 
 void CAwayDlg::SetCheck(int id, bool checked)

@@ -16,15 +16,12 @@
 #include <wx/panel.h>
 #include <wx/valtext.h>
 
-#include <unordered_map>
 
 namespace {
 
-using CRegistry = std::unordered_map<std::int32_t, CAwayMessageDlg*>;
-
-CRegistry& Registry()
+CWindowRegistry<CAwayMessageDlg>& Registry()
 {
-    static CRegistry registry(100);
+    static CWindowRegistry<CAwayMessageDlg> registry;
     return registry;
 }
 
@@ -121,20 +118,17 @@ bool CAwayMessageDlg::Destroy()
 
 void CAwayMessageDlg::Register()
 {
-    Registry()[m_AccountId] = this;
+    Registry().Enter(m_AccountId, 0, this);
 }
 
 void CAwayMessageDlg::Unregister()
 {
-    auto found = Registry().find(m_AccountId);
-    if (found != Registry().end() && found->second == this)
-        Registry().erase(found);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CAwayMessageDlg* CAwayMessageDlg::Find(std::int32_t accountId)
 {
-    auto found = Registry().find(accountId);
-    return found == Registry().end() ? nullptr : found->second;
+    return Registry().Find(accountId);
 }
 
 namespace {

@@ -16,16 +16,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <unordered_map>
 
 namespace {
 
-using CUserViewers = std::unordered_map<std::int32_t, CDirInfoDlg*>;
-using CRegistry = std::unordered_map<std::int32_t, CUserViewers>;
-
-CRegistry& Registry()
+CWindowRegistry<CDirInfoDlg>& Registry()
 {
-    static CRegistry registry(100);
+    static CWindowRegistry<CDirInfoDlg> registry;
     return registry;
 }
 
@@ -67,7 +63,7 @@ CDirInfoDlg::CDirInfoDlg(CClientCore& client, const ContactPtr& contact, wxWindo
             link->SetClient(accountId);
             return link;
         });
-    Registry()[m_AccountId][contact->GetUserId()] = this;
+    Registry().Enter(m_AccountId, contact->GetUserId(), this);
 
     Bind(wxEVT_BUTTON, &CDirInfoDlg::OnStatusProfile, this, ID_DIRECTORY_STATUS_PROFILE);
     Bind(wxEVT_BUTTON, &CDirInfoDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -105,23 +101,12 @@ bool CDirInfoDlg::Destroy()
 
 void CDirInfoDlg::Unregister()
 {
-    auto account = Registry().find(m_AccountId);
-    if (account == Registry().end())
-        return;
-    auto found = account->second.find(m_Contact->GetUserId());
-    if (found != account->second.end() && found->second == this)
-        account->second.erase(found);
-    if (account->second.empty())
-        Registry().erase(account);
+    Registry().Leave(m_AccountId, m_Contact->GetUserId(), this);
 }
 
 CDirInfoDlg* CDirInfoDlg::Find(std::int32_t accountId, std::int32_t userId)
 {
-    auto account = Registry().find(accountId);
-    if (account == Registry().end())
-        return nullptr;
-    auto found = account->second.find(userId);
-    return found == account->second.end() ? nullptr : found->second;
+    return Registry().Find(accountId, userId);
 }
 
 void CDirInfoDlg::ShowContactText(const wxString& text)

@@ -14,15 +14,12 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include <unordered_map>
 
 namespace {
 
-using CRegistry = std::unordered_map<std::int32_t, CEditDirInfoDlg*>;
-
-CRegistry& Registry()
+CWindowRegistry<CEditDirInfoDlg>& Registry()
 {
-    static CRegistry registry(100);
+    static CWindowRegistry<CEditDirInfoDlg> registry;
     return registry;
 }
 
@@ -74,7 +71,7 @@ CEditDirInfoDlg::CEditDirInfoDlg(CClientCore& client, wxWindow* parent)
         if (auto* text = wxDynamicCast(FindWindow(field.m_Id), wxTextCtrl); text && !text->IsMultiLine())
             text->SetMaxLength(DirectoryInfoRecord::FieldWidth[field.m_Field] - 1);
     SetFieldsEditable(false);
-    Registry()[m_AccountId] = this;
+    Registry().Enter(m_AccountId, 0, this);
 
     Bind(wxEVT_BUTTON, &CEditDirInfoDlg::OnSendToServer, this, ID_EDIT_DIRECTORY_SEND);
     Bind(wxEVT_BUTTON, &CEditDirInfoDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -105,15 +102,12 @@ bool CEditDirInfoDlg::Destroy()
 
 void CEditDirInfoDlg::Unregister()
 {
-    auto found = Registry().find(m_AccountId);
-    if (found != Registry().end() && found->second == this)
-        Registry().erase(found);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CEditDirInfoDlg* CEditDirInfoDlg::Find(std::int32_t accountId)
 {
-    auto found = Registry().find(accountId);
-    return found == Registry().end() ? nullptr : found->second;
+    return Registry().Find(accountId);
 }
 
 void CEditDirInfoDlg::DoGiveHelp(const wxString&, bool)

@@ -24,16 +24,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
 
 namespace {
 
-using CContactViewers = std::unordered_map<std::int32_t, CStatusProfileDlg*>;
-using CRegistry = std::unordered_map<std::int32_t, CContactViewers>;
-
-CRegistry& Registry()
+CWindowRegistry<CStatusProfileDlg>& Registry()
 {
-    static CRegistry registry(100);
+    static CWindowRegistry<CStatusProfileDlg> registry;
     return registry;
 }
 
@@ -96,7 +92,7 @@ CStatusProfileDlg::CStatusProfileDlg(CClientCore& client, const ContactPtr& cont
     const wxIconBundle icons = client.GetPreferences().m_Theme.GetStatusProfileIcons();
     if (!icons.IsEmpty())
         SetIcons(icons);
-    Registry()[m_AccountId][contact->GetUserId()] = this;
+    Registry().Enter(m_AccountId, contact->GetUserId(), this);
 
     const std::int32_t accountId = m_AccountId;
     m_Model = std::make_unique<CStatusProfileModel>(
@@ -146,23 +142,12 @@ bool CStatusProfileDlg::Destroy()
 
 void CStatusProfileDlg::Unregister()
 {
-    auto account = Registry().find(m_AccountId);
-    if (account == Registry().end())
-        return;
-    auto found = account->second.find(m_Contact->GetUserId());
-    if (found != account->second.end() && found->second == this)
-        account->second.erase(found);
-    if (account->second.empty())
-        Registry().erase(account);
+    Registry().Leave(m_AccountId, m_Contact->GetUserId(), this);
 }
 
 CStatusProfileDlg* CStatusProfileDlg::Find(std::int32_t accountId, std::int32_t contactId)
 {
-    auto account = Registry().find(accountId);
-    if (account == Registry().end())
-        return nullptr;
-    auto found = account->second.find(contactId);
-    return found == account->second.end() ? nullptr : found->second;
+    return Registry().Find(accountId, contactId);
 }
 
 void CStatusProfileDlg::SendRequests(CClientCore& client, unsigned requests)
@@ -178,23 +163,19 @@ void CStatusProfileDlg::SendRequests(CClientCore& client, unsigned requests)
         ask("AwayReq", "sendaway");
     if (requests & CStatusProfileModel::REQUEST_STATUS)
         ask("StatusReq", "sendstatusprofile");
-    const std::int32_t contactId = m_Contact->GetUserId();
-    if (requests & CStatusProfileModel::REQUEST_LAST_ONLINE) {
-        m_LastOnlineRequest = std::make_unique<CRecordReplyExchange>(
-            client, ServerNotice::Size,
-            [this](CRecordReplyExchange::EEvent event, const std::vector<std::uint8_t>& record) {
-                OnLastOnline(event, record);
+    const auto start = [&](std::unique_ptr<CRecordReplyExchange>& exchange, std::int32_t code, std::size_t size,
+                           void (CStatusProfileDlg::*handler)(CRecordReplyExchange::EEvent,
+                                                              const std::vector<std::uint8_t>&)) {
+        exchange = std::make_unique<CRecordReplyExchange>(
+            client, size, [this, handler](CRecordReplyExchange::EEvent event, const std::vector<std::uint8_t>& record) {
+                (this->*handler)(event, record);
             });
-        m_LastOnlineRequest->Start(REQ_LAST_ONLINE, contactId);
-    }
-    if (requests & CStatusProfileModel::REQUEST_EXT_AWAY) {
-        m_ExtAwayRequest = std::make_unique<CRecordReplyExchange>(
-            client, CServerSession::ExtendedAwaySize,
-            [this](CRecordReplyExchange::EEvent event, const std::vector<std::uint8_t>& record) {
-                OnExtendedAway(event, record);
-            });
-        m_ExtAwayRequest->Start(REQ_EXT_AWAY_GET, contactId);
-    }
+        exchange->Start(code, m_Contact->GetUserId());
+    };
+    if (requests & CStatusProfileModel::REQUEST_LAST_ONLINE)
+        start(m_LastOnlineRequest, REQ_LAST_ONLINE, ServerNotice::Size, &CStatusProfileDlg::OnLastOnline);
+    if (requests & CStatusProfileModel::REQUEST_EXT_AWAY)
+        start(m_ExtAwayRequest, REQ_EXT_AWAY_GET, CServerSession::ExtendedAwaySize, &CStatusProfileDlg::OnExtendedAway);
 }
 
 void CStatusProfileDlg::RemoveRow(int labelId, int valueId)

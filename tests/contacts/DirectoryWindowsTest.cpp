@@ -51,6 +51,15 @@ std::vector<std::uint8_t> StatusBytes(std::int32_t status)
     return bytes;
 }
 
+// The server answers with the status, or (closeAfter >= 0) closes after that many replies.
+ExchangeFault Fault(std::int32_t status, int closeAfter = -1)
+{
+    ExchangeFault fault;
+    fault.Status = status;
+    fault.CloseAfterReplies = closeAfter;
+    return fault;
+}
+
 const char* const kBobsLines = "Bob Carver\nBobby\nbob@example.org\n12 Harbour Road\n\n62701\nUnited States\n"
                                "555 0100\n555 0199\nWoodwork";
 
@@ -149,18 +158,12 @@ TEST_F(DirectoryWindowsTest, ViewerAfterEachAnswer)
     };
     ExchangeFault pieces;
     pieces.SplitWrites = true;
-    ExchangeFault disabled;
-    disabled.Status = 5;
-    ExchangeFault refused;
-    refused.Status = 9;
-    ExchangeFault lost;
-    lost.CloseAfterReplies = 1;
     const Case kCases[] = {
         {"status 0", ExchangeFault(), true, kBobsLines, 0},
         {"status and record in pieces", pieces, true, kBobsLines, 0},
-        {"status 5", disabled, false, "", 1},
-        {"another status", refused, false, "", 0},
-        {"lost before the record", lost, true,
+        {"status 5", Fault(5), false, "", 1},
+        {"another status", Fault(9), false, "", 0},
+        {"lost before the record", Fault(0, 1), true,
          "Could not retrieve directory information from the server, try again in a few minutes.", 0},
     };
     for (const Case& c : kCases) {
@@ -171,11 +174,13 @@ TEST_F(DirectoryWindowsTest, ViewerAfterEachAnswer)
         ASSERT_TRUE(WaitUntilAnswered(viewer));
         Settle();
         EXPECT_EQ(CountWindows<CDirInfoDlg>(), c.Stays ? 1 : 0);
-        if (c.Stays)
+        if (c.Stays) {
             EXPECT_EQ(TextOf(viewer, ID_DIRECTORY_CONTACT), c.Text);
+        }
         EXPECT_EQ(CountPrompts("message"), c.FeatureNotices);
-        if (c.FeatureNotices)
+        if (c.FeatureNotices) {
             EXPECT_EQ(FindPrompt("message")->Title, "Feature Disabled");
+        }
         DestroyAllWindows();
     }
     EXPECT_FALSE(Account().IsDetached());
@@ -183,9 +188,7 @@ TEST_F(DirectoryWindowsTest, ViewerAfterEachAnswer)
 
 TEST_F(DirectoryWindowsTest, ViewerWithoutAStatusHandsTheLossToTheSession)
 {
-    ExchangeFault noStatus;
-    noStatus.Status = 6;
-    m_Service.SetFault(REQ_DIRECTORY_GET, noStatus);
+    m_Service.SetFault(REQ_DIRECTORY_GET, Fault(6));
     CDirInfoDlg* viewer = OpenViewer(m_BobContact);
     ASSERT_TRUE(WaitUntilAnswered(viewer));
     Settle();
@@ -298,16 +301,10 @@ TEST_F(DirectoryWindowsTest, EditorLoadFailures)
         bool Stays;
         int Notices;
     };
-    ExchangeFault disabled;
-    disabled.Status = 5;
-    ExchangeFault refused;
-    refused.Status = 9;
-    ExchangeFault lost;
-    lost.CloseAfterReplies = 1;
     const Case kCases[] = {
-        {"status 5", disabled, false, 1},
-        {"another status", refused, false, 0},
-        {"lost before the record", lost, true, 0},
+        {"status 5", Fault(5), false, 1},
+        {"another status", Fault(9), false, 0},
+        {"lost before the record", Fault(0, 1), true, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
@@ -409,18 +406,12 @@ TEST_F(DirectoryWindowsTest, EditorStatesAfterSending)
         std::string Status;
         bool Editing;
     };
-    ExchangeFault disabled;
-    disabled.Status = 5;
-    ExchangeFault refused;
-    refused.Status = 7;
-    ExchangeFault lost;
-    lost.CloseAfterReplies = 0;
     const Case kCases[] = {
         {"status 0", ExchangeFault(), "Updating your directory info. succeeded", true},
-        {"status 5", disabled, "Updating your directory info. is disabled by your Talvera Administrator", false},
-        {"another status", refused, "Updating your directory info. failed because the server could not be reached",
+        {"status 5", Fault(5), "Updating your directory info. is disabled by your Talvera Administrator", false},
+        {"another status", Fault(7), "Updating your directory info. failed because the server could not be reached",
          true},
-        {"lost", lost, "Updating your directory info. failed because the server could not be reached", true},
+        {"lost", Fault(0, 0), "Updating your directory info. failed because the server could not be reached", true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
