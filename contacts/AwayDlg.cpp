@@ -232,10 +232,7 @@ void ShowAwayDlg(CClientCore* client, bool show, bool create)
     window->Update();
     if (!show)
         return;
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
+    BringForward(*window);
 }
 
 void DestroyAwayDlg(CClientCore* client)

@@ -259,9 +259,6 @@ CAwayMessageDlg* ShowAwayMessageDlg(CClientCore* client, wxWindow* parent)
         window = new CAwayMessageDlg(*client, false, parent, parent);
         window->Register();
     }
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
+    BringForward(*window);
     return window;
 }

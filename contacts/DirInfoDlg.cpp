@@ -120,7 +120,6 @@ void CDirInfoDlg::ShowContactText(const wxString& text)
 void CDirInfoDlg::OnResult(const CDirectoryInfoExchange::CResult& result)
 {
     using EOutcome = CDirectoryInfoExchange::EOutcome;
-    const CClientCore* account = FindPresenceAccount(m_AccountId);
     switch (result.m_Outcome) {
     case EOutcome::Received:
     case EOutcome::Stored:
@@ -130,15 +129,12 @@ void CDirInfoDlg::OnResult(const CDirectoryInfoExchange::CResult& result)
         ShowContactText(_("Could not retrieve directory information from the server, try again in a few minutes."));
         return;
     case EOutcome::FeatureDisabled:
-        ReportFeatureDisabled(account);
-        break;
     case EOutcome::NoStatus:
-        ReportServerFailure(account, true);
-        break;
     case EOutcome::Refused:
-        break;
+        CDirectoryInfoExchange::ReportFetchFailure(FindPresenceAccount(m_AccountId), result);
+        Destroy();
+        return;
     }
-    Destroy();
 }
 
 void CDirInfoDlg::ShowRecord(const DirectoryInfoRecord& record)
@@ -191,10 +187,7 @@ CDirInfoDlg* ShowDirInfoDlg(CClientCore* client, const ContactPtr& contact, wxWi
     CDirInfoDlg* viewer = CDirInfoDlg::Find(client->GetUserId(), contact->GetUserId());
     if (!viewer)
         viewer = new CDirInfoDlg(*client, contact, parent);
-    viewer->Show();
-    if (viewer->IsIconized())
-        viewer->Iconize(false);
-    viewer->Raise();
+    BringForward(*viewer);
     return viewer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
+#include "session/ServerSession.h"
 
 #include <utility>
 
@@ -89,4 +90,12 @@ void CDirectoryInfoExchange::Finish(EOutcome outcome, std::int32_t status)
     m_Result.m_Status = status;
     if (m_OnResult)
         m_OnResult(m_Result);
+}
+
+void CDirectoryInfoExchange::ReportFetchFailure(const CClientCore* account, const CResult& result)
+{
+    if (result.m_Outcome == EOutcome::FeatureDisabled)
+        ReportFeatureDisabled(account);
+    else if (result.m_Outcome == EOutcome::NoStatus)
+        ReportServerFailure(account, true);
 }

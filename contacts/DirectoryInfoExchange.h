@@ -40,6 +40,10 @@ public:
     // The record goes out as it is written (its account type field too: the caller empties it).
     bool Store(std::int32_t ownUserId, const DirectoryInfoRecord& record);
 
+    // What the account's session makes of a status that ends a fetch and its window: 5 its
+    // "Feature Disabled" notice, 6 its lost-server handling; other outcomes nothing.
+    static void ReportFetchFailure(const CClientCore* account, const CResult& result);
+
 private:
     enum class EStep
     {

@@ -182,7 +182,6 @@ void CEditDirInfoDlg::OnCloseButton(wxCommandEvent&)
 void CEditDirInfoDlg::OnResult(const CDirectoryInfoExchange::CResult& result)
 {
     using EOutcome = CDirectoryInfoExchange::EOutcome;
-    const CClientCore* account = FindPresenceAccount(m_AccountId);
     if (!m_Loaded) {
         switch (result.m_Outcome) {
         case EOutcome::Received:
@@ -197,16 +196,12 @@ void CEditDirInfoDlg::OnResult(const CDirectoryInfoExchange::CResult& result)
             SetStatus(FormatServerUnreachable(_(kUpdating)));
             return;
         case EOutcome::FeatureDisabled:
-            ReportFeatureDisabled(account);
-            break;
         case EOutcome::NoStatus:
-            ReportServerFailure(account, true);
-            break;
         case EOutcome::Refused:
-            break;
+            CDirectoryInfoExchange::ReportFetchFailure(FindPresenceAccount(m_AccountId), result);
+            Destroy();
+            return;
         }
-        Destroy();
-        return;
     }
     switch (result.m_Outcome) {
     case EOutcome::Received:
@@ -234,9 +229,6 @@ CEditDirInfoDlg* ShowEditDirInfoDlg(CClientCore* client, wxWindow* parent)
     CEditDirInfoDlg* editor = CEditDirInfoDlg::Find(client->GetUserId());
     if (!editor)
         editor = new CEditDirInfoDlg(*client, parent);
-    editor->Show();
-    if (editor->IsIconized())
-        editor->Iconize(false);
-    editor->Raise();
+    BringForward(*editor);
     return editor;
 }

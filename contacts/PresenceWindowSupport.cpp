@@ -10,6 +10,7 @@
 #include <wx/datetime.h>
 #include <wx/intl.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 std::function<CClientCore*(std::int32_t accountId)>& PresenceAccountLookup()
 {
@@ -35,6 +36,14 @@ std::time_t PresenceNow()
 {
     const auto& clock = PresenceClock();
     return clock ? clock() : std::time(nullptr);
+}
+
+void BringForward(wxTopLevelWindow& window)
+{
+    window.Show();
+    if (window.IsIconized())
+        window.Iconize(false);
+    window.Raise();
 }
 
 wxString ToDisplayText(const std::string& utf8)

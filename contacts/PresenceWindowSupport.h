@@ -18,6 +18,7 @@ class CChatTextCtrl;
 class CClientCore;
 class CFontPreferences;
 class wxTextUrlEvent;
+class wxTopLevelWindow;
 
 // The open windows of one kind, by the account's user id and, for windows kept per contact, the
 // contact's (0 for windows kept per account). A window enters when it is made and leaves when it
@@ -58,6 +59,9 @@ CClientCore* FindPresenceAccount(std::int32_t accountId);
 // Now, in seconds since 1970 (default: the system clock).
 std::function<std::time_t()>& PresenceClock();
 std::time_t PresenceNow();
+
+// Shows the window, restores it when minimised and raises it.
+void BringForward(wxTopLevelWindow& window);
 
 // UTF-8 text for a control; broken sequences show as U+FFFD instead of emptying the text.
 wxString ToDisplayText(const std::string& utf8);

@@ -290,9 +290,7 @@ CStatusProfileDlg* ShowStatusProfileDlg(CClientCore* client, const ContactPtr& c
     if (!client || !contact)
         return nullptr;
     if (CStatusProfileDlg* open = CStatusProfileDlg::Find(client->GetUserId(), contact->GetUserId())) {
-        if (open->IsIconized())
-            open->Iconize(false);
-        open->Raise();
+        BringForward(*open);
         return open;
     }
     if (!client->IsFeatureEnabled(CStatusProfileDlg::FeatureStatusProfiles)) {
