@@ -49,6 +49,7 @@ CAwayDlg::CAwayDlg(CClientCore& client, wxWindow* parent)
         return m_Text;
     });
     StyleReceivedText(*m_Text, client.GetPreferences().m_Fonts);
+    HoldPanel(*this, *panel);
     m_Senders = wxDynamicCast(FindWindow(ID_AWAY_WINDOW_SENDERS), wxListBox);
     Registry().Enter(m_AccountId, 0, this);
 

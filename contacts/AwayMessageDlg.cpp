@@ -97,6 +97,7 @@ void CAwayMessageDlg::Build(CClientCore& client)
         return text;
     });
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+    HoldPanel(*this, *panel);
     panel->SetExtraStyle(panel->GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
     m_TitleField = wxDynamicCast(FindWindow(ID_AWAY_EDITOR_TITLE), wxTextCtrl);
     m_Store = wxDynamicCast(FindWindow(ID_AWAY_EDITOR_STORE), wxCheckBox);

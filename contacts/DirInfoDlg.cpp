@@ -63,6 +63,7 @@ CDirInfoDlg::CDirInfoDlg(CClientCore& client, const ContactPtr& contact, wxWindo
             link->SetClient(accountId);
             return link;
         });
+    HoldPanel(*this, *panel);
     Registry().Enter(m_AccountId, contact->GetUserId(), this);
 
     Bind(wxEVT_BUTTON, &CDirInfoDlg::OnStatusProfile, this, ID_DIRECTORY_STATUS_PROFILE);
@@ -141,8 +142,10 @@ void CDirInfoDlg::ShowRecord(const DirectoryInfoRecord& record)
 {
     using R = DirectoryInfoRecord;
     const auto& fields = record.m_Fields;
-    if (auto* type = wxDynamicCast(FindWindow(ID_DIRECTORY_ACCOUNT_TYPE), wxStaticText))
+    if (auto* type = wxDynamicCast(FindWindow(ID_DIRECTORY_ACCOUNT_TYPE), wxStaticText)) {
         type->SetLabel(ToDisplayText(fields[R::AccountType]));
+        type->InvalidateBestSize();
+    }
     if (auto* link = wxDynamicCast(FindWindow(ID_DIRECTORY_WEBSITE), wxHyperLink))
         link->SetURL(ToDisplayText(fields[R::Website]), ToDisplayText(fields[R::Website]));
     ShowFromStart(FindWindow(ID_DIRECTORY_INTERESTS), fields[R::Interests]);
@@ -155,8 +158,7 @@ void CDirInfoDlg::ShowRecord(const DirectoryInfoRecord& record)
     ShowContactText(ToDisplayText(FormatContactInformation(record)));
     if (auto* contact = wxDynamicCast(FindWindow(ID_DIRECTORY_CONTACT), wxTextCtrl))
         contact->ShowPosition(0);
-    if (wxWindow* website = FindWindow(ID_DIRECTORY_WEBSITE))
-        website->GetParent()->Layout();
+    GrowToFit(*this);
     if (wxWindow* close = FindWindow(ID_PRESENCE_CLOSE))
         close->SetFocus();
 }

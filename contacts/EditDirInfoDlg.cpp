@@ -65,6 +65,7 @@ CEditDirInfoDlg::CEditDirInfoDlg(CClientCore& client, wxWindow* parent)
     CreateStatusBar(1);
     auto* panel = new wxPanel(this);
     EditDirectoryInfoLayout(panel, client.GetNetwork() > 0);
+    HoldPanel(*this, *panel);
     // A field holds its width less the terminating zero. The two multi-line fields have no such
     // limit on this platform; the length checks before sending keep them well below it.
     for (const CFieldControl& field : kFields)

@@ -7,8 +7,11 @@
 #include "session/ClientCore.h"
 #include "session/ServerSession.h"
 
+#include <algorithm>
+
 #include <wx/datetime.h>
 #include <wx/intl.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -44,6 +47,29 @@ void BringForward(wxTopLevelWindow& window)
     if (window.IsIconized())
         window.Iconize(false);
     window.Raise();
+}
+
+void HoldPanel(wxTopLevelWindow& window, wxWindow& panel)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(&panel, 1, wxEXPAND);
+    window.SetSizer(sizer);
+}
+
+void GrowToFit(wxTopLevelWindow& window)
+{
+    wxSizer* held = window.GetSizer();
+    wxWindow* panel = held && held->GetItemCount() == 1 ? held->GetItem(std::size_t{0})->GetWindow() : nullptr;
+    if (!panel || !panel->GetSizer())
+        return;
+    // The panel's own minimum was set when it was first laid out, with the texts of that moment.
+    const wxSize needed = panel->GetSizer()->GetMinSize();
+    const wxSize minimum = panel->GetMinSize();
+    panel->SetMinSize(wxSize(std::max(needed.x, minimum.x), std::max(needed.y, minimum.y)));
+    const wxSize client = window.GetClientSize();
+    if (needed.x > client.x || needed.y > client.y)
+        window.SetClientSize(wxSize(std::max(needed.x, client.x), std::max(needed.y, client.y)));
+    window.Layout();
 }
 
 wxString ToDisplayText(const std::string& utf8)

@@ -19,6 +19,7 @@ class CClientCore;
 class CFontPreferences;
 class wxTextUrlEvent;
 class wxTopLevelWindow;
+class wxWindow;
 
 // The open windows of one kind, by the account's user id and, for windows kept per contact, the
 // contact's (0 for windows kept per account). A window enters when it is made and leaves when it
@@ -62,6 +63,12 @@ std::time_t PresenceNow();
 
 // Shows the window, restores it when minimised and raises it.
 void BringForward(wxTopLevelWindow& window);
+// Gives the window a sizer that holds its panel, so that its best size follows the panel's
+// contents (without one, it is the panel's size of the moment).
+void HoldPanel(wxTopLevelWindow& window, wxWindow& panel);
+// Widens (or heightens) the window when a text set in its panel since it was fitted needs more
+// room; it never shrinks a window the user has sized.
+void GrowToFit(wxTopLevelWindow& window);
 
 // UTF-8 text for a control; broken sequences show as U+FFFD instead of emptying the text.
 wxString ToDisplayText(const std::string& utf8);

@@ -22,7 +22,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -88,6 +87,7 @@ CStatusProfileDlg::CStatusProfileDlg(CClientCore& client, const ContactPtr& cont
         m_Text->SetAutoScroll(false);
         return m_Text;
     });
+    HoldPanel(*this, *panel);
     StyleReceivedText(*m_Text, client.GetPreferences().m_Fonts);
     const wxIconBundle icons = client.GetPreferences().m_Theme.GetStatusProfileIcons();
     if (!icons.IsEmpty())
@@ -187,8 +187,10 @@ void CStatusProfileDlg::RemoveRow(int labelId, int valueId)
 
 void CStatusProfileDlg::SetValueText(int id, const std::string& text)
 {
-    if (auto* label = wxDynamicCast(FindWindow(id), wxStaticText))
+    if (auto* label = wxDynamicCast(FindWindow(id), wxStaticText)) {
         label->SetLabel(ToDisplayText(text));
+        label->InvalidateBestSize();
+    }
 }
 
 void CStatusProfileDlg::ShowView(bool text)
@@ -206,16 +208,7 @@ void CStatusProfileDlg::ShowView(bool text)
         m_Text->SetInsertionPoint(0);
         m_Text->ShowPosition(0);
     }
-    if (wxWindow* panel = m_Text ? m_Text->GetParent() : nullptr) {
-        panel->InvalidateBestSize();
-        panel->Layout();
-    }
-    // A longer value than the one the window was fitted to widens it instead of being cut.
-    InvalidateBestSize();
-    const wxSize best = GetBestSize();
-    const wxSize size = GetSize();
-    if (best.x > size.x || best.y > size.y)
-        SetSize(wxSize(std::max(best.x, size.x), std::max(best.y, size.y)));
+    GrowToFit(*this);
 }
 
 void CStatusProfileDlg::OnTimeout(wxTimerEvent&)

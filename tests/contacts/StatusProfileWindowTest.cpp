@@ -175,6 +175,11 @@ TEST_F(StatusProfileWindowTest, OfflineContactGetsItsTimesAndExtendedAwayFromThe
         ASSERT_TRUE(PumpUntil([&] { return LabelOf(viewer, ID_STATUS_PROFILE_ONLINE) == online; }))
             << LabelOf(viewer, ID_STATUS_PROFILE_ONLINE);
         EXPECT_EQ(Idle(viewer), "Carol is not idle.");
+        // Longer texts than the window was first fitted to are shown whole.
+        for (int id : {ID_STATUS_PROFILE_ONLINE, ID_STATUS_PROFILE_IDLE, ID_STATUS_PROFILE_LOCAL_TIME}) {
+            wxWindow* value = viewer->FindWindow(id);
+            EXPECT_GE(value->GetSize().x, value->GetBestSize().x) << LabelOf(viewer, id);
+        }
         // Any sign from the extended away request stops the time-out.
         EXPECT_FALSE(viewer->GetReplyTimer().IsRunning());
         if (!c.Lost) {

@@ -1,6 +1,7 @@
 // Opens one of the presence windows with sample contents and saves a picture of it. Run under Xvfb
 // by scripts/screenshot-presence-windows.sh:
-// presence-windows-screenshot statusprofile|away|newaway|saveaway|editaway|dirinfo|editdirinfo <out.png>
+// presence-windows-screenshot statusprofile|statusoffline|away|newaway|saveaway|editaway|dirinfo|editdirinfo
+//                             <out.png>
 #include "contacts/AwayDlg.h"
 #include "contacts/AwayMessageDlg.h"
 #include "contacts/DirInfoDlg.h"
@@ -50,7 +51,8 @@ class CScreenshotApp : public CWindowPictureApp
 protected:
     const char* GetUsage() const override
     {
-        return "presence-windows-screenshot statusprofile|away|newaway|saveaway|editaway|dirinfo|editdirinfo";
+        return "presence-windows-screenshot statusprofile|statusoffline|away|newaway|saveaway|editaway|dirinfo|"
+               "editdirinfo";
     }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
@@ -80,6 +82,10 @@ protected:
             Answer("<StatusMsg BuddyID=\"8\"><StatusProfile>Boat builder. Pictures at "
                    "http://bob.example.org/boats</StatusProfile><IdleTime>900</IdleTime></StatusMsg>");
             return viewer;
+        }
+        if (kind == "statusoffline") {
+            // No server to ask: the texts that wait for the answers stay.
+            return ShowStatusProfileDlg(account, carol, nullptr);
         }
         if (kind == "away") {
             ShowAwayDlg(account, true, true);
