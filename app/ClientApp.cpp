@@ -3,6 +3,7 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactAlertDlg.h"
 #include "contacts/ContactListController.h"
+#include "contacts/PresenceWindows.h"
 #include "contacts/UserSearchEnvironment.h"
 #include "conversations/ConferenceSeams.h"
 #include "conversations/ConversationLogOpening.h"
@@ -137,6 +138,7 @@ static void InstallSubsystems()
     InstallConversations();
     InstallConferences();
     InstallConversationLogServices();
+    InstallPresenceWindows();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };

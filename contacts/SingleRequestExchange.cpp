@@ -14,11 +14,11 @@ CSingleRequestExchange::~CSingleRequestExchange()
     CloseRequestsForReceiver(this);
 }
 
-bool CSingleRequestExchange::StartRequest(std::int32_t code)
+bool CSingleRequestExchange::StartRequest(std::int32_t code, std::int32_t argument)
 {
     if (m_Request || m_Account.IsDetached())
         return false;
-    m_Request = m_Account.SendRequest(this, code, 0, 0);
+    m_Request = m_Account.SendRequest(this, code, argument, 0);
     return m_Request != nullptr;
 }
 

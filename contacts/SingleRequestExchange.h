@@ -24,7 +24,7 @@ protected:
     explicit CSingleRequestExchange(CClientCore& account);
 
     // False, and nothing starts, while one runs, while detached or when no request can be made.
-    bool StartRequest(std::int32_t code);
+    bool StartRequest(std::int32_t code, std::int32_t argument = 0);
     void CloseRequest();
 
     virtual void OnConnected(CServerRequest& /*request*/) {}

@@ -153,10 +153,7 @@ void CNewMacroDlg::OnChar(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    const CKeysPreferences& keys = account->GetPreferences().m_Keys;
-    const bool plain = !event.ShiftDown() && !event.ControlDown() && !event.AltDown();
-    if ((keys.IsEnterSends() && plain) || (keys.IsCtrlEnterSends() && event.ControlDown()) ||
-        (keys.IsShiftEnterSends() && event.ShiftDown()))
+    if (account->GetPreferences().m_Keys.IsEnterSend(event.ShiftDown(), event.ControlDown(), event.AltDown()))
         Save();
     else
         event.Skip();

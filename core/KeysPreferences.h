@@ -24,6 +24,15 @@ public:
     // or the direction is TabNothing.
     static int NextConversationIndex(int current, int count, int direction);
 
+    // Whether Enter with these modifiers sends (or presses a window's default button): plain
+    // Enter with "EnterSends", Ctrl+Enter with "CtrlEnterSends", Shift+Enter with
+    // "ShiftEnterSends"; every other Enter starts a new line.
+    bool IsEnterSend(bool shift, bool control, bool alt) const
+    {
+        return (m_EnterSends && !shift && !control && !alt) || (m_CtrlEnterSends && control) ||
+               (m_ShiftEnterSends && shift);
+    }
+
     bool IsEnterSends() const { return m_EnterSends; }
     bool IsShiftEnterSends() const { return m_ShiftEnterSends; }
     bool IsCtrlEnterSends() const { return m_CtrlEnterSends; }

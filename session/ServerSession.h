@@ -123,9 +123,10 @@ public:
     // closed first (CloseAtOnce); false when the request could not start, and then nothing runs.
     bool LookupUser(std::int32_t userId, std::unique_ptr<ServerNotice> notice = nullptr,
                     std::function<void(bool found)> done = {});
-    // Sends the account's away message as its extended away message (REQ_EXT_AWAY_SET); the
-    // outcome is a status text. False when the request could not start.
-    bool SendExtendedAway();
+    // Stores the text (with its variables expanded for no contact when the record goes out) as
+    // the account's extended away message (REQ_EXT_AWAY_SET); the outcome is a status text.
+    // False when the request could not start.
+    bool SendExtendedAway(const std::string& text);
     // The 12-byte setting record that turns chatty off ('N') or on ('Y').
     static std::vector<std::uint8_t> BuildChattySetting(bool chattyNow);
     // The 2056-byte extended away record: user id, 4 zero bytes, the text cut to at most 2047

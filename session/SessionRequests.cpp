@@ -277,9 +277,14 @@ std::optional<CExtendedAwayRecord> CServerSession::ParseExtendedAwayRecord(const
     return record;
 }
 
-bool CServerSession::SendExtendedAway()
+bool CServerSession::SendExtendedAway(const std::string& text)
 {
-    return m_Account && m_Account->SendRequest(this, REQ_EXT_AWAY_SET, 0, 0) != nullptr;
+    CServerRequest* request = m_Account ? m_Account->SendRequest(this, REQ_EXT_AWAY_SET, 0, 0) : nullptr;
+    if (!request)
+        return false;
+    // The text set now, not whatever the account's away message is when the connection stands.
+    request->GetContext().m_Attachment = std::make_shared<std::string>(text);
+    return true;
 }
 
 void CServerSession::OnExtAwayReply(CServerRequest& request, wxSocketNotify kind)
@@ -290,7 +295,8 @@ void CServerSession::OnExtAwayReply(CServerRequest& request, wxSocketNotify kind
     }
     if (kind == wxSOCKET_CONNECTION) {
         const auto& expand = GetSessionServices().m_ExpandAwayMessage;
-        const std::string text = m_Account->GetAwayMessage();
+        const auto* given = static_cast<const std::string*>(request.GetContext().m_Attachment.get());
+        const std::string text = given ? *given : std::string();
         request.Write(BuildExtendedAwayRecord(m_Account->GetUserId(), expand ? expand(*m_Account, text) : text));
         return;
     }

@@ -122,9 +122,10 @@ TEST_F(PresenceSettingTest, ExtendedAwayRecordAndOutcome)
         m_Server.SetRequestScript(REQ_EXT_AWAY_SET, c.Script);
         CStatusRecorder status;
         CServerSession* session = LoggedIn(status);
-        session->GetClientCore()->SetAwayMessage("Gone fishing");
+        // The record carries the text given, not the account's away message of the moment.
+        session->GetClientCore()->SetAwayMessage("At lunch");
         const std::size_t bodies = m_Server.GetBodies(REQ_EXT_AWAY_SET).size();
-        ASSERT_TRUE(session->SendExtendedAway());
+        ASSERT_TRUE(session->SendExtendedAway("Gone fishing"));
         ASSERT_TRUE(PumpUntil([&] { return status.HasText(c.Text); }));
         EXPECT_FALSE(session->GetClientCore()->IsDetached());
         if (c.Script.Kind == RequestScript::Mode::Collect) {
