@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (chosen & 8)
         bench.Send(EVT_TOGGLE_CHATTY);
     if (chosen & 16)
-        bench.Session().SendExtendedAway();
+        bench.Session().SendExtendedAway("Back at five");
     if (chosen & 32)
         bench.Send((chosen & 1) ? EVT_SET_AWAY : EVT_SET_AVAILABLE);
     if (chosen & 64)
