@@ -156,6 +156,40 @@ void CChatTextCtrl::AppendWithoutScrolling(const wxString& text)
     WriteText(text);
 }
 
+wxString BreakLongWords(const wxString& text, size_t longest)
+{
+    if (text.length() <= longest || longest == 0)
+        return text;
+    wxString shown;
+    size_t run = 0;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const wxUniChar c = *it;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x200B) {
+            run = 0;
+        } else if (run++ == longest) {
+            shown += wxUniChar(0x200B);
+            run = 1;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
+void CChatTextCtrl::WriteText(const wxString& text)
+{
+    wxTextCtrl::WriteText(IsEditable() ? text : BreakLongWords(text));
+}
+
+void CChatTextCtrl::SetValue(const wxString& value)
+{
+    wxTextCtrl::SetValue(IsEditable() ? value : BreakLongWords(value));
+}
+
+void CChatTextCtrl::ChangeValue(const wxString& value)
+{
+    wxTextCtrl::ChangeValue(IsEditable() ? value : BreakLongWords(value));
+}
+
 void CChatTextCtrl::ShowURLMenu(const wxString& url, const wxPoint& position)
 {
     m_URL = url;

@@ -13,6 +13,11 @@
 //
 // On wxGTK the view's position is the GTK text view's adjustment: wx's scroll positions do not
 // follow it, so IsAtBottom and ScrollToBottom read and move the adjustment itself. Main thread.
+//
+// A read-only control breaks very long words (BreakLongWords) in what it is given to show: GTK
+// lays out one unbroken word in time that grows with the square of its length, and a peer's
+// 100,000-character word would stop the program for half a minute. Editable controls keep the
+// text exactly as typed.
 #include <wx/colour.h>
 #include <wx/fontdata.h>
 #include <wx/textctrl.h>
@@ -57,6 +62,10 @@ public:
     // control pastes as the system does.
     void Paste() override;
 
+    void WriteText(const wxString& text) override;
+    void SetValue(const wxString& value) override;
+    void ChangeValue(const wxString& value) override;
+
     // The ancestor at that level (1: the parent), or null when the walk runs out.
     wxWindow* GetAncestor(int level) const;
 
@@ -76,6 +85,11 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// Words longer than this many characters get a zero-width space after every such run, so that
+// GTK can wrap them.
+constexpr size_t kLongestShownWord = 1000;
+wxString BreakLongWords(const wxString& text, size_t longest = kLongestShownWord);
 
 // Appends one message at the end of the control and returns the plain line (timestamp + name +
 // ": " + text as passed). The timestamp and the name are written in the name style, the text in

@@ -326,3 +326,41 @@ TEST_F(ChatTextCtrlTest, AutomaticUrlsRaiseUrlEvents)
 }
 
 } // namespace
+
+TEST(BreakLongWords, OnlyRunsLongerThanTheLimitAreBroken)
+{
+    const wxString zws(wxUniChar(0x200B));
+    struct Case
+    {
+        wxString m_Text;
+        wxString m_Shown;
+    };
+    const Case kCases[] = {
+        {"", ""},
+        {"abcd", "abcd"},
+        {"abcd efgh", "abcd efgh"},
+        {"abcdefghij", "abcd" + zws + "efgh" + zws + "ij"},
+        {"abcd\nefghij", "abcd\nefgh" + zws + "ij"},
+        {"abcd abcde", "abcd abcd" + zws + "e"},
+        {"ab" + zws + "cdefgh", "ab" + zws + "cdef" + zws + "gh"},
+        {wxString::FromUTF8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4"),
+         wxString::FromUTF8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F") + zws + wxString::FromUTF8("\xC3\xA4")},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(BreakLongWords(c.m_Text, 4), c.m_Shown) << c.m_Text;
+}
+
+TEST_F(ChatTextCtrlTest, AHugeWordIsShownBrokenButTypedTextStaysAsItIs)
+{
+    const wxString word(wxUniChar('x'), 3 * kLongestShownWord + 5);
+    AppendMessageLine(*m_Control, word, "", "bob", "Bob", "alice", m_Name, m_Text);
+    EXPECT_EQ(m_Control->GetValue().Freq(wxUniChar(0x200B)), 3);
+    m_Control->SetValue(word);
+    EXPECT_EQ(m_Control->GetValue().Freq(wxUniChar(0x200B)), 3);
+
+    auto* input = new CChatTextCtrl(m_Inner, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                    wxTE_MULTILINE | wxTE_RICH2);
+    input->SetValue(word);
+    input->WriteText(word);
+    EXPECT_EQ(input->GetValue(), word + word);
+}
