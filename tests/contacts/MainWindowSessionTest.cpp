@@ -245,7 +245,7 @@ TEST_F(MainWindowSessionTest, LogOffUploadsTheChangesAndBringsTheLoginWindowBack
     ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr && GetLoginFrame() != nullptr; }));
     EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT), 1);
     EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_LIST_PUT), 1);
-    EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_LOG_OFF) == 1; }));
     const auto contacts = m_Service.GetContacts(kAlice);
     const auto stored = std::find_if(contacts.begin(), contacts.end(), [](const auto& c) { return c.UserId == 202; });
     ASSERT_NE(stored, contacts.end());
@@ -259,7 +259,8 @@ TEST_F(MainWindowSessionTest, ExitLogsOffWithoutTheLoginWindow)
     ASSERT_NE(window, nullptr);
     window->RunCommand(ID_MAIN_EXIT);
     ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr; }));
-    EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), 1);
+    // The account ends with the request sent; the server's thread records it when it reads it.
+    EXPECT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_LOG_OFF) == 1; }));
     PumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(GetLoginFrame(), nullptr);
 }
@@ -274,7 +275,7 @@ TEST_F(MainWindowSessionTest, AFailedFetchLogsOffAndTheLoginWindowSaysSo)
     EXPECT_EQ(m_Errors, std::vector<std::string>{"Error: Could Not Retrieve Contact List"});
     EXPECT_EQ(Account(), nullptr);
     ASSERT_NE(GetLoginFrame(), nullptr);
-    EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_LOG_OFF) == 1; }));
 }
 
 TEST_F(MainWindowSessionTest, AnAccountDetachedByALostServerLogsInAgainWhenItComesBack)
