@@ -228,6 +228,14 @@ protected:
         return std::nullopt;
     }
 
+    // Whether the program has ended, leaving its status to WaitForExit.
+    static bool HasEnded(pid_t pid)
+    {
+        siginfo_t info{};
+        return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    }
+
     // Running program whose start-up has at least opened its remote-control service.
     bool WaitForService(pid_t pid)
     {
@@ -252,12 +260,16 @@ protected:
         return AppTest::ReadFile(output).value_or("").find("IsViewable") != std::string::npos;
     }
 
-    bool WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
+    // False at once when `owner` (a program started) ends first.
+    bool WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout,
+                       pid_t owner = -1)
     {
         const auto deadline = Clock::now() + timeout;
         do {
             if (IsWindowViewable(title))
                 return true;
+            if (HasEnded(owner))
+                return false;
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
         return false;
@@ -299,13 +311,18 @@ protected:
         ASSERT_TRUE(Key("Return"));
     }
 
-    // Waits until a file holds the text; false when it does not in time.
-    bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout)
+    // Waits until a file holds the text; false when it does not in time, or once `writer` (a
+    // program started) has ended without writing it.
+    bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout,
+                     pid_t writer = -1)
     {
         const auto deadline = Clock::now() + timeout;
         do {
+            const bool ended = HasEnded(writer);
             if (ReadFile(path).value_or("").find(text) != std::string::npos)
                 return true;
+            if (ended)
+                return false;
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
         return false;

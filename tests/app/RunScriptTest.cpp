@@ -71,7 +71,7 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
     const pid_t script = StartScript();
     ASSERT_GT(script, 0);
 
-    ASSERT_TRUE(WaitForText(output, "README.md says", kScriptStartTimeout))
+    ASSERT_TRUE(WaitForText(output, "README.md says", kScriptStartTimeout, script))
         << ReadFile(output).value_or("") << ReadFile(errors).value_or("");
     const std::string printed = ReadFile(output).value_or("");
     std::smatch user;
@@ -112,7 +112,7 @@ TEST_F(RunScriptTest, AServerStoredByTheUserIsLeftAlone)
         WriteUserStore(std::string("TalveraServer=") + c.stored + "\n[alex]\nTalveraServer=ignored\n");
         const pid_t script = StartScript();
         ASSERT_GT(script, 0);
-        ASSERT_TRUE(WaitForWindow(kLoginTitle, kScriptStartTimeout)) << ReadFile(ScriptErrors()).value_or("");
+        ASSERT_TRUE(WaitForWindow(kLoginTitle, kScriptStartTimeout, script)) << ReadFile(ScriptErrors()).value_or("");
         EXPECT_EQ(IsListening(kDemoAddress), c.demo);
         EXPECT_EQ(DemoFolders(m_Temporary).size(), c.demo ? 1u : 0u);
         EXPECT_EQ(ReadFile(ScriptOutput()).value_or("").find("demo users") != std::string::npos, c.demo);
