@@ -40,6 +40,16 @@ inline constexpr auto kPollInterval = 50ms;
 inline constexpr char kLoginTitle[] = "Talvera";
 inline constexpr char kAlreadyRunningTitle[] = "Error: Talvera Already Running";
 
+// A loopback address of this test process's own for a server on the client's fixed port 4038
+// (`last` tells the servers of one process apart): test runs of other build folders on the same
+// machine do not meet there, nor a demo server on 127.0.0.1.
+inline std::string OwnLoopbackAddress(int last)
+{
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    return "127." + std::to_string(100 + pid % 100) + "." + std::to_string(1 + pid / 100 % 250) + "." +
+           std::to_string(last);
+}
+
 inline bool Exists(const std::string& path)
 {
     struct stat info {};
