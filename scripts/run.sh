@@ -67,7 +67,9 @@ server_arguments=(--address "$demo_address" --key "$build/demo/server-key")
 for user in "${users[@]}"; do
     server_arguments+=(--user "$user")
 done
-"$build/tests/talvera-test-server" "${server_arguments[@]}" >"$world/server.log" 2>&1 &
+# The log exists before the server opens it: the loop below may read it first.
+: >"$world/server.log"
+"$build/tests/talvera-test-server" "${server_arguments[@]}" >>"$world/server.log" 2>&1 &
 server_pid=$!
 key=
 for _ in $(seq 100); do

@@ -9,8 +9,8 @@ namespace {
 using namespace AppTest;
 using namespace std::chrono_literals;
 
-// The client always uses port 4038; an address of its own keeps the test clear of a demo server.
-constexpr char kServerAddress[] = "127.0.0.25";
+// The client always uses port 4038: the server listens on an address of its own.
+const std::string kServerAddress = OwnLoopbackAddress(25);
 constexpr char kUser[] = "robin";
 constexpr char kPassword[] = "copper-kettle";
 // Past this the program gives up on its modal loops and exits with status 1.
@@ -90,10 +90,11 @@ TEST_F(EndOfSessionTest, EachKindOfModalWindowEndsWithTheSession)
         // A dialog of our own on the caller's stack, child of the login window.
         {"Server Unreachable", "login.invalid", EOpen::LogIn, "Talvera Server Unreachable"},
         // A native message box, opened while a socket event of the session is being handled.
-        {"message box", kServerAddress, EOpen::WrongPassword, "Authentication Error"},
-        {"Server Setup", kServerAddress, EOpen::ServerSetup, "Talvera Setup"},
+        {"message box", kServerAddress.c_str(), EOpen::WrongPassword, "Authentication Error"},
+        {"Server Setup", kServerAddress.c_str(), EOpen::ServerSetup, "Talvera Setup"},
         // A text prompt over a modal dialog: two nested loops.
-        {"prompt over Server Setup", kServerAddress, EOpen::PromptOverSetup, "Override Detected LAN IP Address"},
+        {"prompt over Server Setup", kServerAddress.c_str(), EOpen::PromptOverSetup,
+         "Override Detected LAN IP Address"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -40,6 +40,16 @@ inline constexpr auto kPollInterval = 50ms;
 inline constexpr char kLoginTitle[] = "Talvera";
 inline constexpr char kAlreadyRunningTitle[] = "Error: Talvera Already Running";
 
+// A loopback address of this test process's own for a server on the client's fixed port 4038
+// (`last` tells the servers of one process apart): test runs of other build folders on the same
+// machine do not meet there, nor a demo server on 127.0.0.1.
+inline std::string OwnLoopbackAddress(int last)
+{
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    return "127." + std::to_string(100 + pid % 100) + "." + std::to_string(1 + pid / 100 % 250) + "." +
+           std::to_string(last);
+}
+
 inline bool Exists(const std::string& path)
 {
     struct stat info {};
@@ -77,8 +87,10 @@ protected:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const std::string fd = std::to_string(pipe[1]);
+        // Without -noreset the server resets whenever its last client leaves (each xwininfo or
+        // xdotool run) and drops a program that is connecting at that moment.
         const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", nullptr};
+                              "-nolisten", "tcp", "-noreset", nullptr};
         pid_t pid = -1;
         const int result =
             ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
@@ -226,6 +238,14 @@ protected:
         return std::nullopt;
     }
 
+    // Whether the program has ended, leaving its status to WaitForExit.
+    static bool HasEnded(pid_t pid)
+    {
+        siginfo_t info{};
+        return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    }
+
     // Running program whose start-up has at least opened its remote-control service.
     bool WaitForService(pid_t pid)
     {
@@ -250,12 +270,16 @@ protected:
         return AppTest::ReadFile(output).value_or("").find("IsViewable") != std::string::npos;
     }
 
-    bool WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
+    // False at once when `owner` (a program started) ends first.
+    bool WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout,
+                       pid_t owner = -1)
     {
         const auto deadline = Clock::now() + timeout;
         do {
             if (IsWindowViewable(title))
                 return true;
+            if (HasEnded(owner))
+                return false;
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
         return false;
@@ -297,13 +321,18 @@ protected:
         ASSERT_TRUE(Key("Return"));
     }
 
-    // Waits until a file holds the text; false when it does not in time.
-    bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout)
+    // Waits until a file holds the text; false when it does not in time, or once `writer` (a
+    // program started) has ended without writing it.
+    bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout,
+                     pid_t writer = -1)
     {
         const auto deadline = Clock::now() + timeout;
         do {
+            const bool ended = HasEnded(writer);
             if (ReadFile(path).value_or("").find(text) != std::string::npos)
                 return true;
+            if (ended)
+                return false;
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
         return false;

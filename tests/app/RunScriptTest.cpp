@@ -12,18 +12,18 @@ namespace {
 using namespace AppTest;
 using namespace std::chrono_literals;
 
-constexpr char kDemoAddress[] = "127.0.0.26";
+const std::string kDemoAddress = OwnLoopbackAddress(26);
 // The script may have to build the client and the test server first.
 constexpr auto kScriptStartTimeout = 600s;
 
 // Whether something listens on the address at the client's port.
-bool IsListening(const char* address)
+bool IsListening(const std::string& address)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(4038);
-    ::inet_pton(AF_INET, address, &target.sin_addr);
+    ::inet_pton(AF_INET, address.c_str(), &target.sin_addr);
     const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
     ::close(fd);
     return connected;
@@ -49,7 +49,7 @@ protected:
         ASSERT_EQ(::mkdir(m_Temporary.c_str(), 0700), 0);
         ASSERT_FALSE(IsListening(kDemoAddress)) << "another server holds " << kDemoAddress;
         m_ExtraEnvironment = {std::string("BUILD_DIR=") + TALVERA_BINARY_DIR,
-                              std::string("TALVERA_DEMO_ADDRESS=") + kDemoAddress, "TMPDIR=" + m_Temporary, "JOBS=2"};
+                              "TALVERA_DEMO_ADDRESS=" + kDemoAddress, "TMPDIR=" + m_Temporary, "JOBS=2"};
     }
 
     pid_t StartScript()
@@ -71,7 +71,7 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
     const pid_t script = StartScript();
     ASSERT_GT(script, 0);
 
-    ASSERT_TRUE(WaitForText(output, "README.md says", kScriptStartTimeout))
+    ASSERT_TRUE(WaitForText(output, "README.md says", kScriptStartTimeout, script))
         << ReadFile(output).value_or("") << ReadFile(errors).value_or("");
     const std::string printed = ReadFile(output).value_or("");
     std::smatch user;
@@ -105,14 +105,14 @@ TEST_F(RunScriptTest, AServerStoredByTheUserIsLeftAlone)
     const Case kCases[] = {
         {"login.example.invalid", false},
         // What Server Setup saves during a demo run is the demo's own server.
-        {kDemoAddress, true},
+        {kDemoAddress.c_str(), true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.stored);
         WriteUserStore(std::string("TalveraServer=") + c.stored + "\n[alex]\nTalveraServer=ignored\n");
         const pid_t script = StartScript();
         ASSERT_GT(script, 0);
-        ASSERT_TRUE(WaitForWindow(kLoginTitle, kScriptStartTimeout)) << ReadFile(ScriptErrors()).value_or("");
+        ASSERT_TRUE(WaitForWindow(kLoginTitle, kScriptStartTimeout, script)) << ReadFile(ScriptErrors()).value_or("");
         EXPECT_EQ(IsListening(kDemoAddress), c.demo);
         EXPECT_EQ(DemoFolders(m_Temporary).size(), c.demo ? 1u : 0u);
         EXPECT_EQ(ReadFile(ScriptOutput()).value_or("").find("demo users") != std::string::npos, c.demo);

@@ -251,10 +251,11 @@ TEST_F(ContactTreeTest, HoverTooltipIsBuiltOnceAndRefusedWhileLockedOrDragging)
     const wxPoint inside = Tree()->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.GetHeight() / 2));
     wxUIActionSimulator mouse;
     mouse.MouseMove(inside);
-    PumpFor(std::chrono::milliseconds(150));
-    ASSERT_EQ(wxGetMousePosition(), inside) << "the test display moves the pointer";
+    // The pointer moves, and the motion comes back, through the display server.
+    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == inside; })) << "the test display moves the pointer";
 
     // The generic tree asks when the pointer comes onto an item.
+    EXPECT_TRUE(PumpUntil([&] { return Tree()->GetTooltipBuilds() > 0; }));
     const int afterHover = Tree()->GetTooltipBuilds();
     EXPECT_EQ(afterHover, 1) << "the tree's tooltip request reaches the handler";
     const auto ask = [&] {

@@ -239,10 +239,10 @@ TEST_F(ChatTextCtrlTest, TypedKeysWithoutAnAncestorReachTheControl)
     frame->Show();
     frame->Raise();
     input->SetFocus();
-    PumpUntil([input] { return input->HasFocus(); }, std::chrono::seconds(2));
+    PumpUntil([input] { return input->HasFocus(); });
     wxUIActionSimulator simulator;
     simulator.Text("hey");
-    EXPECT_TRUE(PumpUntil([input] { return input->GetValue() == "hey"; }, std::chrono::seconds(3)))
+    EXPECT_TRUE(PumpUntil([input] { return input->GetValue() == "hey"; }))
         << input->GetValue();
     DestroyNow(frame);
 }
@@ -320,7 +320,7 @@ TEST_F(ChatTextCtrlTest, AutomaticUrlsRaiseUrlEvents)
     simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
     PumpFor(std::chrono::milliseconds(50));
     simulator.MouseClick();
-    EXPECT_TRUE(PumpUntil([&urls] { return !urls.empty(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(PumpUntil([&urls] { return !urls.empty(); }));
     ASSERT_FALSE(urls.empty());
     EXPECT_EQ(urls.front(), "http://talvera.example/page");
 }

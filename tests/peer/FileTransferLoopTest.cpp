@@ -176,9 +176,11 @@ TEST_F(FileTransferLoopTest, AQueuedTransferShowsAsRemotelyQueuedUntilTheFirstBl
         transfer.SetPath(target);
         transfer.m_QueuedHere = true;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
-        // The manager's download queue lets it go a little later.
-        release = std::thread([&transfer] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The manager's download queue lets it go later, once the sender shows it queued.
+        release = std::thread([&transfer, &run] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (run.SenderObserver.RemotelyQueuedAtQueued().empty() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             transfer.m_QueuedHere = false;
         });
     };

@@ -403,6 +403,8 @@ TEST(FramingLoopDuplexTest, MessagePushedInFrontOfOneWrittenAheadGoesFirst)
         ASSERT_TRUE(message);
         EXPECT_EQ(expected, MessageText(*message));
     }
+    // The receiver acknowledged both; the loop takes them off its queue once it reads that.
+    EXPECT_TRUE(loop.Host.WaitForConfirmed(3));
     EXPECT_FALSE(loop.Queue.HasPending());
 }
 

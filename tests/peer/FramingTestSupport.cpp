@@ -102,6 +102,13 @@ void CCollectingHost::OnMessageReceived(std::unique_ptr<CXmlDocument> message)
     m_Changed.notify_all();
 }
 
+void CCollectingHost::OnMessageConfirmed()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ++m_Confirmed;
+    m_Changed.notify_all();
+}
+
 void CCollectingHost::OnTrace(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -113,6 +120,12 @@ bool CCollectingHost::WaitForMessages(std::size_t count, std::chrono::millisecon
 {
     std::unique_lock<std::mutex> lock(m_Lock);
     return m_Changed.wait_for(lock, timeout, [&] { return m_Messages.size() >= count; });
+}
+
+bool CCollectingHost::WaitForConfirmed(int count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_Changed.wait_for(lock, timeout, [&] { return m_Confirmed >= count; });
 }
 
 std::vector<std::unique_ptr<CXmlDocument>> CCollectingHost::TakeMessages()

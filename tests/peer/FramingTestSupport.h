@@ -39,9 +39,12 @@ class CCollectingHost : public CMessageLoopHost
 public:
     void OnSendingMessage() override;
     void OnMessageReceived(std::unique_ptr<CXmlDocument> message) override;
+    void OnMessageConfirmed() override;
     void OnTrace(const std::string& text) override;
 
     bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Until the peer has acknowledged the last block of `count` messages in all.
+    bool WaitForConfirmed(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::vector<std::unique_ptr<CXmlDocument>> TakeMessages();
     std::vector<std::string> GetTraces();
     bool HasTrace(const std::string& text);
@@ -56,6 +59,7 @@ private:
     std::vector<long> m_Order;
     std::vector<std::string> m_Traces;
     int m_Sending = 0;
+    int m_Confirmed = 0;
 };
 
 // Passes everything through to another transport and keeps a copy of what was written.

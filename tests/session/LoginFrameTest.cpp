@@ -589,7 +589,8 @@ TEST_F(LoginFrameTest, WideningTheWindowWidensTheFieldsAndItsHeightStays)
     EXPECT_EQ(frame->GetMinSize(), before);
 
     frame->SetSize(wxSize(before.x + 80, before.y + 80));
-    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    // The fields follow once the new size has come back from the display server.
+    EXPECT_TRUE(TestSupport::PumpUntil([&] { return frame->GetUsernameBox()->GetSize().x != userWidth; }));
     EXPECT_EQ(frame->GetSize().y, before.y);
     EXPECT_EQ(frame->GetUsernameBox()->GetSize().x, userWidth + 80);
     EXPECT_EQ(frame->GetPasswordField()->GetSize().x, passwordWidth + 80);

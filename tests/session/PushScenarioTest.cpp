@@ -107,8 +107,9 @@ TEST_F(PushScenarioTest, TwoClientsSeeEachOtherAndSurviveALostPushService)
     m_Push.DropAll();
     ASSERT_TRUE(PumpUntil([&] { return m_Push.CountAccepted(101) == 2 && m_Push.CountAccepted(202) == 2; }));
     ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(101) == 1 && m_Push.CountOpen(202) == 1; }));
-    EXPECT_TRUE(alice->GetClientCore()->IsPresenceRefresh());
-    EXPECT_TRUE(bob->GetClientCore()->IsPresenceRefresh());
+    // The server counts a registration before the client has read that it was accepted.
+    EXPECT_TRUE(PumpUntil([&] { return alice->GetClientCore()->IsPresenceRefresh(); }));
+    EXPECT_TRUE(PumpUntil([&] { return bob->GetClientCore()->IsPresenceRefresh(); }));
 }
 
 TEST_F(PushScenarioTest, BothDetachWhenTheServerDiesAndReattachWhenItReturns)

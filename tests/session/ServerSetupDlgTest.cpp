@@ -45,6 +45,9 @@ protected:
         m_PreviousState = GetApplicationState();
         GetApplicationState().m_WithProgram = false;
         GetApplicationState().m_ForceFile = false;
+        m_PreviousAutostartPath = CServerSetupDlg::AutostartPath();
+        m_PreviousProgramPath = CServerSetupDlg::ProgramPath();
+        m_PreviousStoreFactory = CServerSetupDlg::StoreFactory();
         CServerSetupDlg::AutostartPath() = [this] { return m_Folder + "/autostart/talvera.desktop"; };
         CServerSetupDlg::ProgramPath() = [] { return std::string("/opt/talvera/talvera"); };
         const std::string folder = m_Folder;
@@ -55,6 +58,10 @@ protected:
 
     void TearDown() override
     {
+        // The hooks point into this fixture; a dialog of a later test must not call them.
+        CServerSetupDlg::AutostartPath() = m_PreviousAutostartPath;
+        CServerSetupDlg::ProgramPath() = m_PreviousProgramPath;
+        CServerSetupDlg::StoreFactory() = m_PreviousStoreFactory;
         delete wxConfigBase::Set(m_PreviousConfig);
         GetApplicationState() = m_PreviousState;
         wxFileName::Rmdir(m_Folder, wxPATH_RMDIR_RECURSIVE);
@@ -81,6 +88,9 @@ protected:
     std::string m_Folder;
     wxConfigBase* m_PreviousConfig = nullptr;
     CApplicationState m_PreviousState;
+    std::function<std::string()> m_PreviousAutostartPath;
+    std::function<std::string()> m_PreviousProgramPath;
+    std::function<std::unique_ptr<ISettingsStoreFactory>()> m_PreviousStoreFactory;
 };
 
 TEST_F(ServerSetupDlgTest, CheckBoxesSwitchTheirFields)

@@ -301,7 +301,7 @@ TEST_F(UserLookupTest, WaitingNoticeComesBackWhenTheLookupEndsEarlyAfterTheUserR
         ASSERT_TRUE(PumpUntil([&] { return ended; }));
         EXPECT_TRUE(found);
         EXPECT_TRUE(session->GetClientCore()->GetContactList().FindContact(kStranger));
-        ASSERT_TRUE(PumpUntil([&] { return !handled.empty(); }, std::chrono::milliseconds(500)));
+        ASSERT_TRUE(PumpUntil([&] { return !handled.empty(); }));
         EXPECT_EQ(handled, std::vector<std::int32_t>{kStranger});
     }
 }

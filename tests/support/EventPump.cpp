@@ -25,10 +25,12 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     wxGUIEventLoop own;
     wxEventLoopBase& loop = active ? *active : own;
     wxEventLoopActivator activate(&loop);
+    // One round at least, whatever the clock says: on a loaded machine the bound of a short pump
+    // can pass before the first round, and the events already queued must still be handled.
     while (!done()) {
+        DispatchOnce(loop);
         if (std::chrono::steady_clock::now() >= deadline)
             return done();
-        DispatchOnce(loop);
     }
     return true;
 }

@@ -8,7 +8,7 @@ namespace TestSupport {
 // Dispatches events (sockets, timers, queued events) until done() is true; false on time-out.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// Dispatches whatever is pending for about the given time.
+// Dispatches whatever is pending for about the given time (one round at least).
 void PumpFor(std::chrono::milliseconds duration);
 
 } // namespace TestSupport

@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -148,12 +149,18 @@ bool CTestServer::UseKeyFile(const std::string& path)
     std::string der;
     CryptoPP::StringSink sink(der);
     m_Key->Private.DEREncode(sink);
-    std::ofstream out(path, std::ios::trunc);
+    // Written aside and renamed: a server starting meanwhile reads the whole key or none.
+    const std::string written = path + ".new" + std::to_string(::getpid());
+    std::ofstream out(written, std::ios::trunc);
     static const char kDigits[] = "0123456789ABCDEF";
     for (unsigned char c : der)
         out << kDigits[c >> 4] << kDigits[c & 15];
     out << "\n";
-    return static_cast<bool>(out);
+    out.close();
+    if (out && std::rename(written.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(written.c_str());
+    return false;
 }
 
 void CTestServer::TakePublicKey()
