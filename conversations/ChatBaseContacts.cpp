@@ -167,7 +167,7 @@ void CChatBaseDlg::SaveConversation(CChatTextCtrl& display, const ContactPtr& co
         return;
     }
     // The recent lines loaded at the top are the log's, not this conversation's.
-    wxString text = display.GetValue().Mid(static_cast<std::size_t>(m_RecentLength));
+    wxString text = RemoveWordBreaks(display.GetValue().Mid(static_cast<std::size_t>(m_RecentLength)));
     text.Replace("\n", "\r\n");
     const wxScopedCharBuffer bytes = text.utf8_str();
     const bool written = file.Write(bytes.data(), bytes.length()) == bytes.length() && file.Close();

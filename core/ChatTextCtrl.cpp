@@ -175,6 +175,13 @@ wxString BreakLongWords(const wxString& text, size_t longest)
     return shown;
 }
 
+wxString RemoveWordBreaks(const wxString& shown)
+{
+    wxString text(shown);
+    text.Replace(wxString(wxUniChar(0x200B)), wxString());
+    return text;
+}
+
 void CChatTextCtrl::WriteText(const wxString& text)
 {
     wxTextCtrl::WriteText(IsEditable() ? text : BreakLongWords(text));

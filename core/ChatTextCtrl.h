@@ -90,6 +90,8 @@ private:
 // GTK can wrap them.
 constexpr size_t kLongestShownWord = 1000;
 wxString BreakLongWords(const wxString& text, size_t longest = kLongestShownWord);
+// The text as it was before BreakLongWords (for saving or comparing what is shown).
+wxString RemoveWordBreaks(const wxString& shown);
 
 // Appends one message at the end of the control and returns the plain line (timestamp + name +
 // ": " + text as passed). The timestamp and the name are written in the name style, the text in

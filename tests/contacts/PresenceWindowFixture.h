@@ -3,6 +3,7 @@
 // whose contact service answers the windows' requests, with "bob" (202, online) and "carol" (303,
 // offline) on her list. What the windows would send to a contact's client, the error boxes they
 // show and the links they open are recorded. Every window still open is destroyed after a test.
+#include "core/ChatTextCtrl.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "contacts/StatusProfileDlg.h"
 #include "core/AccountServices.h"
@@ -121,7 +122,7 @@ protected:
     static std::string TextOf(wxWindow* window, int id)
     {
         auto* text = wxDynamicCast(window->FindWindow(id), wxTextCtrl);
-        return text ? text->GetValue().utf8_string() : std::string("(none)");
+        return text ? RemoveWordBreaks(text->GetValue()).utf8_string() : std::string("(none)");
     }
 
     // A link click in a read-only text as the control reports it: the text from start to end.

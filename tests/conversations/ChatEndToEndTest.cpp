@@ -73,7 +73,10 @@ protected:
     {
         return FindSingleConversation(account, contactId);
     }
-    static std::string Display(CChatSingleDlg* window) { return window->GetDisplay()->GetValue().utf8_string(); }
+    static std::string Display(CChatSingleDlg* window)
+    {
+        return RemoveWordBreaks(window->GetDisplay()->GetValue()).utf8_string();
+    }
     static std::string Status(CChatSingleDlg* window)
     {
         return window->GetChatStatusBar()->GetStatusText(0).utf8_string();

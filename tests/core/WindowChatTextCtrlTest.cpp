@@ -346,8 +346,10 @@ TEST(BreakLongWords, OnlyRunsLongerThanTheLimitAreBroken)
         {wxString::FromUTF8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4"),
          wxString::FromUTF8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F") + zws + wxString::FromUTF8("\xC3\xA4")},
     };
-    for (const Case& c : kCases)
+    for (const Case& c : kCases) {
         EXPECT_EQ(BreakLongWords(c.m_Text, 4), c.m_Shown) << c.m_Text;
+        EXPECT_EQ(RemoveWordBreaks(BreakLongWords(c.m_Text, 4)), RemoveWordBreaks(c.m_Text)) << c.m_Text;
+    }
 }
 
 TEST_F(ChatTextCtrlTest, AHugeWordIsShownBrokenButTypedTextStaysAsItIs)
