@@ -3,6 +3,7 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
 #include "contacts/UserSearchEnvironment.h"
+#include "conversations/ChatConsolidatedDlg.h"
 #include "conversations/ConferenceSeams.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
@@ -133,6 +134,7 @@ static void InstallSubsystems()
     InstallUserSearchWindows();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
+    InstallGroupedConversations();
     InstallConferences();
     InstallConversationLogServices();
     // The session folder is built before the peer folder: the login window starts port mapping

@@ -65,7 +65,6 @@ private:
     void RefreshTitle();
     // Everything the model asked for, in the order of CConversationEffects.
     void Apply(CConversationEffects effects, ELogDirection direction);
-    void ApplyIconOffer(const CIconOffer& offer);
     void RefreshMenus();
 
     void OnInputChanged(wxCommandEvent& event);
