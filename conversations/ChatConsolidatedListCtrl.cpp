@@ -126,8 +126,9 @@ void CChatConsolidatedListCtrl::ClearUnread(std::int32_t contactId)
     const long index = FindConversation(contactId);
     if (index < 0 || !IsUnread(contactId))
         return;
-    SetItemTextColour(index, wxNullColour);
-    SetItemBackgroundColour(index, wxNullColour);
+    // The list's own colours: an item's colours cannot be unset.
+    SetItemTextColour(index, GetForegroundColour());
+    SetItemBackgroundColour(index, GetBackgroundColour());
 }
 
 bool CChatConsolidatedListCtrl::IsUnread(std::int32_t contactId) const
