@@ -27,7 +27,6 @@
 namespace {
 
 constexpr std::size_t kRegistryBuckets = 100;
-constexpr int kMessageBorder = 5;
 // The message control, its panel, the frame's panel, the frame.
 constexpr int kForwardToFrame = 3;
 
@@ -82,7 +81,8 @@ CMassMessageDlg::CMassMessageDlg(CClientCore& client, wxWindow* parent)
     m_Message->SetForwardDepth(kForwardToFrame);
     m_Message->SetBackgroundColour(preferences.m_Fonts.GetBackgroundColour());
     auto* messageSizer = new wxBoxSizer(wxVERTICAL);
-    messageSizer->Add(m_Message, 1, wxEXPAND | wxALL, kMessageBorder);
+    // Flush with the panel, so that the message lines up with the two lists.
+    messageSizer->Add(m_Message, 1, wxEXPAND);
     messagePanel->SetSizer(messageSizer);
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);

@@ -16,6 +16,7 @@ namespace {
 
 const wxSize kListSize(150, 100);
 const wxSize kMessageSize(320, 120);
+constexpr int kNoteWidth = 560;
 
 } // namespace
 
@@ -54,9 +55,12 @@ wxSizer* MassMessageLayout(wxWindow* panel, bool callFit, bool setSizer)
     buttons->Add(new wxButton(panel, ID_MASS_CLOSE, _("&Close")), 0, wxALIGN_CENTER_VERTICAL);
     top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, kGroupGap);
 
-    top->Add(new wxStaticText(panel, ID_MASS_TEXT,
-                              _("Mass messages sent through the server (e.g. to offline users) will be truncated at "
-                                "900 characters.")),
-             0, wxALIGN_CENTER_HORIZONTAL | wxTOP, kGroupGap);
+    auto* note = new wxStaticText(panel, ID_MASS_TEXT,
+                                  _("Mass messages sent through the server (e.g. to offline users) will be truncated "
+                                    "at 900 characters."),
+                                  wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    // Never wider than the lists and the message together.
+    note->Wrap(kNoteWidth);
+    top->Add(note, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, kGroupGap);
     return FinishWithMargin(panel, top, callFit, setSizer);
 }
