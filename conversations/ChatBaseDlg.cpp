@@ -2,6 +2,7 @@
 
 #include "contacts/ContactWindowServices.h"
 #include "conversations/ChatPasswordDlg.h"
+#include "conversations/ChatInputRules.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationBinding.h"
 #include "conversations/LogReader.h"
@@ -531,4 +532,76 @@ void CChatBaseDlg::UpdateConversationMenus(const CChatTextCtrl& display, const C
     if (wxToolBar* tools = GetToolBar(); tools && tools->FindById(ID_CONV_TOOL_WHITEBOARD))
         tools->EnableTool(ID_CONV_TOOL_WHITEBOARD, enabled);
     UpdateMenus(bar);
+}
+
+CSendKeys SendKeysOf(const CKeysPreferences& keys)
+{
+    CSendKeys sending;
+    sending.m_EnterSends = keys.IsEnterSends();
+    sending.m_ShiftEnterSends = keys.IsShiftEnterSends();
+    sending.m_CtrlEnterSends = keys.IsCtrlEnterSends();
+    sending.m_AltSSends = keys.IsAltSSends();
+    return sending;
+}
+
+IConversationWhiteboard* CWhiteboardSlot::Get()
+{
+    if (m_Whiteboard && !m_Window)
+        m_Whiteboard = nullptr;
+    return m_Whiteboard;
+}
+
+void CWhiteboardSlot::Destroy()
+{
+    if (wxTopLevelWindow* window = m_Window.get())
+        window->Destroy();
+    m_Whiteboard = nullptr;
+}
+
+IConversationWhiteboard* CChatBaseDlg::GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact)
+{
+    if (!slot.Get())
+        if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
+            slot.m_Whiteboard = create(*m_Client, *this, this, contact, contact->GetAlias());
+            slot.m_Window = slot.m_Whiteboard ? slot.m_Whiteboard->GetWindow() : nullptr;
+        }
+    return slot.m_Whiteboard;
+}
+
+bool CChatBaseDlg::CheckBeforeSending(CConversationModel& model, const std::string& text, std::string& outgoing,
+                                      wxString& refusal)
+{
+    const CSendCheck check = model.CheckSend(text);
+    bool allowed = check.m_Result == CSendCheck::Send;
+    if (check.m_Result == CSendCheck::AskPassword)
+        allowed = ConfirmPasswordSend(check.m_Text);
+    if (allowed) {
+        outgoing = check.m_Text;
+        return true;
+    }
+    refusal = check.m_Result == CSendCheck::AskPassword ? _("Outgoing message has been blocked")
+                                                        : wxString::FromUTF8(check.m_StatusText);
+    return false;
+}
+
+void CChatBaseDlg::StopTypingAfterPause()
+{
+    if (m_Typing.OnTimer(ChatNow())) {
+        SendConvStat(ConvStat::StoppedTyping);
+        m_TypingTimer->Stop();
+    }
+}
+
+ContactPtr CChatBaseDlg::FindAtSignContact(const std::string& text, bool byPrefix, wxString& refusal) const
+{
+    const std::optional<std::string> name = AtSignName(text);
+    if (!name)
+        return nullptr;
+    const CContactList& list = m_Client->GetContactList();
+    const ContactPtr contact = byPrefix ? list.FindContactByAliasPrefix(*name) : list.FindContactByAlias(*name, true);
+    if (contact && !contact->IsTemporary())
+        return contact;
+    if (!byPrefix)
+        refusal = wxString::Format(_("%s is not a contact on your contact list"), wxString::FromUTF8(*name));
+    return nullptr;
 }

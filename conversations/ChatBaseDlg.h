@@ -39,6 +39,24 @@ class wxTextUrlEvent;
 struct OfflineSendResult;
 
 class CFontPreferences;
+class CKeysPreferences;
+struct CSendKeys;
+
+// The keys that send a message by the "Keys Preferences".
+CSendKeys SendKeysOf(const CKeysPreferences& keys);
+
+// A conversation's whiteboard, made on first use; the window may close it at any time, and then
+// it is forgotten.
+struct CWhiteboardSlot
+{
+    IConversationWhiteboard* m_Whiteboard = nullptr;
+    wxWeakRef<wxTopLevelWindow> m_Window;
+
+    // The whiteboard while its window lives; null otherwise.
+    IConversationWhiteboard* Get();
+    // Destroys the whiteboard's window (the conversation ends).
+    void Destroy();
+};
 
 // An input box's typing style: the "to others" message style of the font preferences on their
 // background; a box holding at most one character takes it for that character too.
@@ -159,6 +177,19 @@ protected:
     // The Conversation menu's items that depend on the conversation shown, then UpdateMenus.
     void UpdateConversationMenus(const CChatTextCtrl& display, const CContact& contact,
                                  IConversationWhiteboard* whiteboard);
+
+    // The conversation's whiteboard for the contact, made hidden when there is none.
+    IConversationWhiteboard* GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact);
+    // The checks before a typed text goes (the password question included): true with the text
+    // as it goes out; false with the reason (empty for an empty text).
+    bool CheckBeforeSending(CConversationModel& model, const std::string& text, std::string& outgoing,
+                            wxString& refusal);
+    // The typing timer ticked: "styp" once the user paused long enough.
+    void StopTypingAfterPause();
+    // The contact an "@name" text names, when on the contact list: the whole display name, or
+    // (byPrefix) the only one that begins so. Null otherwise, with the reason for a whole name
+    // in `refusal`.
+    ContactPtr FindAtSignContact(const std::string& text, bool byPrefix, wxString& refusal) const;
 
     // ---- carrying out a conversation model's effects ----
     // What every one-to-one window does alike: the line in `display`, the log entry, the URL

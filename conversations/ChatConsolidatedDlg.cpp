@@ -102,8 +102,7 @@ CConsolidatedChatEntry::CConsolidatedChatEntry(const ContactPtr& contact, std::u
 
 CConsolidatedChatEntry::~CConsolidatedChatEntry()
 {
-    if (wxTopLevelWindow* whiteboard = m_WhiteboardWindow.get())
-        whiteboard->Destroy();
+    m_Whiteboard.Destroy();
 }
 
 // ---- construction ----
@@ -538,10 +537,7 @@ namespace {
 CGroupedKeySettings KeySettings(const CKeysPreferences& keys, bool inputEmpty)
 {
     CGroupedKeySettings settings;
-    settings.m_SendKeys.m_EnterSends = keys.IsEnterSends();
-    settings.m_SendKeys.m_ShiftEnterSends = keys.IsShiftEnterSends();
-    settings.m_SendKeys.m_CtrlEnterSends = keys.IsCtrlEnterSends();
-    settings.m_SendKeys.m_AltSSends = keys.IsAltSSends();
+    settings.m_SendKeys = SendKeysOf(keys);
     settings.m_TabDoes = keys.GetTabDoes();
     settings.m_CtrlTabDoes = keys.GetCtrlTabDoes();
     settings.m_EscapeDoes = keys.GetEscapeDoes();
@@ -638,16 +634,13 @@ void CChatConsolidatedDlg::ClearInput()
 
 bool CChatConsolidatedDlg::SwitchByAtSign(const std::string& text, bool byPrefix)
 {
-    const std::optional<std::string> name = AtSignName(text);
-    if (!name)
+    if (!AtSignName(text))
         return false;
-    const CContactList& list = m_Client->GetContactList();
-    const ContactPtr contact = byPrefix ? list.FindContactByAliasPrefix(*name) : list.FindContactByAlias(*name, true);
-    if (!contact || contact->IsTemporary()) {
-        if (!byPrefix)
-            if (CConsolidatedChatEntry* entry = GetCurrentEntry())
-                SetEntryStatus(*entry, wxString::Format(_("%s is not a contact on your contact list"),
-                                                        wxString::FromUTF8(*name)));
+    wxString refusal;
+    const ContactPtr contact = FindAtSignContact(text, byPrefix, refusal);
+    if (!contact) {
+        if (CConsolidatedChatEntry* entry = GetCurrentEntry(); entry && !refusal.empty())
+            SetEntryStatus(*entry, refusal);
         return !byPrefix;
     }
     StopTypingNotice();
@@ -684,10 +677,7 @@ void CChatConsolidatedDlg::OnInputChanged(wxCommandEvent& event)
 
 void CChatConsolidatedDlg::OnTypingTimer()
 {
-    if (m_Typing.OnTimer(ChatNow())) {
-        SendConvStat(ConvStat::StoppedTyping);
-        m_TypingTimer->Stop();
-    }
+    StopTypingAfterPause();
 }
 
 void CChatConsolidatedDlg::OnSend(wxCommandEvent&)
@@ -719,18 +709,14 @@ bool CChatConsolidatedDlg::SendText(const std::string& text, const ContactPtr& c
     CConsolidatedChatEntry* entry = contact ? GetEntry(contact->GetUserId()) : nullptr;
     if (!entry || text.empty())
         return false;
-    const CSendCheck check = entry->m_Model->CheckSend(text);
-    bool allowed = check.m_Result == CSendCheck::Send;
-    if (check.m_Result == CSendCheck::AskPassword)
-        allowed = ConfirmPasswordSend(check.m_Text);
-    if (!allowed) {
-        const wxString reason = check.m_Result == CSendCheck::AskPassword ? _("Outgoing message has been blocked")
-                                                                          : wxString::FromUTF8(check.m_StatusText);
-        if (!reason.empty())
-            SetEntryStatus(*entry, reason);
+    std::string outgoing;
+    wxString refusal;
+    if (!CheckBeforeSending(*entry->m_Model, text, outgoing, refusal)) {
+        if (!refusal.empty())
+            SetEntryStatus(*entry, refusal);
         return false;
     }
-    Apply(*entry, entry->m_Model->SendText(check.m_Text), ELogDirection::Sent);
+    Apply(*entry, entry->m_Model->SendText(outgoing), ELogDirection::Sent);
     return true;
 }
 
@@ -977,9 +963,7 @@ void CChatConsolidatedDlg::RefreshMenus()
     CConsolidatedChatEntry* entry = GetCurrentEntry();
     if (!entry)
         return;
-    if (entry->m_Whiteboard && !entry->m_WhiteboardWindow)
-        entry->m_Whiteboard = nullptr;
-    UpdateConversationMenus(*entry->m_Display, *entry->m_Contact, entry->m_Whiteboard);
+    UpdateConversationMenus(*entry->m_Display, *entry->m_Contact, entry->m_Whiteboard.Get());
 }
 
 void CChatConsolidatedDlg::OnMenuOpen(wxMenuEvent& event)
@@ -1052,16 +1036,7 @@ void CChatConsolidatedDlg::OnWhiteboard(wxCommandEvent&)
 
 IConversationWhiteboard* CChatConsolidatedDlg::GetWhiteboard(CConsolidatedChatEntry* entry)
 {
-    if (!entry)
-        return nullptr;
-    if (entry->m_Whiteboard && !entry->m_WhiteboardWindow)
-        entry->m_Whiteboard = nullptr;
-    if (!entry->m_Whiteboard)
-        if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
-            entry->m_Whiteboard = create(*m_Client, *this, this, entry->m_Contact, entry->m_Contact->GetAlias());
-            entry->m_WhiteboardWindow = entry->m_Whiteboard ? entry->m_Whiteboard->GetWindow() : nullptr;
-        }
-    return entry->m_Whiteboard;
+    return entry ? CChatBaseDlg::GetWhiteboard(entry->m_Whiteboard, entry->m_Contact) : nullptr;
 }
 
 void CChatConsolidatedDlg::OnSave(wxCommandEvent&)

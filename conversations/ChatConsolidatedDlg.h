@@ -47,8 +47,7 @@ public:
     CChatTextCtrl* m_Display = nullptr;
     // Field 0 of the status bar while the conversation is current.
     wxString m_StatusText;
-    IConversationWhiteboard* m_Whiteboard = nullptr;
-    wxWeakRef<wxTopLevelWindow> m_WhiteboardWindow;
+    CWhiteboardSlot m_Whiteboard;
     // The recent lines loaded at the top of the display (left out when it is saved).
     int m_RecentLength = 0;
 };

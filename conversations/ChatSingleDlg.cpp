@@ -61,9 +61,7 @@ CChatSingleDlg::~CChatSingleDlg()
 {
     if (!m_Model)
         return;
-    if (wxTopLevelWindow* whiteboard = m_WhiteboardWindow.get())
-        whiteboard->Destroy();
-    m_Whiteboard = nullptr;
+    m_Whiteboard.Destroy();
     m_Model->SendStatusNotice(ConvStat::Close);
     SavePosition();
     Unregister();
@@ -237,24 +235,20 @@ void CChatSingleDlg::RequestIconTimestampOnce()
 
 void CChatSingleDlg::OnTypingTimer()
 {
-    if (m_Typing.OnTimer(ChatNow())) {
-        SendConvStat(ConvStat::StoppedTyping);
-        m_TypingTimer->Stop();
-    }
+    StopTypingAfterPause();
 }
 
 // ---- typing and sending ----
 
 bool CChatSingleDlg::SwitchByAtSign(const std::string& text, bool byPrefix)
 {
-    const std::optional<std::string> name = AtSignName(text);
-    if (!name)
+    if (!AtSignName(text))
         return false;
-    const CContactList& list = m_Client->GetContactList();
-    const ContactPtr contact = byPrefix ? list.FindContactByAliasPrefix(*name) : list.FindContactByAlias(*name, true);
-    if (!contact || contact->IsTemporary()) {
-        if (!byPrefix)
-            SetStatusText(wxString::Format(_("%s is not a contact on your contact list"), wxString::FromUTF8(*name)));
+    wxString refusal;
+    const ContactPtr contact = FindAtSignContact(text, byPrefix, refusal);
+    if (!contact) {
+        if (!refusal.empty())
+            SetStatusText(refusal);
         return !byPrefix;
     }
     StopTypingNotice();
@@ -290,12 +284,7 @@ void CChatSingleDlg::OnInputChanged(wxCommandEvent& event)
 
 void CChatSingleDlg::OnChar(wxKeyEvent& event)
 {
-    const CKeysPreferences& preferences = m_Client->GetPreferences().m_Keys;
-    CSendKeys keys;
-    keys.m_EnterSends = preferences.IsEnterSends();
-    keys.m_ShiftEnterSends = preferences.IsShiftEnterSends();
-    keys.m_CtrlEnterSends = preferences.IsCtrlEnterSends();
-    keys.m_AltSSends = preferences.IsAltSSends();
+    const CSendKeys keys = SendKeysOf(m_Client->GetPreferences().m_Keys);
     const int code = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13
                                                                                              : event.GetKeyCode();
     if (IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()})) {
@@ -333,18 +322,14 @@ void CChatSingleDlg::OnSend(wxCommandEvent&)
 
 bool CChatSingleDlg::SendText(const std::string& text)
 {
-    const CSendCheck check = m_Model->CheckSend(text);
-    bool allowed = check.m_Result == CSendCheck::Send;
-    if (check.m_Result == CSendCheck::AskPassword)
-        allowed = ConfirmPasswordSend(check.m_Text);
-    if (!allowed) {
-        const wxString reason = check.m_Result == CSendCheck::AskPassword ? _("Outgoing message has been blocked")
-                                                                          : wxString::FromUTF8(check.m_StatusText);
-        if (!reason.empty())
-            SetStatusText(reason);
+    std::string outgoing;
+    wxString refusal;
+    if (!CheckBeforeSending(*m_Model, text, outgoing, refusal)) {
+        if (!refusal.empty())
+            SetStatusText(refusal);
         return false;
     }
-    Apply(m_Model->SendText(check.m_Text), ELogDirection::Sent);
+    Apply(m_Model->SendText(outgoing), ELogDirection::Sent);
     return true;
 }
 
@@ -385,15 +370,7 @@ void CChatSingleDlg::ShowPresenceLine(bool withText)
 
 IConversationWhiteboard* CChatSingleDlg::GetWhiteboard()
 {
-    if (m_Whiteboard && !m_WhiteboardWindow)
-        m_Whiteboard = nullptr;
-    if (!m_Whiteboard) {
-        if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
-            m_Whiteboard = create(*m_Client, *this, this, m_Contact, m_Contact->GetAlias());
-            m_WhiteboardWindow = m_Whiteboard ? m_Whiteboard->GetWindow() : nullptr;
-        }
-    }
-    return m_Whiteboard;
+    return CChatBaseDlg::GetWhiteboard(m_Whiteboard, m_Contact);
 }
 
 void CChatSingleDlg::OnWhiteboard(wxCommandEvent&)
@@ -415,9 +392,7 @@ void CChatSingleDlg::OnSave(wxCommandEvent&)
 
 void CChatSingleDlg::RefreshMenus()
 {
-    if (m_Whiteboard && !m_WhiteboardWindow)
-        m_Whiteboard = nullptr;
-    UpdateConversationMenus(*m_Display, *m_Contact, m_Whiteboard);
+    UpdateConversationMenus(*m_Display, *m_Contact, m_Whiteboard.Get());
 }
 
 void CChatSingleDlg::OnMenuOpen(wxMenuEvent& event)

@@ -174,12 +174,7 @@ void CMassMessageDlg::OnTextChanged(wxCommandEvent& event)
 
 void CMassMessageDlg::OnChar(wxKeyEvent& event)
 {
-    const CKeysPreferences& preferences = m_Client->GetPreferences().m_Keys;
-    CSendKeys keys;
-    keys.m_EnterSends = preferences.IsEnterSends();
-    keys.m_ShiftEnterSends = preferences.IsShiftEnterSends();
-    keys.m_CtrlEnterSends = preferences.IsCtrlEnterSends();
-    keys.m_AltSSends = preferences.IsAltSSends();
+    const CSendKeys keys = SendKeysOf(m_Client->GetPreferences().m_Keys);
     const int code = event.GetKeyCode() == WXK_NUMPAD_ENTER ? WXK_RETURN : event.GetKeyCode();
     if (IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()}))
         Send();
