@@ -186,6 +186,8 @@ private:
 
 // The account's grouped window, or null.
 CChatConsolidatedDlg* FindGroupedWindow(const CClientCore& client);
+// EVT_CONV_REFRESH_MENU to the grouped window of every account (the voice state changed).
+void PostGroupedMenuRefresh();
 // Finds or makes the window and the contact's conversation as the facade's m_Open does: `isNew`
 // tells a conversation made now, and nothing is queued to it. `activate`: the user asked for
 // it (connect, bring forward, make it current, tell the contact). Null without a contact.
