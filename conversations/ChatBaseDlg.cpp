@@ -1,8 +1,8 @@
 #include "conversations/ChatBaseDlg.h"
 
 #include "contacts/ContactWindowServices.h"
-#include "conversations/ChatPasswordDlg.h"
 #include "conversations/ChatInputRules.h"
+#include "conversations/ChatPasswordDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationBinding.h"
 #include "conversations/LogReader.h"

@@ -9,6 +9,7 @@
 #include "conversations/ChatConsolidatedRules.h"
 #include "conversations/ConversationEvents.h"
 #include "layouts/ChatConsolidatedLayouts.h"
+#include "peer/DirectConnection.h"
 #include "support/FakeSoundPlayer.h"
 
 #include <wx/fileconf.h>
@@ -486,6 +487,19 @@ TEST_F(ChatGroupedWindowTest, ReceiptsAndNoticesGoToTheirConversation)
     EXPECT_EQ(CurrentName(), "Bobby");
     EXPECT_EQ(window->GetChatStatusBar()->GetTypingState(), 6);
     EXPECT_EQ(Status(window), "Message 3 received by Bobby");
+
+    // A relayed message's result: in its conversation, and on the status bar once it is current.
+    for (const std::int32_t contactId : {kCarol, kBob}) {
+        auto result = std::make_unique<OfflineSendResult>();
+        result->ContactId = contactId;
+        result->Result = -1;
+        result->Number = "";
+        RouteDirectConnectionEvent(*m_Account, std::move(result));
+    }
+    PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(window->FindEntry(kCarol)->m_StatusText, "Mass message sent as offline message for Carol");
+    EXPECT_EQ(Status(window), "Mass message sent as offline message for Bobby");
+    EXPECT_EQ(window->GetChatStatusBar()->GetConnectionState(), 2);
 
     // A contact with a known UTC offset of 0 shows its local time, without "GMT".
     const ContactPtr erin = AddFriend("erin", kErin, "Erin");
