@@ -3,71 +3,38 @@
 // over their direct connection; Alice's mass message to a group with Bob online and Carol
 // offline, which reaches Bob directly and is kept by the server for Carol; and Alice closing her
 // window, which Bob's status bar shows.
-#include "ChatPlatformFakes.h"
+#include "ChatEndToEndFixture.h"
 
-#include "contacts/ContactWindowServices.h"
 #include "conversations/ChatConsolidatedDlg.h"
 #include "conversations/ChatSingleDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationFacade.h"
-#include "conversations/ConversationSeams.h"
 #include "conversations/MassMessageDlg.h"
 #include "core/ChatTextCtrl.h"
-#include "core/NotifyPopup.h"
 #include "layouts/ChatConsolidatedLayouts.h"
 #include "layouts/MassMessageLayouts.h"
-#include "session/DispatchHandlers.h"
-#include "session/MessageDispatcher.h"
-#include "support/TestServerOffline.h"
-#include "tests/peer/DirectConnectionFixture.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 
-using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
 
 namespace {
 
 constexpr std::chrono::seconds kLongWait(30);
 
-class ChatConsolidatedEndToEndTest : public DirectConnectionFixture
+class ChatConsolidatedEndToEndTest : public ChatEndToEndFixture
 {
 protected:
+    void InstallMoreConversations() override { InstallGroupedConversations(); }
+
     void SetUp() override
     {
-        DirectConnectionFixture::SetUp();
-        InstallMessageDispatcher();
-        InstallConversations();
-        InstallGroupedConversations();
-        CChatWindowPlatform& platform = GetChatWindowPlatform();
-        platform.m_Now = [this] { return m_Now; };
-        platform.m_MakeTimer = [this](std::function<void()> fire) {
-            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
-        };
-        platform.m_MessageBox = [this](wxWindow*, const wxString& caption, const wxString& text, long) {
-            m_Boxes.push_back(caption.utf8_string() + ": " + text.utf8_string());
-            return wxOK;
-        };
-        platform.m_ShowPopup = [](CClientCore&, const ContactPtr&, wxWindow*, int, const wxString&,
-                                  const wxString&) {};
-        LogInBoth();
+        m_BoxAnswer = wxOK;
+        ChatEndToEndFixture::SetUp();
         Alice().GetPreferences().m_Chat.m_Grouped = true;
         Bob().GetPreferences().m_Chat.m_Grouped = false;
-    }
-
-    void TearDown() override
-    {
-        for (wxWindow* window : wxTopLevelWindows)
-            window->Destroy();
-        PumpFor(std::chrono::milliseconds(30));
-        GetChatWindowPlatform() = CChatWindowPlatform();
-        GetConversationImplementations() = CConversationImplementations();
-        GetDispatchHandlers() = CDispatchHandlers();
-        GetContactWindowServices() = CContactWindowServices();
-        CNotifyPopup::Environment().m_OpenConversation = nullptr;
-        DirectConnectionFixture::TearDown();
     }
 
     CChatConsolidatedDlg* Grouped() { return FindGroupedWindow(Alice()); }
@@ -100,10 +67,6 @@ protected:
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-    TestSupport::CTestOfflineStore m_Store{m_Server};
-    std::int64_t m_Now = 1700000000;
-    CChatTimers m_Timers;
-    std::vector<std::string> m_Boxes;
 };
 
 TEST_F(ChatConsolidatedEndToEndTest, GroupedAndSingleWindowsTalkAndAMassMessageReachesEveryone)
@@ -133,14 +96,7 @@ TEST_F(ChatConsolidatedEndToEndTest, GroupedAndSingleWindowsTalkAndAMassMessageR
 
     // Typing notices both ways. Alice's window made the first two timers: typing, then leave.
     CChatStatusBar* bobsBar = BobsWindow()->GetChatStatusBar();
-    grouped->GetInputCtrl()->SetValue("I was thinking");
-    EXPECT_TRUE(PumpUntil([&] { return bobsBar->GetTypingState() == 1; }));
-    CFakeChatTimer* typing = m_Timers.m_Live.at(0);
-    ASSERT_TRUE(typing->IsRunning());
-    m_Now += 3;
-    typing->Fire();
-    EXPECT_TRUE(PumpUntil([&] { return bobsBar->GetTypingState() == 2; }));
-    grouped->GetInputCtrl()->ChangeValue(wxString());
+    TypeAndPause(grouped->GetInputCtrl(), bobsBar);
     BobsWindow()->GetInputCtrl()->SetValue("so was I");
     EXPECT_TRUE(PumpUntil([&] { return grouped->GetChatStatusBar()->GetTypingState() == 1; }));
     BobsWindow()->GetInputCtrl()->ChangeValue(wxString());
