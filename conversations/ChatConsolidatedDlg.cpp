@@ -27,6 +27,9 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CChatConsolidatedDlg, CChatBaseDlg);
 
+static_assert(CRollQueue::SystemContactId == CConversationModel::SystemContactId,
+              "Roll and the conversations agree on the system contact");
+
 namespace {
 
 constexpr char kWindowName[] = "_AllChats";
