@@ -5,6 +5,7 @@
 #include "contacts/ContactListController.h"
 #include "contacts/PresenceWindows.h"
 #include "contacts/UserSearchEnvironment.h"
+#include "conversations/ChatConsolidatedDlg.h"
 #include "conversations/ConferenceSeams.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
@@ -136,6 +137,7 @@ static void InstallSubsystems()
     InstallContactAlerts();
     // After the peer services: its handlers run after theirs.
     InstallConversations();
+    InstallGroupedConversations();
     InstallConferences();
     InstallConversationLogServices();
     InstallPresenceWindows();

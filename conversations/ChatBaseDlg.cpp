@@ -1,21 +1,31 @@
 #include "conversations/ChatBaseDlg.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "conversations/ChatInputRules.h"
 #include "conversations/ChatPasswordDlg.h"
 #include "conversations/ChatStatusBar.h"
+#include "conversations/ConversationBinding.h"
 #include "conversations/LogReader.h"
 #include "core/BuiltinImages.h"
 #include "core/ChatTextCtrl.h"
 #include "core/TextConversions.h"
+#include "core/XmlDocument.h"
+#include "core/XmlMessage.h"
 #include "layouts/ConversationLayouts.h"
 #include "session/ClientCore.h"
+#include "session/MacroVariables.h"
+#include "session/ServerSession.h"
 
 #include <wx/colour.h>
+#include <wx/dnd.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/toolbar.h>
 
 #include <algorithm>
 
@@ -25,6 +35,23 @@ namespace {
 
 constexpr char kRoomsWindowName[] = "_ChatRooms";
 constexpr int kIconSide = 64;
+
+// Files dropped on a conversation window go to its current contact.
+class CChatDropTarget : public wxFileDropTarget
+{
+public:
+    explicit CChatDropTarget(CChatBaseDlg& window) : m_Window(window) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
+    {
+        std::vector<std::string> files;
+        for (const wxString& name : names)
+            files.push_back(name.utf8_string());
+        return m_Window.SendDroppedFiles(files);
+    }
+
+private:
+    CChatBaseDlg& m_Window;
+};
 
 } // namespace
 
@@ -177,16 +204,19 @@ void CChatBaseDlg::StopTypingNotice()
     m_TypingTimer->Stop();
 }
 
-void CChatBaseDlg::ResetInputStyle()
+void ResetChatInputStyle(wxTextCtrl& input, CFontPreferences& fonts)
 {
-    if (!m_Input)
-        return;
-    CFontPreferences& fonts = m_Client->GetPreferences().m_Fonts;
     const wxFontData& style = fonts.GetToOthersMessageStyle();
     const wxTextAttr attributes(style.GetColour(), fonts.GetBackgroundColour(), style.GetInitialFont());
-    m_Input->SetDefaultStyle(attributes);
-    if (m_Input->GetLastPosition() <= 1)
-        m_Input->SetStyle(0, m_Input->GetLastPosition(), attributes);
+    input.SetDefaultStyle(attributes);
+    if (input.GetLastPosition() <= 1)
+        input.SetStyle(0, input.GetLastPosition(), attributes);
+}
+
+void CChatBaseDlg::ResetInputStyle()
+{
+    if (m_Input)
+        ResetChatInputStyle(*m_Input, m_Client->GetPreferences().m_Fonts);
 }
 
 bool CChatBaseDlg::ConfirmPasswordSend(const std::string& text)
@@ -367,4 +397,211 @@ void CChatBaseDlg::OnClearContactIcon(wxCommandEvent&)
     const wxString path = store + wxString::FromUTF8(file);
     if (wxFileName::FileExists(path))
         wxRemoveFile(path);
+}
+
+// ---- carrying out a model's effects ----
+
+void CChatBaseDlg::ApplyCommonEffects(const CConversationEffects& effects, const ContactPtr& contact,
+                                      CChatTextCtrl& display, ELogDirection direction)
+{
+    if (effects.m_Line)
+        AppendMessageLine(display, *effects.m_Line);
+    if (effects.m_Log)
+        LogConversationMessage(*m_Client, *contact, effects.m_Log->m_Text,
+                               wxDateTime(static_cast<time_t>(effects.m_Log->m_Time)), effects.m_Log->m_Count,
+                               effects.m_Log->m_Name, direction);
+    if (!effects.m_UrlText.empty())
+        m_Client->AddUrlsToHistory(effects.m_UrlText, effects.m_UrlComment);
+    switch (effects.m_Sound) {
+    case EConversationSound::Received:
+        PlayReceivedSound();
+        break;
+    case EConversationSound::Buzz:
+        AlertBuzz(contact);
+        break;
+    case EConversationSound::Sent:
+        PlaySentSound();
+        break;
+    case EConversationSound::None:
+        break;
+    }
+    if (effects.m_Popup)
+        ShowMessagePopup(wxString::FromUTF8(effects.m_Popup->m_Text), contact, effects.m_Popup->m_NewConversation,
+                         effects.m_Popup->m_Force);
+    if (!effects.m_UnknownSender.empty())
+        RememberUnknownSender(effects.m_UnknownSender);
+    if (effects.m_RequestGoOnline)
+        RequestGoOnline(m_Client);
+    if (effects.m_RemoveIconPane && GetIconPane()) {
+        const wxSize client = GetClientSize();
+        RemoveIconPane();
+        Fit();
+        SetClientSize(client);
+    }
+    if (effects.m_IconOnList)
+        m_Client->GetPreferences().m_BuddyIcons.SetOnList(*effects.m_IconOnList);
+}
+
+CConversationEffects CChatBaseDlg::ResolveIconOffer(CConversationModel& model, const CIconOffer& offer)
+{
+    const std::vector<std::uint8_t>& png = offer.m_Png;
+    const wxImage image = DecodePicture(png);
+    if (!image.IsOk())
+        return CConversationEffects();
+    EIconAnswer answer = offer.m_Decision == EIconDecision::Decline ? EIconAnswer::Decline : EIconAnswer::Accept;
+    if (offer.m_Decision == EIconDecision::Ask) {
+        const auto& ask = GetConversationWindowServices().m_AskContactIcon;
+        answer = ask ? ask(*m_Client, this, model.GetContact()->GetAlias(), image) : EIconAnswer::Decline;
+    }
+    CConversationEffects effects = model.ResolveIcon(offer, answer);
+    if (!effects.m_IconFile.empty()) {
+        const wxString path =
+            m_Client->GetPreferences().m_BuddyIcons.GetIconStoreFolder() + wxString::FromUTF8(effects.m_IconFile);
+        wxFFile file(path, "wb");
+        if (file.IsOpened())
+            file.Write(png.data(), png.size());
+    }
+    return effects;
+}
+
+ELogDirection CChatBaseDlg::IncomingLogDirection(const CXmlNode& root)
+{
+    const CXmlNode* form = FirstChildElement(root);
+    const bool ownAnswer = root.GetName() == "ConvMsg" && form && form->GetName() == "AwayResp";
+    return ownAnswer ? ELogDirection::Sent : ELogDirection::Received;
+}
+
+// ---- what one-to-one windows share ----
+
+wxString CChatBaseDlg::FormatLocalTimeStatus(const CContact& contact)
+{
+    const wxString alias = wxString::FromUTF8(contact.GetAlias());
+    if (contact.GetUtcOffsetMinutes() != -1) {
+        const wxDateTime there(static_cast<time_t>(ChatNow() + contact.GetUtcOffsetMinutes() * 60LL));
+        wxString time = there.Format("%c", wxDateTime::UTC);
+        time.Replace("GMT", "");
+        return wxString::Format(_("%s's local time is: %s"), alias, time.Trim());
+    }
+    if (contact.GetUserId() == CConversationModel::SystemContactId)
+        return _("You cannot message *Talvera*");
+    return wxString::Format(_("%s's local time is not available"), alias);
+}
+
+CConversationEnvironment CChatBaseDlg::MakeChatEnvironment(const ContactPtr& contact)
+{
+    CConversationEnvironment environment =
+        MakeConversationEnvironment(*m_Client, contact, [this] { return AreMacrosDisabled(); });
+    environment.m_Now = [] { return ChatNow(); };
+    CClientCore* account = m_Client;
+    environment.m_Send = [account, contact](std::unique_ptr<CXmlMessage> message, bool queue) {
+        SendChatMessage(*account, contact, std::move(message), queue);
+    };
+    return environment;
+}
+
+void CChatBaseDlg::InstallFileDropTarget()
+{
+    SetDropTarget(new CChatDropTarget(*this));
+}
+
+void CChatBaseDlg::ExpandInputMacros(const CContact* contact)
+{
+    if (!m_Input || AreMacrosDisabled())
+        return;
+    const std::string text = m_Input->GetValue().utf8_string();
+    const std::string expanded = ExpandOutgoingText(*m_Client, contact, text, true, false);
+    if (expanded == text)
+        return;
+    m_Input->ChangeValue(wxString::FromUTF8(expanded));
+    ResetInputStyle();
+    m_Input->SetInsertionPointEnd();
+}
+
+void CChatBaseDlg::UpdateConversationMenus(const CChatTextCtrl& display, const CContact& contact,
+                                           IConversationWhiteboard* whiteboard)
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+        return;
+    const bool hasText = !display.IsEmpty();
+    bar->Enable(ID_CONV_SAVE, hasText);
+    bar->Enable(ID_CONV_CLEAR, hasText);
+    const bool drawn = whiteboard && !whiteboard->IsFirstPageEmpty();
+    const bool enabled = IsPeerConnected(m_Client, &contact) || drawn;
+    bar->Enable(ID_CONV_WHITEBOARD, enabled);
+    if (wxToolBar* tools = GetToolBar(); tools && tools->FindById(ID_CONV_TOOL_WHITEBOARD))
+        tools->EnableTool(ID_CONV_TOOL_WHITEBOARD, enabled);
+    UpdateMenus(bar);
+}
+
+CSendKeys SendKeysOf(const CKeysPreferences& keys)
+{
+    CSendKeys sending;
+    sending.m_EnterSends = keys.IsEnterSends();
+    sending.m_ShiftEnterSends = keys.IsShiftEnterSends();
+    sending.m_CtrlEnterSends = keys.IsCtrlEnterSends();
+    sending.m_AltSSends = keys.IsAltSSends();
+    return sending;
+}
+
+IConversationWhiteboard* CWhiteboardSlot::Get()
+{
+    if (m_Whiteboard && !m_Window)
+        m_Whiteboard = nullptr;
+    return m_Whiteboard;
+}
+
+void CWhiteboardSlot::Destroy()
+{
+    if (wxTopLevelWindow* window = m_Window.get())
+        window->Destroy();
+    m_Whiteboard = nullptr;
+}
+
+IConversationWhiteboard* CChatBaseDlg::GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact)
+{
+    if (!slot.Get())
+        if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
+            slot.m_Whiteboard = create(*m_Client, *this, this, contact, contact->GetAlias());
+            slot.m_Window = slot.m_Whiteboard ? slot.m_Whiteboard->GetWindow() : nullptr;
+        }
+    return slot.m_Whiteboard;
+}
+
+bool CChatBaseDlg::CheckBeforeSending(CConversationModel& model, const std::string& text, std::string& outgoing,
+                                      wxString& refusal)
+{
+    const CSendCheck check = model.CheckSend(text);
+    bool allowed = check.m_Result == CSendCheck::Send;
+    if (check.m_Result == CSendCheck::AskPassword)
+        allowed = ConfirmPasswordSend(check.m_Text);
+    if (allowed) {
+        outgoing = check.m_Text;
+        return true;
+    }
+    refusal = check.m_Result == CSendCheck::AskPassword ? _("Outgoing message has been blocked")
+                                                        : wxString::FromUTF8(check.m_StatusText);
+    return false;
+}
+
+void CChatBaseDlg::StopTypingAfterPause()
+{
+    if (m_Typing.OnTimer(ChatNow())) {
+        SendConvStat(ConvStat::StoppedTyping);
+        m_TypingTimer->Stop();
+    }
+}
+
+ContactPtr CChatBaseDlg::FindAtSignContact(const std::string& text, bool byPrefix, wxString& refusal) const
+{
+    const std::optional<std::string> name = AtSignName(text);
+    if (!name)
+        return nullptr;
+    const CContactList& list = m_Client->GetContactList();
+    const ContactPtr contact = byPrefix ? list.FindContactByAliasPrefix(*name) : list.FindContactByAlias(*name, true);
+    if (contact && !contact->IsTemporary())
+        return contact;
+    if (!byPrefix)
+        refusal = wxString::Format(_("%s is not a contact on your contact list"), wxString::FromUTF8(*name));
+    return nullptr;
 }

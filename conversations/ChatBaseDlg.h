@@ -17,6 +17,7 @@
 #include "contacts/AddContactExchange.h"
 #include "contacts/ContactInfoExchange.h"
 #include "conversations/ChatWindowPlatform.h"
+#include "conversations/ConversationLog.h"
 #include "conversations/ConversationModel.h"
 #include "conversations/ConversationWindowServices.h"
 #include "conversations/NameColour.h"
@@ -36,6 +37,30 @@ class wxPanel;
 class wxTextCtrl;
 class wxTextUrlEvent;
 struct OfflineSendResult;
+
+class CFontPreferences;
+class CKeysPreferences;
+struct CSendKeys;
+
+// The keys that send a message by the "Keys Preferences".
+CSendKeys SendKeysOf(const CKeysPreferences& keys);
+
+// A conversation's whiteboard, made on first use; the window may close it at any time, and then
+// it is forgotten.
+struct CWhiteboardSlot
+{
+    IConversationWhiteboard* m_Whiteboard = nullptr;
+    wxWeakRef<wxTopLevelWindow> m_Window;
+
+    // The whiteboard while its window lives; null otherwise.
+    IConversationWhiteboard* Get();
+    // Destroys the whiteboard's window (the conversation ends).
+    void Destroy();
+};
+
+// An input box's typing style: the "to others" message style of the font preferences on their
+// background; a box holding at most one character takes it for that character too.
+void ResetChatInputStyle(wxTextCtrl& input, CFontPreferences& fonts);
 
 class CChatBaseDlg : public CFlashingFrame, public IWhiteboardOwner
 {
@@ -125,6 +150,11 @@ public:
     // When "typ" went out: "styp", and the typing timer stops.
     void StopTypingNotice();
 
+    // The status text of a new one-to-one conversation: the contact's local time when its UTC
+    // offset is known, else that it is not available (or that the system contact cannot be
+    // messaged).
+    static wxString FormatLocalTimeStatus(const CContact& contact);
+
 protected:
     // The typing notices go out above this many characters (the grouped window: 1).
     void SetTypingThreshold(std::size_t characters) { m_Typing = CTypingNotices(characters); }
@@ -136,6 +166,44 @@ protected:
     wxWindow* GetIconPane() const;
     // The typing timer ticked (the subclass's rule).
     virtual void OnTypingTimer() {}
+
+    // A conversation model's environment for the contact in this window: the window's clock and
+    // send path, its "&Disable Macros".
+    CConversationEnvironment MakeChatEnvironment(const ContactPtr& contact);
+    // Files dropped on the window go to SendDroppedFiles.
+    void InstallFileDropTarget();
+    // Macros and variables in the input box replaced as the user types (unless disabled).
+    void ExpandInputMacros(const CContact* contact);
+    // The Conversation menu's items that depend on the conversation shown, then UpdateMenus.
+    void UpdateConversationMenus(const CChatTextCtrl& display, const CContact& contact,
+                                 IConversationWhiteboard* whiteboard);
+
+    // The conversation's whiteboard for the contact, made hidden when there is none.
+    IConversationWhiteboard* GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact);
+    // The checks before a typed text goes (the password question included): true with the text
+    // as it goes out; false with the reason (empty for an empty text).
+    bool CheckBeforeSending(CConversationModel& model, const std::string& text, std::string& outgoing,
+                            wxString& refusal);
+    // The typing timer ticked: "styp" once the user paused long enough.
+    void StopTypingAfterPause();
+    // The contact an "@name" text names, when on the contact list: the whole display name, or
+    // (byPrefix) the only one that begins so. Null otherwise, with the reason for a whole name
+    // in `refusal`.
+    ContactPtr FindAtSignContact(const std::string& text, bool byPrefix, wxString& refusal) const;
+
+    // ---- carrying out a conversation model's effects ----
+    // What every one-to-one window does alike: the line in `display`, the log entry, the URL
+    // history, the sound, the pop-up, the unknown sender, going online, the contact-icon
+    // preference and the icon pane. The rest (flashing, the typing state, the status text, the
+    // whiteboard, icons offered or changed) is the window's own.
+    void ApplyCommonEffects(const CConversationEffects& effects, const ContactPtr& contact, CChatTextCtrl& display,
+                            ELogDirection direction);
+    // A received icon: decoded (one that does not decode is ignored: nothing to do), the user
+    // asked when the model says so, the answer handed to the model and the picture written into
+    // the icon store when the model names a file. Returns what the model says to do next.
+    CConversationEffects ResolveIconOffer(CConversationModel& model, const CIconOffer& offer);
+    // How an incoming element is logged: the auto response is the user's own answer.
+    static ELogDirection IncomingLogDirection(const CXmlNode& root);
 
     CClientCore* m_Client = nullptr;
     wxWeakRef<wxWindow> m_Owner;

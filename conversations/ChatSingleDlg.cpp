@@ -13,17 +13,13 @@
 #include "peer/DirectConnection.h"
 #include "peer/DirectConnectionServices.h"
 #include "session/ClientCore.h"
-#include "session/MacroVariables.h"
 #include "session/ServerSession.h"
 
 #include <wx/button.h>
-#include <wx/dnd.h>
-#include <wx/ffile.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
-#include <wx/toolbar.h>
 
 #include <unordered_map>
 
@@ -43,23 +39,6 @@ std::unordered_map<std::int32_t, CContactWindows>& Registry()
     return registry;
 }
 
-// Files dropped on the window go to the contact.
-class CChatDropTarget : public wxFileDropTarget
-{
-public:
-    explicit CChatDropTarget(CChatBaseDlg& window) : m_Window(window) {}
-    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
-    {
-        std::vector<std::string> files;
-        for (const wxString& name : names)
-            files.push_back(name.utf8_string());
-        return m_Window.SendDroppedFiles(files);
-    }
-
-private:
-    CChatBaseDlg& m_Window;
-};
-
 std::size_t CharactersOf(const wxString& text)
 {
     return CountCharacters(text.utf8_string());
@@ -73,15 +52,7 @@ CChatSingleDlg::CChatSingleDlg(CClientCore& client, const ContactPtr& contact, b
     : m_Contact(contact)
 {
     Create(client, wxString::FromUTF8(contact->GetUsername()), owner);
-    CConversationEnvironment environment = MakeConversationEnvironment(client, contact, [this] {
-        return AreMacrosDisabled();
-    });
-    environment.m_Now = [] { return ChatNow(); };
-    CClientCore* account = &client;
-    environment.m_Send = [account, contact](std::unique_ptr<CXmlMessage> message, bool queue) {
-        SendChatMessage(*account, contact, std::move(message), queue);
-    };
-    m_Model = std::make_unique<CConversationModel>(contact, CConversationVariant::Single(), std::move(environment));
+    m_Model = std::make_unique<CConversationModel>(contact, CConversationVariant::Single(), MakeChatEnvironment(contact));
     BuildMenus();
     BuildControls(userOpened);
 }
@@ -90,9 +61,7 @@ CChatSingleDlg::~CChatSingleDlg()
 {
     if (!m_Model)
         return;
-    if (wxTopLevelWindow* whiteboard = m_WhiteboardWindow.get())
-        whiteboard->Destroy();
-    m_Whiteboard = nullptr;
+    m_Whiteboard.Destroy();
     m_Model->SendStatusNotice(ConvStat::Close);
     SavePosition();
     Unregister();
@@ -171,7 +140,7 @@ void CChatSingleDlg::BuildControls(bool userOpened)
 
     SetSize(InitialWidth, InitialHeight);
     RestorePosition(true, true);
-    SetDropTarget(new CChatDropTarget(*this));
+    InstallFileDropTarget();
 
     Registry()[m_Client->GetUserId()][m_Contact->GetUserId()] = this;
     RefreshTitle();
@@ -219,19 +188,7 @@ void CChatSingleDlg::ShowConnectionState()
 
 void CChatSingleDlg::ShowLocalTime()
 {
-    const wxString alias = wxString::FromUTF8(m_Contact->GetAlias());
-    wxString text;
-    if (m_Contact->GetUtcOffsetMinutes() != -1) {
-        const wxDateTime there(static_cast<time_t>(ChatNow() + m_Contact->GetUtcOffsetMinutes() * 60LL));
-        wxString time = there.Format("%c", wxDateTime::UTC);
-        time.Replace("GMT", "");
-        text = wxString::Format(_("%s's local time is: %s"), alias, time.Trim());
-    } else if (m_Contact->GetUserId() == CConversationModel::SystemContactId) {
-        text = _("You cannot message *Talvera*");
-    } else {
-        text = wxString::Format(_("%s's local time is not available"), alias);
-    }
-    SetStatusText(text);
+    SetStatusText(FormatLocalTimeStatus(*m_Contact));
 }
 
 void CChatSingleDlg::RefreshTitle()
@@ -278,24 +235,20 @@ void CChatSingleDlg::RequestIconTimestampOnce()
 
 void CChatSingleDlg::OnTypingTimer()
 {
-    if (m_Typing.OnTimer(ChatNow())) {
-        SendConvStat(ConvStat::StoppedTyping);
-        m_TypingTimer->Stop();
-    }
+    StopTypingAfterPause();
 }
 
 // ---- typing and sending ----
 
 bool CChatSingleDlg::SwitchByAtSign(const std::string& text, bool byPrefix)
 {
-    const std::optional<std::string> name = AtSignName(text);
-    if (!name)
+    if (!AtSignName(text))
         return false;
-    const CContactList& list = m_Client->GetContactList();
-    const ContactPtr contact = byPrefix ? list.FindContactByAliasPrefix(*name) : list.FindContactByAlias(*name, true);
-    if (!contact || contact->IsTemporary()) {
-        if (!byPrefix)
-            SetStatusText(wxString::Format(_("%s is not a contact on your contact list"), wxString::FromUTF8(*name)));
+    wxString refusal;
+    const ContactPtr contact = FindAtSignContact(text, byPrefix, refusal);
+    if (!contact) {
+        if (!refusal.empty())
+            SetStatusText(refusal);
         return !byPrefix;
     }
     StopTypingNotice();
@@ -322,14 +275,7 @@ void CChatSingleDlg::OnInputChanged(wxCommandEvent& event)
         SendConvStat(ConvStat::Typing);
         m_TypingTimer->Start(TypingTimerMs, false);
     }
-    if (!AreMacrosDisabled()) {
-        const std::string expanded = ExpandOutgoingText(*m_Client, m_Contact.get(), text, true, false);
-        if (expanded != text) {
-            m_Input->ChangeValue(wxString::FromUTF8(expanded));
-            ResetInputStyle();
-            m_Input->SetInsertionPointEnd();
-        }
-    }
+    ExpandInputMacros(m_Contact.get());
     const std::string shown = m_StatusBar->GetStatusText(0).utf8_string();
     const std::string status = m_Model->InputStatusText(shown, CharactersOf(m_Input->GetValue()));
     if (status != shown)
@@ -338,12 +284,7 @@ void CChatSingleDlg::OnInputChanged(wxCommandEvent& event)
 
 void CChatSingleDlg::OnChar(wxKeyEvent& event)
 {
-    const CKeysPreferences& preferences = m_Client->GetPreferences().m_Keys;
-    CSendKeys keys;
-    keys.m_EnterSends = preferences.IsEnterSends();
-    keys.m_ShiftEnterSends = preferences.IsShiftEnterSends();
-    keys.m_CtrlEnterSends = preferences.IsCtrlEnterSends();
-    keys.m_AltSSends = preferences.IsAltSSends();
+    const CSendKeys keys = SendKeysOf(m_Client->GetPreferences().m_Keys);
     const int code = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13
                                                                                              : event.GetKeyCode();
     if (IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()})) {
@@ -381,18 +322,14 @@ void CChatSingleDlg::OnSend(wxCommandEvent&)
 
 bool CChatSingleDlg::SendText(const std::string& text)
 {
-    const CSendCheck check = m_Model->CheckSend(text);
-    bool allowed = check.m_Result == CSendCheck::Send;
-    if (check.m_Result == CSendCheck::AskPassword)
-        allowed = ConfirmPasswordSend(check.m_Text);
-    if (!allowed) {
-        const wxString reason = check.m_Result == CSendCheck::AskPassword ? _("Outgoing message has been blocked")
-                                                                          : wxString::FromUTF8(check.m_StatusText);
-        if (!reason.empty())
-            SetStatusText(reason);
+    std::string outgoing;
+    wxString refusal;
+    if (!CheckBeforeSending(*m_Model, text, outgoing, refusal)) {
+        if (!refusal.empty())
+            SetStatusText(refusal);
         return false;
     }
-    Apply(m_Model->SendText(check.m_Text), ELogDirection::Sent);
+    Apply(m_Model->SendText(outgoing), ELogDirection::Sent);
     return true;
 }
 
@@ -400,41 +337,13 @@ bool CChatSingleDlg::SendText(const std::string& text)
 
 void CChatSingleDlg::Apply(CConversationEffects effects, ELogDirection direction)
 {
-    CPreferenceStore& preferences = m_Client->GetPreferences();
     if (effects.m_Flash)
         FlashForContact();
     if (effects.m_TypingChanged)
         m_StatusBar->SetTypingState(m_Contact, static_cast<int>(m_Model->GetTypingState()));
-    if (effects.m_Line)
-        AppendMessageLine(*m_Display, *effects.m_Line);
-    if (effects.m_Log)
-        LogConversationMessage(*m_Client, *m_Contact, effects.m_Log->m_Text,
-                               wxDateTime(static_cast<time_t>(effects.m_Log->m_Time)), effects.m_Log->m_Count,
-                               effects.m_Log->m_Name, direction);
-    if (!effects.m_UrlText.empty())
-        m_Client->AddUrlsToHistory(effects.m_UrlText, effects.m_UrlComment);
-    switch (effects.m_Sound) {
-    case EConversationSound::Received:
-        PlayReceivedSound();
-        break;
-    case EConversationSound::Buzz:
-        AlertBuzz(m_Contact);
-        break;
-    case EConversationSound::Sent:
-        PlaySentSound();
-        break;
-    case EConversationSound::None:
-        break;
-    }
-    if (effects.m_Popup)
-        ShowMessagePopup(wxString::FromUTF8(effects.m_Popup->m_Text), m_Contact, effects.m_Popup->m_NewConversation,
-                         effects.m_Popup->m_Force);
+    ApplyCommonEffects(effects, m_Contact, *m_Display, direction);
     if (effects.m_StatusText)
         SetStatusText(wxString::FromUTF8(*effects.m_StatusText));
-    if (!effects.m_UnknownSender.empty())
-        RememberUnknownSender(effects.m_UnknownSender);
-    if (effects.m_RequestGoOnline)
-        RequestGoOnline(m_Client);
     if (effects.m_WhiteboardCommand) {
         IConversationWhiteboard* whiteboard = GetWhiteboard();
         const bool changed = whiteboard && whiteboard->OnWhiteboardMessage(*effects.m_WhiteboardCommand);
@@ -445,39 +354,9 @@ void CChatSingleDlg::Apply(CConversationEffects effects, ELogDirection direction
         if (IConversationWhiteboard* whiteboard = GetWhiteboard())
             whiteboard->GetWindow()->Show();
     if (effects.m_IconOffer)
-        ApplyIconOffer(*effects.m_IconOffer);
+        Apply(ResolveIconOffer(*m_Model, *effects.m_IconOffer), ELogDirection::Received);
     if (effects.m_ShowIcon)
         SetContactIcon(DecodeContactPicture(*m_Contact));
-    if (effects.m_RemoveIconPane && GetIconPane()) {
-        const wxSize client = GetClientSize();
-        RemoveIconPane();
-        Fit();
-        SetClientSize(client);
-    }
-    if (effects.m_IconOnList)
-        preferences.m_BuddyIcons.SetOnList(*effects.m_IconOnList);
-}
-
-void CChatSingleDlg::ApplyIconOffer(const CIconOffer& offer)
-{
-    const std::vector<std::uint8_t>& png = offer.m_Png;
-    const wxImage image = DecodePicture(png);
-    if (!image.IsOk())
-        return;
-    EIconAnswer answer = offer.m_Decision == EIconDecision::Decline ? EIconAnswer::Decline : EIconAnswer::Accept;
-    if (offer.m_Decision == EIconDecision::Ask) {
-        const auto& ask = GetConversationWindowServices().m_AskContactIcon;
-        answer = ask ? ask(*m_Client, this, m_Contact->GetAlias(), image) : EIconAnswer::Decline;
-    }
-    CConversationEffects effects = m_Model->ResolveIcon(offer, answer);
-    if (!effects.m_IconFile.empty()) {
-        const wxString path =
-            m_Client->GetPreferences().m_BuddyIcons.GetIconStoreFolder() + wxString::FromUTF8(effects.m_IconFile);
-        wxFFile file(path, "wb");
-        if (file.IsOpened())
-            file.Write(png.data(), png.size());
-    }
-    Apply(std::move(effects), ELogDirection::Received);
 }
 
 // ---- presence, whiteboard, menus ----
@@ -491,15 +370,7 @@ void CChatSingleDlg::ShowPresenceLine(bool withText)
 
 IConversationWhiteboard* CChatSingleDlg::GetWhiteboard()
 {
-    if (m_Whiteboard && !m_WhiteboardWindow)
-        m_Whiteboard = nullptr;
-    if (!m_Whiteboard) {
-        if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
-            m_Whiteboard = create(*m_Client, *this, this, m_Contact, m_Contact->GetAlias());
-            m_WhiteboardWindow = m_Whiteboard ? m_Whiteboard->GetWindow() : nullptr;
-        }
-    }
-    return m_Whiteboard;
+    return CChatBaseDlg::GetWhiteboard(m_Whiteboard, m_Contact);
 }
 
 void CChatSingleDlg::OnWhiteboard(wxCommandEvent&)
@@ -521,19 +392,7 @@ void CChatSingleDlg::OnSave(wxCommandEvent&)
 
 void CChatSingleDlg::RefreshMenus()
 {
-    wxMenuBar* bar = GetMenuBar();
-    if (!bar)
-        return;
-    const bool hasText = !m_Display->IsEmpty();
-    bar->Enable(ID_CONV_SAVE, hasText);
-    bar->Enable(ID_CONV_CLEAR, hasText);
-    const bool whiteboardDrawn =
-        m_Whiteboard && m_WhiteboardWindow && !m_Whiteboard->IsFirstPageEmpty();
-    const bool whiteboard = IsPeerConnected(m_Client, m_Contact.get()) || whiteboardDrawn;
-    bar->Enable(ID_CONV_WHITEBOARD, whiteboard);
-    if (wxToolBar* tools = GetToolBar(); tools && tools->FindById(ID_CONV_TOOL_WHITEBOARD))
-        tools->EnableTool(ID_CONV_TOOL_WHITEBOARD, whiteboard);
-    UpdateMenus(bar);
+    UpdateConversationMenus(*m_Display, *m_Contact, m_Whiteboard.Get());
 }
 
 void CChatSingleDlg::OnMenuOpen(wxMenuEvent& event)
@@ -564,10 +423,7 @@ void CChatSingleDlg::OnXmlMessage(CSessionEvent& event)
     if (!message || !message->GetRoot())
         return;
     const CXmlNode& root = *message->GetRoot();
-    // The auto response is the user's own answer, written to the logs as sent.
-    const CXmlNode* form = FirstChildElement(root);
-    const bool ownAnswer = root.GetName() == "ConvMsg" && form && form->GetName() == "AwayResp";
-    Apply(m_Model->Receive(root), ownAnswer ? ELogDirection::Sent : ELogDirection::Received);
+    Apply(m_Model->Receive(root), IncomingLogDirection(root));
 }
 
 void CChatSingleDlg::OnPeerConnected(CSessionEvent&)

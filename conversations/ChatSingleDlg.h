@@ -65,7 +65,6 @@ private:
     void RefreshTitle();
     // Everything the model asked for, in the order of CConversationEffects.
     void Apply(CConversationEffects effects, ELogDirection direction);
-    void ApplyIconOffer(const CIconOffer& offer);
     void RefreshMenus();
 
     void OnInputChanged(wxCommandEvent& event);
@@ -91,8 +90,7 @@ private:
     std::unique_ptr<CConversationModel> m_Model;
     CChatTextCtrl* m_Display = nullptr;
     wxButton* m_SendButton = nullptr;
-    IConversationWhiteboard* m_Whiteboard = nullptr;
-    wxWeakRef<wxTopLevelWindow> m_WhiteboardWindow;
+    CWhiteboardSlot m_Whiteboard;
 
     wxDECLARE_DYNAMIC_CLASS(CChatSingleDlg);
 };

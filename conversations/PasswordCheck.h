@@ -16,3 +16,8 @@ enum class EPasswordSend
 };
 
 EPasswordSend DecidePasswordSend(int pwProtect, const std::string& password, const std::string& text);
+
+// The text with every occurrence of the password taken out, compared as DecidePasswordSend
+// compares (letter case ignored). Taking one out can join two halves into a new occurrence, so
+// the result holds none at all. An empty password leaves the text as it is.
+std::string RemovePassword(const std::string& text, const std::string& password);

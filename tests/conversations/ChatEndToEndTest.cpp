@@ -2,21 +2,14 @@
 // through single conversation windows: messages and receipts both ways over their direct
 // connection, Bob's status bar following Alice's typing, an away Bob answering once, a long
 // message, and a message relayed while Bob is logged off that reaches him at his next login.
-#include "ChatPlatformFakes.h"
+#include "ChatEndToEndFixture.h"
 
 #include "conversations/ChatSingleDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationFacade.h"
-#include "conversations/ConversationSeams.h"
-#include "contacts/ContactWindowServices.h"
 #include "core/ChatTextCtrl.h"
-#include "core/NotifyPopup.h"
 #include "layouts/ConversationLayouts.h"
-#include "session/DispatchHandlers.h"
-#include "session/MessageDispatcher.h"
 #include "session/OfflineMessageFetch.h"
-#include "support/TestServerOffline.h"
-#include "tests/peer/DirectConnectionFixture.h"
 
 #include <wx/button.h>
 
@@ -27,38 +20,14 @@ namespace {
 
 constexpr std::chrono::seconds kLongWait(30);
 
-class ChatEndToEndTest : public DirectConnectionFixture
+class ChatEndToEndTest : public ChatEndToEndFixture
 {
 protected:
     void SetUp() override
     {
-        DirectConnectionFixture::SetUp();
-        InstallMessageDispatcher();
-        InstallConversations();
-        CChatWindowPlatform& platform = GetChatWindowPlatform();
-        platform.m_Now = [this] { return m_Now; };
-        platform.m_MakeTimer = [this](std::function<void()> fire) {
-            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
-        };
-        platform.m_MessageBox = [](wxWindow*, const wxString&, const wxString&, long) { return wxNO; };
-        platform.m_ShowPopup = [](CClientCore&, const ContactPtr&, wxWindow*, int, const wxString&,
-                                  const wxString&) {};
-        LogInBoth();
+        ChatEndToEndFixture::SetUp();
         for (CClientCore* account : {&Alice(), &Bob()})
             Prepare(*account);
-    }
-
-    void TearDown() override
-    {
-        for (wxWindow* window : wxTopLevelWindows)
-            window->Destroy();
-        PumpFor(std::chrono::milliseconds(30));
-        GetChatWindowPlatform() = CChatWindowPlatform();
-        GetConversationImplementations() = CConversationImplementations();
-        GetDispatchHandlers() = CDispatchHandlers();
-        GetContactWindowServices() = CContactWindowServices();
-        CNotifyPopup::Environment().m_OpenConversation = nullptr;
-        DirectConnectionFixture::TearDown();
     }
 
     static void Prepare(CClientCore& account)
@@ -115,9 +84,6 @@ protected:
         return count;
     }
 
-    TestSupport::CTestOfflineStore m_Store{m_Server};
-    std::int64_t m_Now = 1700000000;
-    CChatTimers m_Timers;
 };
 
 TEST_F(ChatEndToEndTest, TwoClientsTalkThroughTheirConversationWindows)
@@ -143,14 +109,7 @@ TEST_F(ChatEndToEndTest, TwoClientsTalkThroughTheirConversationWindows)
     // Bob's status bar follows Alice's typing and her pause. Alice's window made the first two
     // timers: typing, then leave.
     CChatStatusBar* bobsBar = bobs->GetChatStatusBar();
-    alice->GetInputCtrl()->SetValue("I was thinking");
-    EXPECT_TRUE(PumpUntil([&] { return bobsBar->GetTypingState() == 1; }));
-    CFakeChatTimer* typing = m_Timers.m_Live.at(0);
-    ASSERT_TRUE(typing->IsRunning());
-    m_Now += 3;
-    typing->Fire();
-    EXPECT_TRUE(PumpUntil([&] { return bobsBar->GetTypingState() == 2; }));
-    alice->GetInputCtrl()->ChangeValue(wxString());
+    TypeAndPause(alice->GetInputCtrl(), bobsBar);
 
     // Bob goes away: Alice's next message asks for his away message once, and both see what
     // went: her the away message, him the automatic answer.
