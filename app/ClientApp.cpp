@@ -4,6 +4,7 @@
 #include "contacts/ContactListController.h"
 #include "contacts/UserSearchEnvironment.h"
 #include "conversations/ConferenceSeams.h"
+#include "conversations/ConferenceWindows.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
@@ -134,6 +135,7 @@ static void InstallSubsystems()
     // After the peer services: its handlers run after theirs.
     InstallConversations();
     InstallConferences();
+    InstallConferenceWindows();
     InstallConversationLogServices();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
