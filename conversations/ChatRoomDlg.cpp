@@ -28,6 +28,8 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kWindowName[] = "_ChatRooms";
@@ -230,9 +232,15 @@ void CChatRoomDlg::BuildControls()
     RebuildToolbar();
     ResetInputStyle();
 
-    for (std::size_t column = 0; column < std::size(kColumns); ++column)
-        m_Participants->InsertColumn(static_cast<long>(column), wxGetTranslation(kColumns[column].m_Title),
-                                     wxLIST_FORMAT_LEFT, FromDIP(kColumns[column].m_Width));
+    // At least the stated widths, and wide enough for the titles and the fixed texts.
+    const int padding = FromDIP(16);
+    for (std::size_t column = 0; column < std::size(kColumns); ++column) {
+        const wxString title = wxGetTranslation(kColumns[column].m_Title);
+        int width = std::max(FromDIP(kColumns[column].m_Width), m_Participants->GetTextExtent(title).x + padding);
+        if (column == ColumnLocalTime)
+            width = std::max(width, m_Participants->GetTextExtent(wxGetTranslation(kUnavailableTime)).x + padding);
+        m_Participants->InsertColumn(static_cast<long>(column), title, wxLIST_FORMAT_LEFT, width);
+    }
     m_Participants->SetDropTarget(new CParticipantDropTarget(*this, *m_Participants));
 
     SetSize(FromDIP(wxSize(InitialWidth, InitialHeight)));
