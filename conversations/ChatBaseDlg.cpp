@@ -1,6 +1,7 @@
 #include "conversations/ChatBaseDlg.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "conversations/ChatInputRules.h"
 #include "conversations/ChatPasswordDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/LogReader.h"
@@ -187,6 +188,41 @@ void CChatBaseDlg::ResetInputStyle()
     m_Input->SetDefaultStyle(attributes);
     if (m_Input->GetLastPosition() <= 1)
         m_Input->SetStyle(0, m_Input->GetLastPosition(), attributes);
+}
+
+CChatTextCtrl* CChatBaseDlg::CreateTextControls(wxWindow* displayPane, wxWindow* inputPane)
+{
+    CPreferenceStore& preferences = m_Client->GetPreferences();
+    const wxColour background = preferences.m_Fonts.GetBackgroundColour();
+    const long alignment = preferences.m_Chat.GetTextAlignment();
+    auto* display = new CChatTextCtrl(displayPane, ID_CHAT_DISPLAY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                      wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL | alignment);
+    display->SetBackgroundColour(background);
+    display->SetDefaultStyle(wxTextAttr(wxNullColour, background));
+    auto* displaySizer = new wxBoxSizer(wxVERTICAL);
+    displaySizer->Add(display, 1, wxEXPAND);
+    displayPane->SetSizer(displaySizer);
+    auto* input = new CChatTextCtrl(inputPane, ID_CHAT_INPUT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_MULTILINE | wxTE_RICH2 | alignment);
+    input->SetBackgroundColour(background);
+    auto* inputSizer = new wxBoxSizer(wxVERTICAL);
+    inputSizer->Add(input, 1, wxEXPAND);
+    inputPane->SetSizer(inputSizer);
+    SetInputCtrl(input);
+    return display;
+}
+
+bool IsSendKeyEvent(const CClientCore& account, const wxKeyEvent& event)
+{
+    const CKeysPreferences& preferences = account.GetPreferences().m_Keys;
+    CSendKeys keys;
+    keys.m_EnterSends = preferences.IsEnterSends();
+    keys.m_ShiftEnterSends = preferences.IsShiftEnterSends();
+    keys.m_CtrlEnterSends = preferences.IsCtrlEnterSends();
+    keys.m_AltSSends = preferences.IsAltSSends();
+    const int code =
+        event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13 : event.GetKeyCode();
+    return IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()});
 }
 
 bool CChatBaseDlg::ConfirmPasswordSend(const std::string& text)

@@ -3,7 +3,6 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListEditor.h"
 #include "contacts/ContactWindowServices.h"
-#include "conversations/ChatInputRules.h"
 #include "conversations/ChatRoomInviteDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationEvents.h"
@@ -211,24 +210,7 @@ void CChatRoomDlg::BuildControls()
     m_SendButton->Show(preferences.m_Chat.IsShowSend());
     m_Participants = wxDynamicCast(m_Panel->FindWindow(ID_ROOM_PARTICIPANTS), wxListCtrl);
 
-    const wxColour background = preferences.m_Fonts.GetBackgroundColour();
-    const long alignment = preferences.m_Chat.GetTextAlignment();
-    wxWindow* displayPane = m_Panel->FindWindow(ID_CHAT_DISPLAY_PANE);
-    m_Display = new CChatTextCtrl(displayPane, ID_CHAT_DISPLAY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL | alignment);
-    m_Display->SetBackgroundColour(background);
-    m_Display->SetDefaultStyle(wxTextAttr(wxNullColour, background));
-    auto* displaySizer = new wxBoxSizer(wxVERTICAL);
-    displaySizer->Add(m_Display, 1, wxEXPAND);
-    displayPane->SetSizer(displaySizer);
-    wxWindow* inputPane = m_Panel->FindWindow(ID_CHAT_INPUT_PANE);
-    auto* input = new CChatTextCtrl(inputPane, ID_CHAT_INPUT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxTE_MULTILINE | wxTE_RICH2 | alignment);
-    input->SetBackgroundColour(background);
-    auto* inputSizer = new wxBoxSizer(wxVERTICAL);
-    inputSizer->Add(input, 1, wxEXPAND);
-    inputPane->SetSizer(inputSizer);
-    SetInputCtrl(input);
+    m_Display = CreateTextControls(m_Panel->FindWindow(ID_CHAT_DISPLAY_PANE), m_Panel->FindWindow(ID_CHAT_INPUT_PANE));
     RebuildToolbar();
     ResetInputStyle();
 
@@ -513,15 +495,7 @@ void CChatRoomDlg::OnInputChanged(wxCommandEvent& event)
 
 void CChatRoomDlg::OnChar(wxKeyEvent& event)
 {
-    const CKeysPreferences& preferences = m_Client->GetPreferences().m_Keys;
-    CSendKeys keys;
-    keys.m_EnterSends = preferences.IsEnterSends();
-    keys.m_ShiftEnterSends = preferences.IsShiftEnterSends();
-    keys.m_CtrlEnterSends = preferences.IsCtrlEnterSends();
-    keys.m_AltSSends = preferences.IsAltSSends();
-    const int code =
-        event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13 : event.GetKeyCode();
-    if (IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()})) {
+    if (IsSendKeyEvent(*m_Client, event)) {
         wxCommandEvent send;
         OnSend(send);
         return;

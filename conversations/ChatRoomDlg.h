@@ -39,6 +39,8 @@ public:
     CChatRoomDlg(CClientCore& client, const CConferenceOpening& opening, wxWindow* owner);
     ~CChatRoomDlg() override;
     bool Destroy() override;
+    // Menu items' help texts stay out of the status bar, which holds the conference's own texts.
+    void DoGiveHelp(const wxString&, bool) override {}
 
     // CChatBaseDlg
     wxIconBundle GetNormalIcons() const override;

@@ -1,6 +1,6 @@
 #include "conversations/ChatRoomInviteDlg.h"
 
-#include "conversations/ChatInputRules.h"
+#include "conversations/ChatBaseDlg.h"
 #include "conversations/ConferenceInvitees.h"
 #include "layouts/ConferenceLayouts.h"
 #include "session/ClientCore.h"
@@ -32,15 +32,7 @@ void CChatRoomInviteDlg::OnInvite(wxCommandEvent&)
 
 void CChatRoomInviteDlg::OnKey(wxKeyEvent& event)
 {
-    const CKeysPreferences& preferences = m_Client.GetPreferences().m_Keys;
-    CSendKeys keys;
-    keys.m_EnterSends = preferences.IsEnterSends();
-    keys.m_ShiftEnterSends = preferences.IsShiftEnterSends();
-    keys.m_CtrlEnterSends = preferences.IsCtrlEnterSends();
-    keys.m_AltSSends = preferences.IsAltSSends();
-    const int code =
-        event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13 : event.GetKeyCode();
-    if (code != 10 && IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()})) {
+    if (IsSendKeyEvent(m_Client, event)) {
         wxCommandEvent invite(wxEVT_BUTTON, ID_ROOM_INVITE_OK);
         OnInvite(invite);
         return;

@@ -89,52 +89,9 @@ wxSizer* ChatRoomLayout(wxWindow* panel, bool callFit, bool setSizer)
 
 wxMenuBar* ChatRoomMenuBar()
 {
-    auto* file = new wxMenu;
-    file->Append(ID_CONV_PREFERENCES, _("&Preferences...\tCtrl-P"));
-    file->Append(ID_CONV_VOICE_SETTINGS, _("Voice &Info / Settings...\tCtrl-K"));
-    file->AppendSeparator();
-    file->Append(ID_CONV_NEW_CONFERENCE, _("New Confe&rence...\tCtrl-R"));
-    file->Append(ID_CONV_FILE_MANAGER, _("&File Transfer Manager...\tCtrl-F"));
-    file->Append(ID_CONV_URL_HISTORY, _("&URL History...\tCtrl-U"));
-    file->AppendSeparator();
-    file->Append(ID_CONV_EVENT_LOG, _("&Event Log...\tCtrl-E"));
-    file->Append(ID_CONV_LOG_VIEWER, _("Log &Viewer..."));
-    file->Append(ID_CONV_LOGGING_FOLDER, _("Loggi&ng Folder..."));
-    file->Append(ID_CONV_RECEIVED_FILES, _("Re&ceived Files Folder... "));
-    file->AppendSeparator();
-    file->AppendCheckItem(ID_CONV_ALWAYS_ON_TOP, _("Al&ways on Top"));
-    file->Append(ID_CONV_CLOSE, _("&Close\tAlt-F4"));
-
-    auto* conversation = new wxMenu;
-    conversation->Append(ID_ROOM_VIEW_LOG, _("View &Log...\tCtrl-L"));
-    conversation->Append(ID_ROOM_SAVE, _("&Save Conversation..."));
-    conversation->Append(ID_ROOM_CLEAR, _("&Clear Conversation"));
-    conversation->Append(ID_CONV_WHITEBOARD, _("&Whiteboard\tCtrl-B"));
-    conversation->AppendSeparator();
-    conversation->AppendCheckItem(ID_CONV_DISABLE_MACROS, _("&Disable Macros"));
-    conversation->AppendSeparator();
-    conversation->AppendCheckItem(ID_CONV_SHOW_STATUS_BAR, _("Show &Message Status"));
-    conversation->AppendCheckItem(ID_CONV_SHOW_TOOLBAR, _("Show &Toolbar"));
-
-    auto* actions = new wxMenu;
-    actions->Append(ID_CONV_STATUS_PROFILE, _("View Status/Pr&ofile...\tCtrl-O"));
-    actions->Append(ID_CONV_VIEW_LOG, _("View &Log...\tCtrl-L"));
-    actions->Append(ID_CONV_DIRECTORY_INFO, _("View &Directory Info...\tCtrl-D"));
-    actions->Append(ID_CONV_CONTACT_URLS, _("View URL &History..."));
-    actions->AppendSeparator();
-    actions->Append(ID_CONV_SEND_FILE, _("&Send File...\tCtrl-S"));
-    actions->Append(ID_CONV_SHARED_FILES, _("&Get Shared File List...\tCtrl-G"));
-    actions->Append(ID_CONV_VOICE_CHAT, _("&Voice Chat...\tCtrl-J"));
-    actions->Append(ID_CONV_CONFERENCE_LIST, _("Get Active Confe&rences...\tCtrl-M"));
-    auto* invite = new wxMenu;
-    invite->Append(ID_CONV_INVITE_NEW, _("&New Conference..."));
-    invite->AppendSeparator();
-    actions->Append(ID_CONV_INVITE, _("&Invite to Conference"), invite);
-    actions->AppendSeparator();
-    actions->Append(ID_CONV_RESET_CONNECTION, _("R&eset Connection"));
-    actions->Append(ID_CONV_DISABLE_DIRECT, _("Disa&ble Direct Connect"));
-    actions->AppendSeparator();
-    actions->Append(ID_CONV_ADD_CONTACT, _("&Add Contact / Group"));
+    wxMenu* file = ChatFileMenu();
+    wxMenu* conversation = ChatConversationMenu(ID_ROOM_VIEW_LOG, ID_ROOM_SAVE, ID_ROOM_CLEAR);
+    wxMenu* actions = ChatActionsMenu(false);
 
     auto* conference = new wxMenu;
     conference->Append(ID_ROOM_INVITE, _("&Invite...\tCtrl-I"));
