@@ -12,7 +12,6 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
-
 namespace {
 
 std::int64_t Now()
