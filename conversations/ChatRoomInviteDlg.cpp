@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 
 CChatRoomInviteDlg::CChatRoomInviteDlg(CClientCore& client, wxWindow* conference)
-    : wxDialog(conference, wxID_ANY, wxString::FromUTF8("Invite to Conference" + client.FormatAccountSuffix()),
+    : wxDialog(conference, wxID_ANY, _("Invite to Conference") + wxString::FromUTF8(client.FormatAccountSuffix()),
                wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_Client(client)
 {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the conference windows' screenshot tool and makes pictures of a conference window with
-# participants in several states (also with its participant list dragged open), and of the Create Conference, Conference Invitation, Invite to
-# Conference and conference-list windows under Xvfb:
+# participants in several states (also with its participant list dragged open), and of the Create
+# Conference, Conference Invitation, Invite to Conference and conference-list windows under Xvfb:
 # build/screenshots/conference-{room,columns,create,invitation,invite,list}.png (or under $BUILD_DIR).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,8 +2,8 @@
 // Two clients in one process: the accounts "Alice" (101) and "bob" (202) logged in to the test
 // server, each with a listener of its own on 127.0.0.2 and 127.0.0.3 at one common port, each
 // binding its outgoing sockets to its own address. A fixture that sets m_ThirdClient before
-// SetUp also gets "carol" (303) on 127.0.0.4 (LogInCarol). What the connections report through their
-// services (event log, window notices, offline results, received messages) is recorded.
+// SetUp also gets "carol" (303) on 127.0.0.4 (LogInCarol). What the connections report through
+// their services (event log, window notices, offline results, received messages) is recorded.
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/DirectConnection.h"
