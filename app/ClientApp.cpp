@@ -7,6 +7,7 @@
 #include "contacts/UserSearchEnvironment.h"
 #include "conversations/ChatConsolidatedDlg.h"
 #include "conversations/ConferenceSeams.h"
+#include "conversations/ConferenceWindows.h"
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
@@ -139,6 +140,7 @@ static void InstallSubsystems()
     InstallConversations();
     InstallGroupedConversations();
     InstallConferences();
+    InstallConferenceWindows();
     InstallConversationLogServices();
     InstallPresenceWindows();
     // The session folder is built before the peer folder: the login window starts port mapping

@@ -219,6 +219,36 @@ void CChatBaseDlg::ResetInputStyle()
         ResetChatInputStyle(*m_Input, m_Client->GetPreferences().m_Fonts);
 }
 
+CChatTextCtrl* CChatBaseDlg::CreateTextControls(wxWindow* displayPane, wxWindow* inputPane)
+{
+    CPreferenceStore& preferences = m_Client->GetPreferences();
+    const wxColour background = preferences.m_Fonts.GetBackgroundColour();
+    const long alignment = preferences.m_Chat.GetTextAlignment();
+    auto* display = new CChatTextCtrl(displayPane, ID_CHAT_DISPLAY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                      wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL | alignment);
+    display->SetBackgroundColour(background);
+    display->SetDefaultStyle(wxTextAttr(wxNullColour, background));
+    auto* displaySizer = new wxBoxSizer(wxVERTICAL);
+    displaySizer->Add(display, 1, wxEXPAND);
+    displayPane->SetSizer(displaySizer);
+    auto* input = new CChatTextCtrl(inputPane, ID_CHAT_INPUT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_MULTILINE | wxTE_RICH2 | alignment);
+    input->SetBackgroundColour(background);
+    auto* inputSizer = new wxBoxSizer(wxVERTICAL);
+    inputSizer->Add(input, 1, wxEXPAND);
+    inputPane->SetSizer(inputSizer);
+    SetInputCtrl(input);
+    return display;
+}
+
+bool IsSendKeyEvent(const CClientCore& account, const wxKeyEvent& event)
+{
+    const int code =
+        event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13 : event.GetKeyCode();
+    return IsSendKey(SendKeysOf(account.GetPreferences().m_Keys),
+                     {code, event.ControlDown(), event.ShiftDown(), event.AltDown()});
+}
+
 bool CChatBaseDlg::ConfirmPasswordSend(const std::string& text)
 {
     return ::ConfirmPasswordSend(this, *m_Client, text);

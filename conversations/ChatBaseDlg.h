@@ -160,6 +160,10 @@ protected:
     void SetTypingThreshold(std::size_t characters) { m_Typing = CTypingNotices(characters); }
     // Chat input box of the window (the subclass creates it).
     void SetInputCtrl(CChatTextCtrl* input) { m_Input = input; }
+    // The conversation display filling `displayPane` and the input box filling `inputPane`, in the
+    // font preferences' background and the chat preferences' alignment; the input box becomes the
+    // window's, the display is returned.
+    CChatTextCtrl* CreateTextControls(wxWindow* displayPane, wxWindow* inputPane);
     void FocusInput();
     // Removes the icon pane (the contact-icon preference or the administrator turned icons off).
     void RemoveIconPane();
@@ -261,3 +265,7 @@ private:
 
     wxDECLARE_ABSTRACT_CLASS(CChatBaseDlg);
 };
+
+// Whether the key pressed in one of the account's input boxes sends (or acts as the default
+// button) by its "Keys Preferences".
+bool IsSendKeyEvent(const CClientCore& account, const wxKeyEvent& event);

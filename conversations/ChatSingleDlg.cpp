@@ -111,24 +111,7 @@ void CChatSingleDlg::BuildControls(bool userOpened)
     m_Panel->GetSizer()->SetMinSize(MinimumWidth, MinimumHeight);
     RebuildToolbar();
 
-    const wxColour background = preferences.m_Fonts.GetBackgroundColour();
-    const long alignment = preferences.m_Chat.GetTextAlignment();
-    wxWindow* displayPane = m_Panel->FindWindow(ID_CHAT_DISPLAY_PANE);
-    m_Display = new CChatTextCtrl(displayPane, ID_CHAT_DISPLAY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL | alignment);
-    m_Display->SetBackgroundColour(background);
-    m_Display->SetDefaultStyle(wxTextAttr(wxNullColour, background));
-    auto* displaySizer = new wxBoxSizer(wxVERTICAL);
-    displaySizer->Add(m_Display, 1, wxEXPAND);
-    displayPane->SetSizer(displaySizer);
-    wxWindow* inputPane = m_Panel->FindWindow(ID_CHAT_INPUT_PANE);
-    auto* input = new CChatTextCtrl(inputPane, ID_CHAT_INPUT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxTE_MULTILINE | wxTE_RICH2 | alignment);
-    input->SetBackgroundColour(background);
-    auto* inputSizer = new wxBoxSizer(wxVERTICAL);
-    inputSizer->Add(input, 1, wxEXPAND);
-    inputPane->SetSizer(inputSizer);
-    SetInputCtrl(input);
+    m_Display = CreateTextControls(m_Panel->FindWindow(ID_CHAT_DISPLAY_PANE), m_Panel->FindWindow(ID_CHAT_INPUT_PANE));
 
     const bool iconsShown = m_Client->IsFeatureEnabled(FEATURE_BUDDY_ICONS) && preferences.m_BuddyIcons.GetOnList() != 2;
     if (iconsShown) {
@@ -145,8 +128,8 @@ void CChatSingleDlg::BuildControls(bool userOpened)
     Registry()[m_Client->GetUserId()][m_Contact->GetUserId()] = this;
     RefreshTitle();
 
-    input->Bind(wxEVT_TEXT, &CChatSingleDlg::OnInputChanged, this);
-    input->Bind(wxEVT_CHAR, &CChatSingleDlg::OnChar, this);
+    m_Input->Bind(wxEVT_TEXT, &CChatSingleDlg::OnInputChanged, this);
+    m_Input->Bind(wxEVT_CHAR, &CChatSingleDlg::OnChar, this);
     m_Display->Bind(wxEVT_TEXT_URL, [this](wxTextUrlEvent& event) { OnUrl(event); });
     m_Display->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { CopySelection(event); });
     Bind(wxEVT_BUTTON, &CChatSingleDlg::OnSend, this, ID_CHAT_SEND);
@@ -284,10 +267,7 @@ void CChatSingleDlg::OnInputChanged(wxCommandEvent& event)
 
 void CChatSingleDlg::OnChar(wxKeyEvent& event)
 {
-    const CSendKeys keys = SendKeysOf(m_Client->GetPreferences().m_Keys);
-    const int code = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER ? 13
-                                                                                             : event.GetKeyCode();
-    if (IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()})) {
+    if (IsSendKeyEvent(*m_Client, event)) {
         if (m_Contact->GetUserId() != CConversationModel::SystemContactId) {
             wxCommandEvent send;
             OnSend(send);

@@ -1,6 +1,7 @@
 #include "conversations/ConferenceSeams.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "conversations/ChatWindowPlatform.h"
 #include "conversations/ConversationFacade.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
@@ -11,13 +12,18 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
-#include <ctime>
-
 namespace {
 
 std::int64_t Now()
 {
-    return static_cast<std::int64_t>(std::time(nullptr));
+    return ChatNow();
+}
+
+// Through the conversation windows' send path, so that window tests see what goes out.
+void SendTo(CClientCore& account, std::int32_t userId, std::unique_ptr<CXmlMessage> message, bool queue)
+{
+    if (const ContactPtr contact = account.GetContactList().FindContact(userId))
+        SendChatMessage(account, contact, std::move(message), queue);
 }
 
 CConferenceEnvironment MakeEnvironment(CClientCore& account, CConferenceWindowAccess access)
@@ -27,7 +33,7 @@ CConferenceEnvironment MakeEnvironment(CClientCore& account, CConferenceWindowAc
     environment.m_Now = Now;
     // The own user id reaches the account's loopback connection.
     environment.m_Send = [client](std::int32_t userId, std::unique_ptr<CXmlMessage> message, bool queue) {
-        SendToContactById(client, userId, std::move(message), queue);
+        SendTo(*client, userId, std::move(message), queue);
     };
     environment.m_ReadSettings = [client, macrosDisabled = access.m_MacrosDisabled] {
         CConferenceSettings settings = ReadConferenceSettings(*client);
@@ -69,7 +75,7 @@ CConferenceEnvironment MakeEnvironment(CClientCore& account, CConferenceWindowAc
 
 void Answer(CClientCore& account, const CConferenceInvitation& invitation, const char* answer)
 {
-    SendToContactById(&account, invitation.m_RequesterId, BuildConferenceResponse(invitation.m_RoomId, answer), true);
+    SendTo(account, invitation.m_RequesterId, BuildConferenceResponse(invitation.m_RoomId, answer), true);
 }
 
 // The room first: a window that rejoins leaves its old host before the new one enters it.
@@ -181,7 +187,7 @@ void DeclineConferenceInvitation(CClientCore& account, const CConferenceInvitati
 void RequestConferenceList(CClientCore& account, const ContactPtr& contact)
 {
     if (contact)
-        SendToContact(&account, contact, BuildConferenceListRequest(), true);
+        SendChatMessage(account, contact, BuildConferenceListRequest(), true);
 }
 
 void RequestConferenceInvitation(CClientCore& account, const ContactPtr& lister, const std::string& roomId)
@@ -189,7 +195,7 @@ void RequestConferenceInvitation(CClientCore& account, const ContactPtr& lister,
     if (!lister)
         return;
     GetConferenceInviteRequests(account.GetUserId()).Add(lister->GetUserId(), roomId, Now());
-    SendToContact(&account, lister, BuildInviteMe(roomId), true);
+    SendChatMessage(account, lister, BuildInviteMe(roomId), true);
 }
 
 void InstallConferences()

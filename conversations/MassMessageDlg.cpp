@@ -174,9 +174,7 @@ void CMassMessageDlg::OnTextChanged(wxCommandEvent& event)
 
 void CMassMessageDlg::OnChar(wxKeyEvent& event)
 {
-    const CSendKeys keys = SendKeysOf(m_Client->GetPreferences().m_Keys);
-    const int code = event.GetKeyCode() == WXK_NUMPAD_ENTER ? WXK_RETURN : event.GetKeyCode();
-    if (IsSendKey(keys, {code, event.ControlDown(), event.ShiftDown(), event.AltDown()}))
+    if (IsSendKeyEvent(*m_Client, event))
         Send();
     else
         event.Skip();

@@ -127,7 +127,7 @@ wxSizer* ChatOuterLayout(wxWindow* panel, bool callFit, bool setSizer)
     return FinishLayout(panel, sizer, callFit, setSizer);
 }
 
-wxMenuBar* ChatSingleMenuBar()
+wxMenu* ChatFileMenu()
 {
     auto* file = new wxMenu;
     file->Append(ID_CONV_PREFERENCES, _("&Preferences...\tCtrl-P"));
@@ -144,18 +144,26 @@ wxMenuBar* ChatSingleMenuBar()
     file->AppendSeparator();
     file->AppendCheckItem(ID_CONV_ALWAYS_ON_TOP, _("Al&ways on Top"));
     file->Append(ID_CONV_CLOSE, _("&Close\tAlt-F4"));
+    return file;
+}
 
+wxMenu* ChatConversationMenu(int viewLogId, int saveId, int clearId)
+{
     auto* conversation = new wxMenu;
-    conversation->Append(ID_CONV_VIEW_LOG, _("View &Log...\tCtrl-L"));
-    conversation->Append(ID_CONV_SAVE, _("&Save Conversation..."));
-    conversation->Append(ID_CONV_CLEAR, _("&Clear Conversation"));
+    conversation->Append(viewLogId, _("View &Log...\tCtrl-L"));
+    conversation->Append(saveId, _("&Save Conversation..."));
+    conversation->Append(clearId, _("&Clear Conversation"));
     conversation->Append(ID_CONV_WHITEBOARD, _("&Whiteboard\tCtrl-B"));
     conversation->AppendSeparator();
     conversation->AppendCheckItem(ID_CONV_DISABLE_MACROS, _("&Disable Macros"));
     conversation->AppendSeparator();
     conversation->AppendCheckItem(ID_CONV_SHOW_STATUS_BAR, _("Show &Message Status"));
     conversation->AppendCheckItem(ID_CONV_SHOW_TOOLBAR, _("Show &Toolbar"));
+    return conversation;
+}
 
+wxMenu* ChatActionsMenu(bool withBuzz)
+{
     auto* actions = new wxMenu;
     actions->Append(ID_CONV_STATUS_PROFILE, _("View Status/Pr&ofile...\tCtrl-O"));
     actions->Append(ID_CONV_VIEW_LOG, _("View &Log...\tCtrl-L"));
@@ -170,12 +178,21 @@ wxMenuBar* ChatSingleMenuBar()
     invite->Append(ID_CONV_INVITE_NEW, _("&New Conference..."));
     invite->AppendSeparator();
     actions->Append(ID_CONV_INVITE, _("&Invite to Conference"), invite);
-    actions->Append(ID_CONV_BUZZ, _("Buz&z (Request Attention)\tCtrl-N"));
+    if (withBuzz)
+        actions->Append(ID_CONV_BUZZ, _("Buz&z (Request Attention)\tCtrl-N"));
     actions->AppendSeparator();
     actions->Append(ID_CONV_RESET_CONNECTION, _("R&eset Connection"));
     actions->Append(ID_CONV_DISABLE_DIRECT, _("Disa&ble Direct Connect"));
     actions->AppendSeparator();
     actions->Append(ID_CONV_ADD_CONTACT, _("&Add Contact / Group"));
+    return actions;
+}
+
+wxMenuBar* ChatSingleMenuBar()
+{
+    wxMenu* file = ChatFileMenu();
+    wxMenu* conversation = ChatConversationMenu(ID_CONV_VIEW_LOG, ID_CONV_SAVE, ID_CONV_CLEAR);
+    wxMenu* actions = ChatActionsMenu(true);
 
     wxMenu* help = CreateHelpMenu();
     help->Insert(0, ID_CONV_EXPLAIN_SYMBOLS, _("Explain &Status Bar Symbols"));

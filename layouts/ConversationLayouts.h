@@ -137,6 +137,14 @@ wxSizer* ChatDisplayPaneLayout(wxWindow* pane, bool callFit = true, bool setSize
 // pane above the input pane, taking the spare room, and "&Send" (10083) below it on the right.
 wxSizer* ChatOuterLayout(wxWindow* panel, bool callFit = true, bool setSizer = true);
 
+// The conversation windows' "&File" menu.
+wxMenu* ChatFileMenu();
+// "&Conversation", with the window's own ids of "View &Log...", "&Save Conversation..." and
+// "&Clear Conversation".
+wxMenu* ChatConversationMenu(int viewLogId, int saveId, int clearId);
+// "&Actions" about the current contact, with "&Invite to Conference" and, for one-to-one windows,
+// "Buz&z".
+wxMenu* ChatActionsMenu(bool withBuzz);
 // The single conversation window's menus: "&File", "&Conversation", "&Actions" (with "&Invite to
 // Conference" and "Buz&z") and "&Help" (with "Explain &Status Bar Symbols"). The Edit menu and
 // the mass-message item are added by the window.

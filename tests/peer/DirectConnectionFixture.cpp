@@ -33,6 +33,8 @@ void DirectConnectionFixture::SetUp()
     settings.PunchOpenTimeout = std::chrono::milliseconds(500);
     settings.MainThreadAnswer = std::chrono::milliseconds(5000);
     settings.AccountAddresses = {{kAliceId, Address("127.0.0.2")}, {kBobId, Address("127.0.0.3")}};
+    if (m_ThirdClient)
+        settings.AccountAddresses[kCarolId] = Address("127.0.0.4");
 
     InstallPeerServices();
     GetSessionServices().m_StartPeerListener = nullptr;
@@ -82,10 +84,17 @@ void DirectConnectionFixture::SetUp()
         second.Address = Address("127.0.0.3");
         second.Port = m_ListenerA->GetPort();
         m_ListenerB = std::make_unique<CDirectListener>(second);
-        if (m_ListenerA->IsListening() && m_ListenerB->IsListening())
+        if (m_ThirdClient) {
+            CDirectListenerSettings third = second;
+            third.Address = Address("127.0.0.4");
+            m_ListenerC = std::make_unique<CDirectListener>(third);
+        }
+        if (m_ListenerA->IsListening() && m_ListenerB->IsListening() &&
+            (!m_ThirdClient || m_ListenerC->IsListening()))
             break;
     }
     ASSERT_TRUE(m_ListenerB && m_ListenerB->IsListening());
+    ASSERT_TRUE(!m_ThirdClient || (m_ListenerC && m_ListenerC->IsListening()));
     m_Port = m_ListenerA->GetPort();
     settings.PeerPort = m_Port;
 }
@@ -94,6 +103,7 @@ void DirectConnectionFixture::TearDown()
 {
     m_ListenerA.reset();
     m_ListenerB.reset();
+    m_ListenerC.reset();
     SessionFixture::TearDown();
     GetDirectConnectionServices() = CDirectConnectionServices();
     GetPeerNetworkSettings() = m_SavedSettings;
@@ -109,6 +119,14 @@ void DirectConnectionFixture::LogInBoth(const char* bobAddressForAlice)
     ASSERT_EQ(m_StatusB.Count(EVT_LOGGED_IN), 1);
     ASSERT_TRUE(AddContact(Alice(), "bob", kBobId, Address(bobAddressForAlice)));
     ASSERT_TRUE(AddContact(Bob(), "Alice", kAliceId, Address("127.0.0.2")));
+}
+
+void DirectConnectionFixture::LogInCarol()
+{
+    m_Server.AddUser({"carol", "cake", kCarolId, {}});
+    m_Carol = MakeSession("carol", "cake", m_StatusC);
+    ASSERT_TRUE(Login(m_Carol, m_StatusC));
+    ASSERT_EQ(m_StatusC.Count(EVT_LOGGED_IN), 1);
 }
 
 ContactPtr DirectConnectionFixture::AddContact(CClientCore& account, const std::string& name, std::int32_t userId,

@@ -1,8 +1,9 @@
 #pragma once
 // Two clients in one process: the accounts "Alice" (101) and "bob" (202) logged in to the test
 // server, each with a listener of its own on 127.0.0.2 and 127.0.0.3 at one common port, each
-// binding its outgoing sockets to its own address. What the connections report through their
-// services (event log, window notices, offline results, received messages) is recorded.
+// binding its outgoing sockets to its own address. A fixture that sets m_ThirdClient before
+// SetUp also gets "carol" (303) on 127.0.0.4 (LogInCarol). What the connections report through
+// their services (event log, window notices, offline results, received messages) is recorded.
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/DirectConnection.h"
@@ -47,6 +48,8 @@ protected:
     // Logs both accounts in and gives each the other as a contact (bob's address for Alice may be
     // changed to make direct connections fail).
     void LogInBoth(const char* bobAddressForAlice = "127.0.0.3");
+    // Logs the third client in (m_ThirdClient); she has no contacts yet.
+    void LogInCarol();
     ContactPtr AddContact(CClientCore& account, const std::string& name, std::int32_t userId, std::uint32_t address,
                           char visibility = 'D');
     void Send(CClientCore& from, std::int32_t to, const std::string& text, const std::string& number,
@@ -65,14 +68,19 @@ protected:
 
     CClientCore& Alice() { return *m_Alice->GetClientCore(); }
     CClientCore& Bob() { return *m_Bob->GetClientCore(); }
+    CClientCore& Carol() { return *m_Carol->GetClientCore(); }
 
     std::uint16_t m_Port = 0;
     std::unique_ptr<CDirectListener> m_ListenerA;
     std::unique_ptr<CDirectListener> m_ListenerB;
+    std::unique_ptr<CDirectListener> m_ListenerC;
+    bool m_ThirdClient = false;
     CServerSession* m_Alice = nullptr;
     CServerSession* m_Bob = nullptr;
+    CServerSession* m_Carol = nullptr;
     CStatusRecorder m_StatusA;
     CStatusRecorder m_StatusB;
+    CStatusRecorder m_StatusC;
 
     std::vector<CReceivedMessage> m_Received;
     std::vector<CLogLine> m_Log;

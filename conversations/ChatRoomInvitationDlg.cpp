@@ -1,0 +1,89 @@
+#include "conversations/ChatRoomInvitationDlg.h"
+
+#include "conversations/ConferenceSeams.h"
+#include "conversations/ConferenceWindows.h"
+#include "core/AlertsPreferences.h"
+#include "layouts/ConferenceLayouts.h"
+#include "session/ClientCore.h"
+#include "session/ServerSession.h"
+#include "session/SessionEvents.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+namespace {
+
+constexpr char kWindowName[] = "_ConferenceInvitation";
+
+} // namespace
+
+CChatRoomInvitationDlg* CChatRoomInvitationDlg::Open(CClientCore& client, const CConferenceInvitation& invitation,
+                                                     wxWindow* parent)
+{
+    auto* frame = new CChatRoomInvitationDlg(parent, client, invitation);
+    PostSessionEvent(GetSessionMainFrame(&client), EVT_WINDOW_OPENED, 0, wxString(), frame);
+    const CChatPreferences& chat = client.GetPreferences().m_Chat;
+    if (!chat.IsTray()) {
+        frame->Lower();
+        if (chat.IsStealFocus()) {
+            frame->Show();
+            frame->Raise();
+        } else {
+            frame->MinimizeNoActivate();
+        }
+        frame->StartFlashing(ALERT_CONFERENCE_INVITATION);
+    }
+    frame->PlayAlertSound(ALERT_CONFERENCE_INVITATION);
+    return frame;
+}
+
+CChatRoomInvitationDlg::CChatRoomInvitationDlg(wxWindow* parent, CClientCore& client,
+                                               const CConferenceInvitation& invitation)
+    : m_Client(client), m_Invitation(invitation)
+{
+    Create(client.GetUserId(), kWindowName, parent, wxID_ANY,
+           _("Conference Invitation") + wxString::FromUTF8(client.FormatAccountSuffix()), wxDefaultPosition,
+           wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL,
+           kWindowName);
+    const ContactPtr inviter = client.GetContactList().FindContact(invitation.m_RequesterId);
+    m_InviterName = wxString::FromUTF8(inviter ? inviter->GetAlias() : invitation.m_InviterName);
+
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    ChatRoomInvitationLayout(panel, true, true);
+    wxDynamicCast(panel->FindWindow(ID_ROOM_INVITATION_INVITER), wxStaticText)->SetLabelText(m_InviterName);
+    wxDynamicCast(panel->FindWindow(ID_ROOM_INVITATION_ROOM), wxStaticText)
+        ->SetLabelText(wxString::FromUTF8(invitation.m_RoomName));
+    FitConferenceFrame(*this, panel);
+    RestorePosition(false, false);
+    SetIcons(GetNormalIcons());
+
+    Bind(wxEVT_BUTTON, &CChatRoomInvitationDlg::OnJoin, this, ID_ROOM_INVITATION_JOIN);
+    Bind(wxEVT_BUTTON, &CChatRoomInvitationDlg::OnDecline, this, ID_ROOM_INVITATION_DECLINE);
+    // The close box answers nothing: the inviter keeps the invitation pending.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+}
+
+wxIconBundle CChatRoomInvitationDlg::GetFlashIcons() const
+{
+    return m_Client.GetPreferences().m_Theme.GetMessagedIcons();
+}
+
+wxIconBundle CChatRoomInvitationDlg::GetNormalIcons() const
+{
+    return m_Client.GetPreferences().m_Theme.GetConferenceIcons();
+}
+
+void CChatRoomInvitationDlg::OnJoin(wxCommandEvent&)
+{
+    SavePosition();
+    JoinConferenceInvitation(m_Client, m_Invitation, GetParent());
+    Destroy();
+}
+
+void CChatRoomInvitationDlg::OnDecline(wxCommandEvent&)
+{
+    SavePosition();
+    DeclineConferenceInvitation(m_Client, m_Invitation);
+    Destroy();
+}
