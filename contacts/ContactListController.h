@@ -165,9 +165,13 @@ private:
     void WriteUploadPage(CServerRequest& request, CExchange& exchange);
     void FinishContactDownload(CServerRequest& request, CExchange& exchange);
     void FinishOnlineContacts(CServerRequest& request, CExchange& exchange);
-    void FailVisibility(CServerRequest& request, CExchange& exchange, std::int32_t status);
+    // Reads a visibility change's next status: true when done; false while it is not all in, or
+    // when the server refused (the exchange has then ended).
+    bool TakeVisibilityStatus(CServerRequest& request, CExchange& exchange);
     void LoseVisibility(CServerRequest& request, CExchange& exchange);
     std::vector<std::uint8_t> GroupUserIds(const std::string& group) const;
+    // A removal the server refused: the feature switched off there, or any other failure.
+    void ReportRemovalRefused(std::int32_t status);
 
     // Editing.
     bool RemoveContactRecord(const ContactPtr& contact);
