@@ -163,6 +163,9 @@ private:
     void SendUpload(std::int32_t code, wxEvtHandler* sink);
     void FailUpload(CServerRequest& request, CExchange& exchange);
     void WriteUploadPage(CServerRequest& request, CExchange& exchange);
+    // Reads the count that opens a paged reply and answers with its lowest byte; false until
+    // all of it is in.
+    bool ReadPageCount(CServerRequest& request, CExchange& exchange);
     void FinishContactDownload(CServerRequest& request, CExchange& exchange);
     void FinishOnlineContacts(CServerRequest& request, CExchange& exchange);
     // Reads a visibility change's next status: true when done; false while it is not all in, or

@@ -217,6 +217,18 @@ void CContactListController::OnGroupsReply(CServerRequest& request, CExchange& e
         FailFetch();
 }
 
+bool CContactListController::ReadPageCount(CServerRequest& request, CExchange& exchange)
+{
+    const auto count = ReadInt32Record(request);
+    if (!count)
+        return false;
+    exchange.m_CountRead = true;
+    exchange.m_Announced = *count;
+    exchange.m_Outstanding = *count;
+    WriteByte(request, static_cast<std::uint8_t>(*count & 0xFF));
+    return true;
+}
+
 void CContactListController::OnContactListReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind)
 {
     if (m_Account.IsDetached() || kind == wxSOCKET_LOST) {
@@ -227,13 +239,8 @@ void CContactListController::OnContactListReply(CServerRequest& request, CExchan
     if (kind != wxSOCKET_INPUT)
         return;
     if (!exchange.m_CountRead) {
-        const auto count = ReadInt32Record(request);
-        if (!count)
+        if (!ReadPageCount(request, exchange))
             return;
-        exchange.m_CountRead = true;
-        exchange.m_Announced = *count;
-        exchange.m_Outstanding = exchange.m_Announced;
-        WriteByte(request, static_cast<std::uint8_t>(exchange.m_Announced & 0xFF));
         if (exchange.m_Outstanding <= 0) {
             FinishContactDownload(request, exchange);
             return;
@@ -495,14 +502,8 @@ void CContactListController::OnOnlineContactsReply(CServerRequest& request, CExc
         FinishOnlineContacts(request, exchange);
         return;
     }
-    if (!exchange.m_CountRead) {
-        const auto count = ReadInt32Record(request);
-        if (!count)
-            return;
-        exchange.m_CountRead = true;
-        exchange.m_Outstanding = *count;
-        WriteByte(request, static_cast<std::uint8_t>(exchange.m_Outstanding & 0xFF));
-    }
+    if (!exchange.m_CountRead && !ReadPageCount(request, exchange))
+        return;
     CContactList& list = m_Account.GetContactList();
     while (exchange.m_Outstanding > 0) {
         const auto bytes = request.ReadRecord(PresencePage::Size);
