@@ -163,11 +163,18 @@ private:
     void SendUpload(std::int32_t code, wxEvtHandler* sink);
     void FailUpload(CServerRequest& request, CExchange& exchange);
     void WriteUploadPage(CServerRequest& request, CExchange& exchange);
+    // Reads the count that opens a paged reply and answers with its lowest byte; false until
+    // all of it is in.
+    bool ReadPageCount(CServerRequest& request, CExchange& exchange);
     void FinishContactDownload(CServerRequest& request, CExchange& exchange);
     void FinishOnlineContacts(CServerRequest& request, CExchange& exchange);
-    void FailVisibility(CServerRequest& request, CExchange& exchange, std::int32_t status);
+    // Reads a visibility change's next status: true when done; false while it is not all in, or
+    // when the server refused (the exchange has then ended).
+    bool TakeVisibilityStatus(CServerRequest& request, CExchange& exchange);
     void LoseVisibility(CServerRequest& request, CExchange& exchange);
     std::vector<std::uint8_t> GroupUserIds(const std::string& group) const;
+    // A removal the server refused: the feature switched off there, or any other failure.
+    void ReportRemovalRefused(std::int32_t status);
 
     // Editing.
     bool RemoveContactRecord(const ContactPtr& contact);

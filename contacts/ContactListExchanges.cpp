@@ -16,6 +16,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -33,6 +34,15 @@ void WriteByte(CServerRequest& request, std::uint8_t byte)
 bool HasStatus(const CServerRequest& request)
 {
     return request.GetAvailable() >= 4;
+}
+
+// A count or timestamp the server sends as one four-byte record; none until it is all in.
+std::optional<std::int32_t> ReadInt32Record(CServerRequest& request)
+{
+    const auto bytes = request.ReadRecord(4);
+    if (!bytes)
+        return std::nullopt;
+    return ReadRecordInt32(bytes->data());
 }
 
 } // namespace
@@ -207,6 +217,18 @@ void CContactListController::OnGroupsReply(CServerRequest& request, CExchange& e
         FailFetch();
 }
 
+bool CContactListController::ReadPageCount(CServerRequest& request, CExchange& exchange)
+{
+    const auto count = ReadInt32Record(request);
+    if (!count)
+        return false;
+    exchange.m_CountRead = true;
+    exchange.m_Announced = *count;
+    exchange.m_Outstanding = *count;
+    WriteByte(request, static_cast<std::uint8_t>(*count & 0xFF));
+    return true;
+}
+
 void CContactListController::OnContactListReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind)
 {
     if (m_Account.IsDetached() || kind == wxSOCKET_LOST) {
@@ -217,13 +239,8 @@ void CContactListController::OnContactListReply(CServerRequest& request, CExchan
     if (kind != wxSOCKET_INPUT)
         return;
     if (!exchange.m_CountRead) {
-        const auto count = request.ReadRecord(4);
-        if (!count)
+        if (!ReadPageCount(request, exchange))
             return;
-        exchange.m_CountRead = true;
-        exchange.m_Announced = ReadRecordInt32(count->data());
-        exchange.m_Outstanding = exchange.m_Announced;
-        WriteByte(request, static_cast<std::uint8_t>(exchange.m_Announced & 0xFF));
         if (exchange.m_Outstanding <= 0) {
             FinishContactDownload(request, exchange);
             return;
@@ -345,13 +362,12 @@ void CContactListController::OnGroupsUploadReply(CServerRequest& request, CExcha
         request.Write(ContactGroupRecord::FromGroupNames(m_Order.GetGroupNames()).Write());
         return;
     }
-    const auto bytes = request.ReadRecord(4);
-    if (!bytes)
+    const auto timestamp = ReadInt32Record(request);
+    if (!timestamp)
         return;
-    const std::int32_t timestamp = ReadRecordInt32(bytes->data());
     CContactList& list = m_Account.GetContactList();
-    if (timestamp > 1) {
-        list.SetServerGroupsTimestamp(timestamp);
+    if (*timestamp > 1) {
+        list.SetServerGroupsTimestamp(*timestamp);
         list.AcceptGroupsTimestamp();
     }
     wxEvtHandler* sink = exchange.m_Sink.get();
@@ -377,13 +393,12 @@ void CContactListController::OnContactListUploadReply(CServerRequest& request, C
             return;
         WriteUploadPage(request, exchange);
     }
-    const auto bytes = request.ReadRecord(4);
-    if (!bytes)
+    const auto timestamp = ReadInt32Record(request);
+    if (!timestamp)
         return;
-    const std::int32_t timestamp = ReadRecordInt32(bytes->data());
     CContactList& list = m_Account.GetContactList();
-    if (timestamp > 1) {
-        list.SetServerTimestamp(timestamp);
+    if (*timestamp > 1) {
+        list.SetServerTimestamp(*timestamp);
         list.AcceptServerTimestamp();
         WithUserConfig([this](wxConfigBase& config) { return SaveContactList(config); });
         list.ClearModified();
@@ -487,14 +502,8 @@ void CContactListController::OnOnlineContactsReply(CServerRequest& request, CExc
         FinishOnlineContacts(request, exchange);
         return;
     }
-    if (!exchange.m_CountRead) {
-        const auto count = request.ReadRecord(4);
-        if (!count)
-            return;
-        exchange.m_CountRead = true;
-        exchange.m_Outstanding = ReadRecordInt32(count->data());
-        WriteByte(request, static_cast<std::uint8_t>(exchange.m_Outstanding & 0xFF));
-    }
+    if (!exchange.m_CountRead && !ReadPageCount(request, exchange))
+        return;
     CContactList& list = m_Account.GetContactList();
     while (exchange.m_Outstanding > 0) {
         const auto bytes = request.ReadRecord(PresencePage::Size);
@@ -530,6 +539,16 @@ std::vector<std::uint8_t> CContactListController::GroupUserIds(const std::string
     return ids.Write();
 }
 
+void CContactListController::ReportRemovalRefused(std::int32_t status)
+{
+    if (status == REQUEST_STATUS_FEATURE_DISABLED) {
+        if (m_Hooks.m_FeatureDisabled)
+            m_Hooks.m_FeatureDisabled(m_Account);
+    } else if (m_Hooks.m_ServerFailure) {
+        m_Hooks.m_ServerFailure(m_Account, true);
+    }
+}
+
 void CContactListController::OnContactRemoveReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind)
 {
     if (kind == wxSOCKET_CONNECTION || (kind == wxSOCKET_INPUT && !HasStatus(request)))
@@ -540,11 +559,8 @@ void CContactListController::OnContactRemoveReply(CServerRequest& request, CExch
             request.Close();
             if (!RemoveContactRecord(exchange.m_Target))
                 ShowRemovalError();
-        } else if (status == REQUEST_STATUS_FEATURE_DISABLED) {
-            if (m_Hooks.m_FeatureDisabled)
-                m_Hooks.m_FeatureDisabled(m_Account);
-        } else if (m_Hooks.m_ServerFailure) {
-            m_Hooks.m_ServerFailure(m_Account, true);
+        } else {
+            ReportRemovalRefused(status);
         }
     }
     EndExchange(request, exchange, true);
@@ -569,11 +585,8 @@ void CContactListController::OnGroupRemoveReply(CServerRequest& request, CExchan
         m_Order.RemoveGroup(exchange.m_GroupName, std::string());
         m_Account.GetContactList().RemoveGroup(exchange.m_GroupName, std::string());
         Refresh(REFRESH_FULL);
-    } else if (status == REQUEST_STATUS_FEATURE_DISABLED) {
-        if (m_Hooks.m_FeatureDisabled)
-            m_Hooks.m_FeatureDisabled(m_Account);
-    } else if (m_Hooks.m_ServerFailure) {
-        m_Hooks.m_ServerFailure(m_Account, true);
+    } else {
+        ReportRemovalRefused(status);
     }
     EndExchange(request, exchange);
 }
@@ -594,8 +607,13 @@ void CContactListController::ApplyVisibility(const ContactPtr& contact, char vis
         RefreshContact(contact, false);
 }
 
-void CContactListController::FailVisibility(CServerRequest& request, CExchange& exchange, std::int32_t status)
+bool CContactListController::TakeVisibilityStatus(CServerRequest& request, CExchange& exchange)
 {
+    if (!HasStatus(request))
+        return false;
+    const std::int32_t status = request.ReadStatus(false, false, 0);
+    if (status == REQUEST_STATUS_DONE)
+        return true;
     if (status == REQUEST_STATUS_FEATURE_DISABLED) {
         if (m_Hooks.m_FeatureDisabled)
             m_Hooks.m_FeatureDisabled(m_Account);
@@ -605,6 +623,7 @@ void CContactListController::FailVisibility(CServerRequest& request, CExchange& 
         ShowVisibilityError();
     }
     EndExchange(request, exchange);
+    return false;
 }
 
 void CContactListController::LoseVisibility(CServerRequest& request, CExchange& exchange)
@@ -625,13 +644,8 @@ void CContactListController::OnVisibilityByIdReply(CServerRequest& request, CExc
         LoseVisibility(request, exchange);
         return;
     }
-    if (!HasStatus(request))
+    if (!TakeVisibilityStatus(request, exchange))
         return;
-    const std::int32_t status = request.ReadStatus(false, false, 0);
-    if (status != REQUEST_STATUS_DONE) {
-        FailVisibility(request, exchange, status);
-        return;
-    }
     request.Close();
     ApplyVisibility(exchange.m_Target, exchange.m_Letter);
     EndExchange(request, exchange);
@@ -647,23 +661,13 @@ void CContactListController::OnVisibilityByNameReply(CServerRequest& request, CE
         return;
     }
     if (!exchange.m_FirstStatusTaken) {
-        if (!HasStatus(request))
+        if (!TakeVisibilityStatus(request, exchange))
             return;
-        const std::int32_t status = request.ReadStatus(false, false, 0);
-        if (status != REQUEST_STATUS_DONE) {
-            FailVisibility(request, exchange, status);
-            return;
-        }
         exchange.m_FirstStatusTaken = true;
         request.Write(GroupUserIds(exchange.m_GroupName));
     }
-    if (!HasStatus(request))
+    if (!TakeVisibilityStatus(request, exchange))
         return;
-    const std::int32_t status = request.ReadStatus(false, false, 0);
-    if (status != REQUEST_STATUS_DONE) {
-        FailVisibility(request, exchange, status);
-        return;
-    }
     WriteByte(request, static_cast<std::uint8_t>(exchange.m_Letter));
     request.Close();
     m_Account.GetContactList().SetGroupVisibility(exchange.m_GroupName, exchange.m_Letter);

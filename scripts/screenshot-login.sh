@@ -3,11 +3,9 @@
 # users, one of the Server Setup dialog and one of Server Unreachable, under Xvfb:
 # build/screenshots/{login,server-setup,unreachable}.png (or under $BUILD_DIR).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -G Ninja >/dev/null
-ninja -C "$build" -j "${JOBS:-2}" login-screenshot
-mkdir -p "$build/screenshots"
+# shellcheck source=SCRIPTDIR/lib/screenshot-tool.sh
+source "$(dirname "$0")/lib/screenshot-tool.sh"
+build_screenshot_tool login-screenshot
 output="$build/screenshots/login.png"
 setup="$build/screenshots/server-setup.png"
 unreachable="$build/screenshots/unreachable.png"

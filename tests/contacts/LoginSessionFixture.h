@@ -2,7 +2,8 @@
 // Accounts logged in for real from the login window against the test server and its push
 // service, each with its session and main window (kept in a fake tray): the settings live in a
 // temporary file, prompts answer at once and error boxes are recorded. A test adds its users and
-// server data in Prepare, before the servers start, and logs in with LogIn.
+// server data in Prepare, before the servers start, and logs in with LogIn. Every user's
+// password is "pw".
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
 #include "contacts/ContactWindowServices.h"
@@ -117,6 +118,8 @@ protected:
             if (CClientCore* account = FindClientCore(user.second))
                 UnregisterSession(account);
         TestSupport::PumpFor(std::chrono::milliseconds(20));
+        // The contact service pushes no more once the push service goes.
+        m_Service.SetPushService(nullptr);
         EXPECT_EQ(CountSessions(), 0);
         GetLoginFrameServices() = CLoginFrameServices();
         GetContactWindowServices() = CContactWindowServices();
@@ -151,7 +154,7 @@ protected:
     {
         StartLogin(name);
         const bool ready = TestSupport::PumpUntil([id] { return Window(id) && Window(id)->IsContactListEnabled(); });
-        EXPECT_TRUE(ready);
+        EXPECT_TRUE(ready) << name;
         return ready ? Window(id) : nullptr;
     }
 

@@ -10,10 +10,9 @@
 // between windows), the elements handed to connections for one record must stay within a bound,
 // and every model must stay whole: a guest knows its host, records stay bounded.
 #include "conversations/ConferenceSimulation.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,10 +27,7 @@ constexpr std::size_t kMaxSentPerRecord = 16 * (CConferenceModel::MaxMembers + 8
 
 void Check(bool condition, const char* what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "ConferenceSimulationFuzz: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck("ConferenceSimulationFuzz", condition, what);
 }
 
 std::string ReplaceRoom(std::string text, const std::string& roomId)

@@ -8,10 +8,9 @@
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/PeerMessageCodec.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +21,7 @@ constexpr std::int32_t kContactId = 202;
 
 void Check(bool condition, const char* what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "ConversationModelFuzz: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck("ConversationModelFuzz", condition, what);
 }
 
 CConversationEnvironment Environment(std::uint8_t bits, std::int64_t& now, std::size_t& sent)
@@ -87,18 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CConversationModel single(contact, CConversationVariant::Single(), Environment(bits, now, sent));
     CConversationModel grouped(contact, CConversationVariant::Grouped(), Environment(bits, now, sent));
     std::size_t documents = 0;
-    std::size_t start = 1;
-    while (start <= size) {
-        std::size_t end = start;
-        while (end < size && data[end] != 0)
-            ++end;
-        const std::string bytes(reinterpret_cast<const char*>(data) + start, end - start);
+    for (const std::string& bytes : SplitAtNul(data, size, 1)) {
         if (std::unique_ptr<CXmlDocument> document = ParsePeerMessage(bytes, kContactId)) {
             ++documents;
             Take(single, *document->GetRoot(), bits);
             Take(grouped, *document->GetRoot(), static_cast<std::uint8_t>(bits >> 1));
         }
-        start = end + 1;
     }
     const std::int64_t bound = MaxMessageCount + static_cast<std::int64_t>(documents) + 1;
     Check(single.GetReceivedCount() <= bound && grouped.GetReceivedCount() <= bound, "the received count ran away");

@@ -1,15 +1,41 @@
 #pragma once
-// What the fuzz targets of the XML readers share: the failure report and what element text may
-// change by being written and read again.
+// What the fuzz targets share: the failure report, the split of an input into several messages,
+// and what element text may change by being written and read again.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // Prints what broke and the input, and aborts (libFuzzer keeps the input).
 [[noreturn]] inline void FuzzFail(const char* target, const char* what, const std::string& detail)
 {
     std::fprintf(stderr, "%s: %s\n%s\n", target, what, detail.c_str());
     std::abort();
+}
+
+// Prints what broke and aborts, unless the condition holds.
+inline void FuzzCheck(const char* target, bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "%s: %s\n", target, what);
+        std::abort();
+    }
+}
+
+// The bytes from `start` on, split at NUL bytes; empty pieces count (a NUL at the end is
+// followed by one).
+inline std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size, std::size_t start)
+{
+    std::vector<std::string> pieces;
+    while (start <= size) {
+        std::size_t end = start;
+        while (end < size && data[end] != 0)
+            ++end;
+        pieces.emplace_back(reinterpret_cast<const char*>(data) + start, end - start);
+        start = end + 1;
+    }
+    return pieces;
 }
 
 // CR LF and a lone CR as LF: what XML text reaches readers as.

@@ -8,13 +8,12 @@
 #include "core/MacroTable.h"
 #include "core/XmlDocument.h"
 #include "peer/PeerMessageCodec.h"
+#include "tests/fuzz/FuzzCheck.h"
 #include "session/ServerNotice.h"
 #include "session/ServerSession.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +25,7 @@ constexpr std::int64_t kNow = 1700000000;
 
 void Check(bool condition, const char* what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "StatusProfileReplyFuzz: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck("StatusProfileReplyFuzz", condition, what);
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix)
@@ -89,12 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CStatusProfileModel model(Facts(bits), kNow, format, expand);
     const std::string notIdle = "Bob is not idle.";
 
-    std::size_t start = 1;
-    while (start <= size) {
-        std::size_t end = start;
-        while (end < size && data[end] != 0)
-            ++end;
-        const std::string bytes(reinterpret_cast<const char*>(data) + start, end - start);
+    for (const std::string& bytes : SplitAtNul(data, size, 1)) {
         if (std::unique_ptr<CXmlDocument> document = ParsePeerMessage(bytes, kContactId)) {
             const std::string before = model.GetView().m_Text;
             switch (model.OnPeerReply(*document->GetRoot(), kNow)) {
@@ -119,7 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             }
         }
-        start = end + 1;
     }
 
     const std::vector<std::uint8_t> away = Padded(data + 1, size - 1, CServerSession::ExtendedAwaySize);

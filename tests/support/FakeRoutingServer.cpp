@@ -1,9 +1,6 @@
 #include "support/FakeRoutingServer.h"
 
-#include <cerrno>
-#include <chrono>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace TestSupport {
 
@@ -14,17 +11,14 @@ CFakeRoutingServer::~CFakeRoutingServer()
 
 bool CFakeRoutingServer::Start(uint16_t port)
 {
-    return m_Listener.Start(port, [this] { Run(); });
+    return m_Connections.Start(
+        port, m_Mutex, [this](Client&, const sockaddr_in&) { ++m_ConnectionCount; },
+        [this](Client& client) { Receive(client); });
 }
 
 void CFakeRoutingServer::Stop()
 {
-    m_Listener.Join();
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (Client& client : m_Clients)
-        ::close(client.Fd);
-    m_Clients.clear();
-    m_Listener.CloseListener();
+    m_Connections.Stop();
 }
 
 void CFakeRoutingServer::SetAnswer(std::optional<uint8_t> answer)
@@ -36,7 +30,7 @@ void CFakeRoutingServer::SetAnswer(std::optional<uint8_t> answer)
 void CFakeRoutingServer::DropAll()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_DropAll = true;
+    m_Connections.DropAll();
 }
 
 std::vector<std::vector<uint8_t>> CFakeRoutingServer::GetRegistrations() const
@@ -48,54 +42,22 @@ std::vector<std::vector<uint8_t>> CFakeRoutingServer::GetRegistrations() const
 int CFakeRoutingServer::CountConnections() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Connections;
+    return m_ConnectionCount;
 }
 
 int CFakeRoutingServer::CountOpen() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return static_cast<int>(m_Clients.size());
+    return static_cast<int>(m_Connections.Clients().size());
 }
 
-void CFakeRoutingServer::Run()
+void CFakeRoutingServer::Receive(Client& client)
 {
-    while (!m_Listener.IsStopping()) {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            if (m_DropAll) {
-                for (Client& client : m_Clients)
-                    ::close(client.Fd);
-                m_Clients.clear();
-                m_DropAll = false;
-            }
-            for (int accepted = 0; accepted < 8; ++accepted) {
-                const int fd = ::accept(m_Listener.GetFd(), nullptr, nullptr);
-                if (fd < 0)
-                    break;
-                ::fcntl(fd, F_SETFL, O_NONBLOCK);
-                m_Clients.push_back({fd, {}, false});
-                ++m_Connections;
-            }
-            for (auto it = m_Clients.begin(); it != m_Clients.end();) {
-                uint8_t buffer[256];
-                const ssize_t n = ::recv(it->Fd, buffer, sizeof buffer, 0);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                    ::close(it->Fd);
-                    it = m_Clients.erase(it);
-                    continue;
-                }
-                if (n > 0)
-                    it->Input.insert(it->Input.end(), buffer, buffer + n);
-                if (!it->Registered && it->Input.size() >= RegistrationSize) {
-                    it->Registered = true;
-                    m_Registrations.emplace_back(it->Input.begin(), it->Input.begin() + RegistrationSize);
-                    if (m_Answer)
-                        ::send(it->Fd, &*m_Answer, 1, MSG_NOSIGNAL);
-                }
-                ++it;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!client.Registered && client.Input.size() >= RegistrationSize) {
+        client.Registered = true;
+        m_Registrations.emplace_back(client.Input.begin(), client.Input.begin() + RegistrationSize);
+        if (m_Answer)
+            ::send(client.Fd, &*m_Answer, 1, MSG_NOSIGNAL);
     }
 }
 

@@ -22,7 +22,7 @@ public:
 
     bool Start(uint16_t port = 0);
     void Stop();
-    uint16_t GetPort() const { return m_Listener.GetPort(); }
+    uint16_t GetPort() const { return m_Connections.GetPort(); }
 
     // The byte that answers a whole registration (1 to begin with); none: no answer.
     void SetAnswer(std::optional<uint8_t> answer);
@@ -41,15 +41,13 @@ private:
         std::vector<uint8_t> Input;
         bool Registered = false;
     };
-    void Run();
+    void Receive(Client& client);
 
-    CLoopbackServerThread m_Listener;
     mutable std::mutex m_Mutex;
-    std::vector<Client> m_Clients;
     std::vector<std::vector<uint8_t>> m_Registrations;
     std::optional<uint8_t> m_Answer = 1;
-    int m_Connections = 0;
-    bool m_DropAll = false;
+    int m_ConnectionCount = 0;
+    CPolledConnections<Client> m_Connections;
 };
 
 } // namespace TestSupport

@@ -45,17 +45,14 @@ CTestPushServer::~CTestPushServer()
 
 bool CTestPushServer::Start(uint16_t port)
 {
-    return m_Listener.Start(port, [this] { Run(); });
+    return m_Connections.Start(
+        port, m_Mutex, [this](Client& client, const sockaddr_in& peer) { Accept(client, peer); },
+        [this](Client& client) { Process(client); });
 }
 
 void CTestPushServer::Stop()
 {
-    m_Listener.Join();
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (Client& client : m_Clients)
-        ::close(client.Fd);
-    m_Clients.clear();
-    m_Listener.CloseListener();
+    m_Connections.Stop();
 }
 
 void CTestPushServer::AllowSession(int32_t userId, int32_t sessionValue)
@@ -68,7 +65,7 @@ bool CTestPushServer::Push(int32_t userId, const std::vector<uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     bool any = false;
-    for (Client& client : m_Clients)
+    for (Client& client : m_Connections.Clients())
         if (client.Stage == 2 && client.UserId == userId) {
             SendAll(client.Fd, bytes.data(), bytes.size());
             any = true;
@@ -79,7 +76,7 @@ bool CTestPushServer::Push(int32_t userId, const std::vector<uint8_t>& bytes)
 void CTestPushServer::DropAll()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_DropAll = true;
+    m_Connections.DropAll();
 }
 
 void CTestPushServer::SetRegistrationObserver(std::function<void(const PushRegistration&)> observer)
@@ -107,7 +104,7 @@ int CTestPushServer::CountOpen(int32_t userId) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     int count = 0;
-    for (const Client& client : m_Clients)
+    for (const Client& client : m_Connections.Clients())
         count += client.Stage == 2 && client.UserId == userId;
     return count;
 }
@@ -137,50 +134,13 @@ std::vector<uint8_t> CTestPushServer::EncodeRecord(const PushRecordFields& field
     return out;
 }
 
-void CTestPushServer::Run()
+void CTestPushServer::Accept(Client& client, const sockaddr_in& peer)
 {
-    while (!m_Listener.IsStopping()) {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            if (m_DropAll) {
-                for (Client& client : m_Clients)
-                    ::close(client.Fd);
-                m_Clients.clear();
-                m_DropAll = false;
-            }
-            for (int accepted = 0; accepted < 8; ++accepted) {
-                sockaddr_in peer{};
-                socklen_t length = sizeof peer;
-                const int fd = ::accept(m_Listener.GetFd(), reinterpret_cast<sockaddr*>(&peer), &length);
-                if (fd < 0)
-                    break;
-                ::fcntl(fd, F_SETFL, O_NONBLOCK);
-                const uint8_t hello = 0x2A;
-                SendAll(fd, &hello, 1);
-                Client client;
-                client.Fd = fd;
-                client.Registration = m_Registrations.size();
-                m_Registrations.push_back({});
-                m_Registrations.back().PeerPort = ntohs(peer.sin_port);
-                m_Clients.push_back(client);
-            }
-            for (auto it = m_Clients.begin(); it != m_Clients.end();) {
-                uint8_t buffer[512];
-                const ssize_t n = ::recv(it->Fd, buffer, sizeof buffer, 0);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                    ::close(it->Fd);
-                    it = m_Clients.erase(it);
-                    continue;
-                }
-                if (n > 0) {
-                    it->Input.insert(it->Input.end(), buffer, buffer + n);
-                    Process(*it);
-                }
-                ++it;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const uint8_t hello = 0x2A;
+    SendAll(client.Fd, &hello, 1);
+    client.Registration = m_Registrations.size();
+    m_Registrations.push_back({});
+    m_Registrations.back().PeerPort = ntohs(peer.sin_port);
 }
 
 void CTestPushServer::Process(Client& client)

@@ -47,7 +47,7 @@ public:
 
     bool Start(uint16_t port = 0);
     void Stop();
-    uint16_t GetPort() const { return m_Listener.GetPort(); }
+    uint16_t GetPort() const { return m_Connections.GetPort(); }
 
     // A registration is accepted when the session value is the one given for the user id (user
     // id 0: listener mode, accepted for any known session value).
@@ -77,17 +77,15 @@ private:
         size_t Registration = 0; // index into m_Registrations
         int32_t UserId = -1;
     };
-    void Run();
+    void Accept(Client& client, const sockaddr_in& peer);
     void Process(Client& client);
 
-    CLoopbackServerThread m_Listener;
     mutable std::mutex m_Mutex;
-    std::vector<Client> m_Clients;
     std::map<int32_t, int32_t> m_Sessions;
     std::vector<PushRegistration> m_Registrations;
     std::map<int32_t, int> m_Acks;
-    bool m_DropAll = false;
     std::function<void(const PushRegistration&)> m_RegistrationObserver;
+    CPolledConnections<Client> m_Connections;
 };
 
 } // namespace TestSupport

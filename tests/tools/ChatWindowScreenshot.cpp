@@ -8,14 +8,13 @@
 #include "core/ChatTextCtrl.h"
 #include "session/ClientCore.h"
 #include "tests/tools/ScreenshotAccount.h"
-#include "tests/tools/WindowPicture.h"
 
 #include <ctime>
 #include <memory>
 
 namespace {
 
-class CScreenshotApp : public CWindowPictureApp
+class CScreenshotApp : public CAccountPictureApp
 {
 protected:
     const char* GetUsage() const override { return "chat-window-screenshot single|symbols|commands"; }
@@ -67,11 +66,6 @@ protected:
         window->Show();
         return window;
     }
-
-    void Release() override { m_Account.reset(); }
-
-private:
-    std::unique_ptr<CClientCore> m_Account;
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "contacts/ContactAlertSetDlg.h"
 #include "contacts/ContactIconDlg.h"
 #include "session/ClientCore.h"
-#include "tests/tools/WindowPicture.h"
+#include "tests/tools/ScreenshotAccount.h"
 
 #include <wx/filename.h>
 
@@ -28,18 +28,14 @@ wxImage IconPicture()
     return image;
 }
 
-class CScreenshotApp : public CWindowPictureApp
+class CScreenshotApp : public CAccountPictureApp
 {
 protected:
     const char* GetUsage() const override { return "contact-alert-screenshot alert|settings|groupsettings|icon"; }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
-        CClientCoreEnvironment environment;
-        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
-        m_Account = std::make_unique<CClientCore>("alice", "secret", true, false, "login.invalid", 0, true, 10, 120,
-                                                  environment);
-        m_Account->SetUserId(kAccountId);
+        m_Account = MakeScreenshotAccount("alice", "secret", kAccountId);
         m_Account->LoadPreferences();
         CContactList& list = m_Account->GetContactList();
         list.AddGroup("Project Atlas");
@@ -73,11 +69,10 @@ protected:
     {
         delete m_Window.get();
         ContactAlertEnvironment() = CContactAlertEnvironment();
-        m_Account.reset();
+        CAccountPictureApp::Release();
     }
 
 private:
-    std::unique_ptr<CClientCore> m_Account;
     wxWeakRef<wxTopLevelWindow> m_Window;
 };
 

@@ -6,7 +6,6 @@
 #include "layouts/ConversationLayouts.h"
 #include "session/ClientCore.h"
 #include "tests/tools/ScreenshotAccount.h"
-#include "tests/tools/WindowPicture.h"
 
 #include <wx/textctrl.h>
 
@@ -14,7 +13,7 @@
 
 namespace {
 
-class CScreenshotApp : public CWindowPictureApp
+class CScreenshotApp : public CAccountPictureApp
 {
 protected:
     const char* GetUsage() const override { return "conversation-dialogs-screenshot newmacro|password"; }
@@ -39,10 +38,7 @@ protected:
         return nullptr;
     }
 
-    void Release() override { m_Account.reset(); }
-
 private:
-    std::unique_ptr<CClientCore> m_Account;
     wxEvtHandler m_Target;
 };
 

@@ -5,13 +5,12 @@
 #include "session/DialUpDlg.h"
 #include "session/DirectConnectionInfoFrame.h"
 #include "tests/tools/ScreenshotAccount.h"
-#include "tests/tools/WindowPicture.h"
 
 #include <memory>
 
 namespace {
 
-class CScreenshotApp : public CWindowPictureApp
+class CScreenshotApp : public CAccountPictureApp
 {
 protected:
     const char* GetUsage() const override { return "info-windows-screenshot dialup|detached|dcinfo"; }
@@ -30,11 +29,6 @@ protected:
             return OpenDirectConnectionInfoFrame(nullptr, {7, 8, "Bobby"});
         return nullptr;
     }
-
-    void Release() override { m_Account.reset(); }
-
-private:
-    std::unique_ptr<CClientCore> m_Account;
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "conversations/URLHistoryDlg.h"
 #include "layouts/LogLayouts.h"
 #include "session/ClientCore.h"
-#include "tests/tools/WindowPicture.h"
+#include "tests/tools/ScreenshotAccount.h"
 
 #include <wx/filename.h>
 #include <wx/textctrl.h>
@@ -33,7 +33,7 @@ wxDateTime Day(int day, int hour, int minute)
                       static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute));
 }
 
-class CScreenshotApp : public CWindowPictureApp
+class CScreenshotApp : public CAccountPictureApp
 {
 protected:
     const char* GetUsage() const override { return "log-windows-screenshot logviewer|urlhistory"; }
@@ -47,13 +47,10 @@ protected:
         SetLogWindowPrompts(std::make_unique<CQuietPrompts>());
 
         CClientCoreEnvironment environment;
-        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
         environment.m_MakeUrlHistory = [](CClientCore& account) {
             return std::unique_ptr<CAccountUrlHistory>(std::make_unique<CURLHistory>(account));
         };
-        m_Account = std::make_unique<CClientCore>("alice", "secret", true, false, "login.invalid", 0, true, 10, 120,
-                                                  environment);
-        m_Account->SetUserId(7);
+        m_Account = MakeScreenshotAccount("alice", "secret", 7, environment);
         CLoggingPreferences& logging = m_Account->GetPreferences().m_Logging;
         logging.m_ChatLocation = wxString::FromUTF8(m_Folder);
         logging.m_ChatLogging = true;
@@ -74,7 +71,7 @@ protected:
         m_Steps.Stop();
         // The windows use the account until they are deleted.
         DeletePendingObjects();
-        m_Account.reset();
+        CAccountPictureApp::Release();
         if (!m_Folder.empty())
             wxFileName::Rmdir(wxString::FromUTF8(m_Folder), wxPATH_RMDIR_RECURSIVE);
     }
@@ -167,7 +164,6 @@ private:
     }
 
     std::string m_Folder;
-    std::unique_ptr<CClientCore> m_Account;
     wxTimer m_Steps;
     int m_Step = 0;
 };

@@ -6,7 +6,7 @@
 #include "contacts/RemoveGroupDlg.h"
 #include "session/ClientCore.h"
 #include "support/ContactListSeed.h"
-#include "tests/tools/WindowPicture.h"
+#include "tests/tools/ScreenshotAccount.h"
 
 #include <ctime>
 #include <memory>
@@ -43,7 +43,7 @@ std::vector<TestSupport::SeedGroup> Groups()
     return groups;
 }
 
-class CScreenshotApp : public CWindowPictureApp
+class CScreenshotApp : public CAccountPictureApp
 {
 protected:
     const char* GetUsage() const override { return "main-window-screenshot main|start|removegroup"; }
@@ -54,9 +54,7 @@ protected:
         environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
         if (!TestSupport::SeedStoredContactList(environment, "alice", kAccountId, Groups()))
             return nullptr;
-        m_Account = std::make_unique<CClientCore>("alice", "secret", true, false, "login.invalid", 0, true, 10, 120,
-                                                  environment);
-        m_Account->SetUserId(kAccountId);
+        m_Account = MakeScreenshotAccount("alice", "secret", kAccountId, environment);
         MainWindowEnvironment().m_PostToSession = [](CClientCore&, wxEventType) {};
         if (kind == "main" || kind == "start") {
             auto* window = new CBuddyListDlg(m_Account.get());
@@ -84,11 +82,10 @@ protected:
     {
         // The main window reads the account until it is gone.
         delete m_Window.get();
-        m_Account.reset();
+        CAccountPictureApp::Release();
     }
 
 private:
-    std::unique_ptr<CClientCore> m_Account;
     wxWeakRef<wxTopLevelWindow> m_Window;
     std::string m_Answer;
 };
