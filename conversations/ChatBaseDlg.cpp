@@ -588,11 +588,12 @@ void CWhiteboardSlot::Destroy()
     m_Whiteboard = nullptr;
 }
 
-IConversationWhiteboard* CChatBaseDlg::GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact)
+IConversationWhiteboard* CChatBaseDlg::GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact,
+                                                     const std::string& title)
 {
     if (!slot.Get())
         if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
-            slot.m_Whiteboard = create(*m_Client, *this, this, contact, contact->GetAlias());
+            slot.m_Whiteboard = create(*m_Client, *this, this, contact, title);
             slot.m_Window = slot.m_Whiteboard ? slot.m_Whiteboard->GetWindow() : nullptr;
         }
     return slot.m_Whiteboard;

@@ -182,8 +182,9 @@ protected:
     void UpdateConversationMenus(const CChatTextCtrl& display, const CContact& contact,
                                  IConversationWhiteboard* whiteboard);
 
-    // The conversation's whiteboard for the contact, made hidden when there is none.
-    IConversationWhiteboard* GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact);
+    // The conversation's whiteboard, made hidden when there is none; `contact` is null for a
+    // conference's board.
+    IConversationWhiteboard* GetWhiteboard(CWhiteboardSlot& slot, const ContactPtr& contact, const std::string& title);
     // The checks before a typed text goes (the password question included): true with the text
     // as it goes out; false with the reason (empty for an empty text).
     bool CheckBeforeSending(CConversationModel& model, const std::string& text, std::string& outgoing,

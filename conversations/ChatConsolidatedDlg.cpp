@@ -695,7 +695,7 @@ void CChatConsolidatedDlg::OnWhiteboard(wxCommandEvent&)
 
 IConversationWhiteboard* CChatConsolidatedDlg::GetWhiteboard(CConsolidatedChatEntry* entry)
 {
-    return entry ? CChatBaseDlg::GetWhiteboard(entry->m_Whiteboard, entry->m_Contact) : nullptr;
+    return entry ? CChatBaseDlg::GetWhiteboard(entry->m_Whiteboard, entry->m_Contact, entry->m_Contact->GetAlias()) : nullptr;
 }
 
 void CChatConsolidatedDlg::OnSave(wxCommandEvent&)

@@ -141,7 +141,7 @@ CChatRoomDlg::CChatRoomDlg(CClientCore& client, const CConferenceOpening& openin
         }
         return outcome;
     };
-    access.m_IsWhiteboardShown = [this] { return m_WhiteboardWindow && m_WhiteboardWindow->IsShown(); };
+    access.m_IsWhiteboardShown = [this] { return m_Whiteboard.m_Window && m_Whiteboard.m_Window->IsShown(); };
     m_Model = MakeConferenceModel(client, opening.m_RoomId, opening.m_RoomName, std::move(access));
     m_Link = std::make_unique<CRoomLink>(*this);
 
@@ -170,9 +170,7 @@ void CChatRoomDlg::Leave()
     if (m_Left || !m_Model)
         return;
     m_Left = true;
-    if (wxTopLevelWindow* whiteboard = m_WhiteboardWindow.get())
-        whiteboard->Destroy();
-    m_Whiteboard = nullptr;
+    m_Whiteboard.Destroy();
     SavePosition();
     m_Model->Leave();
     if (m_Registered)
@@ -453,15 +451,9 @@ void CChatRoomDlg::InviteContacts(const std::vector<ContactPtr>& contacts)
 
 IConversationWhiteboard* CChatRoomDlg::GetWhiteboard()
 {
-    if (m_Whiteboard && !m_WhiteboardWindow)
-        m_Whiteboard = nullptr;
-    if (!m_Whiteboard && !m_Left) {
-        if (const auto& create = GetConversationWindowServices().m_CreateWhiteboard) {
-            m_Whiteboard = create(*m_Client, *this, this, nullptr, m_Model->GetRoomName());
-            m_WhiteboardWindow = m_Whiteboard ? m_Whiteboard->GetWindow() : nullptr;
-        }
-    }
-    return m_Whiteboard;
+    if (m_Left)
+        return m_Whiteboard.Get();
+    return CChatBaseDlg::GetWhiteboard(m_Whiteboard, nullptr, m_Model->GetRoomName());
 }
 
 // ---- typing and sending ----

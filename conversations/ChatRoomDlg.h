@@ -125,8 +125,7 @@ private:
     wxListCtrl* m_Participants = nullptr;
     CChatTextCtrl* m_Display = nullptr;
     wxButton* m_SendButton = nullptr;
-    IConversationWhiteboard* m_Whiteboard = nullptr;
-    wxWeakRef<wxTopLevelWindow> m_WhiteboardWindow;
+    CWhiteboardSlot m_Whiteboard;
     bool m_Registered = false;
     bool m_Left = false;
 };

@@ -350,7 +350,7 @@ void CChatSingleDlg::ShowPresenceLine(bool withText)
 
 IConversationWhiteboard* CChatSingleDlg::GetWhiteboard()
 {
-    return CChatBaseDlg::GetWhiteboard(m_Whiteboard, m_Contact);
+    return CChatBaseDlg::GetWhiteboard(m_Whiteboard, m_Contact, m_Contact->GetAlias());
 }
 
 void CChatSingleDlg::OnWhiteboard(wxCommandEvent&)
