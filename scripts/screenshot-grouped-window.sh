@@ -4,16 +4,6 @@
 # window and the Interface Selection Wizard under Xvfb:
 # build/screenshots/{chat-grouped,mass-message,interface-wizard}.png (or under $BUILD_DIR).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -G Ninja >/dev/null
-ninja -C "$build" -j "${JOBS:-2}" chat-consolidated-screenshot
-mkdir -p "$build/screenshots"
-for pair in grouped:chat-grouped mass:mass-message wizard:interface-wizard; do
-    kind=${pair%%:*}
-    output="$build/screenshots/${pair#*:}.png"
-    rm -f "$output"
-    xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/tools/chat-consolidated-screenshot" "$kind" "$output"
-    test -s "$output"
-    echo "$output"
-done
+# shellcheck source=SCRIPTDIR/lib/screenshot-tool.sh
+source "$(dirname "$0")/lib/screenshot-tool.sh"
+take_screenshots chat-consolidated-screenshot grouped:chat-grouped mass:mass-message wizard:interface-wizard
