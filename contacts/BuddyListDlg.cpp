@@ -431,11 +431,14 @@ void CBuddyListDlg::UpdateStatusMenu(wxMenu& menu)
     CheckItem(menu, ID_MAIN_AVAILABLE, marks.m_Available);
     if (wxMenuItem* awayItem = menu.FindItem(ID_MAIN_AWAY); awayItem && awayItem->GetSubMenu()) {
         wxMenu& away = *awayItem->GetSubMenu();
-        // The saved messages follow the six fixed entries; they are made anew each time.
-        for (wxMenuItem* item : away.GetMenuItems()) {
+        // The saved messages follow the six fixed entries; they are made anew each time. Taken
+        // out after the walk: destroying an item frees the list node the walk stands on.
+        std::vector<wxMenuItem*> saved;
+        for (wxMenuItem* item : away.GetMenuItems())
             if (item->GetId() >= ID_MAIN_SAVED_AWAY_FIRST)
-                away.Destroy(item);
-        }
+                saved.push_back(item);
+        for (wxMenuItem* item : saved)
+            away.Destroy(item);
         BuildAwayMenu(away);
     }
     CheckItem(menu, ID_MAIN_DETACHED, marks.m_Detached);

@@ -28,6 +28,15 @@ std::unordered_map<wxSocketBase*, CServerRequest*>& Requests()
     return requests;
 }
 
+// Deleted on idle time: a caller up the stack may still hold the request.
+void ScheduleDestruction(CServerRequest* request)
+{
+    if (wxTheApp)
+        wxTheApp->ScheduleForDestruction(request);
+    else
+        delete request;
+}
+
 } // namespace
 
 CServerRequest::CServerRequest(const CRequestHeader& header, std::int32_t userValue1, std::int32_t userValue2)
@@ -168,10 +177,13 @@ void CServerRequest::Deliver(wxSocketNotify kind)
     event.m_event = kind;
     event.m_clientData = &m_Context;
     event.SetEventObject(m_Socket);
+    ++m_Delivering;
     receiver->ProcessEvent(event);
-    // Closing defers the deletion, so this object is still here.
+    --m_Delivering;
     if (kind == wxSOCKET_LOST && !m_Closed)
         Close();
+    if (m_DestroyAfterDelivery && m_Delivering == 0)
+        ScheduleDestruction(this);
 }
 
 void CServerRequest::DrainInput()
@@ -355,11 +367,10 @@ void CloseRequestSocket(wxSocketBase* socket)
         return;
     request->m_Closed = true;
     request->Shut();
-    // Deleted on idle time: the receiver may be inside this request's event right now.
-    if (wxTheApp)
-        wxTheApp->ScheduleForDestruction(request);
+    if (request->m_Delivering > 0)
+        request->m_DestroyAfterDelivery = true;
     else
-        delete request;
+        ScheduleDestruction(request);
 }
 
 void CloseRequestsForReceiver(wxEvtHandler* receiver)

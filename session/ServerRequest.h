@@ -143,6 +143,10 @@ private:
     bool m_Closed = false;
     bool m_TimedOut = false;
     bool m_LostDelivered = false;
+    // Deliveries under way: a receiver that closes the request and then opens a modal window
+    // runs idle time, which must not delete the request under the delivery.
+    int m_Delivering = 0;
+    bool m_DestroyAfterDelivery = false;
 };
 
 // The request of a socket, or null (also for a closed request).
