@@ -50,6 +50,22 @@ inline std::string OwnLoopbackAddress(int last)
            std::to_string(last);
 }
 
+// What a program wrote to its standard error, less the summary of suppressed leaks that a
+// sanitizer build prints at exit (suppressed leaks are system libraries').
+inline std::string ProgramErrors(const std::string& path)
+{
+    std::string text = ReadFile(path).value_or("<missing>");
+    const std::string rule(53, '-');
+    const std::size_t start = text.find(rule + "\nSuppressions used:\n");
+    if (start == std::string::npos)
+        return text;
+    std::size_t end = text.find(rule + "\n", start + rule.size());
+    end = end == std::string::npos ? text.size() : end + rule.size() + 1;
+    if (text.compare(end, 1, "\n") == 0)
+        ++end;
+    return text.erase(start, end - start);
+}
+
 inline bool Exists(const std::string& path)
 {
     struct stat info {};

@@ -93,7 +93,7 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
     EXPECT_EQ(WaitForExit(script, 20s), std::optional<int>(0)) << ReadFile(errors).value_or("");
     EXPECT_FALSE(IsListening(kDemoAddress)) << "the server stops with the client";
     EXPECT_TRUE(DemoFolders(temporary).empty());
-    EXPECT_EQ(ReadFile(errors).value_or(""), "");
+    EXPECT_EQ(ProgramErrors(errors), "");
 }
 
 TEST_F(RunScriptTest, AServerStoredByTheUserIsLeftAlone)

@@ -76,7 +76,7 @@ TEST_F(StartupTest, ANormalRunWritesNothingToStandardError)
     ASSERT_TRUE(WaitForService(pid));
     EXPECT_TRUE(WaitForWindow(kLoginTitle));
     ASSERT_EQ(Terminate(pid), 0);
-    EXPECT_EQ(AppTest::ReadFile(errors).value_or("<missing>"), "");
+    EXPECT_EQ(AppTest::ProgramErrors(errors), "");
 }
 
 TEST_F(StartupTest, SecondStartHandsOverToTheFirstAndExits)

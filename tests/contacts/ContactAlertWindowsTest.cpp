@@ -111,7 +111,7 @@ protected:
 
     static void Click(wxWindow* control)
     {
-        if (auto* box = wxDynamicCast(control, wxCheckBox)) {
+        if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
             box->SetValue(!box->GetValue());
             wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
             event.SetInt(box->GetValue() ? 1 : 0);
@@ -119,7 +119,7 @@ protected:
             box->GetEventHandler()->ProcessEvent(event);
             return;
         }
-        if (auto* radio = wxDynamicCast(control, wxRadioButton)) {
+        if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
             radio->SetValue(true);
             return;
         }
@@ -421,7 +421,7 @@ TEST_F(ContactAlertWindowsTest, GroupSettingsShowWhatTheMembersShareAndSaveToAll
     ShowContactAlertSetDlg(m_Window.get(), *m_Account, nullptr, "Friends");
     std::vector<CContactAlertSetDlg*> windows;
     for (wxWindow* child : m_Window->GetChildren())
-        if (auto* settings = wxDynamicCast(child, CContactAlertSetDlg))
+        if (auto* settings = dynamic_cast<CContactAlertSetDlg*>(child))
             windows.push_back(settings);
     ASSERT_EQ(windows.size(), 2u) << "group windows are not registered: each request opens one";
     CContactAlertSetDlg* settings = windows.front();

@@ -74,20 +74,23 @@ protected:
         m_Service.SetDirectory(kBob, BobsDirectory());
     }
 
-    CDirInfoDlg* OpenViewer(const ContactPtr& contact)
+    // Weak: a window that closes itself on the answer may be gone once the answer is in.
+    wxWeakRef<CDirInfoDlg> OpenViewer(const ContactPtr& contact)
     {
-        CDirInfoDlg* viewer = ShowDirInfoDlg(&Account(), contact, nullptr);
+        wxWeakRef<CDirInfoDlg> viewer = ShowDirInfoDlg(&Account(), contact, nullptr);
         Settle();
         return viewer;
     }
-    bool WaitUntilAnswered(CDirInfoDlg* viewer)
+    // Also true once the window has closed itself: it leaves the registry at once.
+    bool WaitUntilAnswered(const wxWeakRef<CDirInfoDlg>& viewer, std::int32_t contactId = kBob)
     {
-        return PumpUntil([&] { return CDirInfoDlg::Find(kAlice, viewer->GetContact()->GetUserId()) != viewer ||
-                                      !viewer->IsWaiting(); });
+        return PumpUntil([&] {
+            return !viewer || CDirInfoDlg::Find(kAlice, contactId) != viewer.get() || !viewer->IsWaiting();
+        });
     }
-    CEditDirInfoDlg* OpenEditor()
+    wxWeakRef<CEditDirInfoDlg> OpenEditor()
     {
-        CEditDirInfoDlg* editor = ShowEditDirInfoDlg(&Account(), nullptr);
+        wxWeakRef<CEditDirInfoDlg> editor = ShowEditDirInfoDlg(&Account(), nullptr);
         Settle();
         return editor;
     }
@@ -170,7 +173,7 @@ TEST_F(DirectoryWindowsTest, ViewerAfterEachAnswer)
         SCOPED_TRACE(c.Name);
         m_Prompts.clear();
         m_Service.SetFault(REQ_DIRECTORY_GET, c.Fault);
-        CDirInfoDlg* viewer = OpenViewer(m_BobContact);
+        const wxWeakRef<CDirInfoDlg> viewer = OpenViewer(m_BobContact);
         ASSERT_TRUE(WaitUntilAnswered(viewer));
         Settle();
         EXPECT_EQ(CountWindows<CDirInfoDlg>(), c.Stays ? 1 : 0);
@@ -189,7 +192,7 @@ TEST_F(DirectoryWindowsTest, ViewerAfterEachAnswer)
 TEST_F(DirectoryWindowsTest, ViewerWithoutAStatusHandsTheLossToTheSession)
 {
     m_Service.SetFault(REQ_DIRECTORY_GET, Fault(6));
-    CDirInfoDlg* viewer = OpenViewer(m_BobContact);
+    const wxWeakRef<CDirInfoDlg> viewer = OpenViewer(m_BobContact);
     ASSERT_TRUE(WaitUntilAnswered(viewer));
     Settle();
     EXPECT_EQ(CountWindows<CDirInfoDlg>(), 0);
@@ -238,7 +241,7 @@ TEST_F(DirectoryWindowsTest, UsersWhoAreNotContacts)
     EXPECT_FALSE(Account().GetContactList().FindContact(404));
     // The record belongs to the window alone.
     std::weak_ptr<CContact> record = stranger->GetContact();
-    ASSERT_TRUE(WaitUntilAnswered(stranger));
+    ASSERT_TRUE(WaitUntilAnswered(stranger, 404));
     stranger->Destroy();
     Settle();
     EXPECT_TRUE(record.expired());
@@ -310,8 +313,8 @@ TEST_F(DirectoryWindowsTest, EditorLoadFailures)
         SCOPED_TRACE(c.Name);
         m_Prompts.clear();
         m_Service.SetFault(REQ_DIRECTORY_GET, c.Fault);
-        CEditDirInfoDlg* editor = OpenEditor();
-        ASSERT_TRUE(PumpUntil([&] { return !editor->IsWaiting(); }));
+        const wxWeakRef<CEditDirInfoDlg> editor = OpenEditor();
+        ASSERT_TRUE(PumpUntil([&] { return !editor || !editor->IsWaiting(); }));
         Settle();
         EXPECT_EQ(CountWindows<CEditDirInfoDlg>(), c.Stays ? 1 : 0);
         EXPECT_EQ(CountPrompts("message"), c.Notices);

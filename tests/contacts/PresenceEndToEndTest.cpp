@@ -147,13 +147,13 @@ protected:
         ASSERT_NE(settings, nullptr);
         const auto click = [&](int id) {
             wxWindow* control = settings->FindWindow(id);
-            if (auto* box = wxDynamicCast(control, wxCheckBox)) {
+            if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
                 box->SetValue(true);
                 wxCommandEvent event(wxEVT_CHECKBOX, id);
                 event.SetInt(1);
                 event.SetEventObject(box);
                 box->GetEventHandler()->ProcessEvent(event);
-            } else if (auto* radio = wxDynamicCast(control, wxRadioButton)) {
+            } else if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
                 radio->SetValue(true);
             } else {
                 wxCommandEvent event(wxEVT_BUTTON, id);

@@ -377,7 +377,7 @@ TEST_F(ChatPasswordTest, ControlsInTheirOrder)
     }
     std::vector<wxString> texts;
     for (wxWindow* child : dialog.GetChildren())
-        if (auto* text = wxDynamicCast(child, wxStaticText))
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
             texts.push_back(text->GetLabel());
     EXPECT_EQ(texts, (std::vector<wxString>{
                          "The message that you are sending contains your Talvera password, which you usually want "
