@@ -270,8 +270,8 @@ void CClientApp::InitLocale()
 
 void CClientApp::SeedRandomGenerator()
 {
-    // std::rand serves only uses where predictability does no harm (layout jitter, colours);
-    // everything secret draws from Crypto++'s AutoSeededRandomPool directly.
+    // Our own draws all come from Crypto++'s AutoSeededRandomPool; std::rand is seeded for the
+    // libraries' sake, from the pool rather than the clock, so it never repeats a start-up's.
     unsigned int seed = static_cast<unsigned int>(std::time(nullptr));
     try {
         CryptoPP::AutoSeededRandomPool pool;
