@@ -9,6 +9,7 @@
 #include "contacts/ContactTreeView.h"
 #include "session/ClientCore.h"
 #include "session/RequestCodes.h"
+#include "session/RequestHeader.h"
 #include "session/ServerRequest.h"
 #include "session/SessionEvents.h"
 
@@ -42,7 +43,7 @@ std::optional<std::int32_t> ReadInt32Record(CServerRequest& request)
     const auto bytes = request.ReadRecord(4);
     if (!bytes)
         return std::nullopt;
-    return ReadRecordInt32(bytes->data());
+    return GetLittleInt32(bytes->data());
 }
 
 } // namespace
