@@ -173,8 +173,6 @@ private:
     bool TakeVisibilityStatus(CServerRequest& request, CExchange& exchange);
     void LoseVisibility(CServerRequest& request, CExchange& exchange);
     std::vector<std::uint8_t> GroupUserIds(const std::string& group) const;
-    // A removal the server refused: the feature switched off there, or any other failure.
-    void ReportRemovalRefused(std::int32_t status);
 
     // Editing.
     bool RemoveContactRecord(const ContactPtr& contact);

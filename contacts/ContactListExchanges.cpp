@@ -540,16 +540,6 @@ std::vector<std::uint8_t> CContactListController::GroupUserIds(const std::string
     return ids.Write();
 }
 
-void CContactListController::ReportRemovalRefused(std::int32_t status)
-{
-    if (status == REQUEST_STATUS_FEATURE_DISABLED) {
-        if (m_Hooks.m_FeatureDisabled)
-            m_Hooks.m_FeatureDisabled(m_Account);
-    } else if (m_Hooks.m_ServerFailure) {
-        m_Hooks.m_ServerFailure(m_Account, true);
-    }
-}
-
 void CContactListController::OnContactRemoveReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind)
 {
     if (kind == wxSOCKET_CONNECTION || (kind == wxSOCKET_INPUT && !HasStatus(request)))
@@ -561,7 +551,7 @@ void CContactListController::OnContactRemoveReply(CServerRequest& request, CExch
             if (!RemoveContactRecord(exchange.m_Target))
                 ShowRemovalError();
         } else {
-            ReportRemovalRefused(status);
+            ReportRefusedStatus(m_Hooks, m_Account, status, true);
         }
     }
     EndExchange(request, exchange, true);
@@ -587,7 +577,7 @@ void CContactListController::OnGroupRemoveReply(CServerRequest& request, CExchan
         m_Account.GetContactList().RemoveGroup(exchange.m_GroupName, std::string());
         Refresh(REFRESH_FULL);
     } else {
-        ReportRemovalRefused(status);
+        ReportRefusedStatus(m_Hooks, m_Account, status, true);
     }
     EndExchange(request, exchange);
 }
@@ -615,14 +605,9 @@ bool CContactListController::TakeVisibilityStatus(CServerRequest& request, CExch
     const std::int32_t status = request.ReadStatus(false, false, 0);
     if (status == REQUEST_STATUS_DONE)
         return true;
-    if (status == REQUEST_STATUS_FEATURE_DISABLED) {
-        if (m_Hooks.m_FeatureDisabled)
-            m_Hooks.m_FeatureDisabled(m_Account);
-    } else {
-        if (m_Hooks.m_ServerFailure)
-            m_Hooks.m_ServerFailure(m_Account, false);
+    ReportRefusedStatus(m_Hooks, m_Account, status, false);
+    if (status != REQUEST_STATUS_FEATURE_DISABLED)
         ShowVisibilityError();
-    }
     EndExchange(request, exchange);
     return false;
 }
