@@ -131,7 +131,6 @@ public:
     // The server's copy counts as current unless both its timestamps are older than the list's.
     bool IsServerListCurrent() const;
     int CountOpenExchanges() const { return static_cast<int>(m_Exchanges.size()); }
-    bool IsTreeLocked() const { return m_TreeLocks > 0; }
 
     // ---- stored copy (the configuration positioned at the account's node) ----
     bool SaveContactList(wxConfigBase& config);
