@@ -1,5 +1,6 @@
 #include "contacts/AddContactDlgRules.h"
 
+#include "contacts/AwayMessageRules.h"
 #include "session/ContactList.h"
 
 #include <algorithm>
@@ -7,13 +8,6 @@
 namespace AddContactRules {
 
 namespace {
-
-std::size_t CountCharacters(const std::string& text)
-{
-    // Every byte that is not a UTF-8 continuation byte starts a character.
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 bool IsWhiteSpace(char c)
 {
@@ -33,7 +27,7 @@ CUsernameCheck CheckUsername(const std::string& name, const CContactList& list)
         check.m_CanAdd = false;
         check.m_Hint = EUsernameHint::NoSpaces;
     }
-    const std::size_t length = CountCharacters(name);
+    const std::size_t length = CountUtf8Characters(name);
     if (length >= UsernameLimit) {
         check.m_Hint = EUsernameHint::TooLong;
         if (length > UsernameLimit)

@@ -46,16 +46,9 @@ void CAddContactExchange::OnInput(CServerRequest& request)
             return;
         const std::int32_t status = request.ReadStatus(false, true, 4);
         m_Result.m_Status = status;
-        if (status == REQUEST_STATUS_FEATURE_DISABLED) {
-            if (m_Hooks.m_FeatureDisabled)
-                m_Hooks.m_FeatureDisabled(m_Account);
-            Finish(EOutcome::FeatureDisabled);
-            return;
-        }
         if (status != REQUEST_STATUS_DONE) {
-            if (m_Hooks.m_ServerFailure)
-                m_Hooks.m_ServerFailure(m_Account, true);
-            Finish(EOutcome::ServerFailed);
+            ReportRefusedStatus(m_Hooks, m_Account, status, true);
+            Finish(status == REQUEST_STATUS_FEATURE_DISABLED ? EOutcome::FeatureDisabled : EOutcome::ServerFailed);
             return;
         }
         m_Step = EStep::WritePayload;

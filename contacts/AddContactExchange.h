@@ -58,7 +58,6 @@ public:
     // Starts adding the user to the group (its index in the group choice). False, and nothing
     // starts, while one runs, while detached or when no request can be made.
     bool Start(const std::string& username, const std::string& groupName, std::int32_t groupIndex);
-    EStep GetStep() const { return m_Step; }
 
 private:
     void OnInput(CServerRequest& request) override;

@@ -44,7 +44,6 @@ public:
     CContactInfoExchange(CClientCore& account, ResultHandler onResult);
     // False, and nothing starts, while one runs, while detached or when no request can be made.
     bool Start(const std::string& username);
-    EStep GetStep() const { return m_Step; }
 
 private:
     void OnConnected(CServerRequest& request) override;

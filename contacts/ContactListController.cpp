@@ -2,6 +2,7 @@
 // ContactListExchanges.cpp, the stored copy in ContactListStore.cpp.
 #include "contacts/ContactListController.h"
 
+#include "contacts/AwayMessageRules.h"
 #include "contacts/ContactListExchange.h"
 #include "contacts/ContactTreeView.h"
 #include "contacts/ContactWindowServices.h"
@@ -24,14 +25,6 @@ std::map<const CClientCore*, CContactListController*>& Controllers()
 {
     static std::map<const CClientCore*, CContactListController*> controllers;
     return controllers;
-}
-
-std::size_t CountCharacters(const std::string& text)
-{
-    std::size_t count = 0;
-    for (char c : text)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    return count;
 }
 
 std::string TrimBlanks(const std::string& text)
@@ -367,7 +360,7 @@ bool CContactListController::RenameRecord(const ContactPtr& record, const std::s
     if (!record || !m_Order.Contains(record))
         return false;
     const std::string trimmed = TrimBlanks(label);
-    if (trimmed != label || trimmed.empty() || CountCharacters(trimmed) > MaxLabelCharacters)
+    if (trimmed != label || trimmed.empty() || CountUtf8Characters(trimmed) > MaxLabelCharacters)
         return false;
     CContactList& list = m_Account.GetContactList();
     if (IsGroup(record)) {

@@ -131,7 +131,6 @@ public:
     // The server's copy counts as current unless both its timestamps are older than the list's.
     bool IsServerListCurrent() const;
     int CountOpenExchanges() const { return static_cast<int>(m_Exchanges.size()); }
-    bool IsTreeLocked() const { return m_TreeLocks > 0; }
 
     // ---- stored copy (the configuration positioned at the account's node) ----
     bool SaveContactList(wxConfigBase& config);
@@ -173,8 +172,6 @@ private:
     bool TakeVisibilityStatus(CServerRequest& request, CExchange& exchange);
     void LoseVisibility(CServerRequest& request, CExchange& exchange);
     std::vector<std::uint8_t> GroupUserIds(const std::string& group) const;
-    // A removal the server refused: the feature switched off there, or any other failure.
-    void ReportRemovalRefused(std::int32_t status);
 
     // Editing.
     bool RemoveContactRecord(const ContactPtr& contact);

@@ -9,6 +9,7 @@
 #include "contacts/ContactTreeView.h"
 #include "session/ClientCore.h"
 #include "session/RequestCodes.h"
+#include "session/RequestHeader.h"
 #include "session/ServerRequest.h"
 #include "session/SessionEvents.h"
 
@@ -42,7 +43,7 @@ std::optional<std::int32_t> ReadInt32Record(CServerRequest& request)
     const auto bytes = request.ReadRecord(4);
     if (!bytes)
         return std::nullopt;
-    return ReadRecordInt32(bytes->data());
+    return GetLittleInt32(bytes->data());
 }
 
 } // namespace
@@ -539,16 +540,6 @@ std::vector<std::uint8_t> CContactListController::GroupUserIds(const std::string
     return ids.Write();
 }
 
-void CContactListController::ReportRemovalRefused(std::int32_t status)
-{
-    if (status == REQUEST_STATUS_FEATURE_DISABLED) {
-        if (m_Hooks.m_FeatureDisabled)
-            m_Hooks.m_FeatureDisabled(m_Account);
-    } else if (m_Hooks.m_ServerFailure) {
-        m_Hooks.m_ServerFailure(m_Account, true);
-    }
-}
-
 void CContactListController::OnContactRemoveReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind)
 {
     if (kind == wxSOCKET_CONNECTION || (kind == wxSOCKET_INPUT && !HasStatus(request)))
@@ -560,7 +551,7 @@ void CContactListController::OnContactRemoveReply(CServerRequest& request, CExch
             if (!RemoveContactRecord(exchange.m_Target))
                 ShowRemovalError();
         } else {
-            ReportRemovalRefused(status);
+            ReportRefusedStatus(m_Hooks, m_Account, status, true);
         }
     }
     EndExchange(request, exchange, true);
@@ -586,7 +577,7 @@ void CContactListController::OnGroupRemoveReply(CServerRequest& request, CExchan
         m_Account.GetContactList().RemoveGroup(exchange.m_GroupName, std::string());
         Refresh(REFRESH_FULL);
     } else {
-        ReportRemovalRefused(status);
+        ReportRefusedStatus(m_Hooks, m_Account, status, true);
     }
     EndExchange(request, exchange);
 }
@@ -614,14 +605,9 @@ bool CContactListController::TakeVisibilityStatus(CServerRequest& request, CExch
     const std::int32_t status = request.ReadStatus(false, false, 0);
     if (status == REQUEST_STATUS_DONE)
         return true;
-    if (status == REQUEST_STATUS_FEATURE_DISABLED) {
-        if (m_Hooks.m_FeatureDisabled)
-            m_Hooks.m_FeatureDisabled(m_Account);
-    } else {
-        if (m_Hooks.m_ServerFailure)
-            m_Hooks.m_ServerFailure(m_Account, false);
+    ReportRefusedStatus(m_Hooks, m_Account, status, false);
+    if (status != REQUEST_STATUS_FEATURE_DISABLED)
         ShowVisibilityError();
-    }
     EndExchange(request, exchange);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "contacts/ContactListHooks.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "session/RequestCodes.h"
 #include "session/ServerSession.h"
 #include "session/SessionEvents.h"
 
@@ -24,6 +25,17 @@ CContactListHooks DefaultContactListHooks()
     };
     hooks.m_IsImage = LooksLikeImage;
     return hooks;
+}
+
+void ReportRefusedStatus(const CContactListHooks& hooks, CClientCore& account, std::int32_t status,
+                         bool showMessage)
+{
+    if (status == REQUEST_STATUS_FEATURE_DISABLED) {
+        if (hooks.m_FeatureDisabled)
+            hooks.m_FeatureDisabled(account);
+    } else if (hooks.m_ServerFailure) {
+        hooks.m_ServerFailure(account, showMessage);
+    }
 }
 
 bool LooksLikeImage(const std::vector<std::uint8_t>& bytes)

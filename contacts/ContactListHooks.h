@@ -32,5 +32,10 @@ struct CContactListHooks
 
 CContactListHooks DefaultContactListHooks();
 
+// A status other than 0 that the server refused a request with: 5 goes to m_FeatureDisabled,
+// any other to m_ServerFailure with `showMessage`.
+void ReportRefusedStatus(const CContactListHooks& hooks, CClientCore& account, std::int32_t status,
+                         bool showMessage);
+
 // Whether the bytes start like a PNG, JPEG, GIF, BMP or ICO file.
 bool LooksLikeImage(const std::vector<std::uint8_t>& bytes);

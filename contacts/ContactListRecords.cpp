@@ -1,22 +1,9 @@
 #include "contacts/ContactListRecords.h"
 
 #include "core/TextConversions.h"
+#include "session/RequestHeader.h"
 
 #include <algorithm>
-#include <cstring>
-
-std::int32_t ReadRecordInt32(const std::uint8_t* bytes)
-{
-    return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-                                     std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
-}
-
-void WriteRecordInt32(std::uint8_t* bytes, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
 
 std::string ReadRecordText(const std::uint8_t* field, std::size_t width)
 {
@@ -37,7 +24,7 @@ std::optional<ContactGroupRecord> ContactGroupRecord::Parse(const std::uint8_t* 
     ContactGroupRecord record;
     for (std::size_t k = 0; k < EntryCount; ++k) {
         const std::uint8_t* entry = data + k * EntrySize;
-        record.m_Entries[k].m_GroupId = ReadRecordInt32(entry);
+        record.m_Entries[k].m_GroupId = GetLittleInt32(entry);
         record.m_Entries[k].m_Name = ReadRecordText(entry + 4, NameSize);
     }
     return record;
@@ -48,7 +35,7 @@ std::vector<std::uint8_t> ContactGroupRecord::Write() const
     std::vector<std::uint8_t> bytes(Size, 0);
     for (std::size_t k = 0; k < EntryCount; ++k) {
         std::uint8_t* entry = bytes.data() + k * EntrySize;
-        WriteRecordInt32(entry, m_Entries[k].m_GroupId);
+        PutLittleInt32(entry, m_Entries[k].m_GroupId);
         WriteRecordText(entry + 4, NameSize, m_Entries[k].m_Name);
     }
     return bytes;
@@ -95,9 +82,9 @@ std::optional<ContactPage> ContactPage::Parse(const std::uint8_t* data, std::siz
     for (std::size_t k = 0; k < EntryCount; ++k) {
         const std::uint8_t* bytes = data + k * EntrySize;
         ContactPageEntry& entry = page.m_Entries[k];
-        entry.m_Position = ReadRecordInt32(bytes);
-        entry.m_GroupIndex = ReadRecordInt32(bytes + 4);
-        entry.m_UserId = ReadRecordInt32(bytes + 8);
+        entry.m_Position = GetLittleInt32(bytes);
+        entry.m_GroupIndex = GetLittleInt32(bytes + 4);
+        entry.m_UserId = GetLittleInt32(bytes + 8);
         entry.m_Username = ReadRecordText(bytes + 12, UsernameSize);
         entry.m_Alias = ReadRecordText(bytes + 28, AliasSize);
         entry.m_Visibility = static_cast<char>(bytes[60]);
@@ -111,9 +98,9 @@ std::vector<std::uint8_t> ContactPage::Write() const
     for (std::size_t k = 0; k < EntryCount; ++k) {
         std::uint8_t* out = bytes.data() + k * EntrySize;
         const ContactPageEntry& entry = m_Entries[k];
-        WriteRecordInt32(out, entry.m_Position);
-        WriteRecordInt32(out + 4, entry.m_GroupIndex);
-        WriteRecordInt32(out + 8, entry.m_UserId);
+        PutLittleInt32(out, entry.m_Position);
+        PutLittleInt32(out + 4, entry.m_GroupIndex);
+        PutLittleInt32(out + 8, entry.m_UserId);
         WriteRecordText(out + 12, UsernameSize, entry.m_Username);
         WriteRecordText(out + 28, AliasSize, entry.m_Alias);
         out[60] = static_cast<std::uint8_t>(entry.m_Visibility);
@@ -152,7 +139,7 @@ std::optional<UserIdList> UserIdList::Parse(const std::uint8_t* data, std::size_
         return std::nullopt;
     UserIdList list;
     for (std::size_t k = 0; k < SlotCount; ++k) {
-        const std::int32_t userId = ReadRecordInt32(data + 4 * k);
+        const std::int32_t userId = GetLittleInt32(data + 4 * k);
         if (userId == 0)
             break;
         list.m_UserIds.push_back(userId);
@@ -165,7 +152,7 @@ std::vector<std::uint8_t> UserIdList::Write() const
     std::vector<std::uint8_t> bytes(Size, 0);
     const std::size_t count = std::min(m_UserIds.size(), SlotCount);
     for (std::size_t k = 0; k < count; ++k)
-        WriteRecordInt32(bytes.data() + 4 * k, m_UserIds[k]);
+        PutLittleInt32(bytes.data() + 4 * k, m_UserIds[k]);
     return bytes;
 }
 
@@ -177,8 +164,8 @@ std::optional<AddContactRequest> AddContactRequest::Parse(const std::uint8_t* da
         return std::nullopt;
     AddContactRequest request;
     request.m_Username = ReadRecordText(data, UsernameSize);
-    request.m_MemberCount = ReadRecordInt32(data + 16);
-    request.m_GroupIndex = ReadRecordInt32(data + 20);
+    request.m_MemberCount = GetLittleInt32(data + 16);
+    request.m_GroupIndex = GetLittleInt32(data + 20);
     request.m_Visibility = static_cast<char>(data[24]);
     return request;
 }
@@ -187,8 +174,8 @@ std::vector<std::uint8_t> AddContactRequest::Write() const
 {
     std::vector<std::uint8_t> bytes(Size, 0);
     WriteRecordText(bytes.data(), UsernameSize, m_Username);
-    WriteRecordInt32(bytes.data() + 16, m_MemberCount);
-    WriteRecordInt32(bytes.data() + 20, m_GroupIndex);
+    PutLittleInt32(bytes.data() + 16, m_MemberCount);
+    PutLittleInt32(bytes.data() + 20, m_GroupIndex);
     bytes[24] = static_cast<std::uint8_t>(m_Visibility);
     return bytes;
 }
@@ -199,7 +186,7 @@ std::optional<UserLookupRecord> UserLookupRecord::Parse(const std::uint8_t* data
         return std::nullopt;
     UserLookupRecord record;
     std::copy(data, data + record.m_Unread.size(), record.m_Unread.begin());
-    record.m_UserId = ReadRecordInt32(data + 8);
+    record.m_UserId = GetLittleInt32(data + 8);
     record.m_Username = ReadRecordText(data + 12, UsernameSize);
     return record;
 }
@@ -208,7 +195,7 @@ std::vector<std::uint8_t> UserLookupRecord::Write() const
 {
     std::vector<std::uint8_t> bytes(Size, 0);
     std::copy(m_Unread.begin(), m_Unread.end(), bytes.begin());
-    WriteRecordInt32(bytes.data() + 8, m_UserId);
+    PutLittleInt32(bytes.data() + 8, m_UserId);
     WriteRecordText(bytes.data() + 12, UsernameSize, m_Username);
     return bytes;
 }
@@ -220,22 +207,22 @@ std::optional<UserDirectoryRecord> UserDirectoryRecord::Parse(const std::uint8_t
     if (!data || size < Size)
         return std::nullopt;
     UserDirectoryRecord record;
-    record.m_UserId = ReadRecordInt32(data);
+    record.m_UserId = GetLittleInt32(data);
     for (std::size_t field = 0; field < FieldCount; ++field)
         record.m_Fields[field] = ReadRecordText(data + FieldOffset[field], FieldWidth[field]);
     std::copy(data + UnusedOffset, data + UnusedOffset + UnusedSize, record.m_Unused.begin());
-    record.m_LastLogin = ReadRecordInt32(data + 784);
+    record.m_LastLogin = GetLittleInt32(data + 784);
     return record;
 }
 
 std::vector<std::uint8_t> UserDirectoryRecord::Write() const
 {
     std::vector<std::uint8_t> bytes(Size, 0);
-    WriteRecordInt32(bytes.data(), m_UserId);
+    PutLittleInt32(bytes.data(), m_UserId);
     for (std::size_t field = 0; field < FieldCount; ++field)
         WriteRecordText(bytes.data() + FieldOffset[field], FieldWidth[field], m_Fields[field]);
     std::copy(m_Unused.begin(), m_Unused.end(), bytes.begin() + UnusedOffset);
-    WriteRecordInt32(bytes.data() + 784, m_LastLogin);
+    PutLittleInt32(bytes.data() + 784, m_LastLogin);
     return bytes;
 }
 

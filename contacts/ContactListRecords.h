@@ -27,8 +27,6 @@
 #include <string>
 #include <vector>
 
-std::int32_t ReadRecordInt32(const std::uint8_t* bytes);
-void WriteRecordInt32(std::uint8_t* bytes, std::int32_t value);
 // The text of a field (see the top of this file) and its writer.
 std::string ReadRecordText(const std::uint8_t* field, std::size_t width);
 void WriteRecordText(std::uint8_t* field, std::size_t width, const std::string& text);

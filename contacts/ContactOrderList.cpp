@@ -174,11 +174,6 @@ bool CContactOrderList::Unlink(const ContactPtr& record)
     return true;
 }
 
-bool CContactOrderList::RemoveContactByAlias(const std::string& alias)
-{
-    return Unlink(FindContactByAlias(alias));
-}
-
 bool CContactOrderList::RemoveGroup(const std::string& name, const std::string& target)
 {
     const Node group = FindGroupNode(name);

@@ -52,8 +52,6 @@ public:
     bool InsertContact(const std::string& groupName, const ContactPtr& record);
     // Unlinks a contact record; false when it is not listed.
     bool Unlink(const ContactPtr& record);
-    // Unlinks the first contact record with that display name (letter case ignored).
-    bool RemoveContactByAlias(const std::string& alias);
     // Drops the group's block. Its contacts go to the end of the target's block, in block order,
     // or are unlinked with the block when the target is empty. False when either group is
     // missing or the target is the group itself.

@@ -1,6 +1,7 @@
 #include "contacts/MainWindowRules.h"
 
 #include "layouts/ContactLayouts.h"
+#include "session/ServerNotice.h"
 #include "session/TrayIconRules.h"
 
 namespace MainWindowRules {
@@ -78,16 +79,16 @@ int StatePictureTop(int fieldTop, int fieldHeight)
 CNoticeLook LookOfNotice(std::int32_t type)
 {
     switch (type) {
-    case 1:
-    case 10:
+    case ServerNotice::PRESENCE_LOGGED_IN:
+    case ServerNotice::PRESENCE_LOGGED_IN_CHATTY:
         return {"Logged In", 9};
-    case 2:
+    case ServerNotice::PRESENCE_LOGGED_OFF:
         return {"Logged Off", 10};
-    case 3:
+    case ServerNotice::PRESENCE_AWAY:
         return {"Went Away", 12};
-    case 4:
+    case ServerNotice::PRESENCE_RETURNED:
         return {"Returned", 11};
-    case 9:
+    case ServerNotice::PRESENCE_DETACHED:
         return {"Detached", 10};
     default:
         return {};

@@ -38,8 +38,6 @@ public:
     // False, and nothing starts, while one runs, while detached or when no request can be made.
     bool StartChattyUsers();
     bool StartSearch(const UserDirectoryRecord& criteria);
-    bool HasConnected() const { return m_Connected; }
-    bool HasEnded() const { return m_Ended; }
 
 private:
     bool Start(std::int32_t code);

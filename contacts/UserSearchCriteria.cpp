@@ -1,5 +1,7 @@
 #include "contacts/UserSearchCriteria.h"
 
+#include "contacts/AwayMessageRules.h"
+
 #include <algorithm>
 
 namespace UserSearchCriteria {
@@ -8,9 +10,7 @@ namespace {
 
 bool HoldsTwoCharacters(const std::string& text)
 {
-    const auto starts = std::count_if(text.begin(), text.end(),
-                                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    return starts > 1;
+    return CountUtf8Characters(text) > 1;
 }
 
 } // namespace

@@ -243,8 +243,9 @@ TEST_F(RoutingMainWindowTest, RefreshStatusesReconnectsOnlyAnAnsweredRegistratio
         m_Account.reset();
         CBuddyListDlg* window = Open(false);
         ASSERT_TRUE(PumpUntil([&] { return m_Routing.GetRegistrations().size() == static_cast<std::size_t>(before + 1); }));
-        if (c.answer)
+        if (c.answer) {
             ASSERT_TRUE(PumpUntil([&] { return window->GetRoutingLink().HasAnswered(); }));
+        }
         m_Routing.DropAll();
         ASSERT_TRUE(PumpUntil([&] { return !window->GetRoutingLink().IsConnected(); })) << c.name;
 

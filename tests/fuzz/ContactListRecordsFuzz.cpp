@@ -3,6 +3,7 @@
 // keeps its numbers and letters, and each text comes back as the same text or a shorter start of
 // it (a field holds width - 1 bytes, and bytes that were not UTF-8 grow when converted).
 #include "contacts/ContactListRecords.h"
+#include "session/RequestHeader.h"
 #include "session/ServerSession.h"
 
 #include <cstdlib>
@@ -74,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const PresencePage* record = ParseAndCheckSize(bytes, presence)) {
         for (std::size_t k = 0; k < PresencePage::RecordCount; ++k) {
             ServerNotice notice = record->m_Records[k];
-            Check(notice.m_Kind == ReadRecordInt32(&bytes[72 * k]));
-            Check(notice.m_ContactId == ReadRecordInt32(&bytes[72 * k + 8]));
+            Check(notice.m_Kind == GetLittleInt32(&bytes[72 * k]));
+            Check(notice.m_ContactId == GetLittleInt32(&bytes[72 * k + 8]));
             notice.ApplyClockOffset(-3600);
         }
     }
