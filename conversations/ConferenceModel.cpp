@@ -1,5 +1,6 @@
 #include "conversations/ConferenceModel.h"
 
+#include "conversations/ChatInputRules.h"
 #include "conversations/ConversationElements.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
@@ -16,27 +17,6 @@ constexpr const char* kStateTexts[] = {"Pending", "Joined", "Declined",   "Conne
 
 constexpr const char* kUnknownInviter = "Unknown";
 constexpr const char* kMeCommand = "/me ";
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f';
-}
-
-// Line breaks as the display takes them, blanks at both ends left out.
-std::string NormaliseInput(const std::string& input)
-{
-    std::string text = input;
-    for (char& c : text)
-        if (c == '\r' || c == '\v')
-            c = '\n';
-    std::size_t first = 0;
-    while (first < text.size() && IsBlank(text[first]))
-        ++first;
-    std::size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
 
 std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with)
 {
@@ -269,7 +249,7 @@ CConferenceEffects CConferenceModel::CleanList()
 CConferenceSendCheck CConferenceModel::CheckSend(const std::string& input) const
 {
     CConferenceSendCheck check;
-    const std::string text = NormaliseInput(input);
+    const std::string text = CleanOutgoingText(input);
     if (!text.empty() && text[0] == '@') {
         const std::string alias = text.substr(1);
         const ContactPtr contact =
