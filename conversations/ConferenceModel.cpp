@@ -4,6 +4,7 @@
 #include "conversations/ConversationElements.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
+#include "peer/BlockCodec.h"
 #include "peer/PeerMessageCodec.h"
 
 #include <algorithm>
@@ -18,11 +19,14 @@ constexpr const char* kStateTexts[] = {"Pending", "Joined", "Declined",   "Conne
 constexpr const char* kUnknownInviter = "Unknown";
 constexpr const char* kMeCommand = "/me ";
 
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with)
+// Replaces while the result stays within `limit` bytes; later occurrences are left as they are.
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with, std::size_t limit)
 {
     std::string out;
     std::size_t from = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+        if (out.size() + (at - from) + with.size() + (text.size() - at - what.size()) > limit)
+            break;
         out.append(text, from, at - from);
         out += with;
         from = at + what.size();
@@ -704,8 +708,9 @@ void CConferenceModel::ShowMessage(const CConferenceText& text, CConferenceEffec
     const CConferenceSettings settings = ReadSettings();
     const std::int64_t now = Now();
     std::string shown = m_Environment.m_ExpandIncoming ? m_Environment.m_ExpandIncoming(text.m_Text) : text.m_Text;
+    // The name is a peer's too: many "/me " under a long one must not grow without bound.
     if (StartsWith(shown, kMeCommand))
-        shown = ReplaceAll(shown, kMeCommand, author->m_DisplayName + " ");
+        shown = ReplaceAll(shown, kMeCommand, author->m_DisplayName + " ", PeerFraming::MaxMessageLength);
 
     author->m_MessageCount = std::min(author->m_MessageCount + 1, MaxMessageCount);
     author->m_LastMessageTime = now;
