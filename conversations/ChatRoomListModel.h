@@ -27,7 +27,6 @@ public:
     const std::vector<CEntry>& GetEntries() const { return m_Entries; }
     bool IsEnabled() const { return m_Enabled; }
     std::optional<std::size_t> GetSelection() const { return m_Selection; }
-    bool IsAnswered() const { return m_Answered; }
 
     // No answer in time: the list cannot be had (an answer may still come).
     void OnTimeout();

@@ -1,8 +1,10 @@
 #include "conversations/ConferenceModel.h"
 
+#include "conversations/ChatInputRules.h"
 #include "conversations/ConversationElements.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
+#include "peer/BlockCodec.h"
 #include "peer/PeerMessageCodec.h"
 
 #include <algorithm>
@@ -17,32 +19,14 @@ constexpr const char* kStateTexts[] = {"Pending", "Joined", "Declined",   "Conne
 constexpr const char* kUnknownInviter = "Unknown";
 constexpr const char* kMeCommand = "/me ";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f';
-}
-
-// Line breaks as the display takes them, blanks at both ends left out.
-std::string NormaliseInput(const std::string& input)
-{
-    std::string text = input;
-    for (char& c : text)
-        if (c == '\r' || c == '\v')
-            c = '\n';
-    std::size_t first = 0;
-    while (first < text.size() && IsBlank(text[first]))
-        ++first;
-    std::size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with)
+// Replaces while the result stays within `limit` bytes; later occurrences are left as they are.
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with, std::size_t limit)
 {
     std::string out;
     std::size_t from = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+        if (out.size() + (at - from) + with.size() + (text.size() - at - what.size()) > limit)
+            break;
         out.append(text, from, at - from);
         out += with;
         from = at + what.size();
@@ -269,7 +253,7 @@ CConferenceEffects CConferenceModel::CleanList()
 CConferenceSendCheck CConferenceModel::CheckSend(const std::string& input) const
 {
     CConferenceSendCheck check;
-    const std::string text = NormaliseInput(input);
+    const std::string text = CleanOutgoingText(input);
     if (!text.empty() && text[0] == '@') {
         const std::string alias = text.substr(1);
         const ContactPtr contact =
@@ -724,8 +708,9 @@ void CConferenceModel::ShowMessage(const CConferenceText& text, CConferenceEffec
     const CConferenceSettings settings = ReadSettings();
     const std::int64_t now = Now();
     std::string shown = m_Environment.m_ExpandIncoming ? m_Environment.m_ExpandIncoming(text.m_Text) : text.m_Text;
+    // The name is a peer's too: many "/me " under a long one must not grow without bound.
     if (StartsWith(shown, kMeCommand))
-        shown = ReplaceAll(shown, kMeCommand, author->m_DisplayName + " ");
+        shown = ReplaceAll(shown, kMeCommand, author->m_DisplayName + " ", PeerFraming::MaxMessageLength);
 
     author->m_MessageCount = std::min(author->m_MessageCount + 1, MaxMessageCount);
     author->m_LastMessageTime = now;

@@ -1,5 +1,6 @@
 #include "conversations/ConversationElements.h"
 
+#include "core/PngHeader.h"
 #include "core/TextConversions.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
@@ -8,15 +9,8 @@
 
 namespace {
 
-constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Signature, chunk length, "IHDR", width, height.
 constexpr std::size_t kPngHeaderLength = 8 + 4 + 4 + 4 + 4;
-
-std::uint32_t ReadBigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset)
-{
-    return static_cast<std::uint32_t>(bytes[offset]) << 24 | static_cast<std::uint32_t>(bytes[offset + 1]) << 16 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 8 | static_cast<std::uint32_t>(bytes[offset + 3]);
-}
 
 bool IsContinuationByte(char c)
 {
@@ -105,13 +99,7 @@ std::optional<std::vector<std::uint8_t>> ReadIconPng(const std::string& hex)
     if (hex.size() > MaxIconHexLength || hex.size() < 2 * kPngHeaderLength)
         return std::nullopt;
     std::vector<std::uint8_t> png = HexDecode(hex);
-    if (png.size() < kPngHeaderLength || !std::equal(std::begin(kPngSignature), std::end(kPngSignature), png.begin()))
-        return std::nullopt;
-    if (png[12] != 'I' || png[13] != 'H' || png[14] != 'D' || png[15] != 'R')
-        return std::nullopt;
-    const std::uint32_t width = ReadBigEndian(png, 16);
-    const std::uint32_t height = ReadBigEndian(png, 20);
-    if (width == 0 || height == 0 || width > MaxIconSide || height > MaxIconSide)
+    if (!IsPngSizeWithin(png.data(), png.size(), MaxIconSide, std::uint64_t(MaxIconSide) * MaxIconSide))
         return std::nullopt;
     return png;
 }

@@ -163,12 +163,17 @@ void RouteEventToConversation(CClientCore& account, wxEventType type, std::int32
         wxQueueEvent(window, new CSessionEvent(type, contactId));
 }
 
-void NotifyContactChanged(CClientCore& account, std::int32_t contactId)
+void RouteEventToConversationAndConferences(CClientCore& account, wxEventType type, std::int32_t contactId)
 {
-    RouteEventToConversation(account, EVT_CONTACT_CHANGED, contactId);
+    RouteEventToConversation(account, type, contactId);
     const auto& conferences = GetConversationImplementations().m_PostToConferences;
     if (conferences && contactId != 0)
-        conferences(account, [contactId] { return new CSessionEvent(EVT_CONTACT_CHANGED, contactId); });
+        conferences(account, [type, contactId] { return new CSessionEvent(type, contactId); });
+}
+
+void NotifyContactChanged(CClientCore& account, std::int32_t contactId)
+{
+    RouteEventToConversationAndConferences(account, EVT_CONTACT_CHANGED, contactId);
 }
 
 void NotifyGroupRenamed(CClientCore& account, const std::string& oldName, const std::string& newName)

@@ -90,6 +90,8 @@ void RouteDirectConnectionEvent(CClientCore& account, std::unique_ptr<OfflineSen
 // An event about a contact (EVT_CONTACT_CHANGED, EVT_PEER_CONNECTED, EVT_PEER_DISCONNECTED,
 // EVT_PEER_CONNECT_FAILED) to its open conversation; nothing for id 0 or without one.
 void RouteEventToConversation(CClientCore& account, wxEventType type, std::int32_t contactId);
+// The same event to the contact's conversation and to every conference window.
+void RouteEventToConversationAndConferences(CClientCore& account, wxEventType type, std::int32_t contactId);
 // EVT_CONTACT_CHANGED to the contact's conversation and to every conference window.
 void NotifyContactChanged(CClientCore& account, std::int32_t contactId);
 // EVT_CONTACT_RENAMED with a "GroupRename" document to every conference window.

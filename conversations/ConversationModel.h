@@ -232,8 +232,6 @@ public:
     std::int32_t GetReceivedCount() const { return m_ReceivedCount; }
     bool IsPeerEngaged() const { return m_PeerEngaged; }
     ETypingState GetTypingState() const { return m_TypingState; }
-    bool IsIconRequested() const { return m_IconRequested; }
-    bool IsAwayRequested() const { return m_AwayRequested; }
     bool IsWhiteboardNoticeShown() const { return m_WhiteboardNoticeShown; }
 
     // ---- Status notices ----

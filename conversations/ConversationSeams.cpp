@@ -33,10 +33,7 @@ Function Chain(const Function& previous, Next next)
 std::function<void(CClientCore&, std::int32_t)> RouteTo(wxEventType type)
 {
     return [type](CClientCore& account, std::int32_t contactId) {
-        RouteEventToConversation(account, type, contactId);
-        const auto& conferences = GetConversationImplementations().m_PostToConferences;
-        if (conferences && contactId != 0)
-            conferences(account, [type, contactId] { return new CSessionEvent(type, contactId); });
+        RouteEventToConversationAndConferences(account, type, contactId);
     };
 }
 

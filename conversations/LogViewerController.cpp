@@ -1,10 +1,11 @@
 #include "conversations/LogViewerController.h"
 
+#include "conversations/ConversationElements.h"
 #include "conversations/ConversationLog.h"
 #include "conversations/LogFormat.h"
 #include "conversations/LogReader.h"
 #include "conversations/URLList.h"
-#include "core/TextConversions.h"
+#include "core/KeyFiles.h"
 #include "session/ClientCore.h"
 
 #include <wx/config.h>
@@ -23,27 +24,9 @@ std::string Lower(const std::string& text)
     return wxString::FromUTF8(text).Lower().utf8_string();
 }
 
-std::size_t CountCharacters(const std::string& text)
-{
-    return FoldCase(text).size();
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Line ends as the text control counts them: one LF each.
-std::string ToShownLines(const std::string& text)
-{
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        shown += text[i];
-    }
-    return shown;
 }
 
 // The end of a piece of at most `budget` bytes from `start` that does not split a character.
@@ -434,7 +417,8 @@ void CLogViewerController::FormatLog(const std::string& path,
     if (IsTextLogPath(path)) {
         std::string text;
         if (ReadTextLog(path, text))
-            runs.emplace_back(ToShownLines(text), ELogTextStyle::Default);
+            // Line ends as the text control counts them: one LF each.
+            runs.emplace_back(CrLfToLf(text), ELogTextStyle::Default);
         return;
     }
     // A damaged log shows what can be read of it.

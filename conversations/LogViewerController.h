@@ -141,9 +141,7 @@ public:
 
     const CLogViewerTree& GetTree() const { return m_Tree; }
     const CLogSearchBar& GetBar() const { return m_Bar; }
-    int GetSelectedNode() const { return m_Selected; }
     bool IsTreeFiltered() const { return m_TreeFiltered; }
-    const CLogMatchStepper& GetStepper() const { return m_Stepper; }
 
 private:
     struct CLoadJob;

@@ -92,9 +92,7 @@ void CLogViewerTree::Reset(int type, const std::string& ownName)
     m_Nodes.clear();
     m_InFolder = false;
     m_NextId = 1;
-    m_FilterNext = 0;
-    m_FilterTested = 0;
-    m_FilterRemoved = false;
+    BeginFilter();
 }
 
 void CLogViewerTree::Add(const CLogScanItem& item)

@@ -5,6 +5,7 @@
 #include "tests/session/DispatcherFixture.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
+#include "peer/BlockCodec.h"
 #include "peer/PeerMessageCodec.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +468,24 @@ TEST_F(ConferenceModelTest, ShowingAMessage)
     EXPECT_TRUE(Has(effects, EConferenceEffect::Message));
     EXPECT_EQ(TakeSent().front(), "303 q ChatRoom[ID=RoomPlans1700000000]{ChatRoomStatus{BuddyID=100,"
                                   "BuddyName=alice,Action=Exit,Originator=100}}");
+}
+
+TEST_F(ConferenceModelTest, AMeCommandUnderALongNameStaysBounded)
+{
+    // A stranger's name is what the peer wrote; every "/me " becomes it.
+    MakeRoot();
+    const std::string name(100000, 'e');
+    Receive(kBob, Status("ChatRoomStatusToHost", kEve, name.c_str(), "Enter", kBob));
+    ASSERT_NE(m_Model->FindMember(kEve), nullptr);
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "/me ";
+    const CConferenceEffects effects = Receive(kBob, Text("ChatRoomMsgToHost", kEve, "eve", text.c_str()));
+    const auto line = std::find_if(effects.begin(), effects.end(),
+                                   [](const CConferenceEffect& e) { return e.m_Kind == EConferenceEffect::Message; });
+    ASSERT_NE(line, effects.end());
+    EXPECT_LE(line->m_Text.size(), PeerFraming::MaxMessageLength);
+    EXPECT_EQ(line->m_Text.compare(0, name.size() + 1, name + " "), 0);
 }
 
 TEST_F(ConferenceModelTest, WhiteboardElements)
