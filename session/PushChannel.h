@@ -46,7 +46,6 @@ public:
         STATE_RECEIVING = 4
     };
     static constexpr int ID_SOCKET_LISTENER = 8005;
-    static constexpr std::uint8_t Acknowledgement = CPushStream::Acknowledgement;
 
     using Delivery = std::function<void(std::unique_ptr<ServerNotice> record)>;
 

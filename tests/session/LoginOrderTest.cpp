@@ -6,13 +6,12 @@
 #include "session/PushChannel.h"
 #include "session/RequestCodes.h"
 #include "SessionFixture.h"
+#include "support/LoopbackListener.h"
 #include "support/TestServerPush.h"
 
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using TestSupport::CTestPushServer;
@@ -25,19 +24,12 @@ namespace {
 class CSilentListener
 {
 public:
-    CSilentListener()
+    CSilentListener() { m_Fd = TestSupport::OpenLoopbackListener(0, m_Port); }
+    ~CSilentListener()
     {
-        m_Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_Fd, 4);
-        ::getsockname(m_Fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_Port = ntohs(address.sin_port);
+        if (m_Fd >= 0)
+            ::close(m_Fd);
     }
-    ~CSilentListener() { ::close(m_Fd); }
     std::uint16_t GetPort() const { return m_Port; }
 
 private:

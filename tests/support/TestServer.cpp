@@ -1,5 +1,7 @@
 #include "support/TestServer.h"
 
+#include "support/LoopbackListener.h"
+
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 #include <cryptopp/oaep.h>
@@ -186,24 +188,9 @@ bool CTestServer::Start(uint16_t port, const std::string& address)
 {
     if (m_Thread.joinable())
         return false;
-    m_ListenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    m_ListenFd = TestSupport::OpenLoopbackListener(port, m_Port, address.c_str());
     if (m_ListenFd < 0)
         return false;
-    int yes = 1;
-    ::setsockopt(m_ListenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1 ||
-        ::bind(m_ListenFd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || ::listen(m_ListenFd, 16) != 0) {
-        ::close(m_ListenFd);
-        m_ListenFd = -1;
-        return false;
-    }
-    socklen_t length = sizeof where;
-    ::getsockname(m_ListenFd, reinterpret_cast<sockaddr*>(&where), &length);
-    m_Port = ntohs(where.sin_port);
-    ::fcntl(m_ListenFd, F_SETFL, ::fcntl(m_ListenFd, F_GETFL) | O_NONBLOCK);
     m_Stop = false;
     m_Thread = std::thread([this] { Run(); });
     return true;
