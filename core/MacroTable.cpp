@@ -20,12 +20,20 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 {
     if (from.empty())
         return text;
-    size_t position = 0;
-    while ((position = text.find(from, position)) != std::string::npos) {
-        text.replace(position, from.length(), to);
-        position += to.length();
-    }
-    return text;
+    // Built anew in one pass: replacing in place moves the tail on every match, which a text from
+    // a peer full of matches turns into quadratic time.
+    size_t position = text.find(from);
+    if (position == std::string::npos)
+        return text;
+    std::string result;
+    size_t copied = 0;
+    do {
+        result.append(text, copied, position - copied).append(to);
+        copied = position + from.length();
+        position = text.find(from, copied);
+    } while (position != std::string::npos);
+    result.append(text, copied, std::string::npos);
+    return result;
 }
 
 std::string FormatTime(std::time_t moment, const char* pattern)
@@ -283,16 +291,23 @@ std::string CMacroTable::ExpandVariables(const std::string& text, const CMacroVa
         result.replace(0, 4, variables.m_OwnUserName + " ");
 
     if (variables.m_Contact || countdown) {
+        // One pass from the left: a countdown never contains a marker, so each marker with ten
+        // characters after it is replaced where it stands (the same date the same way), and a
+        // text from a peer with many different dates is not searched once per date.
         static const std::string marker = "%cd:";
-        size_t previous = std::string::npos;
+        constexpr size_t kDateLength = 10;
+        std::string expanded;
+        size_t copied = 0;
         size_t position = result.find(marker);
-        while (position != std::string::npos && position != previous) {
-            if (result.length() - position - marker.length() < 10)
-                break;
-            const std::string date = result.substr(position + marker.length(), 10);
-            result = ReplaceAll(result, marker + date, FormatCountdown(date, now));
-            previous = position;
-            position = result.find(marker);
+        while (position != std::string::npos && result.length() - position - marker.length() >= kDateLength) {
+            const std::string date = result.substr(position + marker.length(), kDateLength);
+            expanded.append(result, copied, position - copied).append(FormatCountdown(date, now));
+            copied = position + marker.length() + kDateLength;
+            position = result.find(marker, copied);
+        }
+        if (copied > 0) {
+            expanded.append(result, copied, std::string::npos);
+            result = std::move(expanded);
         }
     }
     return result;

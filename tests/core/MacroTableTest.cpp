@@ -219,4 +219,28 @@ TEST_F(MacroTableTest, ExpandVariables)
     EXPECT_EQ(CMacroTable::ExpandVariables("%ti", noContact, false, false).find("%ti"), std::string::npos);
 }
 
+TEST_F(MacroTableTest, EveryDateOfALongTextIsCountedAndEveryNameReplaced)
+{
+    CMacroVariables variables;
+    variables.m_Contact = CMacroVariables::CContactNames {"alice", "Alice A."};
+    variables.m_Now = LocalTime(2026, 12, 13, 10);
+    // A text as a peer might send: a year of different dates, each twice, between names.
+    std::string text;
+    std::string expected;
+    for (int day = 0; day < 365; ++day) {
+        std::tm date {};
+        date.tm_year = 2027 - 1900;
+        date.tm_mon = 0;
+        date.tm_mday = 1 + day;
+        date.tm_hour = 12;
+        std::mktime(&date);
+        char marker[32];
+        std::strftime(marker, sizeof marker, "%%cd:%Y/%m/%d", &date);
+        const std::string days = std::to_string(19 + day) + " days";
+        text += std::string(marker) + " %na " + marker + ";";
+        expected += days + " alice " + days + ";";
+    }
+    EXPECT_EQ(CMacroTable::ExpandVariables(text, variables, false, false), expected);
+}
+
 } // namespace
