@@ -1,5 +1,6 @@
 #include "conversations/ChatSingleDlg.h"
 
+#include "contacts/PresenceWindowSupport.h"
 #include "conversations/ChatInputRules.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationBinding.h"
@@ -477,13 +478,8 @@ CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const Contac
     if (userOpened)
         SendChatMessage(client, contact, nullptr, false);
     if (CChatSingleDlg* window = FindSingleConversation(client, contact->GetUserId())) {
-        if (userOpened) {
-            if (!window->IsShown())
-                window->Show();
-            if (window->IsIconized())
-                window->Iconize(false);
-            window->Raise();
-        }
+        if (userOpened)
+            BringForward(*window);
         return window;
     }
     auto* window = new CChatSingleDlg(client, contact, userOpened, owner);
