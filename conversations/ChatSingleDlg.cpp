@@ -462,12 +462,6 @@ CChatSingleDlg* FindSingleConversation(const CClientCore& client, std::int32_t c
     return window == account->second.end() ? nullptr : window->second;
 }
 
-int CountSingleConversations(const CClientCore& client)
-{
-    const auto account = Registry().find(client.GetUserId());
-    return account == Registry().end() ? 0 : static_cast<int>(account->second.size());
-}
-
 CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const ContactPtr& contact, bool show,
                                                bool userOpened, wxWindow* owner, bool& isNew)
 {
