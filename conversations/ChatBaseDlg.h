@@ -267,3 +267,6 @@ private:
 // Whether the key pressed in one of the account's input boxes sends (or acts as the default
 // button) by its "Keys Preferences".
 bool IsSendKeyEvent(const CClientCore& account, const wxKeyEvent& event);
+// Writes a display's text to the file (appended, or in place of what it held) in UTF-8 with each
+// line ending in CR LF; false when the file could not be opened or written.
+bool WriteDisplayText(const wxString& path, wxString text, bool append);
