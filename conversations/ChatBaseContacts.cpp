@@ -152,6 +152,18 @@ void CChatBaseDlg::HandleUrlMouse(CChatTextCtrl& display, wxTextUrlEvent& event)
     }
 }
 
+bool WriteDisplayText(const wxString& path, wxString text, bool append)
+{
+    // The status bar says what went wrong; no log box on top of it.
+    wxLogNull quiet;
+    wxFFile file(path, append ? "ab" : "wb");
+    if (!file.IsOpened())
+        return false;
+    text.Replace("\n", "\r\n");
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return file.Write(bytes.data(), bytes.length()) == bytes.length() && file.Close();
+}
+
 void CChatBaseDlg::SaveConversation(CChatTextCtrl& display, const ContactPtr& contact)
 {
     const wxString alias = contact ? wxString::FromUTF8(contact->GetAlias()) : wxString("Conversation");
@@ -159,17 +171,8 @@ void CChatBaseDlg::SaveConversation(CChatTextCtrl& display, const ContactPtr& co
         ChooseChatSaveFile(this, _("Save/Append conversation"), alias + ".txt", _("Text Files (*.txt)|*.txt"));
     if (path.empty())
         return;
-    // The status bar says what went wrong; no log box on top of it.
-    wxLogNull quiet;
-    wxFFile file(path, "ab");
-    if (!file.IsOpened()) {
-        SetStatusText(_("Save failed, could not write to file"));
-        return;
-    }
     // The recent lines loaded at the top are the log's, not this conversation's.
-    wxString text = RemoveWordBreaks(display.GetValue().Mid(static_cast<std::size_t>(m_RecentLength)));
-    text.Replace("\n", "\r\n");
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    const bool written = file.Write(bytes.data(), bytes.length()) == bytes.length() && file.Close();
-    SetStatusText(written ? _("Conversation saved to file") : _("Save failed, could not write to file"));
+    const wxString text = RemoveWordBreaks(display.GetValue().Mid(static_cast<std::size_t>(m_RecentLength)));
+    SetStatusText(WriteDisplayText(path, text, true) ? _("Conversation saved to file")
+                                                     : _("Save failed, could not write to file"));
 }

@@ -117,14 +117,6 @@ wxIconBundle CChatBaseDlg::GetNormalIcons() const
     return theme.GetOfflineIcons();
 }
 
-bool CChatBaseDlg::Show(bool show)
-{
-    const bool changed = CFlashingFrame::Show(show);
-    if (show)
-        m_HasBeenShown = true;
-    return changed;
-}
-
 // ---- what the subclasses may keep ----
 
 bool CChatBaseDlg::SendDroppedFiles(const std::vector<std::string>& files)

@@ -79,7 +79,6 @@ public:
 
     wxIconBundle GetFlashIcons() const override;
     wxIconBundle GetNormalIcons() const override;
-    bool Show(bool show = true) override;
 
     // ---- what the subclasses supply ----
     // IWhiteboardOwner::SendWrapped: a whiteboard command for the window's peers.
@@ -105,7 +104,6 @@ public:
     CChatTextCtrl* GetInputCtrl() const { return m_Input; }
     const std::vector<std::string>& GetUnknownSenders() const { return m_UnknownSenders; }
     bool AreMacrosDisabled() const { return m_MacrosDisabled; }
-    bool HasBeenShown() const { return m_HasBeenShown; }
     int GetRecentLength() const { return m_RecentLength; }
     // An exchange with the server (adding a contact, fetching information) runs.
     bool IsContactRequestRunning() const;
@@ -227,7 +225,6 @@ protected:
     int m_RecentLength = 0;
     bool m_CloseShortcutFlag = false;
     bool m_MacrosDisabled = false;
-    bool m_HasBeenShown = false;
 
 private:
     void BindCommands();
@@ -270,3 +267,6 @@ private:
 // Whether the key pressed in one of the account's input boxes sends (or acts as the default
 // button) by its "Keys Preferences".
 bool IsSendKeyEvent(const CClientCore& account, const wxKeyEvent& event);
+// Writes a display's text to the file (appended, or in place of what it held) in UTF-8 with each
+// line ending in CR LF; false when the file could not be opened or written.
+bool WriteDisplayText(const wxString& path, wxString text, bool append);

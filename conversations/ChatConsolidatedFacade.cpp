@@ -3,6 +3,7 @@
 #include "conversations/ChatConsolidatedDlg.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "conversations/ConversationEvents.h"
 #include "conversations/ConversationFacade.h"
 #include "conversations/InterfaceWizardDlg.h"
@@ -24,13 +25,8 @@ CChatConsolidatedDlg* FindOrCreateGroupedConversation(CClientCore& client, const
     CChatConsolidatedDlg* window = FindGroupedWindow(client);
     const bool created = !window;
     if (window) {
-        if (activate) {
-            if (!window->IsShown())
-                window->Show();
-            if (window->IsIconized())
-                window->Iconize(false);
-            window->Raise();
-        }
+        if (activate)
+            BringForward(*window);
     } else {
         window = new CChatConsolidatedDlg(client, owner);
         if (!window->GetEntry(id)) {

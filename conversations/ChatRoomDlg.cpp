@@ -19,9 +19,7 @@
 
 #include <wx/button.h>
 #include <wx/dnd.h>
-#include <wx/ffile.h>
 #include <wx/listctrl.h>
-#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -686,18 +684,8 @@ void CChatRoomDlg::OnSaveLog(wxCommandEvent&)
                                              _("Text Files (*.txt)|*.txt"));
     if (path.empty())
         return;
-    // The status bar says what went wrong; no log box on top of it.
-    wxLogNull quiet;
-    wxFFile file(path, "wb");
-    if (!file.IsOpened()) {
-        SetStatusText(_("Save failed, could not write to file"));
-        return;
-    }
-    wxString text = m_Display->GetValue();
-    text.Replace("\n", "\r\n");
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    const bool written = file.Write(bytes.data(), bytes.length()) == bytes.length() && file.Close();
-    SetStatusText(written ? _("Conference saved to file") : _("Save failed, could not write to file"));
+    SetStatusText(WriteDisplayText(path, m_Display->GetValue(), false) ? _("Conference saved to file")
+                                                                       : _("Save failed, could not write to file"));
 }
 
 void CChatRoomDlg::OnClear(wxCommandEvent&)

@@ -115,7 +115,6 @@ private:
     void OnParticipantActivated(wxListEvent& event);
     void OnParticipantMenu(wxListEvent& event);
     void OnParticipantCommand(wxCommandEvent& event);
-    void OnRoomEvent(CSessionEvent& event);
 
     std::unique_ptr<CRoomLink> m_Link;
     std::unique_ptr<CConferenceModel> m_Model;

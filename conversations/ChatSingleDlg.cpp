@@ -1,5 +1,6 @@
 #include "conversations/ChatSingleDlg.h"
 
+#include "contacts/PresenceWindowSupport.h"
 #include "conversations/ChatInputRules.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationBinding.h"
@@ -461,12 +462,6 @@ CChatSingleDlg* FindSingleConversation(const CClientCore& client, std::int32_t c
     return window == account->second.end() ? nullptr : window->second;
 }
 
-int CountSingleConversations(const CClientCore& client)
-{
-    const auto account = Registry().find(client.GetUserId());
-    return account == Registry().end() ? 0 : static_cast<int>(account->second.size());
-}
-
 CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const ContactPtr& contact, bool show,
                                                bool userOpened, wxWindow* owner, bool& isNew)
 {
@@ -477,13 +472,8 @@ CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const Contac
     if (userOpened)
         SendChatMessage(client, contact, nullptr, false);
     if (CChatSingleDlg* window = FindSingleConversation(client, contact->GetUserId())) {
-        if (userOpened) {
-            if (!window->IsShown())
-                window->Show();
-            if (window->IsIconized())
-                window->Iconize(false);
-            window->Raise();
-        }
+        if (userOpened)
+            BringForward(*window);
         return window;
     }
     auto* window = new CChatSingleDlg(client, contact, userOpened, owner);

@@ -104,7 +104,6 @@ CChatSingleDlg* FindOrCreateSingleConversation(CClientCore& client, const Contac
 CChatSingleDlg* OpenSingleConversation(CClientCore* client, const ContactPtr& contact, bool show, bool userOpened,
                                        wxWindow* owner);
 CChatSingleDlg* FindSingleConversation(const CClientCore& client, std::int32_t contactId);
-int CountSingleConversations(const CClientCore& client);
 
 // The single windows' part of the facade, and its installation.
 CConversationWindows MakeSingleConversationWindows();

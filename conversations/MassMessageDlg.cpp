@@ -2,6 +2,7 @@
 
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListController.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "conversations/ChatBaseDlg.h"
 #include "conversations/ChatInputRules.h"
 #include "conversations/ChatWindowPlatform.h"
@@ -22,19 +23,14 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include <unordered_map>
-
 namespace {
 
-constexpr std::size_t kRegistryBuckets = 100;
 // The message control, its panel, the frame's panel, the frame.
 constexpr int kForwardToFrame = 3;
 
-using CRegistry = std::unordered_map<std::int32_t, CMassMessageDlg*>;
-
-CRegistry& Registry()
+CWindowRegistry<CMassMessageDlg>& Registry()
 {
-    static CRegistry registry(kRegistryBuckets);
+    static CWindowRegistry<CMassMessageDlg> registry;
     return registry;
 }
 
@@ -103,7 +99,7 @@ CMassMessageDlg::CMassMessageDlg(CClientCore& client, wxWindow* parent)
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
 
     FillLists();
-    Registry()[client.GetUserId()] = this;
+    Registry().Enter(client.GetUserId(), 0, this);
     m_Message->SetFocus();
     ApplyTextStyle();
 }
@@ -122,15 +118,12 @@ bool CMassMessageDlg::Destroy()
 
 void CMassMessageDlg::Unregister()
 {
-    const auto found = Registry().find(GetAccountId());
-    if (found != Registry().end() && found->second == this)
-        Registry().erase(found);
+    Registry().Leave(GetAccountId(), 0, this);
 }
 
 CMassMessageDlg* CMassMessageDlg::Find(std::int32_t accountId)
 {
-    const auto found = Registry().find(accountId);
-    return found == Registry().end() ? nullptr : found->second;
+    return Registry().Find(accountId);
 }
 
 wxCheckBox* CMassMessageDlg::GetPresenceBox(int id) const
@@ -250,9 +243,6 @@ CMassMessageDlg* ShowMassMessageDlg(CClientCore* client, wxWindow* parent)
         }
         window = new CMassMessageDlg(*client, parent);
     }
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
+    BringForward(*window);
     return window;
 }

@@ -1,5 +1,6 @@
 #include "conversations/NewMacroDlg.h"
 
+#include "contacts/PresenceWindowSupport.h"
 #include "core/BuiltinImages.h"
 #include "core/ChatTextCtrl.h"
 #include "core/MacroTable.h"
@@ -12,15 +13,11 @@
 #include <wx/panel.h>
 #include <wx/valtext.h>
 
-#include <unordered_map>
-
 namespace {
 
-using CRegistry = std::unordered_map<std::int32_t, CNewMacroDlg*>;
-
-CRegistry& Registry()
+CWindowRegistry<CNewMacroDlg>& Registry()
 {
-    static CRegistry registry(100);
+    static CWindowRegistry<CNewMacroDlg> registry;
     return registry;
 }
 
@@ -81,15 +78,12 @@ bool CNewMacroDlg::Destroy()
 
 void CNewMacroDlg::Unregister()
 {
-    auto found = Registry().find(m_AccountId);
-    if (found != Registry().end() && found->second == this)
-        Registry().erase(found);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CNewMacroDlg* CNewMacroDlg::Find(std::int32_t accountId)
 {
-    auto found = Registry().find(accountId);
-    return found == Registry().end() ? nullptr : found->second;
+    return Registry().Find(accountId);
 }
 
 std::function<CClientCore*(std::int32_t userId)>& CNewMacroDlg::AccountLookup()
@@ -174,11 +168,8 @@ CNewMacroDlg* ShowNewMacroWindow(CClientCore* client, wxWindow* parent, wxEvtHan
     CNewMacroDlg* window = CNewMacroDlg::Find(client->GetUserId());
     if (!window) {
         window = new CNewMacroDlg(*client, parent, target);
-        Registry()[client->GetUserId()] = window;
+        Registry().Enter(client->GetUserId(), 0, window);
     }
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
+    BringForward(*window);
     return window;
 }

@@ -1,5 +1,6 @@
 #include "conversations/URLHistoryDlg.h"
 
+#include "contacts/PresenceWindowSupport.h"
 #include "conversations/LogWindowPrompts.h"
 #include "conversations/URLHistory.h"
 #include "core/BuiltinImages.h"
@@ -20,15 +21,12 @@
 #include <wx/textctrl.h>
 
 #include <memory>
-#include <unordered_map>
 
 namespace {
 
-using CRegistry = std::unordered_map<std::int32_t, CURLHistoryDlg*>;
-
-CRegistry& Registry()
+CWindowRegistry<CURLHistoryDlg>& Registry()
 {
-    static CRegistry registry(100);
+    static CWindowRegistry<CURLHistoryDlg> registry;
     return registry;
 }
 
@@ -70,7 +68,7 @@ CURLHistoryDlg::CURLHistoryDlg(CClientCore& client, wxWindow* parent, const std:
 {
     Create(client.GetUserId(), "_URLHistory", parent, wxID_ANY,
            _("URL History") + wxString::FromUTF8(client.FormatAccountSuffix()));
-    Registry()[client.GetUserId()] = this;
+    Registry().Enter(client.GetUserId(), 0, this);
     const wxIconBundle icons = client.GetPreferences().m_Theme.GetUrlHistoryIcons();
     if (!icons.IsEmpty())
         SetIcons(icons);
@@ -114,15 +112,12 @@ bool CURLHistoryDlg::Destroy()
 
 void CURLHistoryDlg::Unregister()
 {
-    const auto found = Registry().find(GetAccountId());
-    if (found != Registry().end() && found->second == this)
-        Registry().erase(found);
+    Registry().Leave(GetAccountId(), 0, this);
 }
 
 CURLHistoryDlg* CURLHistoryDlg::Find(std::int32_t accountId)
 {
-    const auto found = Registry().find(accountId);
-    return found == Registry().end() ? nullptr : found->second;
+    return Registry().Find(accountId);
 }
 
 CURLList* CURLHistoryDlg::GetURLList() const
@@ -335,9 +330,6 @@ CURLHistoryDlg* ShowURLHistory(CClientCore& client, wxWindow* parent, const std:
             parent = mainWindow;
         window = new CURLHistoryDlg(client, parent, searchText);
     }
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
+    BringForward(*window);
     return window;
 }

@@ -345,6 +345,10 @@ TEST_F(ChatRoomWindowTest, SavingWritesTheDisplayWithWindowsLineEnds)
     const std::string saved = ReadFile(m_Folder.File("saved.txt"));
     EXPECT_NE(saved.find("alice: one\r\n"), std::string::npos);
     EXPECT_NE(saved.find("alice: two"), std::string::npos);
+    // Saving again replaces the file.
+    m_SavePath = wxString::FromUTF8(m_Folder.File("saved.txt"));
+    Command(window, ID_ROOM_SAVE);
+    EXPECT_EQ(ReadFile(m_Folder.File("saved.txt")), saved);
 
     Command(window, ID_ROOM_CLEAR);
     EXPECT_TRUE(window->GetDisplay()->IsEmpty());

@@ -461,6 +461,14 @@ TEST_F(ChatSingleWindowTest, RecentLinesShowTheLogsEndAndAreLeftOutOfTheSavedCon
     ASSERT_TRUE(saved.ReadAll(&text));
     EXPECT_EQ(text.Find("line 999"), wxNOT_FOUND);
     EXPECT_NE(text.Find("alice: a new line\r\n"), wxNOT_FOUND) << text;
+    saved.Close();
+
+    // Saving again appends to the file.
+    Command(window, ID_CONV_SAVE);
+    wxFFile appended(m_SavePath, "rb");
+    wxString twice;
+    ASSERT_TRUE(appended.ReadAll(&twice));
+    EXPECT_EQ(twice, text + text);
 
     // A folder in its place: the save fails and says so.
     m_SavePath = folder;
