@@ -1,10 +1,14 @@
 // The conversation facade over fake single and grouped windows: which implementation each call
 // reaches, what opens a conversation, the order of the events a new one gets, and the seams that
 // start-up fills.
+#include "contacts/ContactIconCtrl.h"
+#include "contacts/ContactIconDlg.h"
 #include "contacts/ContactWindowServices.h"
 #include "conversations/ConversationEvents.h"
 #include "conversations/ConversationFacade.h"
 #include "conversations/ConversationSeams.h"
+#include "conversations/ConversationWindowServices.h"
+#include "layouts/ContactAlertLayouts.h"
 #include "core/NotifyPopup.h"
 #include "peer/DirectConnection.h"
 #include "peer/DirectConnectionServices.h"
@@ -96,6 +100,7 @@ protected:
         GetConversationImplementations() = CConversationImplementations();
         GetDirectConnectionServices() = CDirectConnectionServices();
         GetContactWindowServices() = CContactWindowServices();
+        GetConversationWindowServices() = CConversationWindowServices();
         CNotifyPopup::Environment().m_OpenConversation = nullptr;
         for (auto* windows : {&m_Singles, &m_Grouped})
             for (auto& entry : *windows)
@@ -400,6 +405,64 @@ TEST_F(ConversationFacadeTest, SeamsFilledAtStartUp)
     // The extended away message gets its variables.
     Account().SetExternalAddress(0x0100007f);
     EXPECT_EQ(GetSessionServices().m_ExpandAwayMessage(Account(), "/me is at %ip"), "alice is at 127.0.0.1");
+}
+
+TEST_F(ConversationFacadeTest, ConversationWindowsAskTheContactListsQuestions)
+{
+    // The icon question: each of its answers, and the close box.
+    const auto& ask = GetConversationWindowServices().m_AskContactIcon;
+    ASSERT_TRUE(ask);
+    struct Case
+    {
+        const char* Name;
+        int Button; // 0: the close box
+        EIconAnswer Answer;
+    };
+    const Case kCases[] = {
+        {"Yes", ID_ICON_YES, EIconAnswer::Accept},
+        {"No", ID_ICON_NO, EIconAnswer::Decline},
+        {"Yes & Always Accept", ID_ICON_ALWAYS, EIconAnswer::AcceptAlways},
+        {"No & Never Accept", ID_ICON_NEVER, EIconAnswer::DeclineNever},
+        {"close box", 0, EIconAnswer::Decline},
+    };
+    wxImage picture(40, 30);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        wxString title;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CContactIconDlg*>(window); dialog && dialog->IsModal()) {
+                    title = dialog->GetTitle();
+                    if (c.Button == 0) {
+                        dialog->Close();
+                        return;
+                    }
+                    wxCommandEvent click(wxEVT_BUTTON, c.Button);
+                    click.SetEventObject(dialog->FindWindow(c.Button));
+                    dialog->FindWindow(c.Button)->GetEventHandler()->ProcessEvent(click);
+                    return;
+                }
+        });
+        EXPECT_EQ(ask(Account(), nullptr, "Bobby", picture), c.Answer);
+        EXPECT_EQ(title, "Accept contact icon from Bobby?");
+    }
+
+    // The icon control with its menu.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "icon");
+    for (const bool canDisable : {false, true}) {
+        wxWindow* made = GetConversationWindowServices().m_MakeContactIconCtrl(frame, picture, canDisable);
+        auto* control = dynamic_cast<CContactIconCtrl*>(made);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->GetCanDisable(), canDisable);
+    }
+    frame->Destroy();
+
+    // The other doors are filled too.
+    const CConversationWindowServices& windows = GetConversationWindowServices();
+    EXPECT_TRUE(windows.m_AskGroupForContact);
+    EXPECT_TRUE(windows.m_PostAwayMessageReceived);
+    EXPECT_TRUE(windows.m_ShowEventLog);
+    EXPECT_TRUE(windows.m_ShowUrlHistory);
 }
 
 } // namespace
