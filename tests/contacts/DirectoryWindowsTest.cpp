@@ -275,7 +275,7 @@ TEST_F(DirectoryWindowsTest, PrivateNetworkWording)
 TEST_F(DirectoryWindowsTest, EditorLoadsTheOwnRecord)
 {
     ServerDirectory own = BobsDirectory();
-    own[DirectoryInfoRecord::Name] = "Alice Liddell";
+    own[DirectoryInfoRecord::Name] = "Alice Marwood";
     m_Service.SetDirectory(kAlice, own);
     ExchangeFault pieces;
     pieces.SplitWrites = true;
@@ -289,7 +289,7 @@ TEST_F(DirectoryWindowsTest, EditorLoadsTheOwnRecord)
     ASSERT_TRUE(WaitForEditing(editor));
     EXPECT_EQ(Status(editor), "Please make any changes and press \"Send to Server\" when finished");
     EXPECT_TRUE(NameEditable(editor));
-    EXPECT_EQ(TextOf(editor, ID_EDIT_DIRECTORY_NAME), "Alice Liddell");
+    EXPECT_EQ(TextOf(editor, ID_EDIT_DIRECTORY_NAME), "Alice Marwood");
     EXPECT_EQ(TextOf(editor, ID_EDIT_DIRECTORY_ZIP), "62701");
     EXPECT_EQ(TextOf(editor, ID_EDIT_DIRECTORY_ANYTHING), "I build boats.");
     EXPECT_EQ(wxWindow::FindFocus(), editor->FindWindow(ID_EDIT_DIRECTORY_NAME));

@@ -169,11 +169,11 @@ TEST_F(ServiceTest, ExtendedAwayTextsAreKeptPerUser)
 TEST_F(ServiceTest, DirectoryRecordsAreStoredAndServed)
 {
     DirectoryInfoRecord mine;
-    mine.m_Fields[DirectoryInfoRecord::Name] = "Bob Builder";
+    mine.m_Fields[DirectoryInfoRecord::Name] = "Bob Fennick";
     mine.m_Fields[DirectoryInfoRecord::City] = "Springfield";
     mine.m_Fields[DirectoryInfoRecord::Interests] = "chess cycling";
     EXPECT_EQ(Status(1624, 202, mine.Write()), 0);
-    EXPECT_EQ(m_Service.GetDirectory(202)[0], "Bob Builder");
+    EXPECT_EQ(m_Service.GetDirectory(202)[0], "Bob Fennick");
 
     {
         CRawRequest request(m_Server.GetPort(), 1112, 101, 202);
