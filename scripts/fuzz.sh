@@ -37,7 +37,8 @@ mkdir -p "$artifacts"
 # Inputs that are peer messages may be as long as the framing allows (8 MiB); up to 1 MB of them
 # is what the run tries. The replies of the server are records of known sizes.
 case $target in
-  PeerFramingFuzz|XmlReaderFuzz|MessageDispatcherFuzz|FileTransferFuzz|IdentityKeyFuzz|PeerPictureFuzz)
+  PeerFramingFuzz|XmlReaderFuzz|MessageDispatcherFuzz|FileTransferFuzz|IdentityKeyFuzz|PeerPictureFuzz|\
+  ConversationModelFuzz|StatusProfileReplyFuzz)
     max_len=1048576 ;;
   *)
     max_len=65536 ;;
