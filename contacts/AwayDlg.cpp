@@ -1,5 +1,6 @@
 #include "contacts/AwayDlg.h"
 
+#include "contacts/ContactWindowRegistry.h"
 #include "contacts/ContactWindowServices.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/ChatTextCtrl.h"
@@ -16,14 +17,13 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 
-
 wxDEFINE_EVENT(EVT_AWAY_WINDOW_UPDATE, wxCommandEvent);
 
 namespace {
 
-CWindowRegistry<CAwayDlg>& Registry()
+CContactWindowRegistry<CAwayDlg>& Registry()
 {
-    static CWindowRegistry<CAwayDlg> registry;
+    static CContactWindowRegistry<CAwayDlg> registry;
     return registry;
 }
 
@@ -51,7 +51,7 @@ CAwayDlg::CAwayDlg(CClientCore& client, wxWindow* parent)
     StyleReceivedText(*m_Text, client.GetPreferences().m_Fonts);
     HoldPanel(*this, *panel);
     m_Senders = wxDynamicCast(FindWindow(ID_AWAY_WINDOW_SENDERS), wxListBox);
-    Registry().Enter(m_AccountId, 0, this);
+    Registry().Add(m_AccountId, 0, this);
 
     Bind(EVT_AWAY_WINDOW_UPDATE, &CAwayDlg::OnAwayWindowUpdate, this);
     Bind(wxEVT_BUTTON, &CAwayDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -84,7 +84,7 @@ bool CAwayDlg::Destroy()
 
 void CAwayDlg::Unregister()
 {
-    Registry().Leave(m_AccountId, 0, this);
+    Registry().Remove(m_AccountId, 0, this);
 }
 
 CAwayDlg* CAwayDlg::Find(std::int32_t accountId)

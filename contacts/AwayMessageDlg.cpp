@@ -2,6 +2,7 @@
 
 #include "contacts/AwayMessageRules.h"
 #include "contacts/ContactWindowEvents.h"
+#include "contacts/ContactWindowRegistry.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/AwayMessageStore.h"
 #include "core/ChatTextCtrl.h"
@@ -16,12 +17,11 @@
 #include <wx/panel.h>
 #include <wx/valtext.h>
 
-
 namespace {
 
-CWindowRegistry<CAwayMessageDlg>& Registry()
+CContactWindowRegistry<CAwayMessageDlg>& Registry()
 {
-    static CWindowRegistry<CAwayMessageDlg> registry;
+    static CContactWindowRegistry<CAwayMessageDlg> registry;
     return registry;
 }
 
@@ -119,12 +119,12 @@ bool CAwayMessageDlg::Destroy()
 
 void CAwayMessageDlg::Register()
 {
-    Registry().Enter(m_AccountId, 0, this);
+    Registry().Add(m_AccountId, 0, this);
 }
 
 void CAwayMessageDlg::Unregister()
 {
-    Registry().Leave(m_AccountId, 0, this);
+    Registry().Remove(m_AccountId, 0, this);
 }
 
 CAwayMessageDlg* CAwayMessageDlg::Find(std::int32_t accountId)

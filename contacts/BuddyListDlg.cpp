@@ -5,6 +5,7 @@
 #include "contacts/ContactWindowEvents.h"
 #include "contacts/ContactWindowServices.h"
 #include "contacts/MainWindowRules.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "core/AboutBox.h"
 #include "core/AccountServices.h"
 #include "core/ErrorMessage.h"
@@ -1261,12 +1262,8 @@ void InstallContactListWindows()
             new CBuddyListDlg(account);
     };
     login.m_ShowMainWindow = [](CClientCore& account) {
-        if (CBuddyListDlg* window = CBuddyListDlg::Find(&account)) {
-            if (window->IsIconized())
-                window->Iconize(false);
-            window->Show();
-            window->Raise();
-        }
+        if (CBuddyListDlg* window = CBuddyListDlg::Find(&account))
+            BringForward(*window);
     };
     CSessionServices& session = GetSessionServices();
     session.m_PrepareSystemShutdown = [](CServerSession& closing) {

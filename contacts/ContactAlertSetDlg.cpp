@@ -3,6 +3,7 @@
 #include "contacts/ContactAlertDlg.h"
 #include "contacts/ContactAlertRules.h"
 #include "contacts/ContactWindowRegistry.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "core/PathLabel.h"
 #include "core/SharedHandlers.h"
 #include "core/SoundPlayer.h"
@@ -192,9 +193,7 @@ void ShowContactAlertSetDlg(wxWindow* parent, CClientCore& account, const Contac
     }
     if (contact) {
         if (CContactAlertSetDlg* open = FindContactAlertSetDlg(account.GetUserId(), contact->GetUserId())) {
-            if (open->IsIconized())
-                open->Iconize(false);
-            open->Raise();
+            BringForward(*open);
             return;
         }
     } else if (groupName.empty()) {

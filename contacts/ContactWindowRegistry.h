@@ -1,8 +1,8 @@
 #pragma once
-// A registry of the contact list's per-contact windows (alert windows, alert settings windows):
-// for each account's user id, the window of each contact's user id. A window enters when it is
-// made and leaves when it goes; only the registered window itself can take its place out.
-// Main thread only.
+// A registry of the open windows of one kind (alert windows, the presence windows, "Add Contact /
+// Group", "User Search"...): for each account's user id, the window of each contact's user id (0
+// for a window kept once per account). A window enters when it is made and leaves when it goes;
+// only the registered window itself can take its place out. Main thread only.
 #include <cstdint>
 #include <unordered_map>
 
@@ -27,7 +27,7 @@ public:
             m_Windows.erase(account);
     }
 
-    Window* Find(std::int32_t accountId, std::int32_t contactId) const
+    Window* Find(std::int32_t accountId, std::int32_t contactId = 0) const
     {
         const auto account = m_Windows.find(accountId);
         if (account == m_Windows.end())

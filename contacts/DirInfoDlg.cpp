@@ -1,5 +1,6 @@
 #include "contacts/DirInfoDlg.h"
 
+#include "contacts/ContactWindowRegistry.h"
 #include "contacts/DirectoryInfoRules.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "contacts/StatusProfileDlg.h"
@@ -16,12 +17,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-
 namespace {
 
-CWindowRegistry<CDirInfoDlg>& Registry()
+CContactWindowRegistry<CDirInfoDlg>& Registry()
 {
-    static CWindowRegistry<CDirInfoDlg> registry;
+    static CContactWindowRegistry<CDirInfoDlg> registry;
     return registry;
 }
 
@@ -64,7 +64,7 @@ CDirInfoDlg::CDirInfoDlg(CClientCore& client, const ContactPtr& contact, wxWindo
             return link;
         });
     HoldPanel(*this, *panel);
-    Registry().Enter(m_AccountId, contact->GetUserId(), this);
+    Registry().Add(m_AccountId, contact->GetUserId(), this);
 
     Bind(wxEVT_BUTTON, &CDirInfoDlg::OnStatusProfile, this, ID_DIRECTORY_STATUS_PROFILE);
     Bind(wxEVT_BUTTON, &CDirInfoDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -102,7 +102,7 @@ bool CDirInfoDlg::Destroy()
 
 void CDirInfoDlg::Unregister()
 {
-    Registry().Leave(m_AccountId, m_Contact->GetUserId(), this);
+    Registry().Remove(m_AccountId, m_Contact->GetUserId(), this);
 }
 
 CDirInfoDlg* CDirInfoDlg::Find(std::int32_t accountId, std::int32_t userId)

@@ -1,5 +1,6 @@
 #include "contacts/EditDirInfoDlg.h"
 
+#include "contacts/ContactWindowRegistry.h"
 #include "contacts/DirectoryInfoRules.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/ErrorMessage.h"
@@ -14,12 +15,11 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-
 namespace {
 
-CWindowRegistry<CEditDirInfoDlg>& Registry()
+CContactWindowRegistry<CEditDirInfoDlg>& Registry()
 {
-    static CWindowRegistry<CEditDirInfoDlg> registry;
+    static CContactWindowRegistry<CEditDirInfoDlg> registry;
     return registry;
 }
 
@@ -72,7 +72,7 @@ CEditDirInfoDlg::CEditDirInfoDlg(CClientCore& client, wxWindow* parent)
         if (auto* text = wxDynamicCast(FindWindow(field.m_Id), wxTextCtrl); text && !text->IsMultiLine())
             text->SetMaxLength(DirectoryInfoRecord::FieldWidth[field.m_Field] - 1);
     SetFieldsEditable(false);
-    Registry().Enter(m_AccountId, 0, this);
+    Registry().Add(m_AccountId, 0, this);
 
     Bind(wxEVT_BUTTON, &CEditDirInfoDlg::OnSendToServer, this, ID_EDIT_DIRECTORY_SEND);
     Bind(wxEVT_BUTTON, &CEditDirInfoDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -103,7 +103,7 @@ bool CEditDirInfoDlg::Destroy()
 
 void CEditDirInfoDlg::Unregister()
 {
-    Registry().Leave(m_AccountId, 0, this);
+    Registry().Remove(m_AccountId, 0, this);
 }
 
 CEditDirInfoDlg* CEditDirInfoDlg::Find(std::int32_t accountId)

@@ -1,5 +1,6 @@
 #include "contacts/StatusProfileDlg.h"
 
+#include "contacts/ContactWindowRegistry.h"
 #include "contacts/DirInfoDlg.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/ChatTextCtrl.h"
@@ -26,9 +27,9 @@
 
 namespace {
 
-CWindowRegistry<CStatusProfileDlg>& Registry()
+CContactWindowRegistry<CStatusProfileDlg>& Registry()
 {
-    static CWindowRegistry<CStatusProfileDlg> registry;
+    static CContactWindowRegistry<CStatusProfileDlg> registry;
     return registry;
 }
 
@@ -92,7 +93,7 @@ CStatusProfileDlg::CStatusProfileDlg(CClientCore& client, const ContactPtr& cont
     const wxIconBundle icons = client.GetPreferences().m_Theme.GetStatusProfileIcons();
     if (!icons.IsEmpty())
         SetIcons(icons);
-    Registry().Enter(m_AccountId, contact->GetUserId(), this);
+    Registry().Add(m_AccountId, contact->GetUserId(), this);
 
     const std::int32_t accountId = m_AccountId;
     m_Model = std::make_unique<CStatusProfileModel>(
@@ -142,7 +143,7 @@ bool CStatusProfileDlg::Destroy()
 
 void CStatusProfileDlg::Unregister()
 {
-    Registry().Leave(m_AccountId, m_Contact->GetUserId(), this);
+    Registry().Remove(m_AccountId, m_Contact->GetUserId(), this);
 }
 
 CStatusProfileDlg* CStatusProfileDlg::Find(std::int32_t accountId, std::int32_t contactId)
