@@ -25,17 +25,6 @@ CContactWindowRegistry<CDirInfoDlg>& Registry()
     return registry;
 }
 
-void ShowFromStart(wxWindow* window, const std::string& text)
-{
-    auto* control = wxDynamicCast(window, wxTextCtrl);
-    if (!control)
-        return;
-    control->Clear();
-    control->AppendText(ToDisplayText(text));
-    control->SetInsertionPoint(0);
-    control->ShowPosition(0);
-}
-
 } // namespace
 
 CDirInfoDlg::CDirInfoDlg(CClientCore& client, const ContactPtr& contact, wxWindow* parent)

@@ -77,6 +77,17 @@ wxString ToDisplayText(const std::string& utf8)
     return wxString::FromUTF8(StrFromBytes(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()), true));
 }
 
+void ShowFromStart(wxWindow* window, const std::string& utf8)
+{
+    auto* text = wxDynamicCast(window, wxTextCtrl);
+    if (!text)
+        return;
+    text->Clear();
+    text->AppendText(ToDisplayText(utf8));
+    text->SetInsertionPoint(0);
+    text->ShowPosition(0);
+}
+
 std::string FormatLongTime(std::int64_t time, bool utc)
 {
     const wxDateTime moment(static_cast<time_t>(time));

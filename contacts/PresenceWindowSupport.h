@@ -40,6 +40,10 @@ void GrowToFit(wxTopLevelWindow& window);
 // UTF-8 text for a control; broken sequences show as U+FFFD instead of emptying the text.
 wxString ToDisplayText(const std::string& utf8);
 
+// Replaces the text of a text control (nothing when the window is none) with the UTF-8 text and
+// scrolls it to its start.
+void ShowFromStart(wxWindow* window, const std::string& utf8);
+
 // The long date and time of the moment (the C library's "%#c" form): local time, or with utc
 // the time read as UTC.
 std::string FormatLongTime(std::int64_t time, bool utc);
