@@ -5,6 +5,7 @@
 #include "contacts/ContactAlertSetDlg.h"
 #include "contacts/ContactWindowRegistry.h"
 #include "contacts/ContactWindowServices.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "core/SharedHandlers.h"
 #include "core/SoundPlayer.h"
 #include "core/WaveFile.h"
@@ -14,12 +15,13 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datetime.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+
+#include <ctime>
 
 using namespace ContactAlertRules;
 
@@ -35,13 +37,6 @@ const CThemePreferences* ThemeOf(std::int32_t accountId)
 {
     const CClientCore* account = FindAlertAccount(accountId);
     return account ? &account->GetPreferences().m_Theme : nullptr;
-}
-
-// The long date and time of the desktop's language.
-wxString LongDateAndTime(const wxDateTime& when)
-{
-    const wxString date = wxLocale::GetInfo(wxLOCALE_LONG_DATE_FMT);
-    return when.Format(date.empty() ? wxString("%x") : date) + " " + when.FormatTime();
 }
 
 } // namespace
@@ -184,7 +179,7 @@ void CContactAlertDlg::ShowState(EShown state)
     if (wxWindow* label = FindWindow(ID_ALERT_TEXT))
         label->SetLabel(text);
     if (wxWindow* time = FindWindow(ID_ALERT_TIME))
-        time->SetLabel(LongDateAndTime(wxDateTime::Now()));
+        time->SetLabel(wxString::FromUTF8(FormatLongTime(std::time(nullptr), false)));
     // A longer name or date must not be cut off.
     GetSizer()->SetSizeHints(this);
     Layout();
