@@ -77,6 +77,12 @@ void CheckItem(wxMenu& menu, int id, bool check)
         item->Check(check);
 }
 
+bool FolderExists(const wxString& path)
+{
+    const auto& exists = MainWindowEnvironment().m_DirectoryExists;
+    return exists ? exists(path) : wxDirExists(path);
+}
+
 // The routing server the connection settings name, read afresh: the settings may change.
 std::optional<RoutingServer::CTarget> ConfiguredRoutingServer()
 {
@@ -306,7 +312,22 @@ void CBuddyListDlg::BuildSearchBar()
 
 CContactListEditor* CBuddyListDlg::GetContactListEditor() const
 {
+    return GetController();
+}
+
+CContactListController* CBuddyListDlg::GetController() const
+{
     return m_Tree ? m_Tree->GetController() : nullptr;
+}
+
+void CBuddyListDlg::SaveContactList()
+{
+    CContactListController* controller = GetController();
+    wxConfigBase* config = m_Client->GetUserConfig();
+    if (!controller || !config)
+        return;
+    controller->SaveContactList(*config);
+    config->SetPath("/");
 }
 
 bool CBuddyListDlg::IsContactListEnabled() const
@@ -468,8 +489,7 @@ void CBuddyListDlg::RefreshMenus()
         facts.m_VoiceSession = voice && voice();
         facts.m_ChatLogging = preferences.m_Logging.IsChatLogging();
         const wxString received = preferences.m_FileTransfer.GetDefaultReceivePath();
-        const auto& exists = MainWindowEnvironment().m_DirectoryExists;
-        facts.m_ReceivedFolderExists = !received.empty() && (exists ? exists(received) : wxDirExists(received));
+        facts.m_ReceivedFolderExists = !received.empty() && FolderExists(received);
         facts.m_Network = m_Client->GetNetwork();
         for (const auto& [id, enabled] : MenuEnables(facts))
             EnableItem(bar, id, enabled);
@@ -542,8 +562,7 @@ wxMenu* CBuddyListDlg::BuildAwayPopup()
 
 void CBuddyListDlg::OpenFolder(const wxString& path)
 {
-    const auto& exists = MainWindowEnvironment().m_DirectoryExists;
-    if (!path.empty() && (exists ? exists(path) : wxDirExists(path)))
+    if (!path.empty() && FolderExists(path))
         m_Client->GetPreferences().m_Helpers.OpenInFileShell(path, this);
 }
 
@@ -700,13 +719,13 @@ void CBuddyListDlg::OnMenu(wxCommandEvent& event)
             m_Tree->SortAlphabetically();
         break;
     case ID_MAIN_REFRESH_STATUSES:
-        if (attached && m_Tree && m_Tree->GetController()) {
+        if (attached && GetController()) {
             m_Tree->Enable(false);
             account.SetForcedOnlineRefresh(true);
             // The request below is made directly, not through EVT_GET_ONLINE_CONTACTS, so the
             // forced refresh's own steps run here.
             RefreshRoutingRegistration();
-            m_Tree->GetController()->RequestOnlineContacts(true);
+            GetController()->RequestOnlineContacts(true);
         }
         break;
     case ID_TOOL_AWAY: {
@@ -780,7 +799,7 @@ void CBuddyListDlg::OnM_Online()
         return;
     }
     m_PendingAction = EVT_SESSION_CONNECT;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, true);
 }
 
@@ -826,7 +845,7 @@ void CBuddyListDlg::OnDetachedCommand()
         return;
     }
     m_PendingAction = EVT_CONTACT_LIST_UPLOAD;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, true);
 }
 
@@ -863,13 +882,13 @@ void CBuddyListDlg::LogOff()
 {
     CloseSessionWindows();
     m_PendingAction = EVT_SESSION_LOG_OFF;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, false);
     else
         RunPendingAction();
 }
 
-bool CBuddyListDlg::CloseSessionWindows()
+void CBuddyListDlg::CloseSessionWindows()
 {
     const CContactWindowServices& services = GetContactWindowServices();
     if (services.m_DestroyConferenceWindows)
@@ -879,7 +898,6 @@ bool CBuddyListDlg::CloseSessionWindows()
     if (services.m_HangUpVoiceChat)
         services.m_HangUpVoiceChat();
     LockControls();
-    return true;
 }
 
 void CBuddyListDlg::PrepareShutdown()
@@ -888,7 +906,7 @@ void CBuddyListDlg::PrepareShutdown()
     m_ShuttingDown = true;
     m_Client->SetDetached(true);
     m_PendingAction = 0;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, true, false);
 }
 
@@ -898,7 +916,7 @@ void CBuddyListDlg::StartContactListFetch()
 {
     LockControls();
     m_PendingAction = EVT_GET_ONLINE_CONTACTS;
-    CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr;
+    CContactListController* controller = GetController();
     if (controller && controller->FetchContactList())
         SyncDisplayChecks();
 }
@@ -941,7 +959,7 @@ void CBuddyListDlg::OnGetOnlineContacts(wxCommandEvent& /*event*/)
     }
     RefreshRoutingRegistration();
     ShowStatus(_("Getting online contacts"));
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->RequestOnlineContacts(m_Client->IsForcedOnlineRefresh());
 }
 
@@ -1092,12 +1110,7 @@ void CBuddyListDlg::OnAwayMessagesChanged(wxCommandEvent& event)
 void CBuddyListDlg::OnDetached(wxCommandEvent& event)
 {
     m_StatusBar->UpdateIcons();
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr) {
-        if (wxConfigBase* config = m_Client->GetUserConfig()) {
-            controller->SaveContactList(*config);
-            config->SetPath("/");
-        }
-    }
+    SaveContactList();
     ShowStatus(event.GetInt() == 1 ? _("Detached for other login") : _("Detached from server"));
     UnlockControls();
     RefreshPresenceDisplay();
@@ -1137,12 +1150,7 @@ void CBuddyListDlg::FinishLogOff()
     if (services.m_CloseConquestGames)
         services.m_CloseConquestGames(*m_Client);
     CloseSessionWindows();
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr) {
-        if (wxConfigBase* config = m_Client->GetUserConfig()) {
-            controller->SaveContactList(*config);
-            config->SetPath("/");
-        }
-    }
+    SaveContactList();
     Destroy();
 }
 
