@@ -433,11 +433,7 @@ void CBuddyListDlg::BuildAwayMenu(wxMenu& away)
     for (const CAwayMessage* message : preferences.m_AwayMessages.GetSorted(preferences.m_Away.GetSorting()))
         titles.push_back(message->GetTitle().utf8_string());
     const CSavedAwayItems items = PlanSavedAwayItems(titles, facts.m_AwayTitle, plan.m_CheckSavedTitle);
-    for (std::size_t i = 0; i < items.m_Labels.size(); ++i) {
-        const wxString label = wxString::FromUTF8(items.m_Labels[i]);
-        wxMenuItem* item = away.AppendCheckItem(ID_MAIN_SAVED_AWAY_FIRST + static_cast<int>(i), label, label);
-        item->Check(i == items.m_Checked);
-    }
+    AppendSavedAwayItems(away, items.m_Labels, items.m_Checked);
 }
 
 void CBuddyListDlg::UpdateStatusMenu(wxMenu& menu)
