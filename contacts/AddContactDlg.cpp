@@ -3,7 +3,6 @@
 #include "contacts/AddContactDlgRules.h"
 #include "contacts/BuddyListStatusBar.h"
 #include "contacts/ContactListEditor.h"
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/MainWindowRules.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "contacts/UserDisplayDlg.h"
@@ -25,9 +24,9 @@ using namespace AddContactRules;
 
 namespace {
 
-CContactWindowRegistry<CAddContactDlg>& Registry()
+CWindowRegistry<CAddContactDlg>& Registry()
 {
-    static CContactWindowRegistry<CAddContactDlg> registry;
+    static CWindowRegistry<CAddContactDlg> registry;
     return registry;
 }
 
@@ -48,7 +47,7 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL, "Talvera"),
       m_Editor(editor), m_Client(client), m_AccountId(client->GetUserId())
 {
-    Registry().Add(m_AccountId, 0, this);
+    Registry().Enter(m_AccountId, 0, this);
     m_StatusBar = new CBuddyListStatusBar(this, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE, false,
                                           client, parent);
     SetStatusBar(m_StatusBar);
@@ -86,7 +85,7 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
 CAddContactDlg::~CAddContactDlg()
 {
     m_Exchange.reset();
-    Registry().Remove(m_AccountId, 0, this);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CAddContactDlg* CAddContactDlg::Find(const CClientCore* account)

@@ -1,6 +1,5 @@
 #include "contacts/AwayDlg.h"
 
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/ContactWindowServices.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/ChatTextCtrl.h"
@@ -21,9 +20,9 @@ wxDEFINE_EVENT(EVT_AWAY_WINDOW_UPDATE, wxCommandEvent);
 
 namespace {
 
-CContactWindowRegistry<CAwayDlg>& Registry()
+CWindowRegistry<CAwayDlg>& Registry()
 {
-    static CContactWindowRegistry<CAwayDlg> registry;
+    static CWindowRegistry<CAwayDlg> registry;
     return registry;
 }
 
@@ -51,7 +50,7 @@ CAwayDlg::CAwayDlg(CClientCore& client, wxWindow* parent)
     StyleReceivedText(*m_Text, client.GetPreferences().m_Fonts);
     HoldPanel(*this, *panel);
     m_Senders = wxDynamicCast(FindWindow(ID_AWAY_WINDOW_SENDERS), wxListBox);
-    Registry().Add(m_AccountId, 0, this);
+    Registry().Enter(m_AccountId, 0, this);
 
     Bind(EVT_AWAY_WINDOW_UPDATE, &CAwayDlg::OnAwayWindowUpdate, this);
     Bind(wxEVT_BUTTON, &CAwayDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -84,7 +83,7 @@ bool CAwayDlg::Destroy()
 
 void CAwayDlg::Unregister()
 {
-    Registry().Remove(m_AccountId, 0, this);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CAwayDlg* CAwayDlg::Find(std::int32_t accountId)

@@ -2,7 +2,6 @@
 
 #include "contacts/AwayMessageRules.h"
 #include "contacts/ContactWindowEvents.h"
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/AwayMessageStore.h"
 #include "core/ChatTextCtrl.h"
@@ -19,9 +18,9 @@
 
 namespace {
 
-CContactWindowRegistry<CAwayMessageDlg>& Registry()
+CWindowRegistry<CAwayMessageDlg>& Registry()
 {
-    static CContactWindowRegistry<CAwayMessageDlg> registry;
+    static CWindowRegistry<CAwayMessageDlg> registry;
     return registry;
 }
 
@@ -119,12 +118,12 @@ bool CAwayMessageDlg::Destroy()
 
 void CAwayMessageDlg::Register()
 {
-    Registry().Add(m_AccountId, 0, this);
+    Registry().Enter(m_AccountId, 0, this);
 }
 
 void CAwayMessageDlg::Unregister()
 {
-    Registry().Remove(m_AccountId, 0, this);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CAwayMessageDlg* CAwayMessageDlg::Find(std::int32_t accountId)

@@ -3,7 +3,6 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactAlertRules.h"
 #include "contacts/ContactAlertSetDlg.h"
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/ContactWindowServices.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/SharedHandlers.h"
@@ -27,9 +26,9 @@ using namespace ContactAlertRules;
 
 namespace {
 
-CContactWindowRegistry<CContactAlertDlg>& AlertWindows()
+CWindowRegistry<CContactAlertDlg>& AlertWindows()
 {
-    static CContactWindowRegistry<CContactAlertDlg> windows;
+    static CWindowRegistry<CContactAlertDlg> windows;
     return windows;
 }
 
@@ -66,7 +65,7 @@ CContactAlertDlg::CContactAlertDlg(wxWindow* mainWindow, CClientCore& account, c
                      "_ContactAlert"),
       m_Contact(contact)
 {
-    AlertWindows().Add(account.GetUserId(), contact->GetUserId(), this);
+    AlertWindows().Enter(account.GetUserId(), contact->GetUserId(), this);
     m_Registered = true;
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -106,7 +105,7 @@ void CContactAlertDlg::Forget()
     if (!m_Registered)
         return;
     m_Registered = false;
-    AlertWindows().Remove(GetAccountId(), m_Contact->GetUserId(), this);
+    AlertWindows().Leave(GetAccountId(), m_Contact->GetUserId(), this);
 }
 
 wxIconBundle CContactAlertDlg::GetFlashIcons() const

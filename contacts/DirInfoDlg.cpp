@@ -1,6 +1,5 @@
 #include "contacts/DirInfoDlg.h"
 
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/DirectoryInfoRules.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "contacts/StatusProfileDlg.h"
@@ -19,9 +18,9 @@
 
 namespace {
 
-CContactWindowRegistry<CDirInfoDlg>& Registry()
+CWindowRegistry<CDirInfoDlg>& Registry()
 {
-    static CContactWindowRegistry<CDirInfoDlg> registry;
+    static CWindowRegistry<CDirInfoDlg> registry;
     return registry;
 }
 
@@ -53,7 +52,7 @@ CDirInfoDlg::CDirInfoDlg(CClientCore& client, const ContactPtr& contact, wxWindo
             return link;
         });
     HoldPanel(*this, *panel);
-    Registry().Add(m_AccountId, contact->GetUserId(), this);
+    Registry().Enter(m_AccountId, contact->GetUserId(), this);
 
     Bind(wxEVT_BUTTON, &CDirInfoDlg::OnStatusProfile, this, ID_DIRECTORY_STATUS_PROFILE);
     Bind(wxEVT_BUTTON, &CDirInfoDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -91,7 +90,7 @@ bool CDirInfoDlg::Destroy()
 
 void CDirInfoDlg::Unregister()
 {
-    Registry().Remove(m_AccountId, m_Contact->GetUserId(), this);
+    Registry().Leave(m_AccountId, m_Contact->GetUserId(), this);
 }
 
 CDirInfoDlg* CDirInfoDlg::Find(std::int32_t accountId, std::int32_t userId)

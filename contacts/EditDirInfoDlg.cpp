@@ -1,6 +1,5 @@
 #include "contacts/EditDirInfoDlg.h"
 
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/DirectoryInfoRules.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/ErrorMessage.h"
@@ -17,9 +16,9 @@
 
 namespace {
 
-CContactWindowRegistry<CEditDirInfoDlg>& Registry()
+CWindowRegistry<CEditDirInfoDlg>& Registry()
 {
-    static CContactWindowRegistry<CEditDirInfoDlg> registry;
+    static CWindowRegistry<CEditDirInfoDlg> registry;
     return registry;
 }
 
@@ -72,7 +71,7 @@ CEditDirInfoDlg::CEditDirInfoDlg(CClientCore& client, wxWindow* parent)
         if (auto* text = wxDynamicCast(FindWindow(field.m_Id), wxTextCtrl); text && !text->IsMultiLine())
             text->SetMaxLength(DirectoryInfoRecord::FieldWidth[field.m_Field] - 1);
     SetFieldsEditable(false);
-    Registry().Add(m_AccountId, 0, this);
+    Registry().Enter(m_AccountId, 0, this);
 
     Bind(wxEVT_BUTTON, &CEditDirInfoDlg::OnSendToServer, this, ID_EDIT_DIRECTORY_SEND);
     Bind(wxEVT_BUTTON, &CEditDirInfoDlg::OnCloseButton, this, ID_PRESENCE_CLOSE);
@@ -103,7 +102,7 @@ bool CEditDirInfoDlg::Destroy()
 
 void CEditDirInfoDlg::Unregister()
 {
-    Registry().Remove(m_AccountId, 0, this);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CEditDirInfoDlg* CEditDirInfoDlg::Find(std::int32_t accountId)

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 class CChatTextCtrl;
 class CClientCore;
@@ -19,6 +20,39 @@ class CFontPreferences;
 class wxTextUrlEvent;
 class wxTopLevelWindow;
 class wxWindow;
+
+// The open windows of one kind (the presence windows, the contact alert windows, "Add Contact /
+// Group", "User Search"...), by the account's user id and, for windows kept per contact, the
+// contact's (0 for windows kept per account). A window enters when it is made and leaves when it
+// goes; leaving takes out only the entry that is still that window.
+template <class T>
+class CWindowRegistry
+{
+public:
+    void Enter(std::int32_t accountId, std::int32_t contactId, T* window) { m_Windows[accountId][contactId] = window; }
+    void Leave(std::int32_t accountId, std::int32_t contactId, const T* window)
+    {
+        auto account = m_Windows.find(accountId);
+        if (account == m_Windows.end())
+            return;
+        auto found = account->second.find(contactId);
+        if (found != account->second.end() && found->second == window)
+            account->second.erase(found);
+        if (account->second.empty())
+            m_Windows.erase(account);
+    }
+    T* Find(std::int32_t accountId, std::int32_t contactId = 0) const
+    {
+        auto account = m_Windows.find(accountId);
+        if (account == m_Windows.end())
+            return nullptr;
+        auto found = account->second.find(contactId);
+        return found == account->second.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<std::int32_t, std::unordered_map<std::int32_t, T*>> m_Windows{100};
+};
 
 // The logged-in account with that user id (default: the session registry).
 std::function<CClientCore*(std::int32_t accountId)>& PresenceAccountLookup();

@@ -1,6 +1,5 @@
 #include "contacts/StatusProfileDlg.h"
 
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/DirInfoDlg.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "core/ChatTextCtrl.h"
@@ -27,9 +26,9 @@
 
 namespace {
 
-CContactWindowRegistry<CStatusProfileDlg>& Registry()
+CWindowRegistry<CStatusProfileDlg>& Registry()
 {
-    static CContactWindowRegistry<CStatusProfileDlg> registry;
+    static CWindowRegistry<CStatusProfileDlg> registry;
     return registry;
 }
 
@@ -93,7 +92,7 @@ CStatusProfileDlg::CStatusProfileDlg(CClientCore& client, const ContactPtr& cont
     const wxIconBundle icons = client.GetPreferences().m_Theme.GetStatusProfileIcons();
     if (!icons.IsEmpty())
         SetIcons(icons);
-    Registry().Add(m_AccountId, contact->GetUserId(), this);
+    Registry().Enter(m_AccountId, contact->GetUserId(), this);
 
     const std::int32_t accountId = m_AccountId;
     m_Model = std::make_unique<CStatusProfileModel>(
@@ -143,7 +142,7 @@ bool CStatusProfileDlg::Destroy()
 
 void CStatusProfileDlg::Unregister()
 {
-    Registry().Remove(m_AccountId, m_Contact->GetUserId(), this);
+    Registry().Leave(m_AccountId, m_Contact->GetUserId(), this);
 }
 
 CStatusProfileDlg* CStatusProfileDlg::Find(std::int32_t accountId, std::int32_t contactId)

@@ -1,6 +1,5 @@
 #include "contacts/UserSearchDlg.h"
 
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/PresenceWindowSupport.h"
 #include "contacts/UserDisplayExchange.h"
 #include "contacts/UserSearchEnvironment.h"
@@ -20,9 +19,9 @@ using namespace UserSearchCriteria;
 
 namespace {
 
-CContactWindowRegistry<CUserSearchDlg>& Registry()
+CWindowRegistry<CUserSearchDlg>& Registry()
 {
-    static CContactWindowRegistry<CUserSearchDlg> registry;
+    static CWindowRegistry<CUserSearchDlg> registry;
     return registry;
 }
 
@@ -39,7 +38,7 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL, "Talvera"),
       m_Client(client), m_AccountId(client->GetUserId())
 {
-    Registry().Add(m_AccountId, 0, this);
+    Registry().Enter(m_AccountId, 0, this);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     UserSearchLayout(panel, true, true);
     if (client->GetNetwork() > 0) {
@@ -65,7 +64,7 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
 CUserSearchDlg::~CUserSearchDlg()
 {
     m_Request.reset();
-    Registry().Remove(m_AccountId, 0, this);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CUserSearchDlg* CUserSearchDlg::Find(const CClientCore* account)
