@@ -4,6 +4,7 @@
 #include "contacts/BuddyListStatusBar.h"
 #include "contacts/ContactListEditor.h"
 #include "contacts/MainWindowRules.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "contacts/UserDisplayDlg.h"
 #include "contacts/UserSearchDlg.h"
 #include "contacts/UserSearchEnvironment.h"
@@ -23,6 +24,12 @@ using namespace AddContactRules;
 
 namespace {
 
+CWindowRegistry<CAddContactDlg>& Registry()
+{
+    static CWindowRegistry<CAddContactDlg> registry;
+    return registry;
+}
+
 wxString Utf8(const std::string& text)
 {
     return wxString::FromUTF8(text);
@@ -40,7 +47,7 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL, "Talvera"),
       m_Editor(editor), m_Client(client), m_AccountId(client->GetUserId())
 {
-    CUserSearchRegistry<CAddContactDlg>::Enter(m_AccountId, this);
+    Registry().Enter(m_AccountId, 0, this);
     m_StatusBar = new CBuddyListStatusBar(this, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE, false,
                                           client, parent);
     SetStatusBar(m_StatusBar);
@@ -78,12 +85,12 @@ CAddContactDlg::CAddContactDlg(CContactListEditor* editor, CClientCore* client, 
 CAddContactDlg::~CAddContactDlg()
 {
     m_Exchange.reset();
-    CUserSearchRegistry<CAddContactDlg>::Leave(m_AccountId, this);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CAddContactDlg* CAddContactDlg::Find(const CClientCore* account)
 {
-    return account ? CUserSearchRegistry<CAddContactDlg>::Find(account->GetUserId()) : nullptr;
+    return account ? Registry().Find(account->GetUserId()) : nullptr;
 }
 
 wxString CAddContactDlg::GetStatus() const
@@ -295,5 +302,5 @@ void ShowAddContactDlg(CContactListEditor* editor, CClientCore* client, wxWindow
     CAddContactDlg* window = CAddContactDlg::Find(client);
     if (!window)
         window = new CAddContactDlg(editor, client, parent);
-    RaiseUserSearchWindow(window);
+    BringForward(*window);
 }

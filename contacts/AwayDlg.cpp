@@ -16,7 +16,6 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 
-
 wxDEFINE_EVENT(EVT_AWAY_WINDOW_UPDATE, wxCommandEvent);
 
 namespace {
@@ -105,10 +104,7 @@ void CAwayDlg::Update()
         CPersistentFrame::Update();
         return;
     }
-    m_Text->Clear();
-    m_Text->AppendText(ToDisplayText(account->GetAwayMessage()));
-    m_Text->SetInsertionPoint(0);
-    m_Text->ShowPosition(0);
+    ShowFromStart(m_Text, account->GetAwayMessage());
     const CPreferenceStore& preferences = account->GetPreferences();
     SetCheck(ID_AWAY_WINDOW_HIDE, preferences.m_Away.IsHideWhenAway());
     SetCheck(ID_AWAY_WINDOW_COME_OUT, preferences.m_Away.IsComeOutOfAway());

@@ -16,7 +16,6 @@
 #include <wx/panel.h>
 #include <wx/valtext.h>
 
-
 namespace {
 
 CWindowRegistry<CAwayMessageDlg>& Registry()

@@ -819,11 +819,7 @@ void CBuddyListCtrl::FillAwayMessageMenu(wxMenu& menu, const ContactPtr& record)
     menu.Enable(ID_CONTACT_AWAY_CLEAR, plan.m_ClearEnabled);
     m_SavedAwayTitles = SortedAwayTitles(nullptr);
     const CSavedAwayItems items = PlanSavedAwayItems(m_SavedAwayTitles, record->GetAwayTitle(), true);
-    for (std::size_t i = 0; i < items.m_Labels.size(); ++i) {
-        const wxString label = wxString::FromUTF8(items.m_Labels[i]);
-        wxMenuItem* item = menu.AppendCheckItem(ID_MAIN_SAVED_AWAY_FIRST + static_cast<int>(i), label, label);
-        item->Check(i == items.m_Checked);
-    }
+    AppendSavedAwayItems(menu, items.m_Labels, items.m_Checked);
 }
 
 wxMenu* CBuddyListCtrl::BuildContextMenu()

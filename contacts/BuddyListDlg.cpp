@@ -5,6 +5,7 @@
 #include "contacts/ContactWindowEvents.h"
 #include "contacts/ContactWindowServices.h"
 #include "contacts/MainWindowRules.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "core/AboutBox.h"
 #include "core/AccountServices.h"
 #include "core/ErrorMessage.h"
@@ -74,6 +75,12 @@ void CheckItem(wxMenu& menu, int id, bool check)
     wxMenuItem* item = menu.FindItem(id);
     if (item && item->IsCheckable())
         item->Check(check);
+}
+
+bool FolderExists(const wxString& path)
+{
+    const auto& exists = MainWindowEnvironment().m_DirectoryExists;
+    return exists ? exists(path) : wxDirExists(path);
 }
 
 // The routing server the connection settings name, read afresh: the settings may change.
@@ -305,7 +312,22 @@ void CBuddyListDlg::BuildSearchBar()
 
 CContactListEditor* CBuddyListDlg::GetContactListEditor() const
 {
+    return GetController();
+}
+
+CContactListController* CBuddyListDlg::GetController() const
+{
     return m_Tree ? m_Tree->GetController() : nullptr;
+}
+
+void CBuddyListDlg::SaveContactList()
+{
+    CContactListController* controller = GetController();
+    wxConfigBase* config = m_Client->GetUserConfig();
+    if (!controller || !config)
+        return;
+    controller->SaveContactList(*config);
+    config->SetPath("/");
 }
 
 bool CBuddyListDlg::IsContactListEnabled() const
@@ -411,11 +433,7 @@ void CBuddyListDlg::BuildAwayMenu(wxMenu& away)
     for (const CAwayMessage* message : preferences.m_AwayMessages.GetSorted(preferences.m_Away.GetSorting()))
         titles.push_back(message->GetTitle().utf8_string());
     const CSavedAwayItems items = PlanSavedAwayItems(titles, facts.m_AwayTitle, plan.m_CheckSavedTitle);
-    for (std::size_t i = 0; i < items.m_Labels.size(); ++i) {
-        const wxString label = wxString::FromUTF8(items.m_Labels[i]);
-        wxMenuItem* item = away.AppendCheckItem(ID_MAIN_SAVED_AWAY_FIRST + static_cast<int>(i), label, label);
-        item->Check(i == items.m_Checked);
-    }
+    AppendSavedAwayItems(away, items.m_Labels, items.m_Checked);
 }
 
 void CBuddyListDlg::UpdateStatusMenu(wxMenu& menu)
@@ -467,8 +485,7 @@ void CBuddyListDlg::RefreshMenus()
         facts.m_VoiceSession = voice && voice();
         facts.m_ChatLogging = preferences.m_Logging.IsChatLogging();
         const wxString received = preferences.m_FileTransfer.GetDefaultReceivePath();
-        const auto& exists = MainWindowEnvironment().m_DirectoryExists;
-        facts.m_ReceivedFolderExists = !received.empty() && (exists ? exists(received) : wxDirExists(received));
+        facts.m_ReceivedFolderExists = !received.empty() && FolderExists(received);
         facts.m_Network = m_Client->GetNetwork();
         for (const auto& [id, enabled] : MenuEnables(facts))
             EnableItem(bar, id, enabled);
@@ -541,8 +558,7 @@ wxMenu* CBuddyListDlg::BuildAwayPopup()
 
 void CBuddyListDlg::OpenFolder(const wxString& path)
 {
-    const auto& exists = MainWindowEnvironment().m_DirectoryExists;
-    if (!path.empty() && (exists ? exists(path) : wxDirExists(path)))
+    if (!path.empty() && FolderExists(path))
         m_Client->GetPreferences().m_Helpers.OpenInFileShell(path, this);
 }
 
@@ -699,13 +715,13 @@ void CBuddyListDlg::OnMenu(wxCommandEvent& event)
             m_Tree->SortAlphabetically();
         break;
     case ID_MAIN_REFRESH_STATUSES:
-        if (attached && m_Tree && m_Tree->GetController()) {
+        if (attached && GetController()) {
             m_Tree->Enable(false);
             account.SetForcedOnlineRefresh(true);
             // The request below is made directly, not through EVT_GET_ONLINE_CONTACTS, so the
             // forced refresh's own steps run here.
             RefreshRoutingRegistration();
-            m_Tree->GetController()->RequestOnlineContacts(true);
+            GetController()->RequestOnlineContacts(true);
         }
         break;
     case ID_TOOL_AWAY: {
@@ -779,7 +795,7 @@ void CBuddyListDlg::OnM_Online()
         return;
     }
     m_PendingAction = EVT_SESSION_CONNECT;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, true);
 }
 
@@ -825,7 +841,7 @@ void CBuddyListDlg::OnDetachedCommand()
         return;
     }
     m_PendingAction = EVT_CONTACT_LIST_UPLOAD;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, true);
 }
 
@@ -862,13 +878,13 @@ void CBuddyListDlg::LogOff()
 {
     CloseSessionWindows();
     m_PendingAction = EVT_SESSION_LOG_OFF;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, false);
     else
         RunPendingAction();
 }
 
-bool CBuddyListDlg::CloseSessionWindows()
+void CBuddyListDlg::CloseSessionWindows()
 {
     const CContactWindowServices& services = GetContactWindowServices();
     if (services.m_DestroyConferenceWindows)
@@ -878,7 +894,6 @@ bool CBuddyListDlg::CloseSessionWindows()
     if (services.m_HangUpVoiceChat)
         services.m_HangUpVoiceChat();
     LockControls();
-    return true;
 }
 
 void CBuddyListDlg::PrepareShutdown()
@@ -887,7 +902,7 @@ void CBuddyListDlg::PrepareShutdown()
     m_ShuttingDown = true;
     m_Client->SetDetached(true);
     m_PendingAction = 0;
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->UploadContactList(this, true, false);
 }
 
@@ -897,7 +912,7 @@ void CBuddyListDlg::StartContactListFetch()
 {
     LockControls();
     m_PendingAction = EVT_GET_ONLINE_CONTACTS;
-    CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr;
+    CContactListController* controller = GetController();
     if (controller && controller->FetchContactList())
         SyncDisplayChecks();
 }
@@ -940,7 +955,7 @@ void CBuddyListDlg::OnGetOnlineContacts(wxCommandEvent& /*event*/)
     }
     RefreshRoutingRegistration();
     ShowStatus(_("Getting online contacts"));
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr)
+    if (CContactListController* controller = GetController())
         controller->RequestOnlineContacts(m_Client->IsForcedOnlineRefresh());
 }
 
@@ -1091,12 +1106,7 @@ void CBuddyListDlg::OnAwayMessagesChanged(wxCommandEvent& event)
 void CBuddyListDlg::OnDetached(wxCommandEvent& event)
 {
     m_StatusBar->UpdateIcons();
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr) {
-        if (wxConfigBase* config = m_Client->GetUserConfig()) {
-            controller->SaveContactList(*config);
-            config->SetPath("/");
-        }
-    }
+    SaveContactList();
     ShowStatus(event.GetInt() == 1 ? _("Detached for other login") : _("Detached from server"));
     UnlockControls();
     RefreshPresenceDisplay();
@@ -1136,12 +1146,7 @@ void CBuddyListDlg::FinishLogOff()
     if (services.m_CloseConquestGames)
         services.m_CloseConquestGames(*m_Client);
     CloseSessionWindows();
-    if (CContactListController* controller = m_Tree ? m_Tree->GetController() : nullptr) {
-        if (wxConfigBase* config = m_Client->GetUserConfig()) {
-            controller->SaveContactList(*config);
-            config->SetPath("/");
-        }
-    }
+    SaveContactList();
     Destroy();
 }
 
@@ -1261,12 +1266,8 @@ void InstallContactListWindows()
             new CBuddyListDlg(account);
     };
     login.m_ShowMainWindow = [](CClientCore& account) {
-        if (CBuddyListDlg* window = CBuddyListDlg::Find(&account)) {
-            if (window->IsIconized())
-                window->Iconize(false);
-            window->Show();
-            window->Raise();
-        }
+        if (CBuddyListDlg* window = CBuddyListDlg::Find(&account))
+            BringForward(*window);
     };
     CSessionServices& session = GetSessionServices();
     session.m_PrepareSystemShutdown = [](CServerSession& closing) {

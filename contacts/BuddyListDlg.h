@@ -90,7 +90,6 @@ public:
     void SaveState();
     // The desktop session ends: windows closed, detached, the list stamped.
     void PrepareShutdown();
-    bool CloseSessionWindows();
     void StartContactListFetch();
     void LockControls();
     void UnlockControls();
@@ -128,6 +127,11 @@ private:
     void ShowMinorUpdate();
     void CheckForNewVersion();
     void OpenFolder(const wxString& path);
+    // Conference, preference and voice windows closed, the controls locked.
+    void CloseSessionWindows();
+    CContactListController* GetController() const;
+    // The list into the account's settings (nothing without a tree or settings).
+    void SaveContactList();
 
     // Presence commands.
     void OnM_Online();

@@ -3,8 +3,8 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactAlertRules.h"
 #include "contacts/ContactAlertSetDlg.h"
-#include "contacts/ContactWindowRegistry.h"
 #include "contacts/ContactWindowServices.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "core/SharedHandlers.h"
 #include "core/SoundPlayer.h"
 #include "core/WaveFile.h"
@@ -14,20 +14,21 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datetime.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <ctime>
+
 using namespace ContactAlertRules;
 
 namespace {
 
-CContactWindowRegistry<CContactAlertDlg>& AlertWindows()
+CWindowRegistry<CContactAlertDlg>& AlertWindows()
 {
-    static CContactWindowRegistry<CContactAlertDlg> windows;
+    static CWindowRegistry<CContactAlertDlg> windows;
     return windows;
 }
 
@@ -35,13 +36,6 @@ const CThemePreferences* ThemeOf(std::int32_t accountId)
 {
     const CClientCore* account = FindAlertAccount(accountId);
     return account ? &account->GetPreferences().m_Theme : nullptr;
-}
-
-// The long date and time of the desktop's language.
-wxString LongDateAndTime(const wxDateTime& when)
-{
-    const wxString date = wxLocale::GetInfo(wxLOCALE_LONG_DATE_FMT);
-    return when.Format(date.empty() ? wxString("%x") : date) + " " + when.FormatTime();
 }
 
 } // namespace
@@ -71,7 +65,7 @@ CContactAlertDlg::CContactAlertDlg(wxWindow* mainWindow, CClientCore& account, c
                      "_ContactAlert"),
       m_Contact(contact)
 {
-    AlertWindows().Add(account.GetUserId(), contact->GetUserId(), this);
+    AlertWindows().Enter(account.GetUserId(), contact->GetUserId(), this);
     m_Registered = true;
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -111,7 +105,7 @@ void CContactAlertDlg::Forget()
     if (!m_Registered)
         return;
     m_Registered = false;
-    AlertWindows().Remove(GetAccountId(), m_Contact->GetUserId(), this);
+    AlertWindows().Leave(GetAccountId(), m_Contact->GetUserId(), this);
 }
 
 wxIconBundle CContactAlertDlg::GetFlashIcons() const
@@ -184,7 +178,7 @@ void CContactAlertDlg::ShowState(EShown state)
     if (wxWindow* label = FindWindow(ID_ALERT_TEXT))
         label->SetLabel(text);
     if (wxWindow* time = FindWindow(ID_ALERT_TIME))
-        time->SetLabel(LongDateAndTime(wxDateTime::Now()));
+        time->SetLabel(wxString::FromUTF8(FormatLongTime(std::time(nullptr), false)));
     // A longer name or date must not be cut off.
     GetSizer()->SetSizeHints(this);
     Layout();

@@ -2,7 +2,7 @@
 
 #include "contacts/ContactAlertDlg.h"
 #include "contacts/ContactAlertRules.h"
-#include "contacts/ContactWindowRegistry.h"
+#include "contacts/PresenceWindowSupport.h"
 #include "core/PathLabel.h"
 #include "core/SharedHandlers.h"
 #include "core/SoundPlayer.h"
@@ -24,9 +24,9 @@ using namespace ContactAlertRules;
 
 namespace {
 
-CContactWindowRegistry<CContactAlertSetDlg>& SettingsWindows()
+CWindowRegistry<CContactAlertSetDlg>& SettingsWindows()
 {
-    static CContactWindowRegistry<CContactAlertSetDlg> windows;
+    static CWindowRegistry<CContactAlertSetDlg> windows;
     return windows;
 }
 
@@ -62,7 +62,7 @@ CContactAlertSetDlg::CContactAlertSetDlg(wxWindow* parent, CClientCore& account,
         false);
     CContactAlertSettings settings;
     if (m_Contact) {
-        SettingsWindows().Add(account.GetUserId(), m_Contact->GetUserId(), this);
+        SettingsWindows().Enter(account.GetUserId(), m_Contact->GetUserId(), this);
         panel->FindWindow(ID_ALERT_SET_WHEN)->SetLabel(wxString::Format(_("When %s..."), name));
         panel->FindWindow(ID_ALERT_SET_OFFLINE_TEXT)->SetLabel(wxString::Format(_("If %s goes offline..."), name));
         settings = m_Contact->GetAlertSettings();
@@ -100,7 +100,7 @@ CContactAlertSetDlg::CContactAlertSetDlg(wxWindow* parent, CClientCore& account,
 CContactAlertSetDlg::~CContactAlertSetDlg()
 {
     if (m_Contact)
-        SettingsWindows().Remove(GetAccountId(), m_Contact->GetUserId(), this);
+        SettingsWindows().Leave(GetAccountId(), m_Contact->GetUserId(), this);
 }
 
 wxCheckBox* CContactAlertSetDlg::CheckBox(int id) const
@@ -192,9 +192,7 @@ void ShowContactAlertSetDlg(wxWindow* parent, CClientCore& account, const Contac
     }
     if (contact) {
         if (CContactAlertSetDlg* open = FindContactAlertSetDlg(account.GetUserId(), contact->GetUserId())) {
-            if (open->IsIconized())
-                open->Iconize(false);
-            open->Raise();
+            BringForward(*open);
             return;
         }
     } else if (groupName.empty()) {

@@ -16,24 +16,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-
 namespace {
 
 CWindowRegistry<CDirInfoDlg>& Registry()
 {
     static CWindowRegistry<CDirInfoDlg> registry;
     return registry;
-}
-
-void ShowFromStart(wxWindow* window, const std::string& text)
-{
-    auto* control = wxDynamicCast(window, wxTextCtrl);
-    if (!control)
-        return;
-    control->Clear();
-    control->AppendText(ToDisplayText(text));
-    control->SetInsertionPoint(0);
-    control->ShowPosition(0);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-
 namespace {
 
 CWindowRegistry<CEditDirInfoDlg>& Registry()

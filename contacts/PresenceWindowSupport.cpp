@@ -77,13 +77,24 @@ wxString ToDisplayText(const std::string& utf8)
     return wxString::FromUTF8(StrFromBytes(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()), true));
 }
 
+void ShowFromStart(wxWindow* window, const std::string& utf8)
+{
+    auto* text = wxDynamicCast(window, wxTextCtrl);
+    if (!text)
+        return;
+    text->Clear();
+    text->AppendText(ToDisplayText(utf8));
+    text->SetInsertionPoint(0);
+    text->ShowPosition(0);
+}
+
 std::string FormatLongTime(std::int64_t time, bool utc)
 {
     const wxDateTime moment(static_cast<time_t>(time));
     if (!moment.IsValid())
         return std::string();
-    const wxString format =
-        wxLocale::GetInfo(wxLOCALE_LONG_DATE_FMT, wxLOCALE_CAT_DATE) + " " + wxLocale::GetInfo(wxLOCALE_TIME_FMT);
+    const wxString date = wxLocale::GetInfo(wxLOCALE_LONG_DATE_FMT, wxLOCALE_CAT_DATE);
+    const wxString format = (date.empty() ? wxString("%x") : date) + " " + wxLocale::GetInfo(wxLOCALE_TIME_FMT);
     return moment.Format(format, utc ? wxDateTime::UTC : wxDateTime::Local).utf8_string();
 }
 

@@ -21,7 +21,8 @@ class wxTextUrlEvent;
 class wxTopLevelWindow;
 class wxWindow;
 
-// The open windows of one kind, by the account's user id and, for windows kept per contact, the
+// The open windows of one kind (the presence windows, the contact alert windows, "Add Contact /
+// Group", "User Search"...), by the account's user id and, for windows kept per contact, the
 // contact's (0 for windows kept per account). A window enters when it is made and leaves when it
 // goes; leaving takes out only the entry that is still that window.
 template <class T>
@@ -72,6 +73,10 @@ void GrowToFit(wxTopLevelWindow& window);
 
 // UTF-8 text for a control; broken sequences show as U+FFFD instead of emptying the text.
 wxString ToDisplayText(const std::string& utf8);
+
+// Replaces the text of a text control (nothing when the window is none) with the UTF-8 text and
+// scrolls it to its start.
+void ShowFromStart(wxWindow* window, const std::string& utf8);
 
 // The long date and time of the moment (the C library's "%#c" form): local time, or with utc
 // the time read as UTC.

@@ -202,12 +202,8 @@ void CStatusProfileDlg::ShowView(bool text)
     SetValueText(ID_STATUS_PROFILE_IDLE, view.m_IdleText);
     SetValueText(ID_STATUS_PROFILE_LOCAL_TIME, view.m_LocalTime);
     SetValueText(ID_STATUS_PROFILE_ADDRESS, view.m_AddressText);
-    if (text && m_Text) {
-        m_Text->Clear();
-        m_Text->AppendText(ToDisplayText(view.m_Text));
-        m_Text->SetInsertionPoint(0);
-        m_Text->ShowPosition(0);
-    }
+    if (text)
+        ShowFromStart(m_Text, view.m_Text);
     GrowToFit(*this);
 }
 

@@ -1,5 +1,6 @@
 #include "contacts/UserSearchDlg.h"
 
+#include "contacts/PresenceWindowSupport.h"
 #include "contacts/UserDisplayExchange.h"
 #include "contacts/UserSearchEnvironment.h"
 #include "core/ErrorMessage.h"
@@ -18,6 +19,12 @@ using namespace UserSearchCriteria;
 
 namespace {
 
+CWindowRegistry<CUserSearchDlg>& Registry()
+{
+    static CWindowRegistry<CUserSearchDlg> registry;
+    return registry;
+}
+
 // The window's field of each search field.
 constexpr int kFieldIds[SearchFieldCount] = {ID_USER_SEARCH_INTERESTS,  ID_USER_SEARCH_CITY,
                                              ID_USER_SEARCH_STATE,      ID_USER_SEARCH_COUNTRY,
@@ -31,7 +38,7 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL, "Talvera"),
       m_Client(client), m_AccountId(client->GetUserId())
 {
-    CUserSearchRegistry<CUserSearchDlg>::Enter(m_AccountId, this);
+    Registry().Enter(m_AccountId, 0, this);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     UserSearchLayout(panel, true, true);
     if (client->GetNetwork() > 0) {
@@ -57,12 +64,12 @@ CUserSearchDlg::CUserSearchDlg(CClientCore* client, wxWindow* parent)
 CUserSearchDlg::~CUserSearchDlg()
 {
     m_Request.reset();
-    CUserSearchRegistry<CUserSearchDlg>::Leave(m_AccountId, this);
+    Registry().Leave(m_AccountId, 0, this);
 }
 
 CUserSearchDlg* CUserSearchDlg::Find(const CClientCore* account)
 {
-    return account ? CUserSearchRegistry<CUserSearchDlg>::Find(account->GetUserId()) : nullptr;
+    return account ? Registry().Find(account->GetUserId()) : nullptr;
 }
 
 bool CUserSearchDlg::IsSearching() const
@@ -129,5 +136,5 @@ void ShowUserSearchDlg(CClientCore* client, wxWindow* parent)
     CUserSearchDlg* window = CUserSearchDlg::Find(client);
     if (!window)
         window = new CUserSearchDlg(client, parent);
-    RaiseUserSearchWindow(window);
+    BringForward(*window);
 }

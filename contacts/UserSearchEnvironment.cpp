@@ -52,14 +52,6 @@ void FitUserSearchFrame(wxFrame& frame, wxWindow* panel)
     frame.CentreOnScreen();
 }
 
-void RaiseUserSearchWindow(wxTopLevelWindow* window)
-{
-    window->Show();
-    if (window->IsIconized())
-        window->Iconize(false);
-    window->Raise();
-}
-
 void InstallUserSearchWindows()
 {
     CContactWindowServices& services = GetContactWindowServices();

@@ -8,13 +8,10 @@
 
 #include <wx/string.h>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 
 class wxFrame;
-class wxTopLevelWindow;
 class wxWindow;
 
 struct CUserSearchEnvironment
@@ -38,34 +35,5 @@ CContactListHooks UserSearchHooks();
 // start-up, before any login.
 void InstallUserSearchWindows();
 
-// The registry of a window kind that exists at most once per account ("Add Contact / Group",
-// "User Search"): the window enters it when made and leaves it in its destructor.
-template <class TWindow>
-class CUserSearchRegistry
-{
-public:
-    static TWindow* Find(std::int32_t accountId)
-    {
-        const auto found = Windows().find(accountId);
-        return found == Windows().end() ? nullptr : found->second;
-    }
-    static void Enter(std::int32_t accountId, TWindow* window) { Windows()[accountId] = window; }
-    static void Leave(std::int32_t accountId, const TWindow* window)
-    {
-        const auto found = Windows().find(accountId);
-        if (found != Windows().end() && found->second == window)
-            Windows().erase(found);
-    }
-
-private:
-    static std::unordered_map<std::int32_t, TWindow*>& Windows()
-    {
-        static std::unordered_map<std::int32_t, TWindow*> windows(100);
-        return windows;
-    }
-};
-
 // Sizes the frame to its panel, whose controls may have changed after the layout, and centres it.
 void FitUserSearchFrame(wxFrame& frame, wxWindow* panel);
-// Shows the window, restored when iconised, and raises it.
-void RaiseUserSearchWindow(wxTopLevelWindow* window);

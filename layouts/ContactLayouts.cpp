@@ -44,6 +44,18 @@ wxMenu* MainAwayMenu()
     return away;
 }
 
+void AppendSavedAwayItems(wxMenu& menu, const std::vector<std::string>& labels, std::size_t checked)
+{
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const int id = ID_MAIN_SAVED_AWAY_FIRST + static_cast<int>(i);
+        const wxString label = wxString::FromUTF8(labels[i]);
+        wxMenuItem* item = menu.AppendCheckItem(id, label, label);
+        item->Check(i == checked);
+        if (id > ID_MAIN_SAVED_AWAY_LAST)
+            item->Enable(false);
+    }
+}
+
 wxMenuBar* MainMenuBar()
 {
     auto* file = new wxMenu;

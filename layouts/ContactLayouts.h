@@ -7,7 +7,10 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 class wxMenu;
 class wxMenuBar;
@@ -131,6 +134,10 @@ wxSizer* ContactListPanelLayout(wxWindow* parent, const CLayoutTreeMaker& makeTr
 wxMenuBar* MainMenuBar();
 // The Away submenu's six fixed entries and the separator behind them; saved messages follow.
 wxMenu* MainAwayMenu();
+// Saved away messages (labels ready for a menu) as check items from ID_MAIN_SAVED_AWAY_FIRST on,
+// the one at `checked` ticked. Items past ID_MAIN_SAVED_AWAY_LAST have no command and are
+// disabled: in the tray's menu their ids belong to its contacts.
+void AppendSavedAwayItems(wxMenu& menu, const std::vector<std::string>& labels, std::size_t checked);
 // The contact tree's context menu with every item and submenu, nothing disabled or checked;
 // the conference and saved-message items are appended by the tree.
 wxMenu* ContactContextMenu();

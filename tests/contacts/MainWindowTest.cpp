@@ -148,7 +148,10 @@ TEST_F(MainWindowFixture, AwayMenuCutsTitlesAndLeavesLaterPositionsInert)
     window->UpdateStatusMenu(*StatusMenu(window));
     EXPECT_EQ(SavedLabels(AwayMenu(window)).size(), 106u);
 
-    // Positions 100 and later have items whose command does nothing.
+    // Positions 100 and later have items whose command does nothing; they are disabled, as in
+    // the tray's menu their ids are its contacts'.
+    EXPECT_TRUE(AwayMenu(window)->IsEnabled(ID_MAIN_SAVED_AWAY_LAST));
+    EXPECT_FALSE(AwayMenu(window)->IsEnabled(ID_MAIN_SAVED_AWAY_LAST + 1));
     window->RunCommand(ID_MAIN_SAVED_AWAY_FIRST + 101);
     EXPECT_EQ(m_Account->GetPresenceState(), CClientCore::PRESENCE_AVAILABLE);
     // Position 1 (sorted by title): "Saved 000".
