@@ -14,7 +14,10 @@ namespace {
 
 constexpr int kBorder = 5;
 
-wxTextCtrl* MakeText(wxWindow* parent, wxWindowID id, const wxSize& size, long style, const CLayoutTextMaker& maker)
+} // namespace
+
+wxTextCtrl* MakeLayoutText(wxWindow* parent, wxWindowID id, const wxSize& size, long style,
+                           const CLayoutTextMaker& maker)
 {
     if (maker)
         if (wxTextCtrl* made = maker(parent, id, size, style))
@@ -22,18 +25,16 @@ wxTextCtrl* MakeText(wxWindow* parent, wxWindowID id, const wxSize& size, long s
     return new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, size, style);
 }
 
-} // namespace
-
 wxSizer* NewMacroLayout(wxWindow* panel, const CLayoutTextMaker& makeText, bool callFit, bool setSizer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeText(panel, ID_NEW_MACRO_DEFINITION, wxSize(320, 140), wxTE_MULTILINE | wxTE_RICH2, makeText), 1,
+    top->Add(MakeLayoutText(panel, ID_NEW_MACRO_DEFINITION, wxSize(320, 140), wxTE_MULTILINE | wxTE_RICH2, makeText), 1,
              wxEXPAND | wxALL, kBorder);
 
     auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
     nameRow->Add(new wxStaticText(panel, ID_NEW_MACRO_LABEL, _("Macro name:")), 0,
                  wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, kBorder);
-    nameRow->Add(MakeText(panel, ID_NEW_MACRO_NAME, wxSize(160, -1), 0, makeText), 1,
+    nameRow->Add(MakeLayoutText(panel, ID_NEW_MACRO_NAME, wxSize(160, -1), 0, makeText), 1,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
     top->Add(nameRow, 0, wxEXPAND | wxTOP | wxBOTTOM, kBorder);
 

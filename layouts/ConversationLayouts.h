@@ -34,6 +34,9 @@ enum ConversationLayoutId : int {
 };
 
 using CLayoutTextMaker = std::function<wxTextCtrl*(wxWindow* parent, wxWindowID id, const wxSize& size, long style)>;
+// The maker's control, or a plain wxTextCtrl when there is no maker or it makes none.
+wxTextCtrl* MakeLayoutText(wxWindow* parent, wxWindowID id, const wxSize& size, long style,
+                           const CLayoutTextMaker& maker);
 
 // New Macro, on the frame's panel: the definition 10102 (editable, multi-line, takes the spare
 // height), "Macro name:" (10002) with the name 10101 beside it, then "&Save" (5003, the default

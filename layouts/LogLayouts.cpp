@@ -82,9 +82,7 @@ wxSizer* LogDisplayLayout(wxWindow* panel, const CLayoutTextMaker& makeText, boo
     auto* tree = new wxTreeCtrl(splitter, ID_LOG_TREE, wxDefaultPosition, wxDefaultSize,
                                 wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_SINGLE | wxSUNKEN_BORDER);
     const long textStyle = wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL;
-    wxTextCtrl* text = makeText ? makeText(splitter, ID_LOG_TEXT, wxDefaultSize, textStyle) : nullptr;
-    if (!text)
-        text = new wxTextCtrl(splitter, ID_LOG_TEXT, wxEmptyString, wxDefaultPosition, wxDefaultSize, textStyle);
+    wxTextCtrl* text = MakeLayoutText(splitter, ID_LOG_TEXT, wxDefaultSize, textStyle, makeText);
     splitter->SplitVertically(tree, text, 220);
     top->Add(splitter, 1, wxEXPAND | wxALL, kBorder);
     return FinishLayout(panel, top, callFit, setSizer);

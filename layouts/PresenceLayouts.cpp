@@ -13,14 +13,6 @@
 
 namespace {
 
-wxTextCtrl* MakeText(wxWindow* parent, wxWindowID id, const wxSize& size, long style, const CLayoutTextMaker& maker)
-{
-    if (maker)
-        if (wxTextCtrl* made = maker(parent, id, size, style))
-            return made;
-    return new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, size, style);
-}
-
 constexpr long kReadOnlyText = wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL;
 
 // A row of buttons at the right, the first one the default button.
@@ -69,7 +61,7 @@ wxSizer* StatusProfileLayout(wxWindow* panel, const CLayoutTextMaker& makeText, 
         grid->Add(Label(panel, row.ValueId, wxString()), 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);
     }
     top->Add(grid, 0, wxEXPAND | wxBOTTOM, panel->FromDIP(kGroupGap));
-    top->Add(MakeText(panel, ID_STATUS_PROFILE_TEXT, panel->FromDIP(wxSize(300, 70)), kReadOnlyText, makeText), 1,
+    top->Add(MakeLayoutText(panel, ID_STATUS_PROFILE_TEXT, panel->FromDIP(wxSize(300, 70)), kReadOnlyText, makeText), 1,
              wxEXPAND | wxBOTTOM, panel->FromDIP(kGroupGap));
     top->Add(ButtonRow(panel, {{ID_STATUS_PROFILE_DIRECTORY, _("&Directory Info.")}, {ID_PRESENCE_CLOSE, _("&Close")}},
                        ID_PRESENCE_CLOSE),
@@ -83,7 +75,7 @@ wxSizer* AwayWindowLayout(wxWindow* panel, const CLayoutTextMaker& makeText, boo
     const int group = panel->FromDIP(kGroupGap);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(Label(panel, ID_PRESENCE_LABEL, _("You are currently away:")), 0, wxBOTTOM, gap);
-    top->Add(MakeText(panel, ID_AWAY_WINDOW_MESSAGE, panel->FromDIP(wxSize(320, 70)), kReadOnlyText, makeText), 0,
+    top->Add(MakeLayoutText(panel, ID_AWAY_WINDOW_MESSAGE, panel->FromDIP(wxSize(320, 70)), kReadOnlyText, makeText), 0,
              wxEXPAND | wxBOTTOM, group);
     top->Add(Label(panel, ID_PRESENCE_LABEL, _("While away, you have received messages from:")), 0, wxBOTTOM, gap);
     top->Add(new wxListBox(panel, ID_AWAY_WINDOW_SENDERS, wxDefaultPosition, panel->FromDIP(wxSize(320, 110)), 0,
@@ -111,12 +103,12 @@ wxSizer* AwayMessageLayout(wxWindow* panel, const CLayoutTextMaker& makeText, bo
     const int gap = panel->FromDIP(kControlGap);
     const int group = panel->FromDIP(kGroupGap);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(MakeText(panel, ID_AWAY_EDITOR_MESSAGE, panel->FromDIP(wxSize(340, 130)), wxTE_MULTILINE | wxTE_RICH2,
+    top->Add(MakeLayoutText(panel, ID_AWAY_EDITOR_MESSAGE, panel->FromDIP(wxSize(340, 130)), wxTE_MULTILINE | wxTE_RICH2,
                       makeText),
              1, wxEXPAND | wxBOTTOM, group);
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
     titleRow->Add(Label(panel, ID_PRESENCE_LABEL, _("Save message as:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
-    titleRow->Add(MakeText(panel, ID_AWAY_EDITOR_TITLE, panel->FromDIP(wxSize(180, -1)), 0, makeText), 1,
+    titleRow->Add(MakeLayoutText(panel, ID_AWAY_EDITOR_TITLE, panel->FromDIP(wxSize(180, -1)), 0, makeText), 1,
                   wxALIGN_CENTER_VERTICAL);
     top->Add(titleRow, 0, wxEXPAND | wxBOTTOM, gap);
     auto* store = new wxCheckBox(panel, ID_AWAY_EDITOR_STORE, _("S&tore to server as extended away message"));
@@ -147,11 +139,11 @@ wxSizer* DirectoryInfoLayout(wxWindow* panel, bool privateNetwork, const CLayout
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(Label(panel, ID_PRESENCE_LABEL, _("General Information:")), 0, wxBOTTOM, gap);
-    right->Add(MakeText(panel, ID_DIRECTORY_GENERAL, panel->FromDIP(wxSize(280, 110)), kReadOnlyText, makeText), 3,
+    right->Add(MakeLayoutText(panel, ID_DIRECTORY_GENERAL, panel->FromDIP(wxSize(280, 110)), kReadOnlyText, makeText), 3,
                wxEXPAND | wxBOTTOM, group);
     right->Add(Label(panel, ID_DIRECTORY_INTERESTS_LABEL, privateNetwork ? _("Expertise:") : _("Interests:")), 0,
                wxBOTTOM, gap);
-    right->Add(MakeText(panel, ID_DIRECTORY_INTERESTS, panel->FromDIP(wxSize(280, 60)), kReadOnlyText, makeText), 2,
+    right->Add(MakeLayoutText(panel, ID_DIRECTORY_INTERESTS, panel->FromDIP(wxSize(280, 60)), kReadOnlyText, makeText), 2,
                wxEXPAND);
     columns->Add(right, 1, wxEXPAND);
     top->Add(columns, 1, wxEXPAND | wxBOTTOM, group);
