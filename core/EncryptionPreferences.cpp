@@ -133,41 +133,7 @@ bool CEncryptionPreferences::Load(wxConfigBase& config, CEncryptionPrompts* prom
     if (!publicText.empty() && ValidatePublicKey(publicText, bits) == KEY_CHECK_OK) {
         if (m_PrivateKeyStored == StoredInFile)
             privateText = ReadKeyFile(ToUtf8(m_PrivateKeyFile)).value_or(std::string());
-
-        bool ask = false;
-        if (m_PrivateKeyStored == StoredByPrompt)
-            ask = true;
-        else if (privateText.empty())
-            ask = prompts
-                && prompts->AskYesNo(_("Error: Could Not Load Private Key"),
-                                     _("Your private key could not be loaded. Would you like to load it from an "
-                                       "alternate location?"));
-
-        if (!ask) {
-            installed = ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK;
-        } else {
-            bool again = true;
-            while (!installed && again) {
-                std::string chosenText;
-                wxString chosenFile;
-                const bool ok = prompts && prompts->LoadPrivateKey(chosenText, chosenFile);
-                again = ok;
-                if (ok) {
-                    Wipe(privateText);
-                    privateText = chosenText;
-                    Wipe(chosenText);
-                }
-                if (ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK) {
-                    installed = true;
-                    if (m_PrivateKeyStored == StoredInFile && !chosenFile.empty())
-                        m_PrivateKeyFile = chosenFile;
-                } else if (ok) {
-                    again = prompts->AskYesNo(_("Error: Public / Private Keypair Mismatch"),
-                                              _("Sorry, but the private key loaded does not match your public "
-                                                "key. Do you want to load it from another location?"));
-                }
-            }
-        }
+        installed = FindPrivateKey(publicText, privateText, m_PrivateKeyStored, m_PrivateKeyFile, prompts, bits);
     }
 
     Wipe(m_PrivateText);
@@ -181,6 +147,152 @@ bool CEncryptionPreferences::Load(wxConfigBase& config, CEncryptionPrompts* prom
     }
     Wipe(privateText);
     return true;
+}
+
+bool CEncryptionPreferences::FindPrivateKey(const std::string& publicText, std::string& privateText, int storage,
+                                            wxString& privateKeyFile, CEncryptionPrompts* prompts, int bits)
+{
+    bool ask = false;
+    if (storage == StoredByPrompt)
+        ask = true;
+    else if (privateText.empty())
+        ask = prompts && prompts->AskYesNo(_("Error: Could Not Load Private Key"),
+                                           _("Your private key could not be loaded. Would you like to load it from an "
+                                             "alternate location?"));
+    if (!ask)
+        return ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK;
+
+    bool installed = false;
+    bool again = true;
+    while (!installed && again) {
+        std::string chosenText;
+        wxString chosenFile;
+        const bool ok = prompts && prompts->LoadPrivateKey(chosenText, chosenFile);
+        again = ok;
+        if (ok) {
+            Wipe(privateText);
+            privateText = chosenText;
+            Wipe(chosenText);
+        }
+        if (ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK) {
+            installed = true;
+            if (storage == StoredInFile && !chosenFile.empty())
+                privateKeyFile = chosenFile;
+        } else if (ok) {
+            again = prompts->AskYesNo(_("Error: Public / Private Keypair Mismatch"),
+                                      _("Sorry, but the private key loaded does not match your public "
+                                        "key. Do you want to load it from another location?"));
+        }
+    }
+    return installed;
+}
+
+CEncryptionPreferences::CSettings CEncryptionPreferences::GetSettings() const
+{
+    CSettings settings;
+    settings.m_PublicKeyStore = GetPublicKeyStore();
+    settings.m_KeyReceivedAlert = m_KeyReceivedAlert;
+    settings.m_KeyMissingAlert = m_KeyMissingAlert;
+    settings.m_KeyIncorrectAlert = m_KeyIncorrectAlert;
+    settings.m_ShownKeyNoStore = m_ShownKeyNoStore;
+    settings.m_PrivateKeyStored = m_PrivateKeyStored;
+    settings.m_PrivateKeyFile = m_PrivateKeyFile;
+    return settings;
+}
+
+CEncryptionPreferences::CExportedPair CEncryptionPreferences::ReadExportedGroup(wxConfigBase& config) const
+{
+    wxLogNull noLog;
+    CExportedPair exported;
+    CConfigGroupScope scope(config, GetGroupName());
+    // Missing keys read as the group's defaults, as a load after a reset would.
+    config.Read("KeyReceivedAlert", &exported.m_KeyReceivedAlert, false);
+    config.Read("KeyMissingAlert", &exported.m_KeyMissingAlert, true);
+    config.Read("KeyIncorrectAlert", &exported.m_KeyIncorrectAlert, true);
+    wxString text;
+    ReadPlainText(config, "PublicKey", text);
+    exported.m_PublicText = CrLfToLf(ToUtf8(text));
+    exported.m_PrivateKeyStored = StoredInPreferences;
+    ReadInt(config, "PrivateKeyStored", exported.m_PrivateKeyStored);
+    if (exported.m_PrivateKeyStored < StoredInPreferences || exported.m_PrivateKeyStored > StoredByPrompt)
+        exported.m_PrivateKeyStored = StoredInPreferences;
+    if (exported.m_PrivateKeyStored == StoredInPreferences) {
+        wxString stored;
+        ReadPlainText(config, "PrivateKey", stored);
+        exported.m_PrivateText = ToUtf8(stored);
+    } else if (exported.m_PrivateKeyStored == StoredInFile) {
+        ReadPreferencePath(config, m_Context, "PrivateKeyFile", exported.m_PrivateKeyFile);
+    }
+    return exported;
+}
+
+bool CEncryptionPreferences::IsOtherPair(const std::string& publicText) const
+{
+    const int bits = m_MaxKeyBits ? m_MaxKeyBits() : 0;
+    return !publicText.empty() && publicText != m_PublicText && ValidatePublicKey(publicText, bits) == KEY_CHECK_OK;
+}
+
+CEncryptionPreferences::CImportPreview CEncryptionPreferences::PreviewImport(wxConfigBase& config,
+                                                                             const CSettings& own) const
+{
+    CExportedPair exported = ReadExportedGroup(config);
+    CImportPreview preview;
+    preview.m_ChangesKeyWarnings = exported.m_KeyReceivedAlert != own.m_KeyReceivedAlert ||
+                                   exported.m_KeyMissingAlert != own.m_KeyMissingAlert ||
+                                   exported.m_KeyIncorrectAlert != own.m_KeyIncorrectAlert;
+    preview.m_ChangesKeyPair = IsOtherPair(exported.m_PublicText);
+    Wipe(exported.m_PrivateText);
+    return preview;
+}
+
+bool CEncryptionPreferences::Import(wxConfigBase& config, CEncryptionPrompts* prompts, const CSettings& own,
+                                    bool takeKeyWarnings, bool takeKeyPair)
+{
+    wxLogNull noLog;
+    const int bits = m_MaxKeyBits ? m_MaxKeyBits() : 0;
+    ResetDefaults();
+    CExportedPair exported = ReadExportedGroup(config);
+    {
+        CConfigGroupScope scope(config, GetGroupName());
+        wxString store;
+        ReadPreferencePath(config, m_Context, "PublicKeyStore", store);
+        config.Read("ShownKeyNoStore", &m_ShownKeyNoStore, m_ShownKeyNoStore);
+        if (store.empty() || !wxDirExists(store)) {
+            const wxString defaultStore = GetDefaultKeyStore();
+            store = !defaultStore.empty() && wxDirExists(defaultStore) ? defaultStore : wxString();
+        }
+        SetPublicKeyStore(store);
+    }
+    if (takeKeyWarnings) {
+        m_KeyReceivedAlert = exported.m_KeyReceivedAlert;
+        m_KeyMissingAlert = exported.m_KeyMissingAlert;
+        m_KeyIncorrectAlert = exported.m_KeyIncorrectAlert;
+    } else {
+        m_KeyReceivedAlert = own.m_KeyReceivedAlert;
+        m_KeyMissingAlert = own.m_KeyMissingAlert;
+        m_KeyIncorrectAlert = own.m_KeyIncorrectAlert;
+    }
+
+    // The held pair goes only for one that installs: a file without the private key (the usual
+    // export), with the account's own public key, or with a pair that does not fit, costs nothing.
+    bool installed = false;
+    if (takeKeyPair && IsOtherPair(exported.m_PublicText)) {
+        if (exported.m_PrivateKeyStored == StoredInFile)
+            exported.m_PrivateText = ReadKeyFile(ToUtf8(exported.m_PrivateKeyFile)).value_or(std::string());
+        installed = FindPrivateKey(exported.m_PublicText, exported.m_PrivateText, exported.m_PrivateKeyStored,
+                                   exported.m_PrivateKeyFile, prompts, bits);
+    }
+    if (installed) {
+        SetKeyPair(exported.m_PublicText, exported.m_PrivateText);
+        m_PrivateKeyStored = exported.m_PrivateKeyStored;
+        m_PrivateKeyFile = exported.m_PrivateKeyStored == StoredInFile ? exported.m_PrivateKeyFile : wxString();
+    } else {
+        // Where the private key lives belongs to the pair that stays.
+        m_PrivateKeyStored = own.m_PrivateKeyStored;
+        m_PrivateKeyFile = own.m_PrivateKeyFile;
+    }
+    Wipe(exported.m_PrivateText);
+    return installed;
 }
 
 void CEncryptionPreferences::SetKeyPair(const std::string& publicText, const std::string& privateText)
