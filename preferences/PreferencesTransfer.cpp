@@ -7,10 +7,17 @@
 #include <wx/fileconf.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/debug.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
+#include <wx/thread.h>
 
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,6 +35,68 @@ void NameChangedProgram(wxString& text, const wxString& role, const wxString& ow
     if (own == imported)
         return;
     text += "\n      " + role + ": " + (imported.empty() ? _("none") : imported);
+}
+
+// The whole of a regular file up to MaxPreferencesFileSize; nothing for anything else (a pipe is
+// not waited on).
+std::optional<std::string> ReadSmallFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info{};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        static_cast<std::size_t>(info.st_size) <= MaxPreferencesFileSize) {
+        text.emplace();
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                if (got < 0)
+                    text.reset();
+                break;
+            }
+            text->append(buffer, static_cast<std::size_t>(got));
+            if (text->size() > MaxPreferencesFileSize) {
+                text.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// The file-configuration parser asserts on some malformed files (a group headed twice); such a
+// file is no export. Asserts of other threads meanwhile go where they always go.
+std::atomic<bool> g_ParseAsserted{false};
+wxAssertHandler_t g_PreviousAssertHandler = nullptr;
+
+void RecordParseAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                       const wxString& message)
+{
+    if (wxIsMainThread())
+        g_ParseAsserted = true;
+    else if (g_PreviousAssertHandler)
+        g_PreviousAssertHandler(file, line, function, condition, message);
+}
+
+// The text parsed as a file configuration; null when the parser found it malformed.
+std::unique_ptr<wxFileConfig> ParseConfiguration(const std::string& bytes)
+{
+    wxMemoryInputStream input(bytes.data(), bytes.size());
+    g_ParseAsserted = false;
+    g_PreviousAssertHandler = wxSetAssertHandler(&RecordParseAssert);
+    auto config = std::make_unique<wxFileConfig>(input, wxConvAuto());
+    wxSetAssertHandler(g_PreviousAssertHandler);
+    g_PreviousAssertHandler = nullptr;
+    if (g_ParseAsserted)
+        return nullptr;
+    config->SetExpandEnvVars(false);
+    return config;
 }
 
 bool SameHelpers(const CHelpersPreferences& a, const CHelpersPreferences& b)
@@ -105,25 +174,11 @@ bool ExportPreferencesFile(const CClientCore& account, const wxString& path, boo
 std::unique_ptr<wxFileConfig> ReadPreferencesFile(const wxString& path)
 {
     wxLogNull noLog;
-    const std::optional<std::string> bytes = [&]() -> std::optional<std::string> {
-        wxFileInputStream stream(path);
-        if (!stream.IsOk() || !stream.GetFile()->IsOpened())
-            return std::nullopt;
-        const wxFileOffset length = stream.GetLength();
-        if (length < 0 || static_cast<std::size_t>(length) > MaxPreferencesFileSize)
-            return std::nullopt;
-        std::string read(static_cast<std::size_t>(length), '\0');
-        stream.Read(read.data(), read.size());
-        if (stream.LastRead() != read.size())
-            return std::nullopt;
-        return read;
-    }();
+    const std::optional<std::string> bytes = ReadSmallFile(path.utf8_string());
     if (!bytes || bytes->empty())
         return nullptr;
-    wxMemoryInputStream input(bytes->data(), bytes->size());
-    auto config = std::make_unique<wxFileConfig>(input, wxConvAuto());
-    config->SetExpandEnvVars(false);
-    if (!config->HasGroup(kPreferencesGroup))
+    std::unique_ptr<wxFileConfig> config = ParseConfiguration(*bytes);
+    if (!config || !config->HasGroup(kPreferencesGroup))
         return nullptr;
     config->SetPath(kPreferencesGroup);
     const bool holdsSomething = config->GetNumberOfGroups() + config->GetNumberOfEntries() > 0;

@@ -2,6 +2,7 @@
 // account's file read by another, the partial imports, files that are no exports, the private
 // key, the settings that a foreign file may not change unasked, and one's own file read back.
 #include "core/KeyFiles.h"
+#include "preferences/PreferencesTransfer.h"
 #include "tests/preferences/PreferencesFixture.h"
 
 namespace {
@@ -137,14 +138,17 @@ TEST_F(PreferencesTransferTest, FilesThatAreNoExportsChangeNothing)
     struct Case
     {
         const char* name;
-        const char* text;
+        std::string text;
     };
     const Case kCases[] = {
         {"empty", ""},
         {"plain text", "Dear Bob,\nhere are my preferences.\n"},
         {"another group", "[Chat Preferences]\nTimestamp=[%H]\n"},
         {"an empty Preferences group", "[Preferences]\n"},
-        {"binary", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"},
+        {"a group headed twice", "[Preferences/Chat Preferences]\nA=1\n[Preferences/Chat Preferences]\nB=2\n"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"too large to be an export", "[Preferences/Chat Preferences]\nTimestamp=[%H]\n" +
+                                          std::string(MaxPreferencesFileSize, '#')},
     };
     CPreferencesDlg* dialog = ShowPreferencesDlg(&bob, nullptr);
     for (const Case& test : kCases) {
