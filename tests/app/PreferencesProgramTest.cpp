@@ -13,6 +13,8 @@ const std::string kServerAddress = OwnLoopbackAddress(35);
 constexpr char kUser[] = "robin";
 constexpr char kPassword[] = "copper-kettle";
 constexpr char kPreferencesTitle[] = "Preferences (robin)";
+// The same for xdotool, which takes a pattern.
+constexpr char kPreferencesPattern[] = "Preferences \\(robin\\)";
 
 class PreferencesProgramTest : public ProgramTest
 {
@@ -43,6 +45,8 @@ protected:
 
 TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeCloseIt)
 {
+    // The first login's interface question stays away.
+    WriteUserStore("[robin]\nUIPrompt=0\n");
     const pid_t pid = StartProgram({"-d"});
     ASSERT_TRUE(WaitForService(pid));
     LogIn(kUser, kPassword);
@@ -51,14 +55,14 @@ TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeC
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
 
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     EXPECT_TRUE(WaitForText(UserStore(), "[robin/Preferences/Status\\ Profile\\ Preferences]", 5s, pid))
