@@ -43,7 +43,9 @@ CWhiteboardShape* CWhiteboardPage::FindShape(const std::string& id) const
 
 wxColour CWhiteboardPage::GetPixelColour(const wxPoint& point)
 {
-    wxBitmap pixel(1, 1, 24);
+    // Cairo fills a surface of a single pixel wrongly without antialiasing; a few pixels are
+    // drawn and the first is read.
+    wxBitmap pixel(4, 4, 24);
     {
         wxMemoryDC dc(pixel);
         // Exact colours: a blended edge pixel would match neither the shape nor the page.
