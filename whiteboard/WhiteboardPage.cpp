@@ -167,6 +167,7 @@ CWhiteboardShape* CWhiteboardPage::AddShape(std::unique_ptr<CWhiteboardShape> sh
     CWhiteboardShape* added = Append(std::move(shape));
     if (!added)
         return nullptr;
+    m_Drawing = added;
     Refresh(added->GetBoundingRect());
     m_Listener.OnContentChanged();
     return added;
@@ -180,6 +181,8 @@ void CWhiteboardPage::CancelShape(CWhiteboardShape* shape)
         m_Selected = nullptr;
     if (m_UndoShape == shape)
         ClearUndo();
+    if (m_Drawing == shape)
+        m_Drawing = nullptr;
     const wxRect bounds = shape->GetBoundingRect();
     TakeOut(shape);
     Refresh(bounds);
@@ -216,6 +219,8 @@ void CWhiteboardPage::PublishShape(CWhiteboardShape* shape)
 {
     if (!shape)
         return;
+    if (m_Drawing == shape)
+        m_Drawing = nullptr;
     m_Listener.SendElement(BuildShapeMessage(*shape));
     RecordUndo(UndoCreated, shape);
 }

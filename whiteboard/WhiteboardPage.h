@@ -110,6 +110,8 @@ public:
     CWhiteboardShape* GetSelected() const { return m_Selected; }
     void SetSelected(CWhiteboardShape* shape) { m_Selected = shape; }
     // A shape the user starts drawing: on top, repainted, not sent yet. Null when its id is in use.
+    // Until PublishShape it is left out of SendAll and PageToXml: peers that got it half drawn
+    // would take the "New" of the finished shape for one they have and ignore it.
     CWhiteboardShape* AddShape(std::unique_ptr<CWhiteboardShape> shape);
     // Drawing cancelled: the shape leaves the page and is deleted; nothing is sent.
     void CancelShape(CWhiteboardShape* shape);
@@ -192,6 +194,8 @@ private:
     std::unordered_map<std::string, CWhiteboardShape*> m_Index;
     wxColour m_Background;
     CWhiteboardShape* m_Selected = nullptr;
+    // Added by AddShape and not published yet.
+    CWhiteboardShape* m_Drawing = nullptr;
 
     EUndoKind m_UndoKind = UndoNone;
     CWhiteboardShape* m_UndoShape = nullptr;

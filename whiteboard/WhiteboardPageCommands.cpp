@@ -38,7 +38,8 @@ void CWhiteboardPage::SendAll()
     background.SetText(ColourToStr(m_Background));
     SendCommand(background.ReleaseElement());
     for (const auto& shape : m_Shapes)
-        m_Listener.SendElement(BuildShapeMessage(*shape));
+        if (shape.get() != m_Drawing)
+            m_Listener.SendElement(BuildShapeMessage(*shape));
 }
 
 std::unique_ptr<CXmlNode> CWhiteboardPage::PageToXml(bool onePage) const
@@ -46,7 +47,8 @@ std::unique_ptr<CXmlNode> CWhiteboardPage::PageToXml(bool onePage) const
     CXmlMessage element("Whiteboard", "Page", onePage ? std::string("*") : std::to_string(m_PageNumber));
     element.AddAttribute("BackgroundColor", ColourToStr(m_Background));
     for (const auto& shape : m_Shapes)
-        element.AppendChildNode(shape->ToXml());
+        if (shape.get() != m_Drawing)
+            element.AppendChildNode(shape->ToXml());
     return element.ReleaseElement();
 }
 
@@ -128,6 +130,8 @@ bool CWhiteboardPage::ApplyCommandElement(const CXmlNode& command)
         DropSelection(shape);
         if (m_UndoShape == shape)
             ClearUndo();
+        if (m_Drawing == shape)
+            m_Drawing = nullptr;
         const wxRect bounds = shape->GetBoundingRect();
         TakeOut(shape);
         Refresh(bounds);

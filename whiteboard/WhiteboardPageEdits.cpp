@@ -22,6 +22,8 @@ bool CWhiteboardPage::RemoveShape(CWhiteboardShape* shape)
     if (GetPosition(shape) < 0)
         return false;
     DropSelection(shape);
+    if (m_Drawing == shape)
+        m_Drawing = nullptr;
     RecordUndo(UndoRemoved, shape);
     const wxRect bounds = shape->GetBoundingRect();
     m_UndoRemoved = TakeOut(shape);
@@ -156,6 +158,7 @@ void CWhiteboardPage::ClearAll(bool send)
     ClearUndo();
     m_Shapes.clear();
     m_Index.clear();
+    m_Drawing = nullptr;
     m_Background = *wxWHITE;
     m_Listener.RefreshPage();
     ContentChanged();

@@ -507,3 +507,24 @@ TEST(WhiteboardPage, BadCommandsOfAPeerChangeNothingOrGiveThePartsResult)
         three.m_Page.DrawAll(dc);
     }
 }
+
+TEST(WhiteboardPage, AShapeBeingDrawnReachesPeersOnlyWhole)
+{
+    CPagePair pair;
+    CWhiteboardShape* rect = DrawRect(pair.m_A, wxPoint(5, 5), wxPoint(20, 20));
+    CWhiteboardShape* stroke =
+        pair.m_A.AddShape(std::make_unique<CWhiteboardFreehand>(pair.m_A.NewShapeId(), wxPoint(10, 10), kBlue, 2));
+    pair.m_A.SetShapeEndPoint(stroke, wxPoint(40, 50));
+    // A peer asks for the page in the middle of the stroke.
+    pair.m_A.SendAll();
+    EXPECT_EQ(1u, pair.m_B.GetShapeCount());
+    const std::unique_ptr<CXmlNode> saved = pair.m_A.PageToXml(false);
+    ASSERT_TRUE(saved->GetChildren());
+    EXPECT_EQ(nullptr, saved->GetChildren()->GetNext());
+    pair.m_A.SetShapeEndPoint(stroke, wxPoint(60, 20));
+    pair.m_A.SetShapeEndPoint(stroke, wxPoint(-1, -1));
+    pair.m_A.PublishShape(stroke);
+    EXPECT_EQ(PageState(pair.m_A), PageState(pair.m_B));
+    EXPECT_EQ(3u, dynamic_cast<CWhiteboardFreehand*>(pair.m_B.FindShape(stroke->GetId()))->GetPoints().size());
+    EXPECT_TRUE(pair.m_B.FindShape(rect->GetId()));
+}
