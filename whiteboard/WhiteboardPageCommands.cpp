@@ -98,7 +98,6 @@ bool CWhiteboardPage::ApplyCommandElement(const CXmlNode& command)
         return true;
     }
     if (name == "Resize") {
-        // The ratio is read before the shape is looked for, as a bad ratio still counts as 1.0.
         const double ratio = ReadWhiteboardRatio(reader.TakeChildText("Ratio"));
         ApplyImageRatio(FindShape(reader.GetAttribute("ID")), ratio);
         return true;

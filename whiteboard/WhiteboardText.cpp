@@ -50,10 +50,11 @@ bool CWhiteboardText::HitTest(const wxPoint& point, const wxColour&) const
     return GetBoundingRect().Contains(point);
 }
 
-void CWhiteboardText::SelectFont(wxDC& dc)
+bool CWhiteboardText::SelectFont(wxDC& dc)
 {
     const int ppi = GetWhiteboardTextPpi(dc);
-    if (!m_DrawFont.IsOk() || ppi != m_DrawFontPpi) {
+    const bool same = m_DrawFont.IsOk() && ppi == m_DrawFontPpi;
+    if (!same) {
         m_DrawFont = m_Font.IsOk() ? m_Font : *wxNORMAL_FONT;
         if (ppi > 0 && ppi != 96) {
             const int points = m_DrawFont.GetPointSize();
@@ -62,11 +63,14 @@ void CWhiteboardText::SelectFont(wxDC& dc)
         m_DrawFontPpi = ppi;
     }
     dc.SetFont(m_DrawFont);
+    return same;
 }
 
 void CWhiteboardText::Measure(wxDC& dc)
 {
-    SelectFont(dc);
+    if (SelectFont(dc) && m_Measured)
+        return;
+    m_Measured = true;
     wxCoord width = 0;
     wxCoord height = 0;
     dc.GetMultiLineTextExtent(m_Label, &width, &height);

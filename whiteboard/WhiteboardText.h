@@ -31,8 +31,8 @@ public:
     bool CopyToClipboard() const;
 
 private:
-    // The font as drawn on the device, selected into it.
-    void SelectFont(wxDC& dc);
+    // The font as drawn on the device, selected into it; false when it changed since the last time.
+    bool SelectFont(wxDC& dc);
 
     std::string m_Text;
     wxString m_Label; // m_Text as the device takes it
@@ -40,4 +40,6 @@ private:
     // The font at the resolution it was last drawn for.
     wxFont m_DrawFont;
     int m_DrawFontPpi = 0;
+    // m_Size was measured in m_DrawFont: drawing at the same resolution need not measure again.
+    bool m_Measured = false;
 };
