@@ -2,6 +2,7 @@
 
 #include "core/XmlDocument.h"
 #include "whiteboard/WhiteboardFreehand.h"
+#include "whiteboard/WhiteboardGeometry.h"
 #include "whiteboard/WhiteboardPageListener.h"
 #include "whiteboard/WhiteboardText.h"
 
@@ -53,7 +54,7 @@ wxColour CWhiteboardPage::GetPixelColour(const wxPoint& point)
             context->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(m_Background));
         dc.Clear();
-        dc.SetDeviceOrigin(-point.x, -point.y);
+        dc.SetDeviceOrigin(-ClampCoordinate(point.x), -ClampCoordinate(point.y));
         const wxRect area(point, wxSize(1, 1));
         DrawAll(dc, &area);
     }
