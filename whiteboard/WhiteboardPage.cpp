@@ -176,10 +176,13 @@ CWhiteboardShape* CWhiteboardPage::AddShape(std::unique_ptr<CWhiteboardShape> sh
 
 void CWhiteboardPage::CancelShape(CWhiteboardShape* shape)
 {
-    if (GetPosition(shape) < 0)
-        return;
-    if (m_Selected == shape)
-        m_Selected = nullptr;
+    if (GetPosition(shape) >= 0)
+        DeleteShape(shape);
+}
+
+void CWhiteboardPage::DeleteShape(CWhiteboardShape* shape)
+{
+    DropSelection(shape);
     if (m_UndoShape == shape)
         ClearUndo();
     if (m_Drawing == shape)
@@ -187,6 +190,14 @@ void CWhiteboardPage::CancelShape(CWhiteboardShape* shape)
     const wxRect bounds = shape->GetBoundingRect();
     TakeOut(shape);
     Refresh(bounds);
+    ContentChanged();
+}
+
+void CWhiteboardPage::Reshape(CWhiteboardShape& shape, const std::function<void()>& change)
+{
+    Refresh(shape.GetBoundingRect());
+    change();
+    Refresh(shape.GetBoundingRect());
     ContentChanged();
 }
 
@@ -198,22 +209,16 @@ void CWhiteboardPage::SetShapeEndPoint(CWhiteboardShape* shape, const wxPoint& p
         // Only the newest piece is new on the screen.
         stroke->SetEndPoint(point);
         Refresh(stroke->GetNewestPieceRect());
+        ContentChanged();
     } else {
-        Refresh(shape->GetBoundingRect());
-        shape->SetEndPoint(point);
-        Refresh(shape->GetBoundingRect());
+        Reshape(*shape, [&] { shape->SetEndPoint(point); });
     }
-    ContentChanged();
 }
 
 void CWhiteboardPage::MoveShape(CWhiteboardShape* shape, const wxPoint& offset)
 {
-    if (!shape)
-        return;
-    Refresh(shape->GetBoundingRect());
-    shape->MoveBy(offset);
-    Refresh(shape->GetBoundingRect());
-    ContentChanged();
+    if (shape)
+        Reshape(*shape, [&] { shape->MoveBy(offset); });
 }
 
 void CWhiteboardPage::PublishShape(CWhiteboardShape* shape)

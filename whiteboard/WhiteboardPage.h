@@ -113,7 +113,8 @@ public:
     // Until PublishShape it is left out of SendAll and PageToXml: peers that got it half drawn
     // would take the "New" of the finished shape for one they have and ignore it.
     CWhiteboardShape* AddShape(std::unique_ptr<CWhiteboardShape> shape);
-    // Drawing cancelled: the shape leaves the page and is deleted; nothing is sent.
+    // Drawing cancelled: the shape leaves the page and is deleted (the selection with it); nothing
+    // is sent.
     void CancelShape(CWhiteboardShape* shape);
     // Drawing: the shape's new end point (a freehand stroke's next point), repainted.
     void SetShapeEndPoint(CWhiteboardShape* shape, const wxPoint& point);
@@ -169,6 +170,12 @@ private:
     CWhiteboardShape* PutAt(std::size_t position, std::unique_ptr<CWhiteboardShape> shape);
     // Takes the shape off the page and hands it over; null when it is not there.
     std::unique_ptr<CWhiteboardShape> TakeOut(CWhiteboardShape* shape);
+    // The shape leaves the page for good: selection, undo record and drawing let go of it.
+    void DeleteShape(CWhiteboardShape* shape);
+    // Repaints the shape's area before and after the change.
+    void Reshape(CWhiteboardShape& shape, const std::function<void()>& change);
+    void SetShapeColour(CWhiteboardShape* shape, const wxColour& colour, bool fill);
+    void Restack(CWhiteboardShape* shape, bool toTop);
     void Measure(CWhiteboardShape& shape);
     void Refresh(const wxRect& area);
     void ContentChanged();

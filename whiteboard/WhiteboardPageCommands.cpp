@@ -126,15 +126,7 @@ bool CWhiteboardPage::ApplyCommandElement(const CXmlNode& command)
         InsertShapeAt(position, TakeOut(shape));
         Refresh(shape->GetBoundingRect());
     } else if (name == "Remove") {
-        DropSelection(shape);
-        if (m_UndoShape == shape)
-            ClearUndo();
-        if (m_Drawing == shape)
-            m_Drawing = nullptr;
-        const wxRect bounds = shape->GetBoundingRect();
-        TakeOut(shape);
-        Refresh(bounds);
-        ContentChanged();
+        DeleteShape(shape);
     } else if (name == "Front" || name == "Back") {
         std::unique_ptr<CWhiteboardShape> taken = TakeOut(shape);
         if (name == "Front")

@@ -53,48 +53,48 @@ void CWhiteboardPage::DuplicateShape(CWhiteboardShape* shape)
 
 void CWhiteboardPage::RaiseShape(CWhiteboardShape* shape)
 {
-    const long position = GetPosition(shape);
-    if (position < 0)
-        return;
-    RecordUndo(UndoRaised, shape);
-    m_UndoListPos = position;
-    Append(TakeOut(shape));
-    Refresh(shape->GetBoundingRect());
-    SendShapeCommand("Front", *shape);
+    Restack(shape, true);
 }
 
 void CWhiteboardPage::LowerShape(CWhiteboardShape* shape)
 {
+    Restack(shape, false);
+}
+
+void CWhiteboardPage::Restack(CWhiteboardShape* shape, bool toTop)
+{
     const long position = GetPosition(shape);
     if (position < 0)
         return;
-    RecordUndo(UndoLowered, shape);
+    RecordUndo(toTop ? UndoRaised : UndoLowered, shape);
     m_UndoListPos = position;
-    PutAt(0, TakeOut(shape));
+    PutAt(toTop ? m_Shapes.size() : 0, TakeOut(shape));
     Refresh(shape->GetBoundingRect());
-    SendShapeCommand("Back", *shape);
+    SendShapeCommand(toTop ? "Front" : "Back", *shape);
 }
 
 void CWhiteboardPage::SetShapeFillColour(CWhiteboardShape* shape, const wxColour& colour)
 {
-    if (GetPosition(shape) < 0)
-        return;
-    RecordUndo(UndoFillColour, shape);
-    m_UndoColour = shape->GetFillColour();
-    shape->SetFillColour(colour);
-    Refresh(shape->GetBoundingRect());
-    SendShapeCommand("BGColor", *shape, {{"Color", ColourToStr(colour)}});
+    SetShapeColour(shape, colour, true);
 }
 
 void CWhiteboardPage::SetShapeBorderColour(CWhiteboardShape* shape, const wxColour& colour)
 {
+    SetShapeColour(shape, colour, false);
+}
+
+void CWhiteboardPage::SetShapeColour(CWhiteboardShape* shape, const wxColour& colour, bool fill)
+{
     if (GetPosition(shape) < 0)
         return;
-    RecordUndo(UndoBorderColour, shape);
-    m_UndoColour = shape->GetBorderColour();
-    shape->SetBorderColour(colour);
+    RecordUndo(fill ? UndoFillColour : UndoBorderColour, shape);
+    m_UndoColour = fill ? shape->GetFillColour() : shape->GetBorderColour();
+    if (fill)
+        shape->SetFillColour(colour);
+    else
+        shape->SetBorderColour(colour);
     Refresh(shape->GetBoundingRect());
-    SendShapeCommand("FGColor", *shape, {{"Color", ColourToStr(colour)}});
+    SendShapeCommand(fill ? "BGColor" : "FGColor", *shape, {{"Color", ColourToStr(colour)}});
 }
 
 void CWhiteboardPage::SetShapeLineWidth(CWhiteboardShape* shape, int width)
@@ -134,12 +134,8 @@ void CWhiteboardPage::ResizeImage(CWhiteboardShape* shape, double ratio)
 void CWhiteboardPage::ApplyImageRatio(CWhiteboardShape* shape, double ratio)
 {
     auto* image = dynamic_cast<CWhiteboardImage*>(shape);
-    if (!image)
-        return;
-    Refresh(image->GetBoundingRect());
-    image->SetRatio(ratio);
-    Refresh(image->GetBoundingRect());
-    ContentChanged();
+    if (image)
+        Reshape(*image, [&] { image->SetRatio(ratio); });
 }
 
 void CWhiteboardPage::SetPageBackground(const wxColour& colour)

@@ -4,16 +4,14 @@
 // while the two stay in step, and the loaded pages go through an object file and back unchanged.
 #include "core/XmlDocument.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzGui.h"
 #include "whiteboard/WhiteboardFreehand.h"
 #include "whiteboard/WhiteboardImage.h"
 #include "whiteboard/WhiteboardObjectFile.h"
 #include "whiteboard/WhiteboardPage.h"
 #include "whiteboard/WhiteboardPageListener.h"
 
-#include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,28 +23,6 @@
 namespace {
 
 const char* const kTarget = "WhiteboardFuzz";
-
-// Drawing needs the GUI run-time: under Xvfb.
-void Initialise()
-{
-    static const bool started = [] {
-        wxApp::SetInstance(new wxApp());
-        int argc = 1;
-        char name[] = "fuzz";
-        char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv)) {
-            std::fprintf(stderr, "wx could not start: run the fuzz target under xvfb-run -a\n");
-            std::abort();
-        }
-        // A wx assertion is a finding like any other.
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) {
-            __builtin_trap();
-        });
-        wxLog::EnableLogging(false);
-        return true;
-    }();
-    (void)started;
-}
 
 class CPeerListener : public IWhiteboardPageListener
 {
@@ -211,7 +187,7 @@ void AsObjectFile(const CXmlDocument& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Initialise();
+    StartFuzzGui();
     CXmlDocument document;
     if (size == 0 || !document.LoadFromMemory(data, size, "UTF-8"))
         return 0;
