@@ -68,7 +68,8 @@ void CWhiteboardPage::Restack(CWhiteboardShape* shape, bool toTop)
         return;
     RecordUndo(toTop ? UndoRaised : UndoLowered, shape);
     m_UndoListPos = position;
-    PutAt(toTop ? m_Shapes.size() : 0, TakeOut(shape));
+    std::unique_ptr<CWhiteboardShape> taken = TakeOut(shape);
+    PutAt(toTop ? m_Shapes.size() : 0, std::move(taken));
     Refresh(shape->GetBoundingRect());
     SendShapeCommand(toTop ? "Front" : "Back", *shape);
 }
