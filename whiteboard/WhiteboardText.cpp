@@ -80,11 +80,16 @@ void CWhiteboardText::Measure(wxDC& dc)
 bool CWhiteboardText::Draw(wxDC& dc)
 {
     Measure(dc);
-    if (m_BackColour.IsOk())
+    // Texts have no fill unless a peer gave them one; then it is the background of the letters.
+    const int mode = dc.GetBackgroundMode();
+    if (m_BackColour.IsOk()) {
         dc.SetTextBackground(m_BackColour);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    }
     if (m_ForeColour.IsOk())
         dc.SetTextForeground(m_ForeColour);
     dc.DrawLabel(m_Label, ClampedRect(m_Start.x, m_Start.y, m_Size.x, m_Size.y), wxALIGN_LEFT | wxALIGN_TOP);
+    dc.SetBackgroundMode(mode);
     return true;
 }
 

@@ -587,3 +587,14 @@ TEST(WhiteboardShape, LargeDisplayRatioDrawsThroughTheDeviceScale)
     // Device pixel (20, 20) is picture pixel (1005, 1005).
     EXPECT_EQ(200, drawn.GetGreen(20, 20));
 }
+
+TEST(WhiteboardShape, ATextFillIsTheBackgroundOfItsLetters)
+{
+    CWhiteboardText text("t", wxPoint(10, 10), wxFont(wxFontInfo(12)), kBlue, "Wide text");
+    const wxImage plain = Render(text);
+    EXPECT_EQ(255, plain.GetRed(11, 11));
+    text.SetFillColour(kRed);
+    const wxImage filled = Render(text);
+    EXPECT_EQ(kRed, wxColour(filled.GetRed(11, 11), filled.GetGreen(11, 11), filled.GetBlue(11, 11)));
+    EXPECT_TRUE(text.GetBoundingRect().Contains(PaintedArea(filled)));
+}
