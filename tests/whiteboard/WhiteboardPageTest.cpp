@@ -70,7 +70,7 @@ struct CPageOfThree
 
 // ---- the page alone ----
 
-TEST(WhiteboardPage, ObjectIdsJoinTheirPartsWithSeparators)
+TEST(WhiteboardPage, ObjectIdsSeparateNamePageCounterAndTime)
 {
     CRecordingListener listener;
     CWhiteboardPage page(listener, "ann", "wb1", 2);
@@ -452,7 +452,7 @@ TEST(WhiteboardPage, SendAllSendsTheBackgroundThenEveryShapeBottomUp)
     EXPECT_EQ(0u, sent[3].find("New Type=Rect ID=c "));
 }
 
-TEST(WhiteboardPage, BadCommandsOfAPeerChangeNothingOrGiveThePartsResult)
+TEST(WhiteboardPage, BadCommandsOfAPeerChangeNothingOrOnlyWhatTheyName)
 {
     struct Case
     {

@@ -442,7 +442,7 @@ TEST(WhiteboardShape, FillColourSetsTheBrushAndUnsetMeansNone)
 
 // ---- what comes from outside ----
 
-TEST(WhiteboardShape, ElementsFromOutsideGiveThePartsResult)
+TEST(WhiteboardShape, ElementsFromOutsideReadAsFarAsTheyMakeSense)
 {
     const std::string pictureHex = ImageToHex(Picture(6, 4));
     struct Case
