@@ -1,9 +1,9 @@
 #pragma once
 // Layouts of the Preferences window: the frame with its page tree and host panel, the import menu,
-// and the pages of this folder's first part (the two overview pages, "Basic / Quick" and the
-// profile page). A page layout fills the host panel it is given; with setSizer the sizer is set
-// on it, with callFit the panel is fitted to it. Controls that live in core/ (the path labels)
-// come from makers the page passes; an empty maker puts a plain label there.
+// the two overview pages, "Basic / Quick" and the profile page. A page layout fills the host panel
+// it is given; with setSizer the sizer is set on it, with callFit the panel is fitted to it.
+// Controls that live in core/ (the path labels) come from makers the page passes; an empty maker
+// puts a plain label there.
 //
 // Later pages add their layout functions here, each with its own block of ids.
 

@@ -9,7 +9,7 @@
 #include "preferences/PreferencesTransfer.h"
 #include "session/ClientCore.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tests/fuzz/SessionReplay.h"
+#include "tests/fuzz/FuzzGui.h"
 
 #include <wx/fileconf.h>
 #include <wx/memconf.h>
@@ -47,7 +47,7 @@ struct CWorld
 {
     CWorld()
     {
-        SessionReplay::Initialise();
+        StartFuzzGui();
         if (!CCryptoKeys::GenerateIdentityKeyPair(kBits, m_Private, m_Public))
             std::abort();
         m_File = "/tmp/talvera-preferences-import-" + std::to_string(::getpid()) + ".txt";
