@@ -204,24 +204,24 @@ CEncryptionPreferences::CExportedPair CEncryptionPreferences::ReadExportedGroup(
 {
     wxLogNull noLog;
     CExportedPair exported;
+    CSettings& settings = exported.m_Settings;
     CConfigGroupScope scope(config, GetGroupName());
     // Missing keys read as the group's defaults, as a load after a reset would.
-    config.Read("KeyReceivedAlert", &exported.m_KeyReceivedAlert, false);
-    config.Read("KeyMissingAlert", &exported.m_KeyMissingAlert, true);
-    config.Read("KeyIncorrectAlert", &exported.m_KeyIncorrectAlert, true);
+    config.Read("KeyReceivedAlert", &settings.m_KeyReceivedAlert, settings.m_KeyReceivedAlert);
+    config.Read("KeyMissingAlert", &settings.m_KeyMissingAlert, settings.m_KeyMissingAlert);
+    config.Read("KeyIncorrectAlert", &settings.m_KeyIncorrectAlert, settings.m_KeyIncorrectAlert);
     wxString text;
     ReadPlainText(config, "PublicKey", text);
     exported.m_PublicText = CrLfToLf(ToUtf8(text));
-    exported.m_PrivateKeyStored = StoredInPreferences;
-    ReadInt(config, "PrivateKeyStored", exported.m_PrivateKeyStored);
-    if (exported.m_PrivateKeyStored < StoredInPreferences || exported.m_PrivateKeyStored > StoredByPrompt)
-        exported.m_PrivateKeyStored = StoredInPreferences;
-    if (exported.m_PrivateKeyStored == StoredInPreferences) {
+    ReadInt(config, "PrivateKeyStored", settings.m_PrivateKeyStored);
+    if (settings.m_PrivateKeyStored < StoredInPreferences || settings.m_PrivateKeyStored > StoredByPrompt)
+        settings.m_PrivateKeyStored = StoredInPreferences;
+    if (settings.m_PrivateKeyStored == StoredInPreferences) {
         wxString stored;
         ReadPlainText(config, "PrivateKey", stored);
         exported.m_PrivateText = ToUtf8(stored);
-    } else if (exported.m_PrivateKeyStored == StoredInFile) {
-        ReadPreferencePath(config, m_Context, "PrivateKeyFile", exported.m_PrivateKeyFile);
+    } else if (settings.m_PrivateKeyStored == StoredInFile) {
+        ReadPreferencePath(config, m_Context, "PrivateKeyFile", settings.m_PrivateKeyFile);
     }
     return exported;
 }
@@ -236,10 +236,11 @@ CEncryptionPreferences::CImportPreview CEncryptionPreferences::PreviewImport(wxC
                                                                              const CSettings& own) const
 {
     CExportedPair exported = ReadExportedGroup(config);
+    const CSettings& file = exported.m_Settings;
     CImportPreview preview;
-    preview.m_ChangesKeyWarnings = exported.m_KeyReceivedAlert != own.m_KeyReceivedAlert ||
-                                   exported.m_KeyMissingAlert != own.m_KeyMissingAlert ||
-                                   exported.m_KeyIncorrectAlert != own.m_KeyIncorrectAlert;
+    preview.m_ChangesKeyWarnings = file.m_KeyReceivedAlert != own.m_KeyReceivedAlert ||
+                                   file.m_KeyMissingAlert != own.m_KeyMissingAlert ||
+                                   file.m_KeyIncorrectAlert != own.m_KeyIncorrectAlert;
     preview.m_ChangesKeyPair = IsOtherPair(exported.m_PublicText);
     Wipe(exported.m_PrivateText);
     return preview;
@@ -263,34 +264,27 @@ bool CEncryptionPreferences::Import(wxConfigBase& config, CEncryptionPrompts* pr
         }
         SetPublicKeyStore(store);
     }
-    if (takeKeyWarnings) {
-        m_KeyReceivedAlert = exported.m_KeyReceivedAlert;
-        m_KeyMissingAlert = exported.m_KeyMissingAlert;
-        m_KeyIncorrectAlert = exported.m_KeyIncorrectAlert;
-    } else {
-        m_KeyReceivedAlert = own.m_KeyReceivedAlert;
-        m_KeyMissingAlert = own.m_KeyMissingAlert;
-        m_KeyIncorrectAlert = own.m_KeyIncorrectAlert;
-    }
+    const CSettings& warnings = takeKeyWarnings ? exported.m_Settings : own;
+    m_KeyReceivedAlert = warnings.m_KeyReceivedAlert;
+    m_KeyMissingAlert = warnings.m_KeyMissingAlert;
+    m_KeyIncorrectAlert = warnings.m_KeyIncorrectAlert;
 
     // The held pair goes only for one that installs: a file without the private key (the usual
     // export), with the account's own public key, or with a pair that does not fit, costs nothing.
     bool installed = false;
+    CSettings& file = exported.m_Settings;
     if (takeKeyPair && IsOtherPair(exported.m_PublicText)) {
-        if (exported.m_PrivateKeyStored == StoredInFile)
-            exported.m_PrivateText = ReadKeyFile(ToUtf8(exported.m_PrivateKeyFile)).value_or(std::string());
-        installed = FindPrivateKey(exported.m_PublicText, exported.m_PrivateText, exported.m_PrivateKeyStored,
-                                   exported.m_PrivateKeyFile, prompts, bits);
+        if (file.m_PrivateKeyStored == StoredInFile)
+            exported.m_PrivateText = ReadKeyFile(ToUtf8(file.m_PrivateKeyFile)).value_or(std::string());
+        installed = FindPrivateKey(exported.m_PublicText, exported.m_PrivateText, file.m_PrivateKeyStored,
+                                   file.m_PrivateKeyFile, prompts, bits);
     }
-    if (installed) {
+    // Where the private key lives belongs to the pair that is held afterwards.
+    const CSettings& storage = installed ? file : own;
+    if (installed)
         SetKeyPair(exported.m_PublicText, exported.m_PrivateText);
-        m_PrivateKeyStored = exported.m_PrivateKeyStored;
-        m_PrivateKeyFile = exported.m_PrivateKeyStored == StoredInFile ? exported.m_PrivateKeyFile : wxString();
-    } else {
-        // Where the private key lives belongs to the pair that stays.
-        m_PrivateKeyStored = own.m_PrivateKeyStored;
-        m_PrivateKeyFile = own.m_PrivateKeyFile;
-    }
+    m_PrivateKeyStored = storage.m_PrivateKeyStored;
+    m_PrivateKeyFile = storage.m_PrivateKeyStored == StoredInFile ? storage.m_PrivateKeyFile : wxString();
     Wipe(exported.m_PrivateText);
     return installed;
 }

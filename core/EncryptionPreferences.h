@@ -149,16 +149,13 @@ public:
     wxString m_PrivateKeyFile;
 
 private:
-    // What an exported group holds of the warnings and the pair.
+    // What an exported group holds of the warnings and the pair (in `m_Settings` only the key
+    // warnings, the private-key storage and its file are read).
     struct CExportedPair
     {
-        bool m_KeyReceivedAlert = false;
-        bool m_KeyMissingAlert = true;
-        bool m_KeyIncorrectAlert = true;
+        CSettings m_Settings;
         std::string m_PublicText;
         std::string m_PrivateText;
-        int m_PrivateKeyStored = StoredInPreferences;
-        wxString m_PrivateKeyFile;
     };
     CExportedPair ReadExportedGroup(wxConfigBase& config) const;
     // A valid public key of the account's size other than the held one.

@@ -2,8 +2,7 @@
 // under Xvfb by scripts/screenshot-preferences.sh:
 // preferences-screenshot "<tree text>" <out.png>
 #include "preferences/PreferencesDlg.h"
-#include "session/ClientCore.h"
-#include "tests/tools/WindowPicture.h"
+#include "tests/tools/ScreenshotAccount.h"
 
 #include <wx/treectrl.h>
 
@@ -11,18 +10,16 @@
 
 namespace {
 
-class CScreenshotApp : public CWindowPictureApp
+class CScreenshotApp : public CAccountPictureApp
 {
 protected:
     const char* GetUsage() const override { return "preferences-screenshot \"<page in the tree>\""; }
 
     wxTopLevelWindow* OpenWindow(const wxString& page) override
     {
-        CClientCoreEnvironment environment;
-        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
-        m_Account = std::make_unique<CClientCore>("alice", "secret", false, false, "login.invalid", 0, true, 10, 120,
-                                                  environment);
-        m_Account->SetUserId(7);
+        m_Account = MakeScreenshotAccount("alice", "secret", 7);
+        // Attached when the window opens, so that the tree has its Server branch.
+        m_Account->SetDetached(false);
         m_Account->SetFeatureMask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                    0xFF, 0xFF, 0xFF});
         CPreferenceStore& preferences = m_Account->GetPreferences();
@@ -43,11 +40,6 @@ protected:
         dialog->GetTree()->SelectItem(item);
         return dialog;
     }
-
-    void Release() override { m_Account.reset(); }
-
-private:
-    std::unique_ptr<CClientCore> m_Account;
 };
 
 } // namespace
