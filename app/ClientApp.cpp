@@ -23,6 +23,7 @@
 #include "peer/IdentityKeyExchange.h"
 #include "peer/KeyWindows.h"
 #include "peer/PortMapping.h"
+#include "preferences/PreferencesDlg.h"
 #include "session/AccountServicesBinding.h"
 #include "session/AppServices.h"
 #include "session/DetachedMode.h"
@@ -143,6 +144,7 @@ static void InstallSubsystems()
     InstallConferenceWindows();
     InstallConversationLogServices();
     InstallPresenceWindows();
+    InstallPreferencesWindow();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
