@@ -429,9 +429,9 @@ void CChatBaseDlg::ApplyCommonEffects(const CConversationEffects& effects, const
     if (effects.m_Line)
         AppendMessageLine(display, *effects.m_Line);
     if (effects.m_Log)
-        LogConversationMessage(*m_Client, *contact, effects.m_Log->m_Text,
-                               wxDateTime(static_cast<time_t>(effects.m_Log->m_Time)), effects.m_Log->m_Count,
-                               effects.m_Log->m_Name, direction);
+        ShowLogFailure(LogConversationMessage(*m_Client, *contact, effects.m_Log->m_Text,
+                                              wxDateTime(static_cast<time_t>(effects.m_Log->m_Time)),
+                                              effects.m_Log->m_Count, effects.m_Log->m_Name, direction));
     if (!effects.m_UrlText.empty())
         m_Client->AddUrlsToHistory(effects.m_UrlText, effects.m_UrlComment);
     switch (effects.m_Sound) {
@@ -462,6 +462,12 @@ void CChatBaseDlg::ApplyCommonEffects(const CConversationEffects& effects, const
     }
     if (effects.m_IconOnList)
         m_Client->GetPreferences().m_BuddyIcons.SetOnList(*effects.m_IconOnList);
+}
+
+void CChatBaseDlg::ShowLogFailure(const std::string& failure)
+{
+    if (!failure.empty())
+        SetStatusText(wxString::FromUTF8(failure));
 }
 
 CConversationEffects CChatBaseDlg::ResolveIconOffer(CConversationModel& model, const CIconOffer& offer)

@@ -205,6 +205,8 @@ protected:
     // asked when the model says so, the answer handed to the model and the picture written into
     // the icon store when the model names a file. Returns what the model says to do next.
     CConversationEffects ResolveIconOffer(CConversationModel& model, const CIconOffer& offer);
+    // A log that could not be written is told in the status line (ConversationLog.h).
+    void ShowLogFailure(const std::string& failure);
     // How an incoming element is logged: the auto response is the user's own answer.
     static ELogDirection IncomingLogDirection(const CXmlNode& root);
 

@@ -3,6 +3,7 @@
 #include "conversations/LogSearch.h"
 
 #include "LogTestSupport.h"
+#include "support/FakeFileLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,45 @@ TEST_F(ConversationLogTest, DamagedXmlLogIsMovedAsideAndReported)
     EXPECT_EQ(ReadBytes(path + ".1.damaged"), edited);
     EXPECT_EQ(ReadBytes(path), XmlLog(XmlRecord("From", "alice", kToday, 2, "second")));
     EXPECT_EQ(events, std::vector<std::string>{"Damaged log moved aside|" + path + ".1.damaged"});
+}
+
+TEST_F(ConversationLogTest, AFailedWriteIsToldOnceAndNoLogIsTakenForDamaged)
+{
+    std::vector<std::string> events;
+    m_Log.Account().SetEventLogPoster(
+        [&events](CClientCore&, CContact*, const wxString& event, const wxString& detail) {
+            events.push_back((event + "|" + detail).utf8_string());
+        });
+    const auto log = [this](const std::string& text, int number) {
+        return LogConversationMessage(m_Log.Account(), *m_Bob, text, kToday, number, "alice", ELogDirection::Sent);
+    };
+    EXPECT_EQ(log("before", 1), "");
+    const std::string text = At("alice/user/bob.txt");
+    const std::string xml = At("alice/user/bob/2009-10-27.xml");
+    const std::string textBefore = ReadBytes(text);
+    const std::string xmlBefore = ReadBytes(xml);
+
+    CFakeFileLayer disk;
+    CFakeFileLayer::CScope scope(disk);
+    disk.m_SpaceLeft = 0;
+    EXPECT_EQ(log("while full", 2), "Could not write the log bob.txt: " + DescribeFileError(ENOSPC));
+    for (int number = 3; number < 10; ++number)
+        EXPECT_EQ(log("still full", number), "") << "told once";
+    const std::string reason = ": " + DescribeFileError(ENOSPC);
+    EXPECT_EQ(events, (std::vector<std::string>{"Log not written|" + text + reason, "Log not written|" + xml + reason}));
+    EXPECT_EQ(ReadBytes(text), textBefore);
+    EXPECT_EQ(ReadBytes(xml), xmlBefore);
+
+    // With room again the logs go on where they were; a later failure is told again.
+    disk.m_SpaceLeft.reset();
+    EXPECT_EQ(log("after", 10), "");
+    EXPECT_EQ(ReadBytes(xml), XmlLog(XmlRecord("From", "alice", kToday, 1, "before") +
+                                     XmlRecord("From", "alice", kToday, 10, "after")));
+    EXPECT_EQ(ReadBytes(text), kStamp + "alice: before\r\n" + kStamp + "alice: after\r\n");
+    disk.m_SpaceLeft = 0;
+    EXPECT_NE(log("full again", 11), "");
+    EXPECT_EQ(events.size(), 4u);
+    EXPECT_EQ(Files(), (std::set<std::string>{"alice/user/bob.txt", "alice/user/bob/2009-10-27.xml"}));
 }
 
 TEST_F(ConversationLogTest, ConferenceLogs)
