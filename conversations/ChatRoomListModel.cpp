@@ -40,11 +40,12 @@ void CChatRoomListModel::OnAnswer(const CXmlNode& root)
     const bool none = entries.empty();
     if (none)
         entries.push_back({"<None>", std::nullopt});
-    if (leftOut > 0)
-        entries.push_back({LeftOutText(leftOut), std::nullopt});
     if (m_Unavailable)
         entries.push_back({kUnavailable, std::nullopt});
     std::stable_sort(entries.begin(), entries.end(), ByName);
+    // Below the rooms, not sorted in among them.
+    if (leftOut > 0)
+        entries.push_back({LeftOutText(leftOut), std::nullopt});
     m_Entries = std::move(entries);
     m_Enabled = !none;
     m_Selection = none ? std::nullopt : std::optional<std::size_t>(0);

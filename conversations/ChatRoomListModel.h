@@ -7,8 +7,8 @@
 // in the list's sorted order (sorted once per answer).
 //
 // The answer is a peer's: it replaces what that contact answered before (a time-out's
-// "<Unavailable>" stays), and at most MaxRooms rooms are listed, with a line saying how many more
-// were left out.
+// "<Unavailable>" stays), and at most MaxRooms rooms are listed, with a last line saying how many
+// more were left out.
 #include <cstddef>
 #include <optional>
 #include <string>

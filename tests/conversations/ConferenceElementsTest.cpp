@@ -171,8 +171,10 @@ TEST(ConferenceElementsTest, APeersConferenceListIsBoundedAndReplacesTheLastAnsw
                                               return entry.m_Name.find("left out") != std::string::npos;
                                           });
         EXPECT_EQ(leftOut == model.GetEntries().end() ? std::string() : leftOut->m_Name, c.m_LeftOutLine);
-        EXPECT_TRUE(std::is_sorted(model.GetEntries().begin(), model.GetEntries().end(),
+        // The rooms in order, the line about the rest below them.
+        EXPECT_TRUE(std::is_sorted(model.GetEntries().begin(), leftOut,
                                    [](const auto& a, const auto& b) { return a.m_Name < b.m_Name; }));
+        EXPECT_TRUE(leftOut == model.GetEntries().end() || leftOut + 1 == model.GetEntries().end());
         EXPECT_EQ(model.IsEnabled(), c.m_Answers.back() > 0);
     }
 }
