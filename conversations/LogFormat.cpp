@@ -21,20 +21,6 @@ const char kLogEnd[] = "</Log>";
 constexpr std::size_t kLogStartSize = sizeof kLogStart - 1;
 constexpr std::size_t kLogEndSize = sizeof kLogEnd - 1;
 
-bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 // True when the open file has the frame this writer leaves: "<Log>" at the start, "</Log>" at the
 // end. `size` receives the file's size.
 bool HasLogFrame(int fd, off_t& size)
@@ -47,8 +33,9 @@ bool HasLogFrame(int fd, off_t& size)
         return false;
     char start[kLogStartSize];
     char end[kLogEndSize];
-    return ReadAt(fd, start, kLogStartSize, 0) && ReadAt(fd, end, kLogEndSize, size - static_cast<off_t>(kLogEndSize))
-        && std::string(start, kLogStartSize) == kLogStart && std::string(end, kLogEndSize) == kLogEnd;
+    return ReadFileAt(fd, start, kLogStartSize, 0) &&
+           ReadFileAt(fd, end, kLogEndSize, size - static_cast<off_t>(kLogEndSize)) &&
+           std::string(start, kLogStartSize) == kLogStart && std::string(end, kLogEndSize) == kLogEnd;
 }
 
 bool Exists(const std::string& path)

@@ -33,20 +33,6 @@ int WriteFully(CFileLayer& files, int fd, const std::string& bytes, off_t offset
     return 0;
 }
 
-bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 int CloseFile(CFileLayer& files, int fd)
 {
     return files.Close(fd) == 0 ? 0 : (errno != 0 ? errno : EIO);
@@ -156,7 +142,7 @@ int InsertBeforeTail(const std::string& path, const std::string& tail, const std
     std::string end(tail.size(), '\0');
     const bool framed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                         info.st_size >= static_cast<off_t>(tail.size()) &&
-                        ReadAt(fd, &end[0], tail.size(), info.st_size - static_cast<off_t>(tail.size())) && end == tail;
+                        ReadFileAt(fd, &end[0], tail.size(), info.st_size - static_cast<off_t>(tail.size())) && end == tail;
     if (!framed) {
         CloseFile(files, fd);
         return EILSEQ;
@@ -200,6 +186,20 @@ int ReplaceWholeFile(const std::string& path, const std::string& bytes, mode_t m
     }
     SyncFolderOf(path);
     return 0;
+}
+
+bool ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 std::string DescribeFileError(int error)

@@ -48,5 +48,9 @@ int InsertBeforeTail(const std::string& path, const std::string& tail, const std
 // renamed over it. On failure the old file is untouched and the new one removed.
 int ReplaceWholeFile(const std::string& path, const std::string& bytes, mode_t mode);
 
+// Reads exactly `size` bytes at `offset` (from the system: reading needs no layer); false when
+// fewer are there.
+bool ReadFileAt(int fd, char* buffer, std::size_t size, off_t offset);
+
 // errno's text.
 std::string DescribeFileError(int error);
