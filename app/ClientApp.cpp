@@ -11,6 +11,7 @@
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
+#include "core/ErrorMessage.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
 #include "core/ModalWindows.h"
@@ -259,6 +260,8 @@ void CClientApp::ChooseSettingsStore()
     delete wxConfigBase::Set(choice.m_Store.release());
     // Everything uses the chosen store; nothing may quietly create another one.
     wxConfigBase::DontCreateOnDemand();
+    if (!choice.m_DamagedCopy.empty())
+        ShowErrorMessage(nullptr, kDamagedSettingsCaption, FormatDamagedSettingsText(choice.m_DamagedCopy));
 }
 
 void CClientApp::InitLocale()
