@@ -4,6 +4,7 @@
 #include "game/ConquestKeys.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
 #include <wx/toplevel.h>
 
@@ -106,6 +107,17 @@ wxColour CConquestBoard::GetSquareColour(std::uint8_t state, bool topHalf)
     default:
         return wxNullColour;
     }
+}
+
+wxBitmap CConquestBoard::MakeSquarePicture(std::uint8_t state, const wxSize& size)
+{
+    wxBitmap picture(size);
+    wxMemoryDC dc(picture);
+    const int half = size.GetHeight() / 2;
+    FillRect(dc, {0, 0, size.GetWidth(), half + 1}, GetSquareColour(state, true));
+    FillRect(dc, {0, half, size.GetWidth(), size.GetHeight() - half}, GetSquareColour(state, false));
+    dc.SelectObject(wxNullBitmap);
+    return picture;
 }
 
 void CConquestBoard::Draw(wxDC& dc, const wxSize& size, const CConquestRules& rules, const wxColour& background)

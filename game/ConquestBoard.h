@@ -6,6 +6,7 @@
 // Main thread only.
 #include "game/ConquestRules.h"
 
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/panel.h>
 
@@ -27,6 +28,9 @@ public:
     static void Draw(wxDC& dc, const wxSize& size, const CConquestRules& rules, const wxColour& background);
     // The colour of a square state's top or bottom half, by the colour database's names.
     static wxColour GetSquareColour(std::uint8_t state, bool topHalf);
+
+    // A square of that state on its own, painted as the board paints it.
+    static wxBitmap MakeSquarePicture(std::uint8_t state, const wxSize& size);
 
     // The key a click at the point stands for; none off the own piece's four neighbours.
     std::optional<int> GetClickKey(const wxPoint& point) const;

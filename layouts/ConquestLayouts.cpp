@@ -42,6 +42,8 @@ void AddTableRow(wxWindow* parent, wxFlexGridSizer* grid, const CLayoutSquareIma
 wxSizer* KeyBox(wxWindow* parent, const wxString& label, const char* (&keys)[4])
 {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, label);
+    // The box does not make room for its own label.
+    box->SetMinSize(wxSize(box->GetStaticBox()->GetTextExtent(label).GetWidth() + 2 * kKeyBorder, -1));
     auto* grid = new wxGridSizer(2, 2, 0, 0);
     for (const char* key : keys)
         grid->Add(new wxStaticText(box->GetStaticBox(), ID_CONQUEST_RULES_TEXT, key), 0, wxALL | wxALIGN_CENTER,
