@@ -149,7 +149,7 @@ wxMenu* ChatConversationMenu(int viewLogId, int saveId, int clearId);
 // "Play &Conquest..." and "Buz&z".
 wxMenu* ChatActionsMenu(bool oneToOne);
 // The single conversation window's menus: "&File", "&Conversation", "&Actions" (with "&Invite to
-// Conference" and "Buz&z") and "&Help" (with "Explain &Status Bar Symbols"). The Edit menu and
+// Conference", "Play &Conquest..." and "Buz&z") and "&Help" (with "Explain &Status Bar Symbols"). The Edit menu and
 // the mass-message item are added by the window.
 wxMenuBar* ChatSingleMenuBar();
 // "&Edit" of the conversation windows, without the separator before "Select A&ll".

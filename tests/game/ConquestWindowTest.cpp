@@ -461,6 +461,8 @@ TEST_F(ConquestWindowTest, TheConversationsActionsMenuStartsAGame)
     EXPECT_EQ(conversation->GetMenuBar()->FindItem(ID_CONV_CONQUEST)->GetItemLabel(), "Play &Conquest...");
     RefreshMenus(conversation);
     EXPECT_TRUE(IsEnabled(conversation, ID_CONV_CONQUEST));
+    RefreshMenus(conversation);
+    EXPECT_TRUE(HasItem(conversation, ID_CONV_ADD_CONTACT)) << "the menu's own items stay when it is refreshed";
     Command(conversation, ID_CONV_CONQUEST);
     PumpFor(std::chrono::milliseconds(20));
     ASSERT_EQ(OpenWindows<CConquestDlg>().size(), 1u);
