@@ -3,7 +3,6 @@
 #include "conversations/ChatWindowPlatform.h"
 #include "core/AlertsPreferences.h"
 #include "core/BuiltinImages.h"
-#include "core/ChatPreferences.h"
 #include "core/SharedHandlers.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
@@ -30,19 +29,7 @@ CConquestInviteDlg* CConquestInviteDlg::Open(CClientCore& account, const Contact
                                              const std::string& gameId, wxWindow* parent)
 {
     auto* frame = new CConquestInviteDlg(parent, account, inviter, gameId);
-    PostSessionEvent(GetSessionMainFrame(&account), EVT_WINDOW_OPENED, 0, wxString(), frame);
-    const CChatPreferences& chat = account.GetPreferences().m_Chat;
-    if (!chat.IsTray()) {
-        frame->Lower();
-        if (chat.IsStealFocus()) {
-            frame->Show();
-            frame->Raise();
-        } else {
-            frame->MinimizeNoActivate();
-        }
-        frame->StartFlashing(ALERT_CONQUEST_MOVE);
-    }
-    frame->PlayAlertSound(ALERT_CONQUEST_MOVE);
+    PresentRequestWindow(*frame, account, ALERT_CONQUEST_MOVE);
     return frame;
 }
 

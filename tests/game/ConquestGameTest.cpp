@@ -16,6 +16,23 @@ constexpr auto kKeepAlive = EConquestTimer::KeepAlive;
 
 const char kGameOver[] = "Game Over: Your opponent has ungraciously exited the game; the game is now over.";
 
+// Both sides of a game of their own on a clock: Alice invited Bob, who accepted; with `join`
+// Alice has his answer.
+struct CGame
+{
+    CGame(std::int64_t& clock, bool join) : m_Alice("Bob", clock), m_Bob("Alice", clock)
+    {
+        CFakeConquestSide::Link(m_Alice, m_Bob);
+        m_Alice.m_Game.BeginAsInviter("alice", "Bob");
+        m_Bob.m_Game.BeginAsInvited("bob", "Alice");
+        if (join)
+            m_Alice.Receive(EConquestMessage::Response, "T");
+    }
+
+    CFakeConquestSide m_Alice;
+    CFakeConquestSide m_Bob;
+};
+
 class ConquestGameTest : public ::testing::Test
 {
 protected:
@@ -149,13 +166,9 @@ TEST_F(ConquestGameTest, AReceivedMoveCountsOnlyOnTheOpponentsTurnOfARunningGame
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CFakeConquestSide alice("Bob", m_Now);
-        CFakeConquestSide bob("Alice", m_Now);
-        CFakeConquestSide::Link(alice, bob);
-        alice.m_Game.BeginAsInviter("alice", "Bob");
-        bob.m_Game.BeginAsInvited("bob", "Alice");
-        if (c.join)
-            alice.Receive(EConquestMessage::Response, "T");
+        CGame game(m_Now, c.join);
+        CFakeConquestSide& alice = game.m_Alice;
+        CFakeConquestSide& bob = game.m_Bob;
         for (EConquestDirection direction : ParseMoves(c.before)) {
             CFakeConquestSide& mover = alice.m_Game.GetRules().CanMove() ? alice : bob;
             ASSERT_TRUE(mover.m_Game.OnMove(direction));
@@ -227,10 +240,9 @@ TEST_F(ConquestGameTest, TheConnectionCheckClosesAGameWithoutADirectConnection)
 {
     for (bool unreachable : {false, true}) {
         SCOPED_TRACE(unreachable);
-        CFakeConquestSide alice("Bob", m_Now);
-        CFakeConquestSide bob("Alice", m_Now);
-        alice.m_Game.BeginAsInviter("alice", "Bob");
-        bob.m_Game.BeginAsInvited("bob", "Alice");
+        CGame game(m_Now, false);
+        CFakeConquestSide& alice = game.m_Alice;
+        CFakeConquestSide& bob = game.m_Bob;
         for (CFakeConquestSide* side : {&alice, &bob}) {
             side->m_Unreachable = unreachable;
             side->Fire(kConnect);
@@ -242,8 +254,9 @@ TEST_F(ConquestGameTest, TheConnectionCheckClosesAGameWithoutADirectConnection)
                                   : Strings{});
             EXPECT_TRUE(side->TakeSent().empty());
         }
-        if (unreachable)
+        if (unreachable) {
             EXPECT_EQ(alice.m_Icons.back(), EConquestIcon::Error);
+        }
     }
 }
 
@@ -348,12 +361,9 @@ TEST_F(ConquestGameTest, PlayAgainAnswersMeetInEitherOrder)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CFakeConquestSide alice("Bob", m_Now);
-        CFakeConquestSide bob("Alice", m_Now);
-        CFakeConquestSide::Link(alice, bob);
-        alice.m_Game.BeginAsInviter("alice", "Bob");
-        bob.m_Game.BeginAsInvited("bob", "Alice");
-        alice.Receive(EConquestMessage::Response, "T");
+        CGame game(m_Now, true);
+        CFakeConquestSide& alice = game.m_Alice;
+        CFakeConquestSide& bob = game.m_Bob;
 
         // A stalemate brings both to the question.
         alice.m_Game.OfferStalemate();
@@ -405,11 +415,9 @@ TEST_F(ConquestGameTest, StalemateOffersAnsweredBothWays)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CFakeConquestSide alice("Bob", m_Now);
-        CFakeConquestSide bob("Alice", m_Now);
-        CFakeConquestSide::Link(alice, bob);
-        alice.m_Game.BeginAsInviter("alice", "Bob");
-        bob.m_Game.BeginAsInvited("bob", "Alice");
+        CGame game(m_Now, false);
+        CFakeConquestSide& alice = game.m_Alice;
+        CFakeConquestSide& bob = game.m_Bob;
         EXPECT_FALSE(alice.m_Game.CanOfferStalemate()) << "nothing to end before the join";
         alice.Receive(EConquestMessage::Response, "T");
         for (EConquestDirection direction : ParseMoves(c.before)) {
@@ -440,8 +448,9 @@ TEST_F(ConquestGameTest, StalemateOffersAnsweredBothWays)
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), c.agree ? "Stalemate Y" : "Stalemate N");
         EXPECT_EQ(offered.m_Game.GetRules().IsOver(), c.agree);
-        if (!c.agree)
+        if (!c.agree) {
             EXPECT_EQ(offered.m_Game.GetRules().GetState(), offeredState) << "the game goes on";
+        }
 
         offerer.m_Answers = {false};
         offerer.Deliver();
@@ -478,13 +487,9 @@ TEST_F(ConquestGameTest, QuittingSaysCloseOnlyWhileTheGameIsNotOver)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CFakeConquestSide alice("Bob", m_Now);
-        CFakeConquestSide bob("Alice", m_Now);
-        CFakeConquestSide::Link(alice, bob);
-        alice.m_Game.BeginAsInviter("alice", "Bob");
-        bob.m_Game.BeginAsInvited("bob", "Alice");
-        if (c.join)
-            alice.Receive(EConquestMessage::Response, "T");
+        CGame game(m_Now, c.join);
+        CFakeConquestSide& alice = game.m_Alice;
+        CFakeConquestSide& bob = game.m_Bob;
         if (c.over) {
             m_Now += 91;
             alice.Fire(kKeepAlive);

@@ -260,8 +260,9 @@ TEST(ConquestRules, AClickMovesOnlyToTheOwnPiecesDiagonalNeighbours)
         const CConquestRules rules = RunningGame(c.ownBlue);
         const std::optional<EConquestDirection> direction = rules.DirectionTo(c.row, c.column);
         EXPECT_EQ(direction ? GetKeypadKey(*direction) : WXK_NONE, c.key) << c.ownBlue << " " << c.row << "," << c.column;
-        if (direction)
+        if (direction) {
             EXPECT_EQ(DirectionOfKey(c.key), direction) << "the key moves where the click points";
+        }
     }
 }
 
@@ -327,8 +328,9 @@ TEST(ConquestGeometry, AClickFindsTheSquareDrawnUnderIt)
     for (const Case& c : kCases) {
         const std::optional<CConquestCell> cell = geometry.CellAt(c.x, c.y);
         EXPECT_EQ(cell.has_value(), c.cell.has_value()) << c.x << "," << c.y;
-        if (cell && c.cell)
+        if (cell && c.cell) {
             EXPECT_EQ(*cell, *c.cell) << c.x << "," << c.y;
+        }
     }
 }
 
@@ -434,7 +436,7 @@ TEST(ConquestMessages, GameIdsFromPeersAreKeysOfBoundedPlainText)
         {"bob\nalice", false},
         {std::string("bob\0alice", 9), false},
         {"bob\x7F", false},
-        {"b\xC3\xB6b", true}, // UTF-8 is text
+        {"b\xC3\xB6" "b", true}, // UTF-8 is text
         {"with blanks and / slashes", true},
     };
     for (const Case& c : kCases)
