@@ -19,6 +19,7 @@
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
 #include "core/SettingsStore.h"
+#include "game/ConquestWindows.h"
 #include "peer/DirectConnectionInfoSource.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/IdentityKeyExchange.h"
@@ -146,6 +147,7 @@ static void InstallSubsystems()
     InstallConversationLogServices();
     InstallPresenceWindows();
     InstallPreferencesWindow();
+    InstallConquest();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };

@@ -1,6 +1,7 @@
 #include "conversations/ChatRoomInvitationDlg.h"
 
 #include "contacts/PresenceWindowSupport.h"
+#include "conversations/ChatWindowPlatform.h"
 #include "conversations/ConferenceSeams.h"
 #include "conversations/ConferenceWindows.h"
 #include "core/AlertsPreferences.h"
@@ -39,19 +40,7 @@ CChatRoomInvitationDlg* CChatRoomInvitationDlg::Open(CClientCore& client, const 
     }
     auto* frame = new CChatRoomInvitationDlg(parent, client, invitation);
     Registry().Enter(accountId, invitation.m_RequesterId, frame);
-    PostSessionEvent(GetSessionMainFrame(&client), EVT_WINDOW_OPENED, 0, wxString(), frame);
-    const CChatPreferences& chat = client.GetPreferences().m_Chat;
-    if (!chat.IsTray()) {
-        frame->Lower();
-        if (chat.IsStealFocus()) {
-            frame->Show();
-            frame->Raise();
-        } else {
-            frame->MinimizeNoActivate();
-        }
-        frame->StartFlashing(ALERT_CONFERENCE_INVITATION);
-    }
-    frame->PlayAlertSound(ALERT_CONFERENCE_INVITATION);
+    PresentRequestWindow(*frame, client, ALERT_CONFERENCE_INVITATION);
     return frame;
 }
 

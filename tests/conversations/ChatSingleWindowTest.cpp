@@ -327,14 +327,14 @@ TEST_F(ChatSingleWindowTest, AddItemsForUnknownSendersGoOnceTheyAreListed)
     wxMenuItem* item = window->GetMenuBar()->FindItem(ID_CONV_ADD_SENDER_FIRST);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->GetItemLabelText(), "Add dave");
-    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 17u);
+    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 18u);
 
     ASSERT_EQ(m_Controller->AddContact("dave", 404, "Friends", "dave", 'D', 0, false, 'D', 'D', -1, 0),
               EContactAddResult::Added);
     RefreshMenus(window);
     EXPECT_FALSE(window->GetMenuBar()->FindItem(ID_CONV_ADD_SENDER_FIRST));
     EXPECT_TRUE(window->GetUnknownSenders().empty());
-    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 16u);
+    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 17u);
 }
 
 TEST_F(ChatSingleWindowTest, ContactItemsNeedAContactOtherThanTheSystemContact)
