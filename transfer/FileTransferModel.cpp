@@ -420,10 +420,8 @@ void CFileTransferModel::OnIncoming(int id)
             return;
         }
     }
-    m_Rows.push_back(std::move(row));
-    if (m_Environment.m_RowInserted)
-        m_Environment.m_RowInserted(m_Rows.size() - 1);
-    CTransferRow& added = m_Rows.back();
+    AddRow(std::move(row));
+    CTransferRow& added = *Row(id);
     ApplyQueueLimit(added);
     added.m_Asking = true;
     UpdateButtons();
