@@ -242,7 +242,7 @@ bool CFileTransferRegistry::RetryTransfer(int id)
     return RestartTransfer(id, false);
 }
 
-bool CFileTransferRegistry::RestartTransfer(int id, bool queued)
+bool CFileTransferRegistry::RestartTransfer(int id, bool queued, bool delayed)
 {
     auto* entry = const_cast<CEntry*>(FindById(id));
     if (!entry || !entry->m_Sending || !entry->m_Contact)
@@ -268,11 +268,11 @@ bool CFileTransferRegistry::RestartTransfer(int id, bool queued)
     entry->m_Owned = std::make_unique<CDirectConnection>(&m_Account, entry->m_Contact, nullptr, MODE_FILE);
     entry->m_Connection = entry->m_Owned.get();
     entry->m_Held = queued;
-    entry->m_ConnectDelay = false;
+    entry->m_ConnectDelay = delayed;
     if (queued)
         entry->m_Status = StatusQueued;
     else
-        StartConnection(id);
+        ScheduleConnection(*entry);
     return true;
 }
 

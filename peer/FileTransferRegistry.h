@@ -138,9 +138,10 @@ public:
     // connection (the receiver resumes from its partial file). False when it cannot.
     bool RetryTransfer(int id);
     // A sending transfer whose connection ended (whatever its end) starts over on a new
-    // connection, in the local queue when `queued`. The file's size is read again; false when
-    // it is gone, empty, 4 GiB or more, or the transfer still runs.
-    bool RestartTransfer(int id, bool queued = false);
+    // connection, in the local queue when `queued`, after the connect delay when `delayed`. The
+    // file's size is read again; false when it is gone, empty, 4 GiB or more, or the transfer
+    // still runs.
+    bool RestartTransfer(int id, bool queued = false, bool delayed = false);
     // The user stops a transfer: a connected connection is closed (its loop reports the end), one
     // that is not connected yet is deleted with its waits. True when it was connected.
     bool StopTransfer(int id);

@@ -261,21 +261,26 @@ void CFileTransferManager::ShowRow(std::size_t index, bool inserted)
         m_List->SetItem(item, column, CellText(row, column));
 }
 
-void CFileTransferManager::Relabel(wxButton* button, const char* label)
+bool CFileTransferManager::Relabel(wxButton* button, const char* label)
 {
     if (!label)
-        return;
+        return false;
     const wxString text = wxGetTranslation(label);
-    if (button->GetLabel() != text)
-        button->SetLabel(text);
+    if (button->GetLabel() == text)
+        return false;
+    button->SetLabel(text);
+    return true;
 }
 
 void CFileTransferManager::ApplyButtons()
 {
     const CTransferButtons buttons = m_Model ? m_Model->GetButtons() : CTransferButtons();
     auto button = [this](int id) { return wxDynamicCast(FindWindow(id), wxButton); };
-    Relabel(button(ID_TRANSFER_PAUSE), buttons.m_PauseLabel);
-    Relabel(button(ID_TRANSFER_CANCEL), buttons.m_CancelLabel);
+    const bool pause = Relabel(button(ID_TRANSFER_PAUSE), buttons.m_PauseLabel);
+    const bool cancel = Relabel(button(ID_TRANSFER_CANCEL), buttons.m_CancelLabel);
+    // The buttons fit their labels.
+    if (pause || cancel)
+        m_List->GetParent()->Layout();
     const std::pair<int, bool> kStates[] = {
         {ID_TRANSFER_DESCRIPTION, buttons.m_Description}, {ID_TRANSFER_PAUSE, buttons.m_Pause},
         {ID_TRANSFER_CANCEL, buttons.m_Cancel},           {ID_TRANSFER_OPEN_FOLDER, buttons.m_OpenFolder},

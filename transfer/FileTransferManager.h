@@ -67,7 +67,8 @@ private:
     void InsertColumns();
     void ShowRow(std::size_t index, bool inserted);
     void ApplyButtons();
-    void Relabel(wxButton* button, const char* label);
+    // True when the label changed.
+    bool Relabel(wxButton* button, const char* label);
     void OpenIncomingDialog(int id);
     void OpenFile(const std::string& path, bool& opened);
 

@@ -294,7 +294,7 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
     return EOfferResult::Offered;
 }
 
-bool CFileTransferModel::RestartTransfer(CTransferRow& row)
+bool CFileTransferModel::RestartTransfer(CTransferRow& row, bool delayed)
 {
     std::uint64_t length = 0;
     const std::string path = row.m_Transfer->GetPath();
@@ -304,7 +304,7 @@ bool CFileTransferModel::RestartTransfer(CTransferRow& row)
         return false;
     }
     const bool queued = IsQueueFull(true, row.m_Id);
-    if (!m_Engine.Restart(row.m_Id, queued)) {
+    if (!m_Engine.Restart(row.m_Id, queued, delayed)) {
         if (m_Environment.m_ShowError)
             m_Environment.m_ShowError(length > MaxOfferedFileSize ? Texts::FileTooLarge : Texts::FileIsEmpty,
                                       length > MaxOfferedFileSize ? Texts::ForwardTooLarge : Texts::ResumeEmpty);
@@ -370,7 +370,8 @@ void CFileTransferModel::RetryFailedTransfers(std::int32_t contactId)
             due.push_back(row.m_Id);
     for (int id : due)
         if (CTransferRow* row = Row(id)) {
-            RestartTransfer(*row);
+            // The server tells of the log-in before the contact's client takes connections.
+            RestartTransfer(*row, true);
             row->m_RetriedOnLogIn = true;
         }
     UpdateButtons();

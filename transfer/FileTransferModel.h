@@ -197,7 +197,7 @@ private:
     void ApplyQueueLimit(CTransferRow& row);
     void StartNextQueued(bool outgoing);
     bool ScheduleTimedResume(CTransferRow& row);
-    bool RestartTransfer(CTransferRow& row);
+    bool RestartTransfer(CTransferRow& row, bool delayed = false);
     void ReleaseConnection(CTransferRow& row);
     void CloseDialog(CTransferRow& row);
     EOfferResult StartTransfer(CTransferOffer offer, int* id);

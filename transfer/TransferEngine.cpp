@@ -20,9 +20,9 @@ bool CRegistryTransferEngine::Release(int id)
     return m_Registry.ReleaseQueued(id);
 }
 
-bool CRegistryTransferEngine::Restart(int id, bool queued)
+bool CRegistryTransferEngine::Restart(int id, bool queued, bool delayed)
 {
-    return m_Registry.RestartTransfer(id, queued);
+    return m_Registry.RestartTransfer(id, queued, delayed);
 }
 
 void CRegistryTransferEngine::Stop(int id)

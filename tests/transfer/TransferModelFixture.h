@@ -24,6 +24,7 @@ public:
         int m_Releases = 0;
         int m_Restarts = 0;
         bool m_Stopped = false;
+        bool m_Delayed = false; // the last restart waits the connect delay
     };
 
     int Offer(const CTransferOffer& offer) override
@@ -76,13 +77,14 @@ public:
         return true;
     }
 
-    bool Restart(int id, bool queued) override
+    bool Restart(int id, bool queued, bool delayed) override
     {
         CEntry* entry = Find(id);
         struct stat info{};
         if (!entry || ::stat(entry->m_Transfer->GetPath().c_str(), &info) != 0 || info.st_size == 0)
             return false;
         ++entry->m_Restarts;
+        entry->m_Delayed = delayed;
         entry->m_Stopped = false;
         entry->m_Connected = false;
         CFileTransfer& transfer = *entry->m_Transfer;

@@ -272,6 +272,7 @@ TEST_F(TimedResumeTest, DroppedUploadRetriesThreeTimesThenGivesUp)
         RetryTimer()->Fire();
         EXPECT_EQ(StatusOf(id), "Connecting");
         EXPECT_EQ(m_Engine.Find(id)->m_Restarts, attempt + 1);
+        EXPECT_FALSE(m_Engine.Find(id)->m_Delayed);
         CannotConnect(id);
         EXPECT_EQ(StatusOf(id), "Can't Connect");
         remaining.push_back(RemainingOf(id));
@@ -383,6 +384,8 @@ TEST_F(TimedResumeTest, ContactLoggingInRestartsFailedUploadsOnce)
     m_Model->RetryFailedTransfers(m_Bob->GetUserId()); // the same log-in told twice
     EXPECT_EQ(m_Engine.Find(dropped)->m_Restarts, 1);
     EXPECT_EQ(m_Engine.Find(failed)->m_Restarts, 1);
+    // The contact's client may not take connections yet when the server tells of its log-in.
+    EXPECT_TRUE(m_Engine.Find(failed)->m_Delayed);
     EXPECT_EQ(m_Engine.Find(other)->m_Restarts, 0);
     EXPECT_EQ(StatusOf(download), "Disconnected");
 

@@ -149,7 +149,10 @@ TEST_F(TransferRegistryTest, RestartReadsTheFileAgainWhateverTheEnd)
     // The timer does not retry a declined file; the user may.
     EXPECT_FALSE(m_TransfersA->RetryTransfer(id));
     BobTakesFiles();
-    ASSERT_TRUE(m_TransfersA->RestartTransfer(id, false));
+    m_TransfersA->GetTimings().m_ConnectDelay = 200ms;
+    ASSERT_TRUE(m_TransfersA->RestartTransfer(id, false, true));
+    EXPECT_FALSE(m_TransfersA->FindTransfer(id)->m_Connection->IsConnecting()); // waits first
+    ASSERT_TRUE(PumpUntil([&] { return m_TransfersA->CountActiveTransfers() == 1; }));
     EXPECT_FALSE(m_TransfersA->RestartTransfer(id, false)); // it runs
     ASSERT_TRUE(PumpUntil([&] { return Ended(id); }));
     EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusComplete);

@@ -205,10 +205,11 @@ TEST_F(SendFileTest, FilesThatCannotBeSentKeepTheWindowOpen)
     };
     const Case kCases[] = {
         {"empty", [](SendFileTest& t) { return t.MakeFile("empty.txt", 0); }, "Error: File Is Empty"},
-        {"locked",
+        {"unreadable",
          [](SendFileTest& t) {
-             const std::string path = t.MakeFile("locked.txt", 10);
-             ::chmod(path.c_str(), 0);
+             // Whoever runs the test, a link to nothing does not open.
+             const std::string path = t.m_Folder + "/gone.txt";
+             EXPECT_EQ(::symlink((t.m_Folder + "/nothing").c_str(), path.c_str()), 0);
              return path;
          },
          "Error: File Is Locked"},
@@ -224,8 +225,6 @@ TEST_F(SendFileTest, FilesThatCannotBeSentKeepTheWindowOpen)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        if (::geteuid() == 0 && std::string(c.Name) == "locked")
-            continue;
         m_Boxes.clear();
         CSendFileDlg* window = OpenFor(c.Make(*this));
         ASSERT_NE(window, nullptr);
@@ -489,12 +488,8 @@ TEST_F(IncomingFileTest, ChoosingStartsInTheRememberedFolderAndRemembersTheNewOn
 
 TEST_F(IncomingFileTest, AnUnwritableFileIsReportedAndChosenAgain)
 {
-    const std::string locked = m_Temp.MakeFolder("locked");
-    const std::string path = locked + "/report.txt";
-    ASSERT_TRUE(WriteTestFile(path, 3072));
-    ::chmod(path.c_str(), 0444);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes anyway";
+    // Whoever runs the test, a folder at the path cannot be written as a file.
+    const std::string path = m_Temp.MakeFolder("report.txt");
     CIncomingFileDlg* window = Offer("report.txt", 10000);
     m_Choices = {path, m_Folder + "/elsewhere.txt"};
     Click(window, ID_INCOMING_ACCEPT);
@@ -506,7 +501,6 @@ TEST_F(IncomingFileTest, AnUnwritableFileIsReportedAndChosenAgain)
     // The second chooser starts nowhere in particular.
     EXPECT_EQ(m_Choosers[1].find("Save file as:||report.txt|"), 0u);
     EXPECT_EQ(Record().GetPath(), m_Folder + "/elsewhere.txt");
-    EXPECT_EQ(FileSize(path), 3072);
 }
 
 TEST_F(IncomingFileTest, DeclinedByButtonEscapeOrCloseBox)
