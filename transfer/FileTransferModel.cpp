@@ -106,7 +106,9 @@ CTransferRow CFileTransferModel::MakeRow(int id, const std::string& status) cons
     row.m_Outgoing = m_Engine.IsSending(id);
     row.m_Live = true;
     row.m_Image = row.m_Outgoing ? ImageUpload : ImageDownload;
-    row.m_Cells[ColumnFileName] = LastPathComponent(row.m_Transfer->GetPath());
+    const std::string path = row.m_Transfer->GetPath();
+    row.m_Cells[ColumnFileName] =
+        path.empty() ? SafeReceivedFileName(row.m_Transfer->m_Header.m_FileName) : LastPathComponent(path);
     row.m_Cells[ColumnStatus] = status;
     row.m_Cells[ColumnTransferred] = "0";
     row.m_Cells[ColumnSize] = FormatByteSize(row.m_Transfer->m_Header.m_FileSize);
