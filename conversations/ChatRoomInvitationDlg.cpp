@@ -24,17 +24,7 @@ CChatRoomInvitationDlg* CChatRoomInvitationDlg::Open(CClientCore& client, const 
     auto* frame = new CChatRoomInvitationDlg(parent, client, invitation);
     PostSessionEvent(GetSessionMainFrame(&client), EVT_WINDOW_OPENED, 0, wxString(), frame);
     const CChatPreferences& chat = client.GetPreferences().m_Chat;
-    if (!chat.IsTray()) {
-        frame->Lower();
-        if (chat.IsStealFocus()) {
-            frame->Show();
-            frame->Raise();
-        } else {
-            frame->MinimizeNoActivate();
-        }
-        frame->StartFlashing(ALERT_CONFERENCE_INVITATION);
-    }
-    frame->PlayAlertSound(ALERT_CONFERENCE_INVITATION);
+    frame->ShowForAttention(chat.IsTray(), chat.IsStealFocus(), ALERT_CONFERENCE_INVITATION);
     return frame;
 }
 

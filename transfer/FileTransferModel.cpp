@@ -203,6 +203,13 @@ void CFileTransferModel::CloseDialog(CTransferRow& row)
         m_Environment.m_CloseIncoming(row.m_Id);
 }
 
+void CFileTransferModel::ClearWaiting(CFileTransfer& transfer)
+{
+    transfer.m_Paused = false;
+    transfer.m_QueuedHere = false;
+    transfer.m_RemotelyQueued = false;
+}
+
 void CFileTransferModel::ReleaseConnection(CTransferRow& row)
 {
     row.m_Live = false;
@@ -502,10 +509,7 @@ void CFileTransferModel::OnComplete(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
-    CFileTransfer& transfer = *row->m_Transfer;
-    transfer.m_Paused = false;
-    transfer.m_QueuedHere = false;
-    transfer.m_RemotelyQueued = false;
+    ClearWaiting(*row->m_Transfer);
     const bool outgoing = row->m_Outgoing;
     SetCell(*row, ColumnRemaining, TransferRemaining::Complete);
     ReleaseConnection(*row);
@@ -519,9 +523,7 @@ void CFileTransferModel::OnDisconnected(int id)
     if (!row)
         return;
     CFileTransfer& transfer = *row->m_Transfer;
-    transfer.m_Paused = false;
-    transfer.m_QueuedHere = false;
-    transfer.m_RemotelyQueued = false;
+    ClearWaiting(transfer);
     const bool outgoing = row->m_Outgoing;
     ReleaseConnection(*row);
     if (transfer.m_Resumable) {
@@ -701,9 +703,7 @@ void CFileTransferModel::StopSelected()
     if (!row.m_Live)
         return;
     CFileTransfer& transfer = *row.m_Transfer;
-    transfer.m_Paused = false;
-    transfer.m_QueuedHere = false;
-    transfer.m_RemotelyQueued = false;
+    ClearWaiting(transfer);
     transfer.m_Resumable = false;
     const bool moved = transfer.m_Position != transfer.m_StartOffset;
     SetCell(row, ColumnStatus, moved || row.m_Outgoing ? TransferStatus::Canceled : TransferStatus::Disconnected);

@@ -199,6 +199,8 @@ private:
     bool ScheduleTimedResume(CTransferRow& row);
     bool RestartTransfer(CTransferRow& row, bool delayed = false);
     void ReleaseConnection(CTransferRow& row);
+    // Paused, queued here and remotely queued: over.
+    static void ClearWaiting(CFileTransfer& transfer);
     void CloseDialog(CTransferRow& row);
     EOfferResult StartTransfer(CTransferOffer offer, int* id);
     std::size_t IndexOf(const CTransferRow& row) const;

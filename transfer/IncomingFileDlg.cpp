@@ -1,8 +1,6 @@
 #include "transfer/IncomingFileDlg.h"
 
 #include "core/AlertsPreferences.h"
-#include "core/ChatTextCtrl.h"
-#include "core/PathLabel.h"
 #include "core/TextConversions.h"
 #include "layouts/TransferLayouts.h"
 #include "peer/FileTransferPaths.h"
@@ -10,6 +8,7 @@
 #include "session/ServerSession.h"
 #include "session/SessionEvents.h"
 #include "transfer/FileTransferManager.h"
+#include "transfer/FileWindowMakers.h"
 #include "transfer/TransferPlatform.h"
 #include "transfer/TransferRules.h"
 
@@ -36,18 +35,7 @@ CIncomingFileDlg* CIncomingFileDlg::Open(wxWindow& manager, CClientCore& account
     auto* frame = new CIncomingFileDlg(manager, account, id, std::move(transfer), contact);
     PostSessionEvent(GetSessionMainFrame(&account), EVT_WINDOW_OPENED, 0, wxString(), frame);
     const CChatPreferences& chat = account.GetPreferences().m_Chat;
-    // With "Tray" the window waits hidden; the Window menu reaches it.
-    if (!chat.IsTray()) {
-        frame->Lower();
-        if (chat.IsStealFocus()) {
-            frame->Show();
-            frame->Raise();
-        } else {
-            frame->MinimizeNoActivate();
-        }
-        frame->StartFlashing(ALERT_INCOMING_FILE);
-    }
-    frame->PlayAlertSound(ALERT_INCOMING_FILE);
+    frame->ShowForAttention(chat.IsTray(), chat.IsStealFocus(), ALERT_INCOMING_FILE);
     return frame;
 }
 
@@ -66,12 +54,7 @@ CIncomingFileDlg::CIncomingFileDlg(wxWindow& manager, CClientCore& account, int 
            wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL, kWindowName);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    IncomingFileLayout(
-        panel, [](wxWindow* parent, wxWindowID control) { return new CPathLabel(parent, control, wxString()); },
-        [](wxWindow* parent, wxWindowID control, const wxSize& size, long style) {
-            return new CChatTextCtrl(parent, control, wxString(), wxDefaultPosition, size, style);
-        },
-        false, true);
+    IncomingFileLayout(panel, MakeFilePathLabel(), MakeDescriptionBox(), false, true);
     const CFileTransferHeader& header = m_Transfer->m_Header;
     const wxString headline = header.m_Requested ? _("%s has approved your request for:")
                                                  : _("%s wants to send you the file:");

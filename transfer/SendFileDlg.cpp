@@ -3,13 +3,12 @@
 #include "contacts/AwayMessageRules.h"
 #include "conversations/ChatBaseDlg.h"
 #include "conversations/ChatInputRules.h"
-#include "core/ChatTextCtrl.h"
-#include "core/PathLabel.h"
 #include "core/TextConversions.h"
 #include "layouts/TransferLayouts.h"
 #include "session/ClientCore.h"
 #include "session/MacroVariables.h"
 #include "transfer/FileTransferManager.h"
+#include "transfer/FileWindowMakers.h"
 #include "transfer/TransferPlatform.h"
 #include "transfer/TransferRules.h"
 
@@ -60,12 +59,7 @@ CSendFileDlg::CSendFileDlg(wxWindow* parent, CClientCore& account, const Contact
     , m_Silent(silent)
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    SendFileLayout(
-        panel, [](wxWindow* parent, wxWindowID control) { return new CPathLabel(parent, control, wxString()); },
-        [](wxWindow* parent, wxWindowID control, const wxSize& size, long style) {
-            return new CChatTextCtrl(parent, control, wxString(), wxDefaultPosition, size, style);
-        },
-        false, true);
+    SendFileLayout(panel, MakeFilePathLabel(), MakeDescriptionBox(), false, true);
     m_PathLabel = panel->FindWindow(ID_FILE_PATH);
     m_Size = wxDynamicCast(panel->FindWindow(ID_FILE_SIZE), wxStaticText);
     m_Description = wxDynamicCast(panel->FindWindow(ID_FILE_DESCRIPTION), wxTextCtrl);

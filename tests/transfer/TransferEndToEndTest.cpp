@@ -26,12 +26,7 @@ protected:
     void SetUp() override
     {
         DirectConnectionFixture::SetUp();
-        ASSERT_TRUE(m_Push.Start());
-        TestSupport::LoginReplyFields fields;
-        fields.PushPort = m_Push.GetPort();
-        m_Server.SetLoginReply(fields);
-        m_Push.AllowSession(kAliceId, fields.SessionValue);
-        m_Push.AllowSession(kBobId, fields.SessionValue);
+        StartPushService();
         InstallFileTransfer();
         m_Inbox = m_Folder.MakeFolder("inbox");
         m_Outbox = m_Folder.MakeFolder("outbox");
@@ -71,7 +66,6 @@ protected:
         GetDispatchHandlers() = CDispatchHandlers();
         GetNoticeServices() = CNoticeServices();
         DirectConnectionFixture::TearDown();
-        m_Push.Stop();
     }
 
     // What the main window does when it opens: the hidden manager, with quick bounds.
@@ -151,7 +145,6 @@ protected:
     CTempFolder m_Folder;
     std::string m_Inbox;
     std::string m_Outbox;
-    TestSupport::CTestPushServer m_Push;
     CChatTimers m_Timers;
     std::vector<std::string> m_Boxes;
     CFileTransferManager* m_ManagerA = nullptr;
