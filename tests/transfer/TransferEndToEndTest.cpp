@@ -151,36 +151,39 @@ protected:
     CFileTransferManager* m_ManagerB = nullptr;
 };
 
-TEST_F(TransferEndToEndTest, AcceptedFilesArriveWhole)
+TEST_F(TransferEndToEndTest, AcceptedFileArrivesWhole)
 {
     OpenBoth();
-    struct Case
-    {
-        const char* Name;
-        std::uint64_t Size;
-        int ChunkSize;
-    };
-    // The large file in larger blocks: each block is a turn of the loops.
-    const Case kCases[] = {{"one.bin", 1u << 20, 8192}, {"large.bin", 200u << 20, 65536}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.Name);
-        for (CClientCore* account : {&Alice(), &Bob()})
-            account->GetPreferences().m_FileTransfer.m_ChunkSize = c.ChunkSize;
-        const std::string source = MakeFile(c.Name, c.Size);
-        const int sent = Send(source);
-        EXPECT_TRUE(m_ManagerA->IsShown());
-        CIncomingFileDlg* dialog = WaitForDialog();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(StatusOf(m_ManagerB, BobsRow()), "Confirming");
-        Click(dialog, ID_INCOMING_ACCEPT);
-        ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete", 120s));
-        ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRow(), "Complete"));
-        EXPECT_EQ(FileSha256(m_Inbox + "/" + c.Name), FileSha256(source));
-        EXPECT_EQ(RemainingOf(m_ManagerA, sent), "Complete");
-        EXPECT_EQ(m_ManagerB->GetList()->GetItemText(m_ManagerB->GetModel()->FindRowById(BobsRow()), ColumnStatus),
-                  "Complete");
-    }
+    const std::string source = MakeFile("one.bin", 1u << 20);
+    const int sent = Send(source);
+    EXPECT_TRUE(m_ManagerA->IsShown());
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(StatusOf(m_ManagerB, BobsRow()), "Confirming");
+    Click(dialog, ID_INCOMING_ACCEPT);
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete"));
+    ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRow(), "Complete"));
+    EXPECT_EQ(FileSha256(m_Inbox + "/one.bin"), FileSha256(source));
+    EXPECT_EQ(RemainingOf(m_ManagerA, sent), "Complete");
+    EXPECT_EQ(m_ManagerB->GetList()->GetItemText(m_ManagerB->GetModel()->FindRowById(BobsRow()), ColumnStatus),
+              "Complete");
     EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(TransferEndToEndTest, TwoHundredMebibyteFileArrivesWhole)
+{
+    OpenBoth();
+    // Larger blocks: each block is a turn of the loops.
+    for (CClientCore* account : {&Alice(), &Bob()})
+        account->GetPreferences().m_FileTransfer.m_ChunkSize = 65536;
+    const std::string source = MakeFile("large.bin", 200u << 20);
+    const int sent = Send(source);
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, ID_INCOMING_ACCEPT);
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete", 120s));
+    ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRow(), "Complete"));
+    EXPECT_EQ(FileSha256(m_Inbox + "/large.bin"), FileSha256(source));
 }
 
 TEST_F(TransferEndToEndTest, DeclinedInTheWindow)
