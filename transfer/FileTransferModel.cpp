@@ -25,6 +25,8 @@ constexpr const char* ForwardEmpty =
 constexpr const char* ForwardMissing =
     "The file that you have tried to forward no longer exists, and therefore cannot be forwarded.";
 constexpr const char* FileTooLarge = "Error: File Is Too Large";
+constexpr const char* ResumeTooLarge =
+    "The file that you have tried to resume is 4 GB or larger, and thus cannot be resumed.";
 constexpr const char* ForwardTooLarge =
     "The file that you have tried to forward is 4 GB or larger, and therefore cannot be forwarded.";
 } // namespace Texts
@@ -295,9 +297,9 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
         *madeId = id;
     CTransferRow row = MakeRow(id, offer.m_Queued ? TransferStatus::Queued : TransferStatus::Connecting);
     row.m_Image = ImageUpload;
-    row.m_Transfer->m_Paused = offer.m_Queued;
-    row.m_Transfer->m_QueuedHere = offer.m_Queued;
-    row.m_Transfer->m_Decision = CFileTransfer::DecisionUndecided;
+    // Waiting in the local queue counts as paused (the engine made it queued).
+    if (offer.m_Queued)
+        row.m_Transfer->m_Paused = true;
     AddRow(std::move(row));
     UpdateButtons();
     return EOfferResult::Offered;
@@ -316,7 +318,7 @@ bool CFileTransferModel::RestartTransfer(CTransferRow& row, bool delayed)
     if (!m_Engine.Restart(row.m_Id, queued, delayed)) {
         if (m_Environment.m_ShowError)
             m_Environment.m_ShowError(length > MaxOfferedFileSize ? Texts::FileTooLarge : Texts::FileIsEmpty,
-                                      length > MaxOfferedFileSize ? Texts::ForwardTooLarge : Texts::ResumeEmpty);
+                                      length > MaxOfferedFileSize ? Texts::ResumeTooLarge : Texts::ResumeEmpty);
         return false;
     }
     CFileTransfer& transfer = *row.m_Transfer;

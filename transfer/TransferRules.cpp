@@ -110,8 +110,9 @@ EExistingFile ClassifyExistingFile(const std::string& path, std::uint32_t offere
 
 std::uint32_t ResumableLength(const std::string& path, std::uint32_t offeredSize)
 {
+    // Only a full path the user chose: a bare offered name would be looked up anywhere.
     struct stat info{};
-    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (path.empty() || path[0] != '/' || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return 0;
     if (info.st_size <= 0 || static_cast<unsigned long long>(info.st_size) >= offeredSize)
         return 0;

@@ -90,8 +90,9 @@ enum class EExistingFile
 // `length` receives the file's length. Nothing is created or truncated.
 EExistingFile ClassifyExistingFile(const std::string& path, std::uint32_t offeredSize, std::uint32_t& length);
 
-// The length of a partial download at `path` that a repeated offer of `offeredSize` bytes may
-// resume: only 0 < length < size and a file that opens for writing; 0 otherwise.
+// The length of a partial download at `path` (a full path) that a repeated offer of
+// `offeredSize` bytes may resume: only 0 < length < size and a file that opens for writing, not
+// through a link; 0 otherwise.
 std::uint32_t ResumableLength(const std::string& path, std::uint32_t offeredSize);
 
 // The save dialog's filter for a shown file name.

@@ -191,6 +191,8 @@ TEST(ExistingFileTest, RepeatedOfferResumesOnlyAShorterFile)
     const std::string link = folder.Path() + "/link";
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(ResumableLength(link, 10000), 0u);
+    // A bare name is nobody's chosen path.
+    EXPECT_EQ(ResumableLength("target", 10000), 0u);
 }
 
 TEST(IncomingFilterTest, SuffixOrAllFiles)
