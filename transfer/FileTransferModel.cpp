@@ -4,6 +4,7 @@
 #include "peer/FileTransferPaths.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -68,6 +69,14 @@ CTransferSettings CFileTransferModel::Settings() const
 std::int64_t CFileTransferModel::Now() const
 {
     return m_Environment.m_Now ? m_Environment.m_Now() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::int64_t CFileTransferModel::Milliseconds() const
+{
+    if (m_Environment.m_Milliseconds)
+        return m_Environment.m_Milliseconds();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // ---- rows ----
@@ -488,10 +497,7 @@ void CFileTransferModel::OnProgress(int id)
         return;
     const CFileTransfer& transfer = *row->m_Transfer;
     const std::uint32_t transferred = transfer.m_Position;
-    if (static_cast<std::int64_t>(transferred) != row->m_ShownTransferred) {
-        row->m_ShownTransferred = transferred;
-        SetCell(*row, ColumnTransferred, FormatByteSize(transferred));
-    }
+    ShowTransferred(*row, false);
     const std::int64_t now = Now();
     row->m_Rate = ComputeTransferRate(transferred, transfer.m_StartOffset, transfer.m_StartTime, now);
     if (row->m_Rate <= 0) {
@@ -506,6 +512,19 @@ void CFileTransferModel::OnProgress(int id)
             FormatDuration(ComputeRemainingSeconds(transfer.m_Header.m_FileSize, transferred, row->m_Rate)));
 }
 
+void CFileTransferModel::ShowTransferred(CTransferRow& row, bool always)
+{
+    const std::uint32_t transferred = row.m_Transfer->m_Position;
+    if (static_cast<std::int64_t>(transferred) == row.m_ShownTransferred)
+        return;
+    const std::int64_t now = Milliseconds();
+    if (!always && row.m_TransferredShownAt >= 0 && now - row.m_TransferredShownAt < TransferredPaceMilliseconds)
+        return;
+    row.m_TransferredShownAt = now;
+    row.m_ShownTransferred = transferred;
+    SetCell(row, ColumnTransferred, FormatByteSize(transferred));
+}
+
 void CFileTransferModel::OnComplete(int id)
 {
     CTransferRow* row = Row(id);
@@ -513,6 +532,7 @@ void CFileTransferModel::OnComplete(int id)
         return;
     ClearWaiting(*row->m_Transfer);
     const bool outgoing = row->m_Outgoing;
+    ShowTransferred(*row, true);
     SetCell(*row, ColumnRemaining, TransferRemaining::Complete);
     ReleaseConnection(*row);
     SetStatus(*row, TransferStatus::Complete);
@@ -528,6 +548,8 @@ void CFileTransferModel::OnDisconnected(int id)
     ClearWaiting(transfer);
     const bool outgoing = row->m_Outgoing;
     ReleaseConnection(*row);
+    if (row->m_ShownTransferred >= 0)
+        ShowTransferred(*row, true);
     if (transfer.m_Resumable) {
         ScheduleTimedResume(*row);
         SetStatus(*row, TransferStatus::Disconnected);

@@ -60,6 +60,7 @@ struct CTransferRow
     int m_RetryCount = 0;            // timed resumes since the last connection
     bool m_RetriedOnLogIn = false;   // restarted when the contact logged in
     std::int64_t m_ShownTransferred = 0; // -1: a resume request went to the owner
+    std::int64_t m_TransferredShownAt = -1; // steady milliseconds of the last Transferred text
     std::int64_t m_Rate = 0;
     std::int64_t m_RateTime = 0;
     bool m_Asking = false;           // the incoming-file dialog is open
@@ -81,6 +82,8 @@ struct CTransferModelEnvironment
 {
     // Seconds since 1970; empty: the system clock.
     std::function<std::int64_t()> m_Now;
+    // A steady clock in milliseconds (the pace of the Transferred column); empty: the system's.
+    std::function<std::int64_t()> m_Milliseconds;
     // The retry timer; empty: a wx timer.
     std::function<std::unique_ptr<CConversationTimer>(std::function<void()> fire)> m_MakeTimer;
     std::function<CTransferSettings()> m_Settings;
@@ -112,6 +115,10 @@ struct CTransferModelEnvironment
 class CFileTransferModel
 {
 public:
+    // The Transferred column changes at most this often while data flows (a block comes every
+    // few microseconds on a fast link); the last count always shows.
+    static constexpr std::int64_t TransferredPaceMilliseconds = 100;
+
     enum class EOfferResult
     {
         Offered,
@@ -184,6 +191,9 @@ public:
 private:
     CTransferSettings Settings() const;
     std::int64_t Now() const;
+    std::int64_t Milliseconds() const;
+    // The Transferred column from the record; `always`: also within the display's pace.
+    void ShowTransferred(CTransferRow& row, bool always);
     CTransferRow* Row(int id);
     CTransferRow MakeRow(int id, const std::string& status) const;
     int FindReusableRow(const CTransferRow& row) const;

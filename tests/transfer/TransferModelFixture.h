@@ -42,6 +42,7 @@ public:
         m_Carol = MakeContact(303, "carol");
         CTransferModelEnvironment environment;
         environment.m_Now = [this] { return m_Now; };
+        environment.m_Milliseconds = [this] { return m_Milliseconds; };
         environment.m_MakeTimer = [this](std::function<void()> fire) {
             return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
         };
@@ -136,6 +137,7 @@ public:
     CFakeTransferEngine m_Engine;
     CTransferSettings m_Settings;
     std::int64_t m_Now = 1700000000;
+    std::int64_t m_Milliseconds = 5000;
     CChatTimers m_Timers;
     std::unique_ptr<CFileTransferModel> m_Model;
     std::vector<std::string> m_Errors;

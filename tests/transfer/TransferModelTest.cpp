@@ -227,20 +227,32 @@ TEST_F(TransferProgressTest, RateWaitsForTheFirstSecondAndChangesOncePerSecond)
     EXPECT_EQ(RowOf(id).m_Rate, 0);
 
     m_Now += 2;
+    m_Milliseconds += 2000;
     Record(id).m_Position = 20000;
     m_Model->OnProgress(id);
     EXPECT_EQ(RowOf(id).m_Rate, 10000);
     EXPECT_EQ(RowOf(id).m_Cells[ColumnRate], "9.77 kB/sec");
     EXPECT_EQ(RemainingOf(id), "9 seconds");
 
-    // Within the same second only the count moves.
+    // Within the same second only the count moves, at the display's pace.
     Record(id).m_Position = 30000;
+    m_Milliseconds += 50;
+    m_Model->OnProgress(id);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "19.53 kB");
+    m_Milliseconds += 50;
     m_Model->OnProgress(id);
     EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "29.30 kB");
     EXPECT_EQ(RemainingOf(id), "9 seconds");
     m_Now += 1;
     m_Model->OnProgress(id);
     EXPECT_EQ(RemainingOf(id), "8 seconds");
+
+    // The end shows the last count, however soon it comes.
+    Record(id).m_Position = 100000;
+    m_Model->OnProgress(id);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "29.30 kB");
+    m_Model->OnComplete(id);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "97.66 kB");
 }
 
 class TimedResumeTest : public TransferModelFixture
