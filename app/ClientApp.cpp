@@ -36,6 +36,7 @@
 #include "session/ScreenSaverProbe.h"
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
+#include "transfer/FileTransferSeams.h"
 
 #include <cryptopp/osrng.h>
 
@@ -148,6 +149,7 @@ static void InstallSubsystems()
     InstallPresenceWindows();
     InstallPreferencesWindow();
     InstallConquest();
+    InstallFileTransfer();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };

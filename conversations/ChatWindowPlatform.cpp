@@ -113,17 +113,7 @@ void PresentRequestWindow(CFlashingFrame& frame, CClientCore& account, int alert
 {
     PostSessionEvent(GetSessionMainFrame(&account), EVT_WINDOW_OPENED, 0, wxString(), &frame);
     const CChatPreferences& chat = account.GetPreferences().m_Chat;
-    if (!chat.IsTray()) {
-        frame.Lower();
-        if (chat.IsStealFocus()) {
-            frame.Show();
-            frame.Raise();
-        } else {
-            frame.MinimizeNoActivate();
-        }
-        frame.StartFlashing(alertEvent);
-    }
-    frame.PlayAlertSound(alertEvent);
+    frame.ShowForAttention(chat.IsTray(), chat.IsStealFocus(), alertEvent);
 }
 
 void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* owner, int alert,

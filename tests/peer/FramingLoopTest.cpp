@@ -86,6 +86,7 @@ TEST_P(FramingLoopTest, MessagesArriveInOrderWithTheContactAsSender)
     auto atA = pair.A->Host.TakeMessages();
     EXPECT_EQ("ConvStat", atA[0]->GetRoot()->GetName());
     EXPECT_EQ("2002", atA[0]->GetRoot()->GetPropVal("BuddyID", ""));
+    EXPECT_TRUE(pair.A->Host.WaitForSending(3));
     EXPECT_EQ(3, pair.A->Host.GetSendingCount());
 }
 

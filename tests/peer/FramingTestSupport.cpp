@@ -92,6 +92,7 @@ void CCollectingHost::OnSendingMessage()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     ++m_Sending;
+    m_Changed.notify_all();
 }
 
 void CCollectingHost::OnMessageReceived(std::unique_ptr<CXmlDocument> message)
@@ -126,6 +127,12 @@ bool CCollectingHost::WaitForConfirmed(int count, std::chrono::milliseconds time
 {
     std::unique_lock<std::mutex> lock(m_Lock);
     return m_Changed.wait_for(lock, timeout, [&] { return m_Confirmed >= count; });
+}
+
+bool CCollectingHost::WaitForSending(int count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_Changed.wait_for(lock, timeout, [&] { return m_Sending >= count; });
 }
 
 std::vector<std::unique_ptr<CXmlDocument>> CCollectingHost::TakeMessages()

@@ -45,6 +45,9 @@ public:
     bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Until the peer has acknowledged the last block of `count` messages in all.
     bool WaitForConfirmed(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Until the loop has told of `count` messages going out (it tells once a message's first
+    // block is written, so the peer may have the message before).
+    bool WaitForSending(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::vector<std::unique_ptr<CXmlDocument>> TakeMessages();
     std::vector<std::string> GetTraces();
     bool HasTrace(const std::string& text);
