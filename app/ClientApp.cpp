@@ -33,6 +33,9 @@
 #include "session/ScreenSaverProbe.h"
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
+#include "voice/VoiceChat.h"
+#include "voice/VoiceSeams.h"
+#include "voice/VoiceServices.h"
 
 #include <cryptopp/osrng.h>
 
@@ -143,6 +146,7 @@ static void InstallSubsystems()
     InstallConferenceWindows();
     InstallConversationLogServices();
     InstallPresenceWindows();
+    InstallVoice();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
@@ -291,6 +295,8 @@ int CClientApp::OnExit()
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
     StopPortMapping();
+    // The call's threads use the sockets and post to the windows: they end first.
+    EndVoiceCalls(GetVoiceNetworkSettings().ThreadEndBound);
     CloseWindowsAndSessions();
     m_InstanceChecker.reset();
     if (m_DialUpManager) {
