@@ -220,8 +220,7 @@ std::optional<CUdpAddress> QueryStunMappedAddress(CUdpSocket& socket, const CUdp
     const auto deadline = std::chrono::steady_clock::now() + bound;
     std::array<std::uint8_t, StunReceiveCapacity> buffer{};
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         const int received = socket.ReceiveWithin(buffer.data(), buffer.size(), left);

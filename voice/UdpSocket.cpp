@@ -111,11 +111,10 @@ int CUdpSocket::ReceiveWithin(void* buffer, std::size_t capacity, std::chrono::m
     const auto deadline = std::chrono::steady_clock::now() + wait;
     int result = -1;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd waits[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = ::poll(waits, 2, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-        if (ready < 0 && errno == EINTR)
+        if ((ready < 0 && errno == EINTR) || (ready == 0 && std::chrono::steady_clock::now() < deadline))
             continue;
         if (ready <= 0 || (waits[1].revents & POLLIN) || !(waits[0].revents & POLLIN))
             break;
