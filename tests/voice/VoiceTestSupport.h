@@ -72,6 +72,8 @@ struct CStubThreadLog
     std::mutex m_Lock;
     std::vector<int> m_OwnStunPorts;
     std::atomic<int> m_NoticesPosted{0};
+    // While set, connect threads keep their "VoiceChatSTUN" back (a call stays in state 2).
+    std::atomic<bool> m_Hold{false};
 };
 
 class CStubConnectThread : public CVoiceWorkerThread
@@ -91,8 +93,9 @@ protected:
             std::lock_guard<std::mutex> lock(m_Log.m_Lock);
             m_Log.m_OwnStunPorts.push_back(port);
         }
-        session.SendStunPort(port);
         CUdpSocket& socket = *session.GetSocket();
+        session.WaitUntil([&] { return !m_Log.m_Hold || !socket.IsOpen(); }, kStubBound, 5ms);
+        session.SendStunPort(port);
         session.WaitUntil([&] { return session.GetState() >= CVoiceChatSession::STATE_NEGOTIATING || !socket.IsOpen(); },
                           kStubBound);
         // The path negotiation and the audio are the next layer's: this one waits for the hang-up.
