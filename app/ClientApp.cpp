@@ -11,6 +11,7 @@
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
+#include "core/ErrorMessage.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
 #include "core/ModalWindows.h"
@@ -23,6 +24,7 @@
 #include "peer/IdentityKeyExchange.h"
 #include "peer/KeyWindows.h"
 #include "peer/PortMapping.h"
+#include "preferences/PreferencesDlg.h"
 #include "session/AccountServicesBinding.h"
 #include "session/AppServices.h"
 #include "session/DetachedMode.h"
@@ -146,6 +148,7 @@ static void InstallSubsystems()
     InstallConferenceWindows();
     InstallConversationLogServices();
     InstallPresenceWindows();
+    InstallPreferencesWindow();
     InstallVoice();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
@@ -261,6 +264,8 @@ void CClientApp::ChooseSettingsStore()
     delete wxConfigBase::Set(choice.m_Store.release());
     // Everything uses the chosen store; nothing may quietly create another one.
     wxConfigBase::DontCreateOnDemand();
+    if (!choice.m_DamagedCopy.empty())
+        ShowErrorMessage(nullptr, kDamagedSettingsCaption, FormatDamagedSettingsText(choice.m_DamagedCopy));
 }
 
 void CClientApp::InitLocale()

@@ -175,7 +175,8 @@ std::string CTapTransport::GetWritten()
     return m_Written;
 }
 
-Endpoint::Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8)
+Endpoint::Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8,
+                   std::shared_ptr<CDisplayBacklog> backlog)
     : Socket(socket, true, std::chrono::seconds(10))
     , Tap(Socket)
     , Keys(MakeKeys())
@@ -184,6 +185,7 @@ Endpoint::Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t conta
     settings.ContactId = contactId;
     settings.Outgoing = outgoing;
     settings.Utf8 = utf8;
+    settings.Backlog = std::move(backlog);
     if (kind == ELoopKind::TurnTaking) {
         settings.IdleWait = CMessageLoop::DefaultIdleWait;
         Loop = std::make_unique<CMessageLoop>(Tap, *Keys, Queue, Host, settings);

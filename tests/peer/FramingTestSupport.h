@@ -91,7 +91,8 @@ enum class ELoopKind
 // One side of a connection: transport, keys, queue, host and a loop on its own thread.
 struct Endpoint
 {
-    Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8 = false);
+    Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8 = false,
+             std::shared_ptr<CDisplayBacklog> backlog = nullptr);
     ~Endpoint();
     void Start();
     // Stops the loop and waits for its thread.
