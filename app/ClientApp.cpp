@@ -33,6 +33,7 @@
 #include "session/ScreenSaverProbe.h"
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
+#include "whiteboard/WhiteboardInstall.h"
 
 #include <cryptopp/osrng.h>
 
@@ -143,6 +144,7 @@ static void InstallSubsystems()
     InstallConferenceWindows();
     InstallConversationLogServices();
     InstallPresenceWindows();
+    InstallWhiteboard();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
