@@ -87,7 +87,9 @@ void WhiteboardToolBarLayout(wxToolBar* toolBar, const std::function<wxBitmap(in
     };
     for (const Tool& tool : shapes)
         add(tool, wxITEM_CHECK);
-    auto* width = new wxSpinCtrl(toolBar, ID_WB_TOOL_LINE_WIDTH, "4", wxDefaultPosition, wxSize(48, -1),
+    // GTK draws its spin buttons wider than 48 pixels and complains when squeezed: the control takes
+    // the size it needs.
+    auto* width = new wxSpinCtrl(toolBar, ID_WB_TOOL_LINE_WIDTH, "4", wxDefaultPosition, wxDefaultSize,
                                  wxSP_ARROW_KEYS | wxSP_WRAP, 1, 20, 4, "wxSpinCtrl");
     width->SetToolTip(_("Line and border thinkness"));
     toolBar->AddControl(width);
@@ -120,8 +122,8 @@ wxSizer* WhiteboardPageBarLayout(wxWindow* parent, const wxBitmap& lock)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(parent, ID_WB_STATUS, wxString()), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     row->Add(new wxStaticText(parent, wxID_ANY, _("Page #")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    row->Add(new wxSpinCtrl(parent, ID_WB_PAGE_SPIN, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1,
-                            100, 1),
+    row->Add(new wxSpinCtrl(parent, ID_WB_PAGE_SPIN, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 100,
+                            1),
              0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     row->Add(new wxStaticText(parent, wxID_ANY, _("of")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     row->Add(new wxStaticText(parent, ID_WB_PAGE_COUNT, "1"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);

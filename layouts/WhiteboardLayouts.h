@@ -97,13 +97,13 @@ wxMenuBar* WhiteboardMenuBar();
 // duplicate, raise, lower, delete.
 wxMenuBar* WhiteboardObjectMenu();
 // Fills a flat horizontal tool bar: the tools in their order with 24 × 24 pictures, the line-width
-// spin control "wxSpinCtrl" (48 wide, 1 to 20, wrapping, "4"), separators after the spin control,
+// spin control "wxSpinCtrl" (1 to 20, wrapping, "4"), separators after the spin control,
 // after "Add a Paragraph" and after "Remove". Every tool but "Paste" and "Refresh" is a check
 // tool, "Select" pressed. The pictures come from `pictureFor` (by tool id; the built-in images live
 // in core/). The caller realizes the bar.
 void WhiteboardToolBarLayout(wxToolBar* toolBar, const std::function<wxBitmap(int toolId)>& pictureFor);
-// One row under the page: the status text on the left, then "Page #", the page spin control (50
-// wide, 1 to 100), "of", the page count ("1") and the lock picture on the right.
+// One row under the page: the status text on the left, then "Page #", the page spin control (1 to
+// 100), "of", the page count ("1") and the lock picture on the right.
 wxSizer* WhiteboardPageBarLayout(wxWindow* parent, const wxBitmap& lock);
 // The paragraph dialog: the multi-line rich text box (350 × 250, expanding), then "&Font...",
 // "&OK" and "&Cancel" centred in one row.

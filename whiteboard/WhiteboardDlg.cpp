@@ -28,6 +28,8 @@
 #include <wx/time.h>
 #include <wx/toolbar.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -113,6 +115,17 @@ wxBitmap ToolPicture(int toolId)
     }
 }
 
+// A spin control of a few digits: GTK gives its text room for many more.
+void NarrowSpinControl(wxSpinCtrl* spin, int digits)
+{
+    if (!spin)
+        return;
+    if (GtkWidget* widget = spin->GetHandle(); widget && GTK_IS_ENTRY(widget))
+        gtk_entry_set_width_chars(GTK_ENTRY(widget), digits);
+    spin->InvalidateBestSize();
+    spin->SetInitialSize();
+}
+
 std::string TitleOf(const CClientCore& account, const ContactPtr& contact, const std::string& name)
 {
     return (contact ? contact->GetAlias() : name) + account.FormatAccountSuffix() + " - Whiteboard";
@@ -148,8 +161,15 @@ CWhiteboardDlg::CWhiteboardDlg(CClientCore& account, IWhiteboardOwner& owner, wx
 
     m_ToolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
     WhiteboardToolBarLayout(m_ToolBar, ToolPicture);
-    m_ToolBar->Realize();
     m_LineWidthCtrl = dynamic_cast<wxSpinCtrl*>(m_ToolBar->FindWindow(ID_WB_TOOL_LINE_WIDTH));
+    NarrowSpinControl(m_LineWidthCtrl, 2);
+    // Every tool stays in sight: GTK would hide those beyond the window's edge behind an arrow.
+    GtkWidget* bar = m_ToolBar->GetHandle();
+    if (bar && GTK_IS_BIN(bar))
+        bar = gtk_bin_get_child(GTK_BIN(bar));
+    if (bar && GTK_IS_TOOLBAR(bar))
+        gtk_toolbar_set_show_arrow(GTK_TOOLBAR(bar), FALSE);
+    m_ToolBar->Realize();
 
     m_Panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -173,6 +193,7 @@ CWhiteboardDlg::CWhiteboardDlg(CClientCore& account, IWhiteboardOwner& owner, wx
     m_StatusText = dynamic_cast<wxStaticText*>(m_Panel->FindWindow(ID_WB_STATUS));
     m_PageCount = dynamic_cast<wxStaticText*>(m_Panel->FindWindow(ID_WB_PAGE_COUNT));
     m_PageSpin = dynamic_cast<wxSpinCtrl*>(m_Panel->FindWindow(ID_WB_PAGE_SPIN));
+    NarrowSpinControl(m_PageSpin, 3);
 
     CWhiteboardPanel* first = MakePage(1);
     m_PageSizer->Add(first, 1, wxEXPAND);

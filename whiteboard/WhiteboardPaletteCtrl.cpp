@@ -14,7 +14,8 @@ CWhiteboardPaletteCtrl::CWhiteboardPaletteCtrl(CWhiteboardPalette& palette, wxCo
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(wxSize(PaletteLeft + SwatchSide * CWhiteboardPalette::Size, size.y));
-    m_SwatchArea = m_ForegroundRect.Union(m_BackgroundRect);
+    // wxRect::Union on a non-const rectangle changes it.
+    m_SwatchArea = wxRect(m_ForegroundRect).Union(m_BackgroundRect);
     LayoutSwatches();
     Bind(wxEVT_LEFT_DOWN, &CWhiteboardPaletteCtrl::OnMouse, this);
     Bind(wxEVT_RIGHT_DOWN, &CWhiteboardPaletteCtrl::OnMouse, this);
