@@ -56,8 +56,9 @@ wxMenuBar* WhiteboardObjectMenu()
     menu->Append(ID_WB_RAISE, _("&Raise"));
     menu->Append(ID_WB_LOWER, _("&Lower"));
     menu->Append(ID_WB_DELETE, _("&Delete"));
+    // The title is never shown (the menu pops up on its own), but a menu bar takes no empty one.
     auto* bar = new wxMenuBar;
-    bar->Append(menu, wxString());
+    bar->Append(menu, _("Object"));
     return bar;
 }
 

@@ -93,7 +93,7 @@ enum WhiteboardToolId : int {
 // "&Undo", the two clear items), "&Options" ("Change &Font", "Change &Background Color", "&Reset
 // Palette") and "&Help" without the donation link.
 wxMenuBar* WhiteboardMenuBar();
-// A menu bar whose only menu (untitled) is the shape menu: border colour, fill colour, line width,
+// A menu bar whose only menu (its title never shows) is the shape menu: border colour, fill colour, line width,
 // duplicate, raise, lower, delete.
 wxMenuBar* WhiteboardObjectMenu();
 // Fills a flat horizontal tool bar: the tools in their order with 24 × 24 pictures, the line-width
