@@ -214,6 +214,8 @@ CWhiteboardDlg::CWhiteboardDlg(CClientCore& account, IWhiteboardOwner& owner, wx
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(m_Panel, 1, wxEXPAND);
     SetSizerAndFit(frameSizer);
+    // The smallest size leaves little room to draw: a first window is larger until the user sizes one.
+    SetSize(wxSize(std::max(GetSize().x, 800), std::max(GetSize().y, 600)));
     CentreOnScreen();
     RestorePosition(true, false);
 
