@@ -78,13 +78,14 @@ void WhiteboardToolBarLayout(wxToolBar* toolBar, const std::function<wxBitmap(in
     toolBar->SetToolBitmapSize(wxSize(24, 24));
     toolBar->SetMargins(2, 2);
     const Tool shapes[] = {
-        {ID_WB_TOOL_SELECT, "Select", "Select a currently drawn item"},
-        {ID_WB_TOOL_FREEHAND, "Freehand", "Draw freehand with a pencil"},
-        {ID_WB_TOOL_RECT, "Rect", "Draw an unfilled rectangle"},
-        {ID_WB_TOOL_FILL_RECT, "Fill Rect", "Draw a filled rectangle"},
-        {ID_WB_TOOL_CIRCLE, "Circle", "Draw an unfilled ellipse (hold shift for a circle)"},
-        {ID_WB_TOOL_FILL_CIRCLE, "Fill Circle", "Draw a filled ellipse (hold shift for a circle)"},
-        {ID_WB_TOOL_LINE, "Line", "Draw a straight line"},
+        {ID_WB_TOOL_SELECT, wxTRANSLATE("Select"), wxTRANSLATE("Select a currently drawn item")},
+        {ID_WB_TOOL_FREEHAND, wxTRANSLATE("Freehand"), wxTRANSLATE("Draw freehand with a pencil")},
+        {ID_WB_TOOL_RECT, wxTRANSLATE("Rect"), wxTRANSLATE("Draw an unfilled rectangle")},
+        {ID_WB_TOOL_FILL_RECT, wxTRANSLATE("Fill Rect"), wxTRANSLATE("Draw a filled rectangle")},
+        {ID_WB_TOOL_CIRCLE, wxTRANSLATE("Circle"), wxTRANSLATE("Draw an unfilled ellipse (hold shift for a circle)")},
+        {ID_WB_TOOL_FILL_CIRCLE, wxTRANSLATE("Fill Circle"),
+         wxTRANSLATE("Draw a filled ellipse (hold shift for a circle)")},
+        {ID_WB_TOOL_LINE, wxTRANSLATE("Line"), wxTRANSLATE("Draw a straight line")},
     };
     for (const Tool& tool : shapes)
         add(tool, wxITEM_CHECK);
@@ -95,26 +96,27 @@ void WhiteboardToolBarLayout(wxToolBar* toolBar, const std::function<wxBitmap(in
     width->SetToolTip(_("Line and border thinkness"));
     toolBar->AddControl(width);
     toolBar->AddSeparator();
-    add({ID_WB_TOOL_PASTE, "Paste", "Paste text or image"}, wxITEM_NORMAL);
+    add({ID_WB_TOOL_PASTE, wxTRANSLATE("Paste"), wxTRANSLATE("Paste text or image")}, wxITEM_NORMAL);
     const Tool placing[] = {
-        {ID_WB_TOOL_IMAGE, "Image", "Insert an image from a file"},
-        {ID_WB_TOOL_TEXT, "Add Text", "Add Text"},
-        {ID_WB_TOOL_PARAGRAPH, "Add a Paragraph", "Add a Paragraph"},
+        {ID_WB_TOOL_IMAGE, wxTRANSLATE("Image"), wxTRANSLATE("Insert an image from a file")},
+        {ID_WB_TOOL_TEXT, wxTRANSLATE("Add Text"), wxTRANSLATE("Add Text")},
+        {ID_WB_TOOL_PARAGRAPH, wxTRANSLATE("Add a Paragraph"), wxTRANSLATE("Add a Paragraph")},
     };
     for (const Tool& tool : placing)
         add(tool, wxITEM_CHECK);
     toolBar->AddSeparator();
     const Tool editing[] = {
-        {ID_WB_TOOL_RAISE, "Raise", "Move an object to the top"},
-        {ID_WB_TOOL_LOWER, "Lower", "Move an object to the bottom"},
-        {ID_WB_TOOL_DUPLICATE, "Duplicate", "Duplicate an existing object"},
-        {ID_WB_TOOL_REMOVE, "Remove", "Remove an object from the whiteboard"},
+        {ID_WB_TOOL_RAISE, wxTRANSLATE("Raise"), wxTRANSLATE("Move an object to the top")},
+        {ID_WB_TOOL_LOWER, wxTRANSLATE("Lower"), wxTRANSLATE("Move an object to the bottom")},
+        {ID_WB_TOOL_DUPLICATE, wxTRANSLATE("Duplicate"), wxTRANSLATE("Duplicate an existing object")},
+        {ID_WB_TOOL_REMOVE, wxTRANSLATE("Remove"), wxTRANSLATE("Remove an object from the whiteboard")},
     };
     for (const Tool& tool : editing)
         add(tool, wxITEM_CHECK);
     toolBar->AddSeparator();
-    add({ID_WB_TOOL_EXTRACT, "Extract", "Extract a color from an object"}, wxITEM_CHECK);
-    add({ID_WB_TOOL_REFRESH, "Refresh", "Refresh from the other participant(s)"}, wxITEM_NORMAL);
+    add({ID_WB_TOOL_EXTRACT, wxTRANSLATE("Extract"), wxTRANSLATE("Extract a color from an object")}, wxITEM_CHECK);
+    add({ID_WB_TOOL_REFRESH, wxTRANSLATE("Refresh"), wxTRANSLATE("Refresh from the other participant(s)")},
+        wxITEM_NORMAL);
     toolBar->ToggleTool(ID_WB_TOOL_SELECT, true);
 }
 

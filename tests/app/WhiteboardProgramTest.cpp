@@ -39,7 +39,8 @@ std::string WhyNoDirectConnection()
     ifaddrs* interfaces = nullptr;
     if (::getifaddrs(&interfaces) == 0) {
         for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next)
-            lan = lan || (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET && !(entry->ifa_flags & IFF_LOOPBACK));
+            lan = lan ||
+                  (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET && !(entry->ifa_flags & IFF_LOOPBACK));
         ::freeifaddrs(interfaces);
     }
     return lan ? std::string() : "this machine has no network address but loopback";

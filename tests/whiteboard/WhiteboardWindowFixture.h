@@ -40,14 +40,7 @@ public:
             m_Peer->OnWhiteboardMessage(*element);
         m_Sent.push_back(std::move(element));
     }
-    std::vector<std::string> TakeSent()
-    {
-        std::vector<std::string> described;
-        for (const auto& element : m_Sent)
-            described.push_back(Describe(*element));
-        m_Sent.clear();
-        return described;
-    }
+    std::vector<std::string> TakeSent() { return TakeDescribed(m_Sent); }
 
     // A second window that applies whatever this one sends (a peer).
     IConversationWhiteboard* m_Peer = nullptr;

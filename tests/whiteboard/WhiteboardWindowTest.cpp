@@ -191,8 +191,8 @@ TEST_F(WhiteboardWindowTest, TheAdministratorsSwitchKeepsTheWindowHidden)
     CWhiteboardDlg* window = OpenWindow(false);
     EXPECT_FALSE(window->Show());
     EXPECT_FALSE(window->IsShown());
-    EXPECT_EQ(m_Boxes,
-              std::vector<std::string>{"Feature Disabled: Whiteboards have been disabled by your Talvera administrator."});
+    EXPECT_EQ(m_Boxes, std::vector<std::string>{
+                           "Feature Disabled: Whiteboards have been disabled by your Talvera administrator."});
     mask[4] = 0x01;
     m_Account->SetFeatureMask(mask);
     EXPECT_TRUE(window->Show());
