@@ -40,6 +40,7 @@
 #include "voice/VoiceChat.h"
 #include "voice/VoiceSeams.h"
 #include "voice/VoiceServices.h"
+#include "whiteboard/WhiteboardInstall.h"
 
 #include <cryptopp/osrng.h>
 
@@ -154,6 +155,7 @@ static void InstallSubsystems()
     InstallConquest();
     InstallFileTransfer();
     InstallVoice();
+    InstallWhiteboard();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
