@@ -47,7 +47,8 @@ protected:
     virtual void OnServerRequest(CServerRequest& /*request*/, wxSocketNotify /*kind*/) {}
     // The controls differ from the values last known from the server.
     virtual bool HasUnsentChanges() const { return false; }
-    // Shows the text in the page's status line, the label with that id.
+    // Shows the text in the page's status line, the label with that id, broken into lines at its
+    // width.
     void SetStatusLine(int id, const wxString& text);
 
 private:
