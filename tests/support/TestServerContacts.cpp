@@ -270,6 +270,7 @@ struct CTestContactService::State {
     std::mutex Mutex; // guards everything below
     std::map<int32_t, UserData> Users;
     std::map<int32_t, ExchangeFault> Faults;
+    std::vector<int32_t> SettingStatuses;
     std::map<int32_t, std::vector<std::vector<uint8_t>>> Writes;
     int32_t NextStamp = 100000;
 
@@ -510,14 +511,12 @@ struct SettingTaker {
     StatePtr State;
     ContactExchange* Exchange;
     int32_t Self;
-    ExchangeFault Fault;
+    std::vector<int32_t> Statuses;
     size_t Index;
 
     void operator()(const std::vector<uint8_t>& bytes) const
     {
-        const int32_t status = Index < Fault.Statuses.size() ? Fault.Statuses[Index]
-                               : Index == 0 && Fault.Statuses.empty() ? Fault.Status
-                                                                      : 0;
+        const int32_t status = Index < Statuses.size() ? Statuses[Index] : 0;
         if (status == 0) {
             const int32_t setting = CTestServer::GetInt32(&bytes[4]);
             const char value = static_cast<char>(bytes[8]);
@@ -549,7 +548,7 @@ struct SettingTaker {
             return;
         }
         // Another record may follow; the client closes when it has none.
-        Exchange->Expect(kSettingSize, SettingTaker{State, Exchange, Self, Fault, Index + 1});
+        Exchange->Expect(kSettingSize, SettingTaker{State, Exchange, Self, Statuses, Index + 1});
     }
 };
 
@@ -655,6 +654,11 @@ void CTestContactService::SetNextStamp(int32_t stamp)
 void CTestContactService::SetFault(int32_t code, const ExchangeFault& fault)
 {
     m_State->Locked([&](State& state) { return state.Faults[code] = fault, 0; });
+}
+
+void CTestContactService::SetSettingStatuses(const std::vector<int32_t>& statuses)
+{
+    m_State->Locked([&](State& state) { return state.SettingStatuses = statuses, 0; });
 }
 
 void CTestContactService::ClearFaults()
@@ -1057,9 +1061,13 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
         break;
     }
 
-    case kTestRequestSetting:
-        x->Expect(kSettingSize, SettingTaker{state, x, self, fault, 0});
+    case kTestRequestSetting: {
+        std::vector<int32_t> statuses = state->Locked([](State& s) { return s.SettingStatuses; });
+        if (statuses.empty())
+            statuses.push_back(fault.Status);
+        x->Expect(kSettingSize, SettingTaker{state, x, self, statuses, 0});
         break;
+    }
 
     case kTestRequestContactPrefsGet:
         x->Reply([=] {

@@ -110,8 +110,6 @@ struct ExchangeFault {
     bool SplitWrites = false;  // every reply in two writes, the second a little later
     std::optional<int32_t> Count; // the count announced (1056, 1072) instead of the true one
     int DelayMs = 0;           // the first reply waits this long
-    // 1620: the statuses of the records in turn, then 0 (empty: Status answers the first).
-    std::vector<int32_t> Statuses;
 };
 
 class CTestContactService {
@@ -134,6 +132,9 @@ public:
     // The timestamp the next upload answers (then counted up).
     void SetNextStamp(int32_t stamp);
     void SetFault(int32_t code, const ExchangeFault& fault);
+    // The statuses that answer the setting records of a 1620 exchange in turn, then 0 (empty:
+    // the fault's Status answers the first).
+    void SetSettingStatuses(const std::vector<int32_t>& statuses);
     void ClearFaults();
     // Pushes every presence change of a user (log-in, going away 1540, returning 1541, log-off
     // 1552) as a notice record to each other user whose list holds that user, through the push
