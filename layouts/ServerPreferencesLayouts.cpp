@@ -30,12 +30,14 @@ wxStaticText* Wrapped(wxWindow* page, const wxString& text)
     return label;
 }
 
-// A label and its field in a two-column grid.
-wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& label, int id, int width, long style = 0)
+// A label and its field in a two-column grid; a field for text grows with the grid, one for a
+// number keeps its width.
+wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& label, int id, int width, long style = 0,
+                     bool grows = true)
 {
     grid->Add(new wxStaticText(page, ID_PREFERENCES_LABEL, label), 0, wxALIGN_CENTER_VERTICAL);
     auto* field = new wxTextCtrl(page, id, wxString(), wxDefaultPosition, wxSize(page->FromDIP(width), -1), style);
-    grid->Add(field, 1, wxEXPAND);
+    grid->Add(field, grows ? 1 : 0, grows ? wxEXPAND : 0);
     return field;
 }
 
@@ -127,8 +129,8 @@ wxSizer* OfflineEmailPageLayout(wxWindow* page, bool callFit, bool setSizer)
     AddField(page, grid, _("Send e-mail to:"), ID_OFFLINE_EMAIL_RECIPIENT, 80);
     AddField(page, grid, _("E-mail is from:"), ID_OFFLINE_EMAIL_SENDER, 80);
     AddField(page, grid, _("E-mail subject:"), ID_OFFLINE_EMAIL_SUBJECT, 80);
-    AddField(page, grid, _("Max daily e-mails:"), ID_OFFLINE_EMAIL_MAX_DAILY, 50);
-    AddField(page, grid, _("Current e-mail count:"), ID_OFFLINE_EMAIL_COUNT, 50);
+    AddField(page, grid, _("Max daily e-mails:"), ID_OFFLINE_EMAIL_MAX_DAILY, 50, 0, false);
+    AddField(page, grid, _("Current e-mail count:"), ID_OFFLINE_EMAIL_COUNT, 50, 0, false);
     column->Add(grid, 0, wxEXPAND | wxBOTTOM, gap);
 
     auto* send = new wxButton(page, ID_SERVER_PAGE_SEND, _("&Send to Server"));

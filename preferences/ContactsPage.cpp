@@ -103,6 +103,8 @@ void CContactsPage::ShowState()
         break;
     }
     SetStatusLine(ID_SERVER_PAGE_STATUS, text);
+    if (editing)
+        FocusWhenLost(ID_SERVER_PAGE_SEND);
 }
 
 void CContactsPage::OnServerRequest(CServerRequest& request, wxSocketNotify kind)

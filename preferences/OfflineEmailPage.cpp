@@ -265,6 +265,7 @@ void COfflineEmailPage::OnUpdateReply(CServerRequest& request, wxSocketNotify ki
             if (wxWindow* send = FindCtrl(ID_SERVER_PAGE_SEND))
                 send->Enable();
             EnableControls(IsForwardingTicked(), true);
+            FocusWhenLost(ID_SERVER_PAGE_SEND);
             return;
         }
         m_State = EState::Refused;
@@ -289,6 +290,7 @@ void COfflineEmailPage::OnSendLost()
     if (wxWindow* send = FindCtrl(ID_SERVER_PAGE_SEND))
         send->Enable();
     EnableControls(IsForwardingTicked(), true);
+    FocusWhenLost(ID_SERVER_PAGE_SEND);
 }
 
 TALVERA_PREFERENCES_PAGE(OfflineEmail, "Offline E-mail")

@@ -56,6 +56,13 @@ void CServerPreferencesPage::SetStatusLine(int id, const wxString& text)
     WrapLabelAtItsWidth(*label);
 }
 
+void CServerPreferencesPage::FocusWhenLost(int id)
+{
+    wxWindow* control = FindCtrl(id);
+    if (control && control->IsEnabled() && !wxWindow::FindFocus())
+        control->SetFocus();
+}
+
 void CServerPreferencesPage::OnSocket(wxSocketEvent& event)
 {
     CServerRequest* request = RequestOf(event);

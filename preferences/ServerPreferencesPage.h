@@ -50,6 +50,9 @@ protected:
     // Shows the text in the page's status line, the label with that id, broken into lines at its
     // width.
     void SetStatusLine(int id, const wxString& text);
+    // Gives the control the keyboard when no window has it, as after the focused "Send to Server"
+    // was disabled for a request.
+    void FocusWhenLost(int id);
 
 private:
     void OnSocket(wxSocketEvent& event);
