@@ -238,6 +238,31 @@ TEST_F(ServerPagesEndToEndTest, ContactSettingsReachTheServerAndAreThereWhenTheP
     EXPECT_TRUE(Box(ID_CONTACTS_PAGE_WHITELIST)->GetValue());
 }
 
+TEST_F(ServerPagesEndToEndTest, ARefusedSettingEndsTheUpdateAndOnlyWhatWasAcceptedIsKnown)
+{
+    // The server takes the super-buddy record and refuses the add notification.
+    m_Service.SetSettingStatuses({0, 5});
+    ASSERT_TRUE(LogIn("robin", kRobin));
+    CPreferencesDlg* dialog = OpenPage("Contacts");
+    ASSERT_TRUE(WaitForStatus(kMakeChanges));
+    Tick(ID_CONTACTS_PAGE_SUPER_BUDDY, true);
+    Tick(ID_CONTACTS_PAGE_NOTIFY, false);
+    Tick(ID_CONTACTS_PAGE_WHITELIST, true);
+    Click(ID_SERVER_PAGE_SEND);
+    ASSERT_TRUE(WaitForStatus("Updating contact list preferences is disabled by your Talvera Administrator"));
+    EXPECT_FALSE(m_Host->FindWindow(ID_SERVER_PAGE_SEND)->IsEnabled());
+    ASSERT_TRUE(PumpUntil([this] { return !m_Service.GetWrites(1620).empty(); }));
+    EXPECT_EQ(m_Service.GetWrites(1620).back().size(), 24u); // the whitelist record never went out
+    const ServerContactSettings settings = m_Service.GetContactSettings(kRobin);
+    EXPECT_EQ(settings.SuperBuddy, 'Y');
+    EXPECT_EQ(settings.AddNotification, 'Y');
+    EXPECT_FALSE(settings.Whitelist);
+    EXPECT_FALSE(FindClientCore(kRobin)->IsWhitelist());
+    // Nothing can be sent from here, so leaving asks nothing.
+    dialog->GetTree()->SelectItem(dialog->FindItem("Server"));
+    EXPECT_EQ(dialog->GetSelectedPageName(), "Server");
+}
+
 TEST_F(ServerPagesEndToEndTest, TheOfflineEmailRecordReachesTheServerAndIsThereWhenThePageOpensAgain)
 {
     ASSERT_TRUE(LogIn("robin", kRobin));
