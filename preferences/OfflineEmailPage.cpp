@@ -260,12 +260,7 @@ void COfflineEmailPage::OnUpdateReply(CServerRequest& request, wxSocketNotify ki
         request.Close();
         if (status == REQUEST_STATUS_DONE) {
             m_ServerRecord = m_SentRecord;
-            m_State = EState::Editing;
-            SetStatusLine(ID_SERVER_PAGE_STATUS, FormatSucceeded(UpdateName()));
-            if (wxWindow* send = FindCtrl(ID_SERVER_PAGE_SEND))
-                send->Enable();
-            EnableControls(IsForwardingTicked(), true);
-            FocusWhenLost(ID_SERVER_PAGE_SEND);
+            ReturnToEditing(FormatSucceeded(UpdateName()));
             return;
         }
         m_State = EState::Refused;
@@ -285,8 +280,13 @@ void COfflineEmailPage::OnUpdateReply(CServerRequest& request, wxSocketNotify ki
 
 void COfflineEmailPage::OnSendLost()
 {
+    ReturnToEditing(FormatServerUnreachable(UpdateName()));
+}
+
+void COfflineEmailPage::ReturnToEditing(const wxString& status)
+{
     m_State = EState::Editing;
-    SetStatusLine(ID_SERVER_PAGE_STATUS, FormatServerUnreachable(UpdateName()));
+    SetStatusLine(ID_SERVER_PAGE_STATUS, status);
     if (wxWindow* send = FindCtrl(ID_SERVER_PAGE_SEND))
         send->Enable();
     EnableControls(IsForwardingTicked(), true);

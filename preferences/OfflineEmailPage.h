@@ -40,6 +40,8 @@ private:
     void OnUpdateReply(CServerRequest& request, wxSocketNotify kind);
     void OnFetchLost();
     void OnSendLost();
+    // The update is over and the page can be edited again; the status line says how it ended.
+    void ReturnToEditing(const wxString& status);
 
     // The seven detail controls when both flags hold; the check box by the second.
     void EnableControls(bool details, bool box);

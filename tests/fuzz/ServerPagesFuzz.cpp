@@ -13,18 +13,18 @@
 // an exchange whose three statuses were 0, texts stay within their fields, and the password record
 // deciphers to the typed password.
 #include "core/CryptoKeys.h"
+#include "core/ErrorMessage.h"
 #include "layouts/ServerPreferencesLayouts.h"
 #include "preferences/ContactsPage.h"
 #include "preferences/OfflineEmailPage.h"
 #include "preferences/PasswordPage.h"
-#include "core/ErrorMessage.h"
 #include "preferences/PreferencesPrompts.h"
 #include "session/ClientCore.h"
 #include "session/RequestHeader.h"
 #include "session/ServerRequest.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tests/fuzz/FuzzGui.h"
 #include "tests/fuzz/FuzzSessionKey.h"
+#include "tests/fuzz/SessionReplay.h"
 
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -51,18 +51,11 @@ void Check(bool condition, const char* what)
     FuzzCheck("ServerPagesFuzz", condition, what);
 }
 
-void RunQueued()
-{
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-}
-
 struct CWorld
 {
     CWorld()
     {
-        StartFuzzGui();
-        CServerRequest::SetReplayMode(true);
+        SessionReplay::Initialise();
         GetPreferencesPrompts().m_AskYesNo = [](wxWindow*, const wxString&, const wxString&, long) { return true; };
         SetErrorMessageHandler([](wxWindow*, const wxString&, const wxString&) {});
         CClientCoreEnvironment environment;
@@ -106,53 +99,52 @@ public:
     ~CRun()
     {
         ClosePage();
-        RunQueued();
+        SessionReplay::RunQueued();
     }
 
     void Play(const std::uint8_t* data, std::size_t size)
     {
-        std::size_t at = 0;
-        while (at + 2 <= size) {
-            const std::uint8_t control = data[at];
-            std::size_t length = data[at + 1];
-            at += 2;
-            if (length == 0 || length > size - at)
-                length = size - at;
-            const Bytes bytes(data + at, data + at + length);
-            at += length;
-            const std::string before = StatusLine();
-            const bool whitelistBefore = m_Account->IsWhitelist();
-            CServerRequest* fed = nullptr;
-            if ((control & 3) == 1) {
-                Act(bytes);
-            } else {
-                const std::vector<CServerRequest*> open = ListOpenRequests();
-                if (open.empty())
-                    continue;
-                CServerRequest* request = open[(control >> 2) % open.size()];
-                if ((control & 3) == 0) {
-                    m_Fed[request].insert(m_Fed[request].end(), bytes.begin(), bytes.end());
-                    fed = request;
-                    request->ReplayInput(bytes.data(), bytes.size());
-                } else if ((control & 3) == 2) {
-                    request->ReplayConnection();
-                } else {
-                    request->ReplayLost();
-                }
-                CheckPasswordRecord(*request);
-            }
-            CheckOutcome(before, whitelistBefore, fed);
-            CheckFields();
-            // Requests closed now are deleted at idle time; their bytes go with them.
-            const std::vector<CServerRequest*> open = ListOpenRequests();
-            for (auto entry = m_Fed.begin(); entry != m_Fed.end();)
-                entry = std::find(open.begin(), open.end(), entry->first) == open.end() ? m_Fed.erase(entry)
-                                                                                         : std::next(entry);
-            RunQueued();
-        }
+        SessionReplay::ForEachChunk(data, size, [this](std::uint8_t control, const std::uint8_t* first,
+                                                       std::size_t length) {
+            PlayChunk(control, Bytes(first, first + length));
+            return true;
+        });
     }
 
 private:
+    void PlayChunk(std::uint8_t control, const Bytes& bytes)
+    {
+        const std::string before = StatusLine();
+        const bool whitelistBefore = m_Account->IsWhitelist();
+        CServerRequest* fed = nullptr;
+        if ((control & 3) == 1) {
+            Act(bytes);
+        } else {
+            const std::vector<CServerRequest*> open = ListOpenRequests();
+            if (open.empty())
+                return;
+            CServerRequest* request = open[(control >> 2) % open.size()];
+            if ((control & 3) == 0) {
+                m_Fed[request].insert(m_Fed[request].end(), bytes.begin(), bytes.end());
+                fed = request;
+                request->ReplayInput(bytes.data(), bytes.size());
+            } else if ((control & 3) == 2) {
+                request->ReplayConnection();
+            } else {
+                request->ReplayLost();
+            }
+            CheckPasswordRecord(*request);
+        }
+        CheckOutcome(before, whitelistBefore, fed);
+        CheckFields();
+        // Requests closed now are deleted at idle time; their bytes go with them.
+        const std::vector<CServerRequest*> open = ListOpenRequests();
+        for (auto entry = m_Fed.begin(); entry != m_Fed.end();)
+            entry = std::find(open.begin(), open.end(), entry->first) == open.end() ? m_Fed.erase(entry)
+                                                                                     : std::next(entry);
+        SessionReplay::RunQueued();
+    }
+
     bool IsPassword() const { return m_Kind == 2; }
     bool IsEmail() const { return m_Kind == 3; }
 
@@ -251,7 +243,7 @@ private:
             ClosePage();
             m_Fed.clear();
             m_Typed.clear();
-            RunQueued();
+            SessionReplay::RunQueued();
             OpenPage();
             break;
         default:
