@@ -266,6 +266,12 @@ TEST(ContactsPageModelTest, TheUpdateSendsItsThreeRecordsInOrderAndEveryStatusCo
         0, 0, 0, 0, 0x05, 0x02, 0, 0, 'Y', 0, 0, 0,
     };
     EXPECT_EQ(all, expected);
+    // The server reads them back the same way.
+    const std::optional<CSettingRecord> last = CSettingRecord::Parse(all.data() + 24, 12);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->m_Setting, SETTING_WHITELIST);
+    EXPECT_EQ(last->m_Value, 'Y');
+    EXPECT_FALSE(CSettingRecord::Parse(all.data(), 11));
 }
 
 TEST(ContactsPageModelTest, OnANetworkTheOtherTwoAreSentAsNoAndTheWhitelistStaysTheAccounts)
