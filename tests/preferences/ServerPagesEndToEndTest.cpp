@@ -232,6 +232,8 @@ TEST_F(ServerPagesEndToEndTest, ContactSettingsReachTheServerAndAreThereWhenTheP
     EXPECT_FALSE(Box(ID_CONTACTS_PAGE_NOTIFY)->GetValue());
     EXPECT_TRUE(Box(ID_CONTACTS_PAGE_WHITELIST)->GetValue());
     ClosePreferencesDlg(FindClientCore(kRobin));
+    // Closing saved the account's settings, the whitelist among them.
+    EXPECT_TRUE(m_Config->ReadBool("/robin/Whitelist", false));
     OpenPage("Contacts");
     ASSERT_TRUE(WaitForStatus(kMakeChanges));
     EXPECT_TRUE(Box(ID_CONTACTS_PAGE_SUPER_BUDDY)->GetValue());
