@@ -85,8 +85,10 @@ void CPasswordPage::ShowStatus(const wxString& text)
 
 bool CPasswordPage::HasUnsentChanges() const
 {
+    // After the server said the user may not change it, nothing on the page can be sent.
     const auto* current = FindCtrlAs<wxTextCtrl>(ID_PASSWORD_PAGE_CURRENT);
-    return current && !current->IsEmpty();
+    const wxWindow* next = FindCtrl(ID_PASSWORD_PAGE_NEW);
+    return current && !current->IsEmpty() && (current->IsEnabled() || (next && next->IsEnabled()));
 }
 
 bool CPasswordPage::CheckNewPassword()

@@ -24,7 +24,7 @@ public:
 protected:
     bool IsOwnRequestCode(std::int32_t code) const override;
     void OnServerRequest(CServerRequest& request, wxSocketNotify kind) override;
-    // Anything typed into the current-password field.
+    // Anything typed into the current-password field, while the page can still send.
     bool HasUnsentChanges() const override;
 
 private:

@@ -479,21 +479,26 @@ TEST_F(PasswordPageTest, LeavingWithAnyCurrentPasswordTypedAsks)
     {
         const char* name;
         std::string typed;
-        bool pending;
+        bool sent;
+        std::optional<std::int32_t> reply;
         bool asked;
     };
     const Case kCases[] = {
-        {"nothing typed", "", false, false},
-        {"a part of it", "sec", false, true},
-        {"all of it", "secret", false, true},
-        {"while sending", "secret", true, false},
+        {"nothing typed", "", false, {}, false},
+        {"a part of it", "sec", false, {}, true},
+        {"all of it", "secret", false, {}, true},
+        {"while sending", "secret", true, {}, false},
+        {"after a communication error", "secret", true, 16, true},
+        {"after the server said it may not change", "secret", true, 5, false},
     };
     for (const Case& test : kCases) {
         SCOPED_TRACE(test.name);
         CPreferencesDlg* dialog = Open("Password");
-        if (test.pending) {
+        if (test.sent) {
             TypeNewPassword("harbour-lights");
             Send(ID_PASSWORD_PAGE_SEND);
+            if (test.reply)
+                Request()->ReplayInput(Status(*test.reply).data(), 4);
         } else if (!test.typed.empty()) {
             Type(ID_PASSWORD_PAGE_CURRENT, test.typed);
         }
