@@ -9,7 +9,7 @@
 #include "preferences/PasswordPage.h"
 #include "session/ServerRequest.h"
 #include "support/TestServerContacts.h"
-#include "tests/preferences/PreferencesFixture.h"
+#include "tests/preferences/ReplayedRequestsFixture.h"
 
 #include <wx/log.h>
 #include <wx/radiobox.h>
@@ -66,23 +66,9 @@ Bytes Body(const CServerRequest& request)
     return written.size() < 20 ? Bytes() : Bytes(written.begin() + 20, written.end());
 }
 
-class ServerPagesTest : public PreferencesFixture
+class ServerPagesTest : public ReplayedRequestsFixture
 {
 protected:
-    void SetUp() override
-    {
-        PreferencesFixture::SetUp();
-        m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
-            return address.Hostname("127.0.0.1");
-        };
-        CServerRequest::SetReplayMode(true);
-    }
-    void TearDown() override
-    {
-        PreferencesFixture::TearDown();
-        CServerRequest::SetReplayMode(false);
-    }
-
     CPreferencesDlg* Open(const wxString& page, std::int32_t network = 0)
     {
         CClientCore& account = MakeAccount("alice", 7, network);
