@@ -9,5 +9,8 @@ pages=(
     "Basic / Quick:preferences-basic-quick"
     "Client:preferences-client"
     "Server:preferences-server"
+    "Password:preferences-password"
+    "Offline E-mail:preferences-offline-email"
+    "Contacts:preferences-contacts"
 )
 take_screenshots preferences-screenshot "${pages[@]}"

@@ -56,6 +56,16 @@ struct CLoginFrameServices
 
 CLoginFrameServices& GetLoginFrameServices();
 
+// The login window's entry of a user in the settings (root group): salted verifiers of the
+// password in "_UserList" and "_IDList" and the password in the secret store; an empty password
+// forgets it (empty entries). False when the secret store could not keep the password.
+bool StoreLoginUserEntry(wxConfigBase& config, const std::string& username, const std::string& password,
+                         std::int32_t userId);
+// After a password change: where the login window remembers the user (an entry of more than one
+// character in "_UserList", name compared without case), its entry takes the new password.
+// False when the secret store could not keep it; true also when nothing is remembered.
+bool UpdateRememberedPassword(const std::string& username, const std::string& password, std::int32_t userId);
+
 class CLoginFrame : public wxFrame
 {
 public:
