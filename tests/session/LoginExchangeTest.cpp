@@ -475,8 +475,9 @@ TEST_F(LoginExchange, MissingServerKeyNeverSendsThePassword)
     CStatusRecorder status;
     CServerSession* session = MakeSession("alice", "wonderland", status);
     ASSERT_TRUE(Login(session, status));
-    EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 1);
-    ASSERT_NE(FindPrompt("message"), nullptr);
+    // One error, the key's: no "Server Unreachable" after it for a server that was reached.
+    EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 0);
+    ASSERT_EQ(m_Prompts.size(), 1u);
     EXPECT_EQ(FindPrompt("message")->Title, "Error: Login Server Key");
     EXPECT_TRUE(m_Server.GetLogins().empty());
 }
