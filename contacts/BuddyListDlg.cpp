@@ -751,6 +751,14 @@ void CBuddyListDlg::CheckForNewVersion()
         ShowMinorUpdate();
         return;
     }
+    // What is current is learnt from the server's greeting at login; a detached account has none.
+    if (m_Client->IsDetached()) {
+        ShowErrorMessage(this, _("Error: Could Not Check for a New Version"),
+                         _("Talvera could not check for a new version: this account is detached from the server, "
+                           "which tells at login whether a newer version exists.  Please check again once you are "
+                           "connected."));
+        return;
+    }
     const wxString caption = _("No New Version Available");
     const wxString text = _("Your version of Talvera is up to date!");
     if (const auto& show = MainWindowEnvironment().m_ShowInformation)
