@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "core/ChatTextCtrl.h"
+#include "core/UrlText.h"
 #include "layouts/CoreLayouts.h"
 
 #include <wx/clipbrd.h>
@@ -325,6 +326,57 @@ TEST_F(ChatTextCtrlTest, AutomaticUrlsRaiseUrlEvents)
     EXPECT_EQ(urls.front(), "http://talvera.example/page");
 }
 
+// A message line is written in styles, which take the toolkit's own link marks away: the URLs of
+// the line are links all the same, in the message's colours or not, and a click opens them.
+TEST_F(ChatTextCtrlTest, UrlsInStyledMessageLinesAreLinks)
+{
+    const wxString text = wxString::FromUTF8("see https://example.org/päge and www.example.com. (ftp://files.example/x) "
+                                             "or http://ask.example? no");
+    AppendMessageLine(*m_Control, text, "[9] ", "bob", "Bob", "alice", m_Name, m_Text);
+    AppendMessageLine(*m_Control, "http://bob.example waves", "", "bob", "Bob", "alice", m_Name, m_Text, *wxRED);
+    Settle();
+    const wxString shown = m_Control->GetValue();
+    struct Case
+    {
+        const char* m_Part;
+        bool m_Link;
+    };
+    const Case kCases[] = {
+        {"https://example.org/p\xC3\xA4ge", true},
+        {"www.example.com", true},
+        {"ftp://files.example/x", true},
+        {"http://ask.example", true},
+        {"http://bob.example", true},
+        {"[9] Bob: see ", false},
+        {" and ", false},
+        {". (", false},
+        {"? no", false},
+        {" waves", false},
+    };
+    for (const Case& c : kCases) {
+        const wxString part = wxString::FromUTF8(c.m_Part);
+        const int at = shown.Find(part);
+        ASSERT_NE(at, wxNOT_FOUND) << c.m_Part;
+        for (long position = at; position < at + static_cast<long>(part.length()); ++position)
+            EXPECT_EQ(m_Control->IsLinkAt(position), c.m_Link) << c.m_Part << " at " << position - at;
+    }
+
+    std::vector<wxString> urls;
+    m_Control->Bind(wxEVT_TEXT_URL, [&urls, this](wxTextUrlEvent& event) {
+        if (event.GetMouseEvent().LeftDown())
+            urls.push_back(m_Control->GetRange(event.GetURLStart(), event.GetURLEnd()));
+    });
+    const wxPoint inside = m_Control->PositionToCoords(shown.Find("www.example") + 3);
+    ASSERT_NE(inside, wxDefaultPosition);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
+    PumpFor(std::chrono::milliseconds(50));
+    simulator.MouseClick();
+    EXPECT_TRUE(PumpUntil([&urls] { return !urls.empty(); }));
+    ASSERT_FALSE(urls.empty());
+    EXPECT_EQ(urls.front(), "www.example.com");
+}
+
 } // namespace
 
 TEST(BreakLongWords, OnlyRunsLongerThanTheLimitAreBroken)
@@ -365,4 +417,29 @@ TEST_F(ChatTextCtrlTest, AHugeWordIsShownBrokenButTypedTextStaysAsItIs)
     input->SetValue(word);
     input->WriteText(word);
     EXPECT_EQ(input->GetValue(), word + word);
+}
+
+TEST(UrlSpans, WhereTheUrlsOfATextStand)
+{
+    struct Case
+    {
+        const char* m_Text;
+        std::vector<std::string> m_Urls; // the text of each span, in text order
+    };
+    const Case kCases[] = {
+        {"see http://a.example/x, and www.b.example. Bye", {"http://a.example/x", "www.b.example"}},
+        {"www.w.example http://h.example https://s.example", {"www.w.example", "http://h.example", "https://s.example"}},
+        {"http://www.example.com/ once", {"http://www.example.com/"}},
+        {"is http://a.example/q? yes", {"http://a.example/q"}},
+        {"(ftp://f.example/y) \"http://q.example\"", {"ftp://f.example/y", "http://q.example"}},
+        {"http://a.example http://a.example", {"http://a.example", "http://a.example"}},
+        {"no links here", {}},
+    };
+    for (const Case& c : kCases) {
+        const std::string text = c.m_Text;
+        std::vector<std::string> found;
+        for (const auto& [begin, end] : FindUrlSpans(text))
+            found.push_back(text.substr(begin, end - begin));
+        EXPECT_EQ(found, c.m_Urls) << c.m_Text;
+    }
 }
