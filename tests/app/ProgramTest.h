@@ -12,8 +12,11 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -335,6 +338,78 @@ protected:
         ASSERT_TRUE(Key("Tab"));
         ASSERT_TRUE(Type(password));
         ASSERT_TRUE(Key("Return"));
+    }
+
+    // What a command started with the test's environment wrote, once it ended (nullopt: it did
+    // not end well in time).
+    std::optional<std::string> CommandOutput(const std::vector<std::string>& command)
+    {
+        const std::string output = m_Folder / "command-output";
+        const pid_t pid = Spawn(command, output);
+        if (pid < 0 || WaitForExit(pid, 10s) != 0)
+            return std::nullopt;
+        return ReadFile(output);
+    }
+
+    // Runs a window manager on the test's display (the first window of a run is sized before it
+    // knows the manager's frames); false when there is none to run.
+    bool StartWindowManager()
+    {
+        if (!Exists("/usr/bin/openbox") || m_DisplayEnvironment.empty())
+            return false;
+        if (Spawn({"/usr/bin/openbox"}, m_Folder / "window-manager") < 0)
+            return false;
+        const auto deadline = Clock::now() + kStartTimeout;
+        do {
+            const std::string root = CommandOutput({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("");
+            if (root.find("window id") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // The program's windows on screen (menus and drop-down lists count too).
+    int CountProgramWindows()
+    {
+        const std::string listed =
+            CommandOutput({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "talvera"}).value_or("");
+        return static_cast<int>(std::count(listed.begin(), listed.end(), '\n'));
+    }
+
+    // Waits until the number of the program's windows on screen is `count`.
+    bool WaitForProgramWindows(int count, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (CountProgramWindows() == count)
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // Where the shown top-level window of that title is: x, y, width, height.
+    std::optional<std::array<int, 4>> WindowGeometry(const std::string& title)
+    {
+        const std::optional<std::string> shell = CommandOutput(
+            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell"});
+        if (!shell)
+            return std::nullopt;
+        std::array<int, 4> geometry{};
+        const char* keys[] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+        for (size_t k = 0; k < geometry.size(); ++k) {
+            const size_t at = shell->find(std::string("\n") + keys[k]);
+            if (at == std::string::npos)
+                return std::nullopt;
+            geometry[k] = std::atoi(shell->c_str() + at + 1 + std::strlen(keys[k]));
+        }
+        return geometry;
+    }
+
+    bool Click(int x, int y)
+    {
+        return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     }
 
     // Waits until a file holds the text; false when it does not in time, or once `writer` (a

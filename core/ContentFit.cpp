@@ -1,0 +1,32 @@
+#include "core/ContentFit.h"
+
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <memory>
+
+void KeepContentFitted(wxTopLevelWindow& window, wxWindow& content, bool fixedHeight)
+{
+    auto scheduled = std::make_shared<bool>(false);
+    window.Bind(wxEVT_SIZE, [&window, &content, fixedHeight, scheduled](wxSizeEvent& event) {
+        const wxSize need = content.GetBestSize();
+        const wxSize have = window.GetClientSize();
+        if (!window.IsShown() || (have.x >= need.x && have.y >= need.y)) {
+            event.Skip();
+            return;
+        }
+        // The contents keep their size until the window has grown again: squeezed into the
+        // smaller room, their controls would be drawn below their least size.
+        if (*scheduled)
+            return;
+        // Not while the toolkit is still sizing the window; dropped with the window.
+        *scheduled = true;
+        window.CallAfter([&window, need, fixedHeight, scheduled] {
+            *scheduled = false;
+            const wxSize have = window.GetClientSize();
+            window.SetSizeHints(wxDefaultSize, wxDefaultSize);
+            window.SetClientSize(std::max(have.x, need.x), std::max(have.y, need.y));
+            window.SetSizeHints(window.GetSize(), wxSize(-1, fixedHeight ? window.GetSize().GetHeight() : -1));
+        });
+    });
+}
