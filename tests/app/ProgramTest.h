@@ -320,10 +320,22 @@ protected:
         return pid > 0 && WaitForExit(pid, 10s) == 0;
     }
 
+    // The pattern by which xdotool finds a window of exactly that title ("sam (alex)").
+    static std::string ExactTitle(const std::string& title)
+    {
+        std::string pattern = "^";
+        for (const char c : title) {
+            if (std::strchr("\\^$.|?*+()[]{}", c))
+                pattern += '\\';
+            pattern += c;
+        }
+        return pattern + "$";
+    }
+
     // Gives the keyboard to the shown top-level window of that title.
     bool FocusWindow(const std::string& title)
     {
-        return Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"});
+        return Xdotool({"search", "--onlyvisible", "--name", ExactTitle(title), "windowfocus", "--sync"});
     }
 
     bool Type(const std::string& text) { return Xdotool({"type", "--delay", "30", text}); }
@@ -393,7 +405,7 @@ protected:
     std::optional<std::array<int, 4>> WindowGeometry(const std::string& title)
     {
         const std::optional<std::string> shell = CommandOutput(
-            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell"});
+            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ExactTitle(title), "getwindowgeometry", "--shell"});
         if (!shell)
             return std::nullopt;
         std::array<int, 4> geometry{};
