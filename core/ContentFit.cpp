@@ -1,5 +1,8 @@
 #include "core/ContentFit.h"
 
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -29,4 +32,21 @@ void KeepContentFitted(wxTopLevelWindow& window, wxWindow& content, bool fixedHe
             window.SetSizeHints(window.GetSize(), wxSize(-1, fixedHeight ? window.GetSize().GetHeight() : -1));
         });
     });
+}
+
+wxSize WidenForBars(const wxFrame& frame, wxSize size, const wxString& statusText, int reserved)
+{
+    // What the frame adds around its client area (its borders, where a window manager draws them).
+    const int frameExtra = std::max(0, frame.GetSize().GetWidth() - frame.GetClientSize().GetWidth());
+    if (const wxToolBar* tools = frame.GetToolBar())
+        size.x = std::max(size.x, tools->GetBestSize().GetWidth() + frameExtra);
+    if (const wxStatusBar* bar = frame.GetStatusBar(); bar && !statusText.empty()) {
+        int others = reserved;
+        for (int field = 1; field < bar->GetFieldsCount(); ++field)
+            others += std::max(0, bar->GetStatusWidth(field));
+        // The fields' own margins and the size grip.
+        const int margins = frame.FromDIP(12) * bar->GetFieldsCount() + frame.FromDIP(24);
+        size.x = std::max(size.x, bar->GetTextExtent(statusText).GetWidth() + others + margins + frameExtra);
+    }
+    return size;
 }

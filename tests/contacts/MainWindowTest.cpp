@@ -482,3 +482,18 @@ TEST_F(MainWindowFixture, PresenceNoticesRefreshTheTreeAndSayWhoCameAndWent)
     notify(4242, 1, false);
     EXPECT_EQ(alerts.size(), 2u);
 }
+
+// At its start size the main window shows its whole tool bar (no overflow arrow) and the longest
+// everyday status beside the detached picture ("Detached: Trying to rec..." once).
+TEST_F(MainWindowFixture, AtItsStartSizeNothingIsCutOff)
+{
+    CBuddyListDlg* window = OpenDetached(Groups({{"Friends", {"bob"}}}));
+    window->Show();
+    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
+    wxStatusBar* bar = window->GetStatusBar();
+    ASSERT_EQ(bar->GetFieldsCount(), 2) << "the detached picture";
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    EXPECT_GE(field.GetWidth(), bar->GetTextExtent("Detached: Trying to reconnect").GetWidth());
+}

@@ -15,6 +15,7 @@
 #include <wx/fileconf.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/toolbar.h>
 
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
@@ -646,3 +647,17 @@ TEST_F(ChatGroupedWindowTest, ClosingTheWindowTellsEveryPeerThatHasItsConversati
 }
 
 } // namespace
+
+// At its start size the grouped window shows its whole tool bar and a dozen lines of the current
+// conversation.
+TEST_F(ChatGroupedWindowTest, AtItsStartSizeNothingIsCutOff)
+{
+    CChatConsolidatedDlg* window = OpenGrouped(m_Bob);
+    ASSERT_TRUE(window);
+    window->Show();
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
+    CChatTextCtrl* display = window->GetCurrentDisplay();
+    ASSERT_TRUE(display);
+    EXPECT_GE(display->GetClientSize().GetHeight(), 12 * display->GetCharHeight());
+}

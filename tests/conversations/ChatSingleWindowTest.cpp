@@ -512,3 +512,21 @@ TEST_F(ChatSingleWindowTest, TheStatusBarSymbolsAreExplainedWithContactInTheirTe
 }
 
 } // namespace
+
+// At its start size a conversation window shows its whole tool bar (no overflow arrow), the
+// contact's local-time status whole, and a dozen lines of the conversation (it once showed four).
+TEST_F(ChatSingleWindowTest, AtItsStartSizeNothingIsCutOff)
+{
+    CChatSingleDlg* window = Open(m_Bob);
+    ASSERT_TRUE(window);
+    window->Show();
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
+    CChatTextCtrl* display = window->GetDisplay();
+    EXPECT_GE(display->GetClientSize().GetHeight(), 12 * display->GetCharHeight());
+    wxStatusBar* bar = window->GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    const wxString status = CChatBaseDlg::FormatLocalTimeStatus(*m_Bob);
+    EXPECT_GE(field.GetWidth(), bar->GetTextExtent(status).GetWidth()) << status;
+}
