@@ -136,9 +136,10 @@ void CPersistentFrame::DoSetSize(int x, int y, int width, int height, int sizeFl
 
 void CPersistentFrame::StepAside()
 {
+    const int screenWidth = GetScreenInfo().m_Width;
     for (int step = 0; step < kMostSteps; ++step) {
         const wxPoint here = GetPosition();
-        const bool taken = std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [&](wxWindow* window) {
+        const auto found = std::find_if(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [&](wxWindow* window) {
             const auto* other = dynamic_cast<const CPersistentFrame*>(window);
             if (!other || other == this || !other->IsShown() || other->IsBeingDeleted() ||
                 other->m_PositionKey != m_PositionKey)
@@ -146,9 +147,14 @@ void CPersistentFrame::StepAside()
             const wxPoint there = other->GetPosition();
             return std::abs(there.x - here.x) < kSamePlace && std::abs(there.y - here.y) < kSamePlace;
         });
-        if (!taken)
+        if (found == wxTopLevelWindows.end())
             return;
-        Move(here + wxPoint(kStepAside, kStepAside));
+        // Beside the other one where the screen has room, else a step down and to the right.
+        const int beside = (*found)->GetRect().GetRight() + kStepAside / 4;
+        if (screenWidth <= 0 || beside + GetSize().GetWidth() <= screenWidth)
+            Move(beside, here.y);
+        else
+            Move(here + wxPoint(kStepAside, kStepAside));
     }
 }
 
