@@ -36,9 +36,10 @@ namespace AppTest {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-inline constexpr auto kStartTimeout = 20s;
-inline constexpr auto kExitTimeout = 20s;
-inline constexpr auto kWindowTimeout = 10s;
+// Bounds of waits that only end when something failed: generous, for a loaded machine.
+inline constexpr auto kStartTimeout = 60s;
+inline constexpr auto kExitTimeout = 60s;
+inline constexpr auto kWindowTimeout = 30s;
 inline constexpr auto kPollInterval = 50ms;
 inline constexpr char kLoginTitle[] = "Talvera";
 inline constexpr char kAlreadyRunningTitle[] = "Error: Talvera Already Running";
@@ -284,7 +285,7 @@ protected:
     {
         const std::string output = m_Folder / "xwininfo";
         const pid_t pid = Spawn({"/usr/bin/xwininfo", "-name", title}, output);
-        if (pid < 0 || !WaitForExit(pid, 5s))
+        if (pid < 0 || !WaitForExit(pid, kWindowTimeout))
             return false;
         return AppTest::ReadFile(output).value_or("").find("IsViewable") != std::string::npos;
     }
@@ -317,7 +318,7 @@ protected:
         std::vector<std::string> command{"/usr/bin/xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const pid_t pid = Spawn(command, m_Folder / "xdotool");
-        return pid > 0 && WaitForExit(pid, 10s) == 0;
+        return pid > 0 && WaitForExit(pid, kWindowTimeout) == 0;
     }
 
     // The pattern by which xdotool finds a window of exactly that title ("sam (alex)").
@@ -358,7 +359,7 @@ protected:
     {
         const std::string output = m_Folder / "command-output";
         const pid_t pid = Spawn(command, output);
-        if (pid < 0 || WaitForExit(pid, 10s) != 0)
+        if (pid < 0 || WaitForExit(pid, kWindowTimeout) != 0)
             return std::nullopt;
         return ReadFile(output);
     }

@@ -96,10 +96,10 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
 
     LogIn(user[1], user[2]);
     // Only a login the server accepted stores the user as the last one.
-    EXPECT_TRUE(WaitForText(UserStore(), "LastLoginUser=" + user[1].str(), 20s)) << ReadFile(errors).value_or("");
+    EXPECT_TRUE(WaitForText(UserStore(), "LastLoginUser=" + user[1].str(), kStartTimeout)) << ReadFile(errors).value_or("");
 
     ::kill(script, SIGTERM);
-    EXPECT_EQ(WaitForExit(script, 20s), std::optional<int>(0)) << ReadFile(errors).value_or("");
+    EXPECT_EQ(WaitForExit(script, kExitTimeout), std::optional<int>(0)) << ReadFile(errors).value_or("");
     EXPECT_FALSE(IsListening(kDemoAddress)) << "the server stops with the client";
     EXPECT_TRUE(DemoFolders(temporary).empty());
     EXPECT_EQ(ProgramErrors(errors), "");
@@ -126,7 +126,7 @@ TEST_F(RunScriptTest, AServerStoredByTheUserIsLeftAlone)
         EXPECT_EQ(DemoFolders(m_Temporary).size(), c.demo ? 1u : 0u);
         EXPECT_EQ(ReadFile(ScriptOutput()).value_or("").find("demo users") != std::string::npos, c.demo);
         ::kill(script, SIGTERM);
-        EXPECT_EQ(WaitForExit(script, 20s), std::optional<int>(0)) << ReadFile(ScriptErrors()).value_or("");
+        EXPECT_EQ(WaitForExit(script, kExitTimeout), std::optional<int>(0)) << ReadFile(ScriptErrors()).value_or("");
         EXPECT_FALSE(IsListening(kDemoAddress));
     }
 }

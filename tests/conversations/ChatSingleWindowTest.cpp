@@ -262,16 +262,16 @@ TEST_F(ChatSingleWindowTest, ShiftEnterBreaksTheLineWhenOnlyEnterSends)
     CChatSingleDlg* window = Open(m_Bob);
     window->Raise();
     window->GetInputCtrl()->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->HasFocus(); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->HasFocus(); }));
     wxUIActionSimulator simulator;
     simulator.Text("one");
     simulator.Char(WXK_RETURN, wxMOD_SHIFT);
     simulator.Text("two");
-    EXPECT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->GetValue() == "one\ntwo"; }, std::chrono::seconds(3)))
+    EXPECT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->GetValue() == "one\ntwo"; }))
         << window->GetInputCtrl()->GetValue();
     EXPECT_EQ(CountMessages(), 0);
     simulator.Char(WXK_RETURN);
-    EXPECT_TRUE(PumpUntil([&] { return CountMessages() == 1; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(PumpUntil([&] { return CountMessages() == 1; }));
     EXPECT_EQ(m_Sent.back().Text, "one\ntwo");
     EXPECT_EQ(window->GetInputCtrl()->GetValue(), "");
 }
