@@ -193,6 +193,14 @@ protected:
         ASSERT_TRUE(WaitForWindow(user, kStartTimeout, client)) << Output(client);
     }
 
+    // Types the text into the window's focused field and presses Enter.
+    void EnterLine(const std::string& title, const std::string& text)
+    {
+        ASSERT_TRUE(FocusWindow(title));
+        ASSERT_TRUE(Type(text));
+        ASSERT_TRUE(Key("Return"));
+    }
+
     // The client as on a new machine: nothing stored from before.
     void ForgetTheClient()
     {
@@ -218,9 +226,7 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     ASSERT_TRUE(FocusWindow("alex"));
     ASSERT_TRUE(Key("ctrl+b"));
     ASSERT_TRUE(WaitForWindow("Add Contact / Group (alex)", kWindowTimeout, client));
-    ASSERT_TRUE(FocusWindow("Add Contact / Group (alex)"));
-    ASSERT_TRUE(Type("sam"));
-    ASSERT_TRUE(Key("Return"));
+    EnterLine("Add Contact / Group (alex)", "sam");
     ASSERT_TRUE(WaitForText(State(), "contact 1001 1002 ", kWindowTimeout, m_Server));
     ASSERT_TRUE(Key("Escape"));
 
@@ -230,9 +236,7 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     ASSERT_TRUE(Key("Down"));
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(WaitForWindow("sam (alex)", kWindowTimeout, client)) << Output(client);
-    ASSERT_TRUE(FocusWindow("sam (alex)"));
-    ASSERT_TRUE(Type("kept for you: https://example.org/kept"));
-    ASSERT_TRUE(Key("Return"));
+    EnterLine("sam (alex)", "kept for you: https://example.org/kept");
     ASSERT_TRUE(WaitForText(State(), "offline 1002 1001 ", kWindowTimeout, m_Server));
     // File, Exit: the client hands the server its list (with its groups) as it logs off.
     ASSERT_TRUE(FocusWindow("alex"));

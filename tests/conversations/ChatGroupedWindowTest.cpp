@@ -15,7 +15,6 @@
 #include <wx/fileconf.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/toolbar.h>
 
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
@@ -654,10 +653,5 @@ TEST_F(ChatGroupedWindowTest, AtItsStartSizeNothingIsCutOff)
 {
     CChatConsolidatedDlg* window = OpenGrouped(m_Bob);
     ASSERT_TRUE(window);
-    window->Show();
-    PumpFor(std::chrono::milliseconds(50));
-    EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
-    CChatTextCtrl* display = window->GetCurrentDisplay();
-    ASSERT_TRUE(display);
-    EXPECT_GE(display->GetClientSize().GetHeight(), 12 * display->GetCharHeight());
+    ExpectRoomForTheConversation(*window, window->GetCurrentDisplay());
 }

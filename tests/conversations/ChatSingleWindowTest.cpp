@@ -519,11 +519,7 @@ TEST_F(ChatSingleWindowTest, AtItsStartSizeNothingIsCutOff)
 {
     CChatSingleDlg* window = Open(m_Bob);
     ASSERT_TRUE(window);
-    window->Show();
-    PumpFor(std::chrono::milliseconds(50));
-    EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
-    CChatTextCtrl* display = window->GetDisplay();
-    EXPECT_GE(display->GetClientSize().GetHeight(), 12 * display->GetCharHeight());
+    ExpectRoomForTheConversation(*window, window->GetDisplay());
     wxStatusBar* bar = window->GetStatusBar();
     wxRect field;
     ASSERT_TRUE(bar->GetFieldRect(0, field));

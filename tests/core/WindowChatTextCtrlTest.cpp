@@ -63,6 +63,27 @@ protected:
     }
     // GTK measures appended text later, in its own idle work.
     void Settle() { PumpFor(std::chrono::milliseconds(150)); }
+    // Clicks with the mouse on the character at the position: the URL of the URL event it raised,
+    // or an empty text.
+    wxString ClickAt(long position)
+    {
+        m_ClickedUrls.clear();
+        if (!m_ClicksWatched) {
+            m_ClicksWatched = true;
+            m_Control->Bind(wxEVT_TEXT_URL, [this](wxTextUrlEvent& event) {
+                if (event.GetMouseEvent().LeftDown())
+                    m_ClickedUrls.push_back(m_Control->GetRange(event.GetURLStart(), event.GetURLEnd()));
+            });
+        }
+        const wxPoint inside = m_Control->PositionToCoords(position);
+        EXPECT_NE(inside, wxDefaultPosition);
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
+        PumpFor(std::chrono::milliseconds(50));
+        simulator.MouseClick();
+        EXPECT_TRUE(PumpUntil([this] { return !m_ClickedUrls.empty(); }));
+        return m_ClickedUrls.empty() ? wxString() : m_ClickedUrls.front();
+    }
     bool ScrolledToEnd()
     {
         GtkAdjustment* adjustment = Adjustment(*m_Control);
@@ -76,6 +97,8 @@ protected:
     CChatTextCtrl* m_Control = nullptr;
     wxFontData m_Name = Style(*wxBLUE, wxFONTWEIGHT_BOLD);
     wxFontData m_Text = Style(*wxBLACK);
+    std::vector<wxString> m_ClickedUrls;
+    bool m_ClicksWatched = false;
 };
 
 TEST_F(ChatTextCtrlTest, TheViewFollowsOnlyFromTheBottomOrTheTop)
@@ -310,20 +333,7 @@ TEST_F(ChatTextCtrlTest, AutomaticUrlsRaiseUrlEvents)
 {
     m_Control->AppendText("see http://talvera.example/page now\n");
     Settle();
-    std::vector<wxString> urls;
-    m_Control->Bind(wxEVT_TEXT_URL, [&urls, this](wxTextUrlEvent& event) {
-        if (event.GetMouseEvent().LeftDown())
-            urls.push_back(m_Control->GetRange(event.GetURLStart(), event.GetURLEnd()));
-    });
-    const wxPoint inside = m_Control->PositionToCoords(10);
-    ASSERT_NE(inside, wxDefaultPosition);
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
-    PumpFor(std::chrono::milliseconds(50));
-    simulator.MouseClick();
-    EXPECT_TRUE(PumpUntil([&urls] { return !urls.empty(); }));
-    ASSERT_FALSE(urls.empty());
-    EXPECT_EQ(urls.front(), "http://talvera.example/page");
+    EXPECT_EQ(ClickAt(10), "http://talvera.example/page");
 }
 
 // A message line is written in styles, which take the toolkit's own link marks away: the URLs of
@@ -361,20 +371,7 @@ TEST_F(ChatTextCtrlTest, UrlsInStyledMessageLinesAreLinks)
             EXPECT_EQ(m_Control->IsLinkAt(position), c.m_Link) << c.m_Part << " at " << position - at;
     }
 
-    std::vector<wxString> urls;
-    m_Control->Bind(wxEVT_TEXT_URL, [&urls, this](wxTextUrlEvent& event) {
-        if (event.GetMouseEvent().LeftDown())
-            urls.push_back(m_Control->GetRange(event.GetURLStart(), event.GetURLEnd()));
-    });
-    const wxPoint inside = m_Control->PositionToCoords(shown.Find("www.example") + 3);
-    ASSERT_NE(inside, wxDefaultPosition);
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
-    PumpFor(std::chrono::milliseconds(50));
-    simulator.MouseClick();
-    EXPECT_TRUE(PumpUntil([&urls] { return !urls.empty(); }));
-    ASSERT_FALSE(urls.empty());
-    EXPECT_EQ(urls.front(), "www.example.com");
+    EXPECT_EQ(ClickAt(shown.Find("www.example") + 3), "www.example.com");
 }
 
 } // namespace
