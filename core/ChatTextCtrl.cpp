@@ -157,11 +157,13 @@ void CChatTextCtrl::MarkLinks(long from, long to)
         return;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
     const std::string text = GetRange(from, to).utf8_string();
-    // Byte positions of the UTF-8 text into the buffer's character offsets.
-    const auto characters = [&text](std::size_t bytes) {
-        long count = 0;
-        for (std::size_t k = 0; k < bytes && k < text.size(); ++k)
-            count += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    // Byte positions of the UTF-8 text into the buffer's character offsets, counted once along
+    // the text (the spans come in text order).
+    std::size_t counted = 0;
+    long count = 0;
+    const auto characters = [&](std::size_t bytes) {
+        for (; counted < bytes && counted < text.size(); ++counted)
+            count += (static_cast<unsigned char>(text[counted]) & 0xC0) != 0x80;
         return count;
     };
     bool marked = false;

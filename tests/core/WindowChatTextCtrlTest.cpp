@@ -440,3 +440,14 @@ TEST(UrlSpans, WhereTheUrlsOfATextStand)
         EXPECT_EQ(found, c.m_Urls) << c.m_Text;
     }
 }
+
+// A peer's text full of URLs is marked in time that grows with its length, not its square.
+TEST(UrlSpans, ManyUrlsAreFoundAtOnce)
+{
+    std::string text;
+    for (int k = 0; k < 40000; ++k)
+        text += k % 2 ? "www.x " : "http://y/www.z ";
+    const auto spans = FindUrlSpans(text);
+    EXPECT_EQ(spans.size(), 40000u);
+    EXPECT_EQ(text.substr(spans[0].first, spans[0].second - spans[0].first), "http://y/www.z");
+}
