@@ -29,7 +29,9 @@ void CPopupWatch::OnMenuOpen(wxMenuEvent& event)
 void CPopupWatch::OnMenuClose(wxMenuEvent& event)
 {
     event.Skip();
-    m_OpenMenus.erase(event.GetMenu());
+    // A close that names no menu seen opening ends them all: a menu never stays open for good.
+    if (m_OpenMenus.erase(event.GetMenu()) == 0)
+        m_OpenMenus.clear();
     NoteClosed();
 }
 
