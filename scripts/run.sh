@@ -68,6 +68,7 @@ trap '[ -n "$client_pid" ] && kill -TERM "$client_pid" 2>/dev/null; [ -n "$clien
 # The server keeps its login key, so that a key once printed stays valid from run to run, and its
 # users' lists and waiting messages.
 mkdir -p "$demo/Logs"
+demo=$(cd "$demo" && pwd)
 users=("alex:amber-river:1001" "sam:quiet-harbour:1002")
 server_arguments=(--address "$demo_address" --key "$demo/server-key" --state "$demo/server-state")
 for user in "${users[@]}"; do

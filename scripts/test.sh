@@ -14,7 +14,8 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 stress_pid=
 trap 'rm -rf "$HOME"; [ -z "$stress_pid" ] || kill "$stress_pid" 2>/dev/null || true' EXIT
 if [ "${STRESS:-0}" = 1 ]; then
-    stress-ng --cpu 0 --quiet &
+    # A session of its own: stress-ng ends its workers by signalling its whole process group.
+    setsid stress-ng --cpu 0 --quiet &
     stress_pid=$!
 fi
 # Each test binary starts an Xvfb of its own (tests/support/with-display.sh).
