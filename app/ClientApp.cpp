@@ -15,6 +15,7 @@
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
 #include "core/ModalWindows.h"
+#include "core/PreferenceGroup.h"
 #include "core/ProgramFolder.h"
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
@@ -126,6 +127,17 @@ void CClientApp::SetCommandLine(const CCommandLine& commandLine)
     g_CommandLine = commandLine;
 }
 
+// The accounts' preferences find the program's own folders ("Logs", "Sounds", ...) beside the
+// program; start-up has found the folder and the settings store by now.
+static void InstallPreferenceContext()
+{
+    static CPreferenceContext context;
+    context.m_ProgramFolder = wxString::FromUTF8(GetProgramFolder());
+    context.m_WithProgram = GetApplicationState().m_WithProgram;
+    context.m_TrayIconEnabled = GetApplicationState().m_TrayIconEnabled;
+    GetLoginFrameServices().m_Environment.m_PreferenceContext = &context;
+}
+
 // Connects the subsystems through their seams; before the first login can start.
 static void InstallSubsystems()
 {
@@ -159,6 +171,7 @@ static void InstallSubsystems()
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
+    InstallPreferenceContext();
 }
 
 bool CClientApp::OnInit()

@@ -2,6 +2,7 @@
 
 #include "core/AboutBox.h"
 #include "core/BuiltinImages.h"
+#include "core/ContentFit.h"
 #include "core/ErrorMessage.h"
 #include "core/ForwardingComboBox.h"
 #include "core/HyperLink.h"
@@ -180,6 +181,7 @@ CLoginFrame::CLoginFrame(bool atStartup)
     Fit();
     // The fields take what the window gains in width; nothing would take more height.
     SetSizeHints(GetSize(), wxSize(-1, GetSize().GetHeight()));
+    KeepContentFitted(*this, *panel, true);
     Centre();
     if (m_Config) {
         long x = 0;
@@ -531,7 +533,7 @@ void CLoginFrame::OnKeyDown(wxKeyEvent& event)
 void CLoginFrame::OnCharHook(wxKeyEvent& event)
 {
     m_LastKey = event.GetKeyCode();
-    if (event.GetKeyCode() == WXK_ESCAPE) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !m_Popups.IsPopupOpen()) {
         Close(false);
         return;
     }

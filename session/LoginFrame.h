@@ -14,6 +14,7 @@
 // Settings: the root group of the program's store ("_UserList", "_IDList", "LastLoginUser",
 // "ConnectAutomatically", "InvisibleAutomatically", "LoginX", "LoginY").
 
+#include "core/PopupWatch.h"
 #include "session/ClientCore.h"
 
 #include <wx/frame.h>
@@ -143,6 +144,9 @@ private:
     bool m_SavedChecks[4] = {false, false, false, false};
     std::string m_Username;
     int m_LastKey = 0;
+    // Escape that closes a menu or the user-name list must not also close the window, which
+    // would end the program.
+    CPopupWatch m_Popups{*this};
     wxConfigBase* m_Config = nullptr;
 
     wxComboBox* m_UsernameBox = nullptr;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <utility>
 
 namespace TestSupport {
 
@@ -266,6 +267,9 @@ struct CTestContactService::State {
     // Guards Push and is held while a notice is pushed; never taken with Mutex held.
     std::mutex PushMutex;
     CTestPushServer* Push = nullptr;
+    // Guards ListObserver and is held while it runs; never taken with Mutex held.
+    std::mutex ObserverMutex;
+    std::function<void()> ListObserver;
 
     std::mutex Mutex; // guards everything below
     std::map<int32_t, UserData> Users;
@@ -273,6 +277,7 @@ struct CTestContactService::State {
     std::vector<int32_t> SettingStatuses;
     std::map<int32_t, std::vector<std::vector<uint8_t>>> Writes;
     int32_t NextStamp = 100000;
+    bool ListsChanged = false; // since the observer last heard of it
 
     // Runs the action with the lock held.
     template <class Action>
@@ -281,8 +286,20 @@ struct CTestContactService::State {
         std::lock_guard<std::mutex> lock(Mutex);
         return action(*this);
     }
-    // Lock held by the caller.
-    int32_t TakeStamp() { return NextStamp++; }
+    // Lock held by the caller. Every change of a list takes a new stamp.
+    int32_t TakeStamp()
+    {
+        ListsChanged = true;
+        return NextStamp++;
+    }
+    // Outside the lock: tells the observer of list changes since it last heard.
+    void ReportListChanges()
+    {
+        std::lock_guard<std::mutex> observing(ObserverMutex);
+        const bool changed = Locked([](State& s) { return std::exchange(s.ListsChanged, false); });
+        if (changed && ListObserver)
+            ListObserver();
+    }
     ServerPresence PresenceOf(int32_t userId)
     {
         auto found = Users.find(userId);
@@ -385,6 +402,21 @@ public:
 
     void OnInput(std::vector<uint8_t>& input) override
     {
+        Advance(input);
+        m_State->ReportListChanges();
+    }
+
+    void OnClosed() override
+    {
+        m_State->Locked([this](CTestContactService::State& state) {
+            state.Writes[m_Header.Code].push_back(m_Written);
+            return 0;
+        });
+    }
+
+private:
+    void Advance(std::vector<uint8_t>& input)
+    {
         m_Written.insert(m_Written.end(), input.begin() + static_cast<std::ptrdiff_t>(m_Logged), input.end());
         m_Logged = input.size();
         while (!m_Steps.empty()) {
@@ -416,15 +448,6 @@ public:
         }
     }
 
-    void OnClosed() override
-    {
-        m_State->Locked([this](CTestContactService::State& state) {
-            state.Writes[m_Header.Code].push_back(m_Written);
-            return 0;
-        });
-    }
-
-private:
     enum class Kind { Reply, Expect, End, Hold };
     struct Step {
         Kind Type;
@@ -590,6 +613,7 @@ CTestContactService::~CTestContactService()
 {
     m_Server.SetExchangeFactory(nullptr);
     m_Server.SetLoginHook(nullptr);
+    SetListObserver(nullptr);
 }
 
 void CTestContactService::SetGroups(int32_t userId, const std::vector<std::string>& names)
@@ -664,6 +688,43 @@ void CTestContactService::SetSettingStatuses(const std::vector<int32_t>& statuse
 void CTestContactService::ClearFaults()
 {
     m_State->Locked([&](State& state) { return state.Faults.clear(), 0; });
+}
+
+KeptContactLists CTestContactService::GetKeptLists() const
+{
+    return m_State->Locked([](State& state) {
+        KeptContactLists kept;
+        kept.NextStamp = state.NextStamp;
+        for (const auto& [userId, data] : state.Users) {
+            if (data.Groups.empty() && data.Contacts.empty() && !data.HasStamps)
+                continue;
+            kept.Lists.push_back({userId, data.Groups, data.Contacts, data.HasStamps, data.ListStamp, data.GroupsStamp});
+        }
+        return kept;
+    });
+}
+
+void CTestContactService::RestoreKeptLists(const KeptContactLists& kept)
+{
+    m_State->Locked([&](State& state) {
+        // Stamps only grow: a client compares the server's stamp with its own copy's.
+        state.NextStamp = std::max(state.NextStamp, kept.NextStamp);
+        for (const KeptContactList& list : kept.Lists) {
+            State::UserData& data = state.Users[list.UserId];
+            data.Groups = list.Groups;
+            data.Contacts = list.Contacts;
+            data.HasStamps = list.HasStamps;
+            data.ListStamp = list.ListStamp;
+            data.GroupsStamp = list.GroupsStamp;
+        }
+        return 0;
+    });
+}
+
+void CTestContactService::SetListObserver(std::function<void()> observer)
+{
+    std::lock_guard<std::mutex> lock(m_State->ObserverMutex);
+    m_State->ListObserver = std::move(observer);
 }
 
 std::vector<ServerGroup> CTestContactService::GetGroups(int32_t userId) const
@@ -864,7 +925,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                                                   return std::count(ids->begin(), ids->end(), contact.UserId) > 0;
                                               }),
                                contacts.end());
-                return s.Users[self].ListStamp = s.TakeStamp();
+                return s.Users[self].HasStamps = true, s.Users[self].ListStamp = s.TakeStamp();
             });
         });
         break;
@@ -877,7 +938,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                 contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
                                               [&](const ServerContact& contact) { return contact.UserId == argument; }),
                                contacts.end());
-                return s.Users[self].ListStamp = s.TakeStamp();
+                return s.Users[self].HasStamps = true, s.Users[self].ListStamp = s.TakeStamp();
             });
         });
         break;
@@ -890,6 +951,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                 for (ServerContact& contact : s.Users[self].Contacts)
                     if (contact.UserId == argument)
                         contact.Visibility = *letter;
+                s.ListsChanged = true;
                 return 0;
             });
         });
@@ -914,6 +976,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                 for (ServerContact& contact : s.Users[self].Contacts)
                     if (std::count(ids->begin(), ids->end(), contact.UserId) > 0)
                         contact.Visibility = static_cast<char>(bytes[0]);
+                s.ListsChanged = true;
                 return 0;
             });
         });
@@ -946,6 +1009,8 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                         for (const ServerContact& contact : data.Contacts)
                             position += contact.GroupIndex == groupIndex ? 1 : 0;
                         data.Contacts.push_back({userId, userName, userName, 'D', groupIndex, position});
+                        // The next login reply names the stamp, so the client takes this list.
+                        data.HasStamps = true;
                         data.ListStamp = s.TakeStamp();
                         return EncodePresence(self, userId, s.PresenceOf(userId));
                     });

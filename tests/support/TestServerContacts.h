@@ -11,6 +11,7 @@
 #include "support/TestServer.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,6 +66,21 @@ struct ServerContact {
     char Visibility = 'D';
     int32_t GroupIndex = 0;
     int32_t Position = 0; // 999: the server set none
+};
+
+// One user's contact list as the server keeps it between runs.
+struct KeptContactList {
+    int32_t UserId = 0;
+    std::vector<ServerGroup> Groups;
+    std::vector<ServerContact> Contacts;
+    bool HasStamps = false; // else the login reply names no stamps
+    int32_t ListStamp = 0;
+    int32_t GroupsStamp = 0;
+};
+
+struct KeptContactLists {
+    int32_t NextStamp = 0;
+    std::vector<KeptContactList> Lists; // by user id
 };
 
 struct ServerPresence {
@@ -142,6 +158,14 @@ public:
     // user lists as blocked or always invisible. Null stops it; clear it before the push service
     // goes (it waits for a push under way).
     void SetPushService(CTestPushServer* push);
+
+    // The lists, their stamps and the next stamp, to keep across runs; Restore replaces them.
+    KeptContactLists GetKeptLists() const;
+    void RestoreKeptLists(const KeptContactLists& kept);
+    // Called on the server thread after a client's request changed a list or its visibility
+    // letters (nothing: no observer); not while the service's lock is held. Returns once no call
+    // of the previous observer is under way.
+    void SetListObserver(std::function<void()> observer);
 
     std::vector<ServerGroup> GetGroups(int32_t userId) const;
     std::vector<ServerContact> GetContacts(int32_t userId) const;

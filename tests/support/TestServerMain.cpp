@@ -5,6 +5,7 @@
 #include "support/TestServerContacts.h"
 #include "support/TestServerPush.h"
 #include "support/TestServerOffline.h"
+#include "support/TestServerState.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,9 +31,10 @@ void OnSignal(int)
 void PrintUsage()
 {
     std::cout << "Usage: talvera-test-server [--port N] [--address A] [--user name:password:id]... [--users FILE]\n"
-                 "                           [--greeting XY] [--key FILE] [--seconds N]\n"
+                 "                           [--greeting XY] [--key FILE] [--state FILE] [--seconds N]\n"
                  "Listens on 127.0.0.1 port 4038 unless told otherwise; runs until interrupted or for N seconds.\n"
-                 "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n";
+                 "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n"
+                 "--state keeps the users' contact lists and waiting offline messages in FILE from run to run.\n";
 }
 
 bool ParseUser(const std::string& text, TestSupport::TestUser& user)
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
     std::string address = "127.0.0.1";
     std::string greeting = "+L";
     long seconds = 0;
+    std::string statePath;
     TestSupport::CTestServer server;
     int users = 0;
     for (int i = 1; i < argc; ++i) {
@@ -71,6 +75,8 @@ int main(int argc, char** argv)
                 std::cerr << "Cannot use the key file " << argv[i] << "\n";
                 return 2;
             }
+        } else if (argument == "--state" && hasValue) {
+            statePath = argv[++i];
         } else if (argument == "--seconds" && hasValue) {
             seconds = std::strtol(argv[++i], nullptr, 10);
         } else if (argument == "--user" && hasValue) {
@@ -124,6 +130,19 @@ int main(int argc, char** argv)
         push.AllowSession(user.UserId, reply.SessionValue);
     // Messages relayed for users who are not logged in wait for their next login.
     TestSupport::CTestOfflineStore offline(server);
+    // Lists and waiting messages of earlier runs, kept after every change from here on.
+    std::unique_ptr<TestSupport::CTestServerState> state;
+    if (!statePath.empty()) {
+        state = std::make_unique<TestSupport::CTestServerState>(statePath, contacts, offline);
+        std::string message;
+        using ELoad = TestSupport::CTestServerState::ELoad;
+        const ELoad loaded = state->Load(message);
+        const bool trouble = loaded == ELoad::MovedAside || loaded == ELoad::Failed;
+        (trouble ? std::cerr : std::cout) << message << "\n";
+        if (loaded == ELoad::Failed)
+            return 1;
+        state->SaveOnChanges();
+    }
     if (!server.Start(port, address)) {
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;
@@ -143,6 +162,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     server.Stop();
+    if (state && !state->Save())
+        std::cerr << "The last changes could not be written to " << statePath << "\n";
     contacts.SetPushService(nullptr);
     push.Stop();
     std::cout << "Stopped after " << server.GetHeaders().size() << " request(s).\n";
