@@ -1,9 +1,12 @@
 #include "preferences/PreferencesPage.h"
 
+#include "core/TextConversions.h"
 #include "preferences/PreferencesPrompts.h"
 
 #include <wx/intl.h>
 #include <wx/window.h>
+
+#include <algorithm>
 
 CPreferencesPage::CPreferencesPage(CClientCore* account, wxWindow* pageWindow)
     : m_Account(account), m_PageWindow(pageWindow)
@@ -45,4 +48,10 @@ void CPreferencesPage::CommitAndReload()
 {
     TransferFromControls();
     TransferToControls();
+}
+
+int CPreferencesPage::ClampedNumber(const wxString& text, int low, int high)
+{
+    const long number = StrToLong(text.utf8_string(), 0);
+    return static_cast<int>(std::clamp<long>(number, low, high));
 }

@@ -51,6 +51,8 @@ public:
     }
     // Writes the controls into the groups and shows the groups again (before an export).
     void CommitAndReload();
+    // The number a field holds, clamped into [low, high]; a text that is no number counts as 0.
+    static int ClampedNumber(const wxString& text, int low, int high);
 
     CClientCore* GetAccount() const { return m_Account; }
     wxWindow* GetPageWindow() const { return m_PageWindow; }
