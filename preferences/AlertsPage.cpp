@@ -106,8 +106,10 @@ void CAlertsPage::TransferToControls()
     SetChecked(ID_ALERTS_PAGE_ENABLE_POPUPS, alerts.m_EnablePopups);
     SetChecked(ID_ALERTS_PAGE_SUPPRESS_AWAY, alerts.m_SuppressWhenAway);
     m_CurrentEvent = 0;
-    if (auto* list = FindCtrlAs<wxListBox>(ID_ALERTS_PAGE_EVENTS))
+    if (auto* list = FindCtrlAs<wxListBox>(ID_ALERTS_PAGE_EVENTS)) {
         list->SetSelection(0);
+        list->SetFirstItem(0);
+    }
     ShowEvent();
 }
 

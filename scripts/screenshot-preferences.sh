@@ -9,5 +9,11 @@ pages=(
     "Basic / Quick:preferences-basic-quick"
     "Client:preferences-client"
     "Server:preferences-server"
+    "Conversation:preferences-conversation"
+    "Keys:preferences-keys"
+    "Fonts:preferences-fonts"
+    "Macros:preferences-macros"
+    "Alerts:preferences-alerts"
+    "Away / Idle:preferences-away-idle"
 )
 take_screenshots preferences-screenshot "${pages[@]}"
