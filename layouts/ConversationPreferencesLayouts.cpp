@@ -298,13 +298,9 @@ wxSizer* AlertsPageLayout(wxWindow* page, const CLayoutPathMaker& makePath, bool
                            Label(page, _("times"), ID_ALERTS_PAGE_TIMES)}),
                 0, wxBOTTOM, gap);
 
-    wxWindow* path = makePath ? makePath(page, ID_ALERTS_PAGE_SOUND) : nullptr;
-    if (!path)
-        path = new wxStaticText(page, ID_ALERTS_PAGE_SOUND, wxString(), wxDefaultPosition, wxDefaultSize,
-                                wxST_NO_AUTORESIZE);
-    path->SetMinSize(wxSize(page->FromDIP(160), -1));
     column->Add(Row(page,
-                    {new wxCheckBox(page, ID_ALERTS_PAGE_PLAY_SOUND, _("Play sound:")), path,
+                    {new wxCheckBox(page, ID_ALERTS_PAGE_PLAY_SOUND, _("Play sound:")),
+                     MakeLayoutPath(page, ID_ALERTS_PAGE_SOUND, makePath, 160),
                      new wxButton(page, ID_ALERTS_PAGE_BROWSE, _("&Browse...")),
                      new wxButton(page, ID_ALERTS_PAGE_PLAY, _("&Play"))},
                     1),

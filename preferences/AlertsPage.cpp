@@ -69,26 +69,6 @@ bool CAlertsPage::SoundsAllowed() const
     return GetAccount()->IsFeatureEnabled(FEATURE_ALERT_SOUNDS);
 }
 
-bool CAlertsPage::IsChecked(int id) const
-{
-    const auto* box = FindCtrlAs<wxCheckBox>(id);
-    return box && box->GetValue();
-}
-
-void CAlertsPage::SetChecked(int id, bool value)
-{
-    if (auto* box = FindCtrlAs<wxCheckBox>(id))
-        box->SetValue(value);
-}
-
-void CAlertsPage::Enable(std::initializer_list<int> ids, bool enable)
-{
-    for (int id : ids) {
-        if (wxWindow* control = FindCtrl(id))
-            control->Enable(enable);
-    }
-}
-
 wxString CAlertsPage::GetSoundPath() const
 {
     const wxWindow* label = FindCtrl(ID_ALERTS_PAGE_SOUND);
@@ -100,7 +80,7 @@ void CAlertsPage::TransferToControls()
     CAlertsPreferences& alerts = GetAccount()->GetPreferences().m_Alerts;
     if (!SoundsAllowed()) {
         alerts.m_EnableSounds = false;
-        Enable({ID_ALERTS_PAGE_ENABLE_SOUNDS}, false);
+        EnableControls({ID_ALERTS_PAGE_ENABLE_SOUNDS}, false);
     }
     SetChecked(ID_ALERTS_PAGE_ENABLE_SOUNDS, alerts.m_EnableSounds);
     SetChecked(ID_ALERTS_PAGE_ENABLE_POPUPS, alerts.m_EnablePopups);
@@ -127,11 +107,11 @@ void CAlertsPage::ShowEvent()
 
     bool play = alerts.m_PlaySound[event];
     const bool allowed = SoundsAllowed();
-    Enable({ID_ALERTS_PAGE_PLAY_SOUND}, allowed);
+    EnableControls({ID_ALERTS_PAGE_PLAY_SOUND}, allowed);
     if (!allowed)
         play = false;
     SetChecked(ID_ALERTS_PAGE_PLAY_SOUND, play);
-    Enable({ID_ALERTS_PAGE_SOUND, ID_ALERTS_PAGE_BROWSE, ID_ALERTS_PAGE_PLAY}, play);
+    EnableControls({ID_ALERTS_PAGE_SOUND, ID_ALERTS_PAGE_BROWSE, ID_ALERTS_PAGE_PLAY}, play);
     const wxString sound = alerts.m_Sound[event];
     if (wxWindow* label = FindCtrl(ID_ALERTS_PAGE_SOUND))
         label->SetLabel(FileExists(sound) ? sound : wxString());
@@ -141,38 +121,38 @@ void CAlertsPage::ShowEvent()
     auto* corner = FindCtrlAs<wxChoice>(ID_ALERTS_PAGE_POPUP_LOCATION);
     if (alerts.HasPopupSettings(event)) {
         const bool popup = alerts.m_Popup[event];
-        Enable({ID_ALERTS_PAGE_POPUP}, true);
+        EnableControls({ID_ALERTS_PAGE_POPUP}, true);
         SetChecked(ID_ALERTS_PAGE_POPUP, popup);
-        Enable({ID_ALERTS_PAGE_POPUP_LOCATION, ID_ALERTS_PAGE_POPUP_FOR, ID_ALERTS_PAGE_SECONDS,
-                ID_ALERTS_PAGE_POPUP_SECONDS},
-               popup);
+        EnableControls({ID_ALERTS_PAGE_POPUP_LOCATION, ID_ALERTS_PAGE_POPUP_FOR, ID_ALERTS_PAGE_SECONDS,
+                        ID_ALERTS_PAGE_POPUP_SECONDS},
+                       popup);
         const int location = alerts.m_PopupLocation[event];
         if (corner)
             corner->SetSelection(location >= 0 && location < kPopupCorners ? location : kPopupCorners - 1);
         setText(ID_ALERTS_PAGE_POPUP_SECONDS, Decimal(alerts.m_PopupSeconds[event]));
     } else {
         SetChecked(ID_ALERTS_PAGE_POPUP, false);
-        Enable({ID_ALERTS_PAGE_POPUP, ID_ALERTS_PAGE_POPUP_LOCATION, ID_ALERTS_PAGE_POPUP_FOR, ID_ALERTS_PAGE_SECONDS,
-                ID_ALERTS_PAGE_POPUP_SECONDS},
-               false);
+        EnableControls({ID_ALERTS_PAGE_POPUP, ID_ALERTS_PAGE_POPUP_LOCATION, ID_ALERTS_PAGE_POPUP_FOR,
+                        ID_ALERTS_PAGE_SECONDS, ID_ALERTS_PAGE_POPUP_SECONDS},
+                       false);
         if (corner)
             corner->SetSelection(0);
         setText(ID_ALERTS_PAGE_POPUP_SECONDS, "0");
     }
 
     const bool canSuppress = alerts.HasSuppressSetting(event);
-    Enable({ID_ALERTS_PAGE_SUPPRESS}, canSuppress && play);
+    EnableControls({ID_ALERTS_PAGE_SUPPRESS}, canSuppress && play);
     SetChecked(ID_ALERTS_PAGE_SUPPRESS, canSuppress && alerts.m_Suppress[event]);
 
     if (alerts.HasFlashSettings(event)) {
         const bool flash = alerts.m_Flash[event];
-        Enable({ID_ALERTS_PAGE_FLASH}, true);
+        EnableControls({ID_ALERTS_PAGE_FLASH}, true);
         SetChecked(ID_ALERTS_PAGE_FLASH, flash);
-        Enable({ID_ALERTS_PAGE_FLASH_TIMES, ID_ALERTS_PAGE_TIMES}, flash);
+        EnableControls({ID_ALERTS_PAGE_FLASH_TIMES, ID_ALERTS_PAGE_TIMES}, flash);
         setText(ID_ALERTS_PAGE_FLASH_TIMES, Decimal(alerts.m_FlashTimes[event]));
     } else {
         SetChecked(ID_ALERTS_PAGE_FLASH, false);
-        Enable({ID_ALERTS_PAGE_FLASH, ID_ALERTS_PAGE_FLASH_TIMES, ID_ALERTS_PAGE_TIMES}, false);
+        EnableControls({ID_ALERTS_PAGE_FLASH, ID_ALERTS_PAGE_FLASH_TIMES, ID_ALERTS_PAGE_TIMES}, false);
         setText(ID_ALERTS_PAGE_FLASH_TIMES, "0");
     }
 }
@@ -230,7 +210,7 @@ void CAlertsPage::OnEventSelected(wxCommandEvent& event)
 
 void CAlertsPage::OnDisplayClicked(wxCommandEvent& event)
 {
-    Enable(
+    EnableControls(
         {ID_ALERTS_PAGE_POPUP_LOCATION, ID_ALERTS_PAGE_POPUP_SECONDS, ID_ALERTS_PAGE_POPUP_FOR, ID_ALERTS_PAGE_SECONDS},
         IsChecked(ID_ALERTS_PAGE_POPUP));
     event.Skip();
@@ -238,17 +218,17 @@ void CAlertsPage::OnDisplayClicked(wxCommandEvent& event)
 
 void CAlertsPage::OnFlashClicked(wxCommandEvent& event)
 {
-    Enable({ID_ALERTS_PAGE_FLASH_TIMES, ID_ALERTS_PAGE_TIMES}, IsChecked(ID_ALERTS_PAGE_FLASH));
+    EnableControls({ID_ALERTS_PAGE_FLASH_TIMES, ID_ALERTS_PAGE_TIMES}, IsChecked(ID_ALERTS_PAGE_FLASH));
     event.Skip();
 }
 
 void CAlertsPage::OnPlaySoundClicked(wxCommandEvent& event)
 {
     const bool on = IsChecked(ID_ALERTS_PAGE_PLAY_SOUND);
-    Enable({ID_ALERTS_PAGE_BROWSE, ID_ALERTS_PAGE_SOUND}, on);
-    Enable({ID_ALERTS_PAGE_PLAY}, on && FileExists(GetSoundPath()));
+    EnableControls({ID_ALERTS_PAGE_BROWSE, ID_ALERTS_PAGE_SOUND}, on);
+    EnableControls({ID_ALERTS_PAGE_PLAY}, on && FileExists(GetSoundPath()));
     if (GetAccount()->GetPreferences().m_Alerts.HasSuppressSetting(m_CurrentEvent))
-        Enable({ID_ALERTS_PAGE_SUPPRESS}, on);
+        EnableControls({ID_ALERTS_PAGE_SUPPRESS}, on);
     event.Skip();
 }
 
@@ -265,7 +245,7 @@ void CAlertsPage::OnBrowse(wxCommandEvent& /*event*/)
     if (chosen.empty())
         return;
     label->SetLabel(chosen);
-    Enable({ID_ALERTS_PAGE_PLAY}, WaveFile::IsLoadableWaveFile(chosen));
+    EnableControls({ID_ALERTS_PAGE_PLAY}, WaveFile::IsLoadableWaveFile(chosen));
 }
 
 void CAlertsPage::OnPlay(wxCommandEvent& /*event*/)

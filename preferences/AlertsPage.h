@@ -32,9 +32,6 @@ private:
     // The event chosen in the list into the controls below it.
     void ShowEvent();
     bool SoundsAllowed() const;
-    bool IsChecked(int id) const;
-    void SetChecked(int id, bool value);
-    void Enable(std::initializer_list<int> ids, bool enable);
     wxString GetSoundPath() const;
 
     void OnEventSelected(wxCommandEvent& event);

@@ -110,18 +110,6 @@ CAwayIdlePage::~CAwayIdlePage()
     CAwayIdlePage::TransferFromControls();
 }
 
-bool CAwayIdlePage::IsChecked(int id) const
-{
-    const auto* box = FindCtrlAs<wxCheckBox>(id);
-    return box && box->GetValue();
-}
-
-void CAwayIdlePage::SetChecked(int id, bool value)
-{
-    if (auto* box = FindCtrlAs<wxCheckBox>(id))
-        box->SetValue(value);
-}
-
 void CAwayIdlePage::TransferToControls()
 {
     const CAwayPreferences& away = GetAccount()->GetPreferences().m_Away;

@@ -34,8 +34,6 @@ private:
     void OnRecordRemoved(const std::string& name) override;
     // The choice filled again, nothing chosen.
     void FillIdleMessageChoice();
-    bool IsChecked(int id) const;
-    void SetChecked(int id, bool value);
 
     void OnAdd(wxCommandEvent& event);
     void OnAwayMessagesChanged(CSessionEvent& event);

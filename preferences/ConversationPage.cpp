@@ -49,18 +49,6 @@ CConversationPage::~CConversationPage()
     CConversationPage::TransferFromControls();
 }
 
-bool CConversationPage::IsChecked(int id) const
-{
-    const auto* box = FindCtrlAs<wxCheckBox>(id);
-    return box && box->GetValue();
-}
-
-void CConversationPage::SetChecked(int id, bool value)
-{
-    if (auto* box = FindCtrlAs<wxCheckBox>(id))
-        box->SetValue(value);
-}
-
 void CConversationPage::TransferToControls()
 {
     const CPreferenceStore& preferences = GetAccount()->GetPreferences();
@@ -79,12 +67,11 @@ void CConversationPage::TransferToControls()
     SetChecked(ID_CONVERSATION_PAGE_LOAD_RECENT_GRAY, chat.m_LoadRecentGray);
     // The recent history is read from the conversation logs (which need a folder).
     const bool logging = preferences.m_Logging.IsChatLogging();
-    for (int id : {ID_CONVERSATION_PAGE_LOAD_RECENT, ID_CONVERSATION_PAGE_LOAD_RECENT_GRAY}) {
-        if (!logging)
-            SetChecked(id, false);
-        if (wxWindow* box = FindCtrl(id))
-            box->Enable(logging);
+    if (!logging) {
+        SetChecked(ID_CONVERSATION_PAGE_LOAD_RECENT, false);
+        SetChecked(ID_CONVERSATION_PAGE_LOAD_RECENT_GRAY, false);
     }
+    EnableControls({ID_CONVERSATION_PAGE_LOAD_RECENT, ID_CONVERSATION_PAGE_LOAD_RECENT_GRAY}, logging);
     const int password = chat.m_PWProtect == CChatPreferences::PWProtectNever    ? ID_CONVERSATION_PAGE_PASSWORD_NEVER
                          : chat.m_PWProtect == CChatPreferences::PWProtectAlways ? ID_CONVERSATION_PAGE_PASSWORD_ALWAYS
                                                                                  : ID_CONVERSATION_PAGE_PASSWORD_PROMPT;
@@ -145,15 +132,11 @@ void CConversationPage::ResetDefaults()
 
 void CConversationPage::UpdateEnabling()
 {
-    const auto enable = [this](int id, bool on) {
-        if (wxWindow* control = FindCtrl(id))
-            control->Enable(on);
-    };
-    enable(ID_CONVERSATION_PAGE_LOAD_RECENT_GRAY, IsChecked(ID_CONVERSATION_PAGE_LOAD_RECENT));
-    enable(ID_CONVERSATION_PAGE_TIMESTAMP, IsChecked(ID_CONVERSATION_PAGE_TIMESTAMP_ENABLED));
+    EnableControls({ID_CONVERSATION_PAGE_LOAD_RECENT_GRAY}, IsChecked(ID_CONVERSATION_PAGE_LOAD_RECENT));
+    EnableControls({ID_CONVERSATION_PAGE_TIMESTAMP}, IsChecked(ID_CONVERSATION_PAGE_TIMESTAMP_ENABLED));
     if (FindCtrl(ID_CONVERSATION_PAGE_TRAY)) {
-        enable(ID_CONVERSATION_PAGE_TRAY, !IsChecked(ID_CONVERSATION_PAGE_STEAL_FOCUS));
-        enable(ID_CONVERSATION_PAGE_STEAL_FOCUS, !IsChecked(ID_CONVERSATION_PAGE_TRAY));
+        EnableControls({ID_CONVERSATION_PAGE_TRAY}, !IsChecked(ID_CONVERSATION_PAGE_STEAL_FOCUS));
+        EnableControls({ID_CONVERSATION_PAGE_STEAL_FOCUS}, !IsChecked(ID_CONVERSATION_PAGE_TRAY));
     }
 }
 

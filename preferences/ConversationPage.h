@@ -37,8 +37,6 @@ public:
 
 private:
     void OnOptionClicked(wxCommandEvent& event);
-    bool IsChecked(int id) const;
-    void SetChecked(int id, bool value);
     // Closes the conversation windows of the stored mode when `grouped` differs from it.
     void CloseWindowsOfOldMode(bool grouped);
 };

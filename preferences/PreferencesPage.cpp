@@ -3,6 +3,7 @@
 #include "core/TextConversions.h"
 #include "preferences/PreferencesPrompts.h"
 
+#include <wx/checkbox.h>
 #include <wx/intl.h>
 #include <wx/window.h>
 
@@ -37,6 +38,26 @@ void CPreferencesPage::RestoreDefaults()
 bool CPreferencesPage::Validate(bool /*leaving*/)
 {
     return true;
+}
+
+bool CPreferencesPage::IsChecked(int id) const
+{
+    const auto* box = FindCtrlAs<wxCheckBox>(id);
+    return box && box->GetValue();
+}
+
+void CPreferencesPage::SetChecked(int id, bool value)
+{
+    if (auto* box = FindCtrlAs<wxCheckBox>(id))
+        box->SetValue(value);
+}
+
+void CPreferencesPage::EnableControls(std::initializer_list<int> ids, bool enable)
+{
+    for (int id : ids) {
+        if (wxWindow* control = FindCtrl(id))
+            control->Enable(enable);
+    }
 }
 
 wxWindow* CPreferencesPage::FindCtrl(int id) const

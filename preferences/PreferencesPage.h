@@ -17,6 +17,8 @@
 
 #include <wx/event.h>
 
+#include <initializer_list>
+
 class CClientCore;
 class wxWindow;
 
@@ -60,6 +62,12 @@ public:
 protected:
     // A Yes/No question (question icon) over the Preferences window.
     bool AskSure(const wxString& text) const;
+    // A check box of the page: whether it is ticked (false when it is not on the page), and ticking
+    // it (when it is).
+    bool IsChecked(int id) const;
+    void SetChecked(int id, bool value);
+    // Enables or disables each of the controls that are on the page.
+    void EnableControls(std::initializer_list<int> ids, bool enable);
 
 private:
     CClientCore* m_Account;

@@ -32,15 +32,17 @@ protected:
                       "TalveraServer=" + kServerAddress + "\nServerPublicKey=" + m_Server.GetPublicKeyHex() + "\n"));
     }
 
-    bool WaitForWindowToGo(const std::string& title)
+    // A small window that "&Add..." opened: the text, then the name below it, and "&Save".
+    void SaveInWindow(const std::string& title, const std::string& pattern, const std::string& text,
+                      const std::string& name, pid_t pid)
     {
-        const auto deadline = Clock::now() + kWindowTimeout;
-        while (Clock::now() < deadline) {
-            if (!IsWindowViewable(title))
-                return true;
-            std::this_thread::sleep_for(kPollInterval);
-        }
-        return false;
+        ASSERT_TRUE(WaitForWindow(title, kWindowTimeout, pid)) << Output(pid);
+        ASSERT_TRUE(FocusWindow(pattern));
+        ASSERT_TRUE(Type(text));
+        ASSERT_TRUE(Key("Tab"));
+        ASSERT_TRUE(Type(name));
+        ASSERT_TRUE(Key("alt+s"));
+        ASSERT_TRUE(WaitForWindowToGo(title));
     }
     // Keys pressed one after the other.
     bool Keys(std::initializer_list<const char*> keys)
@@ -83,13 +85,8 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(FocusWindow(kPreferences));
     ASSERT_TRUE(Key("alt+i"));
     ASSERT_TRUE(Key("alt+a"));
-    ASSERT_TRUE(WaitForWindow("New Away Message (robin)", kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow("New Away Message \\(robin\\)"));
-    ASSERT_TRUE(Type("Out to lunch"));
-    ASSERT_TRUE(Key("Tab"));
-    ASSERT_TRUE(Type("Lunch"));
-    ASSERT_TRUE(Key("alt+s"));
-    ASSERT_TRUE(WaitForWindowToGo("New Away Message (robin)"));
+    ASSERT_NO_FATAL_FAILURE(
+        SaveInWindow("New Away Message (robin)", "New Away Message \\(robin\\)", "Out to lunch", "Lunch", pid));
     ASSERT_TRUE(FocusWindow(kPreferences));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo("Preferences (robin)"));
@@ -131,13 +128,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     // "Macros": a new macro from the New Macro window.
     ASSERT_TRUE(TreeItem("m"));
     ASSERT_TRUE(Key("alt+a"));
-    ASSERT_TRUE(WaitForWindow("New Macro (robin)", kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow("New Macro \\(robin\\)"));
-    ASSERT_TRUE(Type("be right back"));
-    ASSERT_TRUE(Key("Tab"));
-    ASSERT_TRUE(Type("brb"));
-    ASSERT_TRUE(Key("alt+s"));
-    ASSERT_TRUE(WaitForWindowToGo("New Macro (robin)"));
+    ASSERT_NO_FATAL_FAILURE(SaveInWindow("New Macro (robin)", "New Macro \\(robin\\)", "be right back", "brb", pid));
     ASSERT_TRUE(FocusWindow(kPreferences));
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo("Preferences (robin)"));

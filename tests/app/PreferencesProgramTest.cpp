@@ -3,6 +3,7 @@
 // open the account's one window; "&Save" and Escape close it, and the settings are saved.
 #include "app/ProgramTest.h"
 #include "support/TestServer.h"
+#include "support/TestServerContacts.h"
 
 namespace {
 
@@ -29,18 +30,9 @@ protected:
                                                                     "\n"));
     }
 
-    bool WaitForWindowToGo(const std::string& title)
-    {
-        const auto deadline = Clock::now() + kWindowTimeout;
-        while (Clock::now() < deadline) {
-            if (!IsWindowViewable(title))
-                return true;
-            std::this_thread::sleep_for(kPollInterval);
-        }
-        return false;
-    }
-
     TestSupport::CTestServer m_Server;
+    // The main window fetches the (empty) contact list; without it the account logs off again.
+    TestSupport::CTestContactService m_Contacts{m_Server};
 };
 
 TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeCloseIt)

@@ -7,6 +7,8 @@
 #include "conversations/ChatSingleDlg.h"
 #include "conversations/NewMacroDlg.h"
 #include "core/ChatTextCtrl.h"
+#include "core/XmlDocument.h"
+#include "core/XmlMessage.h"
 #include "layouts/ConversationLayouts.h"
 #include "layouts/ConversationPreferencesLayouts.h"
 #include "layouts/PreferencesLayouts.h"
@@ -15,6 +17,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/treectrl.h>
+
+#include <algorithm>
 
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
@@ -29,6 +33,16 @@ protected:
         ChatEndToEndFixture::SetUp();
         for (CClientCore* account : {&Alice(), &Bob()})
             account->GetPreferences().m_Chat.m_Grouped = false;
+        // Every notice that reaches Bob's conversations, in order.
+        auto& route = GetDispatchHandlers().m_RouteConversation;
+        route = [this, next = route](CClientCore& account, std::unique_ptr<CXmlDocument> message,
+                                     wxEvtHandler* statusWindow) {
+            if (account.GetUserId() == kBobId && message && message->GetRoot() &&
+                message->GetRoot()->GetName() == "ConvStat")
+                m_BobHeard.push_back(CXmlMessage(*message).GetText());
+            if (next)
+                next(account, std::move(message), statusWindow);
+        };
     }
 
     static void Press(wxWindow* window, int id)
@@ -100,12 +114,26 @@ protected:
         });
         return answered ? alice : nullptr;
     }
-    // Alice's typing timer fires after a pause (her window made the first timer).
-    void PauseTyping()
+    // Alice types with "type" set so on her Conversation page, pauses, and then looks elsewhere:
+    // what Bob's client heard of it, up to that last notice. Notices wait behind messages, but keep
+    // their order among themselves: a typing notice would come before the last one.
+    std::vector<std::string> NoticesOfTyping(bool typeOn)
     {
-        ASSERT_FALSE(m_Timers.m_Live.empty());
+        SetTyping(typeOn);
+        CChatSingleDlg* alice = StartTalking();
+        if (!alice)
+            return {};
+        CChatStatusBar* bobsBar = FindSingleConversation(Bob(), kAliceId)->GetChatStatusBar();
+        alice->GetInputCtrl()->SetValue("I was thinking");
+        // Her window made the first two timers: typing, then leave.
         m_Now += 3;
-        m_Timers.m_Live.front()->Fire();
+        m_Timers.m_Live.at(0)->Fire();
+        wxActivateEvent away(wxEVT_ACTIVATE, false);
+        alice->GetEventHandler()->ProcessEvent(away);
+        m_Timers.m_Live.at(1)->Fire();
+        const bool heard = PumpUntil(
+            [&] { return !m_BobHeard.empty() && m_BobHeard.back() == "leave" && bobsBar->GetTypingState() == 3; });
+        return heard ? m_BobHeard : std::vector<std::string>{};
     }
     bool BobSees(const std::string& text)
     {
@@ -115,6 +143,8 @@ protected:
                    RemoveWordBreaks(window->GetDisplay()->GetValue()).utf8_string().find(text) != std::string::npos;
         });
     }
+
+    std::vector<std::string> m_BobHeard;
 };
 
 TEST_F(ConversationPreferencesEndToEndTest, AMacroAddedOnTheMacrosPageIsExpandedInTheTextBobReceives)
@@ -138,38 +168,22 @@ TEST_F(ConversationPreferencesEndToEndTest, AMacroAddedOnTheMacrosPageIsExpanded
 
 TEST_F(ConversationPreferencesEndToEndTest, WithTypeSwitchedOffBobsWindowShowsNoTypingState)
 {
-    SetTyping(false);
-    CChatSingleDlg* alice = StartTalking();
-    ASSERT_TRUE(alice);
-    CChatStatusBar* bobsBar = FindSingleConversation(Bob(), kAliceId)->GetChatStatusBar();
-    const int shown = bobsBar->GetTypingState();
-    EXPECT_NE(shown, 1);
-    EXPECT_NE(shown, 2);
-
-    // Alice types and pauses, then sends: a notice would have come before the message (one
-    // connection keeps the order), and the message would have turned typing into "stopped".
-    alice->GetInputCtrl()->SetValue("I was thinking");
-    PauseTyping();
-    Say(alice, "about the boat");
-    ASSERT_TRUE(BobSees("Alice: about the boat"));
-    EXPECT_EQ(bobsBar->GetTypingState(), shown);
+    const std::vector<std::string> heard = NoticesOfTyping(false);
+    ASSERT_FALSE(heard.empty());
+    for (const char* typing : {"typ", "styp"})
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), typing), 0) << typing;
+    // Her looking elsewhere is the state Bob's window shows; it never showed her typing.
+    EXPECT_EQ(FindSingleConversation(Bob(), kAliceId)->GetChatStatusBar()->GetTypingState(), 3);
 }
 
 TEST_F(ConversationPreferencesEndToEndTest, WithTypeSwitchedOnBobsWindowFollowsHerTyping)
 {
-    // The same steps with the box on: the typing shows, then the pause.
+    // The same steps with the box on (switched off and on again).
     SetTyping(false);
-    SetTyping(true);
-    CChatSingleDlg* alice = StartTalking();
-    ASSERT_TRUE(alice);
-    CChatStatusBar* bobsBar = FindSingleConversation(Bob(), kAliceId)->GetChatStatusBar();
-    alice->GetInputCtrl()->SetValue("I was thinking");
-    EXPECT_TRUE(PumpUntil([&] { return bobsBar->GetTypingState() == 1; }));
-    PauseTyping();
-    EXPECT_TRUE(PumpUntil([&] { return bobsBar->GetTypingState() == 2; }));
-    Say(alice, "about the boat");
-    ASSERT_TRUE(BobSees("Alice: about the boat"));
-    EXPECT_EQ(bobsBar->GetTypingState(), 2);
+    const std::vector<std::string> heard = NoticesOfTyping(true);
+    const auto typing = std::find(heard.begin(), heard.end(), "typ");
+    ASSERT_NE(typing, heard.end());
+    EXPECT_NE(std::find(typing, heard.end(), "styp"), heard.end());
 }
 
 } // namespace
