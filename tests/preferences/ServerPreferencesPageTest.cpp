@@ -23,8 +23,7 @@ public:
         bool m_Sent = false;
     };
 
-    CTestServerPage(CClientCore& account, wxWindow* page, CSeen& seen)
-        : CServerPreferencesPage(&account, page), m_Seen(seen)
+    CTestServerPage(CClientCore& account, wxWindow* page, CSeen& seen) : CServerPreferencesPage(&account, page), m_Seen(seen)
     {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(new wxTextCtrl(page, kValueId, "known"));
