@@ -98,8 +98,9 @@ void CMacrosPage::OnRecordStored(const std::string& oldName, const std::string& 
     if (at != wxNOT_FOUND)
         list->Delete(static_cast<unsigned>(at));
     AppendMacro(newName);
-    if (!chosen.empty())
-        list->SetStringSelection(chosen);
+    // Names that differ only in case are different macros.
+    if (const int shown = list->FindString(chosen, true); !chosen.empty() && shown != wxNOT_FOUND)
+        list->SetSelection(shown);
 }
 
 void CMacrosPage::OnAdd(wxCommandEvent& /*event*/)

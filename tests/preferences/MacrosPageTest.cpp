@@ -105,6 +105,16 @@ TEST_F(MacrosPageTest, AnEditReachesTheTableWhenAnotherMacroIsChosenOrThePageGoe
     // Shown again, the name has no blanks.
     PickMacro(dialog, "zzz");
     EXPECT_EQ(Text(dialog, ID_MACROS_PAGE_NAME), "zzz");
+
+    // Names that differ only in case stay apart in the list's choice.
+    Macros(alice).Add("AFK", "away from keys");
+    Leave(dialog);
+    Select(*dialog, "Macros");
+    PickMacro(dialog, "zzz");
+    Type(Page(dialog), ID_MACROS_PAGE_NAME, "yyy");
+    PickMacro(dialog, "AFK");
+    EXPECT_EQ(Chosen(Page(dialog), ID_MACROS_PAGE_LIST), std::optional<std::string>("AFK"));
+    EXPECT_EQ(Text(dialog, ID_MACROS_PAGE_DEFINITION), "away from keys");
 }
 
 TEST_F(MacrosPageTest, AnEditThatCannotBeStoredLocksTheListAndLeavingAsks)
