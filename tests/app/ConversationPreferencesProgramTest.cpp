@@ -3,34 +3,20 @@
 // "Away / Idle", where a new away message is saved; from "&Preferences..." (Ctrl+P) the tree
 // leads to "Conversation", "Fonts" (its font dialog), "Keys", "Alerts" and "Macros" (a new macro),
 // and "&Save" writes what each page changed into the settings.
-#include "app/ProgramTest.h"
-#include "support/TestServer.h"
-#include "support/TestServerContacts.h"
+#include "app/PreferencesProgramFixture.h"
 
 namespace {
 
 using namespace AppTest;
 using namespace std::chrono_literals;
 
-const std::string kServerAddress = OwnLoopbackAddress(43);
-constexpr char kUser[] = "robin";
-constexpr char kPassword[] = "copper-kettle";
-constexpr char kPreferences[] = "Preferences \\(robin\\)";
 // The tree finds an item by the letters typed; a letter typed after this pause starts afresh.
 constexpr auto kTreeSearchPause = 700ms;
 
-class ConversationPreferencesProgramTest : public ProgramTest
+class ConversationPreferencesProgramTest : public PreferencesProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        m_Server.AddUser({kUser, kPassword, 1235, {}});
-        ASSERT_TRUE(m_Server.Start(4038, kServerAddress)) << "port 4038 on " << kServerAddress << " is taken";
-        ASSERT_TRUE(
-            WriteFile(ProgramFile("TalveraConfig.ini"),
-                      "TalveraServer=" + kServerAddress + "\nServerPublicKey=" + m_Server.GetPublicKeyHex() + "\n"));
-    }
+    ConversationPreferencesProgramTest() : PreferencesProgramFixture(43) {}
 
     // A small window that "&Add..." opened: the text, then the name below it, and "&Save".
     void SaveInWindow(const std::string& title, const std::string& pattern, const std::string& text,
@@ -44,6 +30,7 @@ protected:
         ASSERT_TRUE(Key("alt+s"));
         ASSERT_TRUE(WaitForWindowToGo(title));
     }
+
     // Keys pressed one after the other.
     bool Keys(std::initializer_list<const char*> keys)
     {
@@ -64,40 +51,33 @@ protected:
         std::this_thread::sleep_for(kTreeSearchPause);
         return pressed;
     }
-
-    TestSupport::CTestServer m_Server;
-    // The main window fetches the (empty) contact list; without it the account logs off again.
-    TestSupport::CTestContactService m_Contacts{m_Server};
 };
 
 TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToTheOtherPages)
 {
-    WriteUserStore("[robin]\nUIPrompt=0\n");
-    const pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid));
-    LogIn(kUser, kPassword);
-    ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+    pid_t pid = -1;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(pid));
 
     // "Away / Idle": the idle time hidden, and a new saved message.
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
-    ASSERT_TRUE(WaitForWindow("Preferences (robin)", kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferences));
+    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
     ASSERT_TRUE(Key("alt+i"));
     ASSERT_TRUE(Key("alt+a"));
     ASSERT_NO_FATAL_FAILURE(
         SaveInWindow("New Away Message (robin)", "New Away Message \\(robin\\)", "Out to lunch", "Lunch", pid));
-    ASSERT_TRUE(FocusWindow(kPreferences));
+    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
     ASSERT_TRUE(Key("Escape"));
-    ASSERT_TRUE(WaitForWindowToGo("Preferences (robin)"));
+    ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     EXPECT_TRUE(WaitForText(UserStore(), "TellIdle=0", 5s, pid)) << ReadFile(UserStore()).value_or("<none>");
     EXPECT_TRUE(WaitForText(UserStore(), "Title=Lunch", 5s, pid));
 
     // From "Basic / Quick" through the tree.
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
-    ASSERT_TRUE(WaitForWindow("Preferences (robin)", kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferences));
+    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
     // "Conversation": "Message timestamp:" off.
     ASSERT_TRUE(TreeItem("c"));
     ASSERT_TRUE(IntoPage());
@@ -111,7 +91,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(FocusWindow("Select Font"));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo("Select Font"));
-    ASSERT_TRUE(FocusWindow(kPreferences));
+    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
     ASSERT_TRUE(Key("shift+Tab"));
     ASSERT_TRUE(BackToTree());
     // "Keys": Enter inserts a newline.
@@ -129,9 +109,9 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(TreeItem("m"));
     ASSERT_TRUE(Key("alt+a"));
     ASSERT_NO_FATAL_FAILURE(SaveInWindow("New Macro (robin)", "New Macro \\(robin\\)", "be right back", "brb", pid));
-    ASSERT_TRUE(FocusWindow(kPreferences));
+    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
     ASSERT_TRUE(Key("alt+s"));
-    ASSERT_TRUE(WaitForWindowToGo("Preferences (robin)"));
+    ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     for (const char* stored : {"TimestampEnabled=0", "EnterSends=0", "EnableSounds=0", "Name=brb"})
         EXPECT_TRUE(WaitForText(UserStore(), stored, 5s, pid)) << stored << "\n"
                                                                << ReadFile(UserStore()).value_or("<none>");
