@@ -12,5 +12,11 @@ pages=(
     "Password:preferences-password"
     "Offline E-mail:preferences-offline-email"
     "Contacts:preferences-contacts"
+    "Conversation:preferences-conversation"
+    "Keys:preferences-keys"
+    "Fonts:preferences-fonts"
+    "Macros:preferences-macros"
+    "Alerts:preferences-alerts"
+    "Away / Idle:preferences-away-idle"
 )
 take_screenshots preferences-screenshot "${pages[@]}"

@@ -305,6 +305,18 @@ protected:
         return false;
     }
 
+    // Waits until no window of that title is on the screen.
+    bool WaitForWindowToGo(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (!IsWindowViewable(title))
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
     // Ends a started program the way a desktop session does, so that it saves its settings.
     std::optional<int> Terminate(pid_t pid)
     {
