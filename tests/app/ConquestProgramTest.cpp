@@ -61,8 +61,7 @@ TEST_F(ConquestProgramTest, TheContactMenuOpensAGameByKeyboard)
     const std::string game = std::string("Conquest-Sam (") + kUser + ")";
     ASSERT_TRUE(WaitForWindow(game, kWindowTimeout, pid)) << Output(pid);
 
-    // The pattern of a window search is a regular expression.
-    ASSERT_TRUE(FocusWindow(std::string("Conquest-Sam \\(") + kUser + "\\)"));
+    ASSERT_TRUE(FocusWindow(game));
     ASSERT_TRUE(Key("alt+F4"));
     const auto deadline = Clock::now() + kWindowTimeout;
     while (IsWindowViewable(game) && Clock::now() < deadline)

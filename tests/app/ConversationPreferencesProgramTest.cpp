@@ -19,11 +19,11 @@ protected:
     ConversationPreferencesProgramTest() : PreferencesProgramFixture(43) {}
 
     // A small window that "&Add..." opened: the text, then the name below it, and "&Save".
-    void SaveInWindow(const std::string& title, const std::string& pattern, const std::string& text,
+    void SaveInWindow(const std::string& title, const std::string& text,
                       const std::string& name, pid_t pid)
     {
         ASSERT_TRUE(WaitForWindow(title, kWindowTimeout, pid)) << Output(pid);
-        ASSERT_TRUE(FocusWindow(pattern));
+        ASSERT_TRUE(FocusWindow(title));
         ASSERT_TRUE(Type(text));
         ASSERT_TRUE(Key("Tab"));
         ASSERT_TRUE(Type(name));
@@ -62,12 +62,12 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("alt+i"));
     ASSERT_TRUE(Key("alt+a"));
     ASSERT_NO_FATAL_FAILURE(
-        SaveInWindow("New Away Message (robin)", "New Away Message \\(robin\\)", "Out to lunch", "Lunch", pid));
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+        SaveInWindow("New Away Message (robin)", "Out to lunch", "Lunch", pid));
+    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     EXPECT_TRUE(WaitForText(UserStore(), "TellIdle=0", 5s, pid)) << ReadFile(UserStore()).value_or("<none>");
@@ -77,7 +77,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     // "Conversation": "Message timestamp:" off.
     ASSERT_TRUE(TreeItem("c"));
     ASSERT_TRUE(IntoPage());
@@ -91,7 +91,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(FocusWindow("Select Font"));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo("Select Font"));
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("shift+Tab"));
     ASSERT_TRUE(BackToTree());
     // "Keys": Enter inserts a newline.
@@ -108,8 +108,8 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     // "Macros": a new macro from the New Macro window.
     ASSERT_TRUE(TreeItem("m"));
     ASSERT_TRUE(Key("alt+a"));
-    ASSERT_NO_FATAL_FAILURE(SaveInWindow("New Macro (robin)", "New Macro \\(robin\\)", "be right back", "brb", pid));
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    ASSERT_NO_FATAL_FAILURE(SaveInWindow("New Macro (robin)", "be right back", "brb", pid));
+    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     for (const char* stored : {"TimestampEnabled=0", "EnterSends=0", "EnableSounds=0", "Name=brb"})

@@ -13,7 +13,6 @@ constexpr char kUser[] = "robin";
 constexpr char kPassword[] = "copper-kettle";
 constexpr char kManagerTitle[] = "File Transfer Manager (robin)";
 // The same for xdotool's search, which takes a regular expression.
-constexpr char kManagerPattern[] = "File Transfer Manager \\(robin\\)";
 
 class FileTransferManagerTest : public ProgramTest
 {
@@ -47,7 +46,7 @@ TEST_F(FileTransferManagerTest, LoggedInUserOpensTheManagerByKeyboard)
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+f"));
     ASSERT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kManagerPattern));
+    ASSERT_TRUE(FocusWindow(kManagerTitle));
     ASSERT_TRUE(Key("Escape"));
     const auto deadline = Clock::now() + kWindowTimeout;
     while (IsWindowViewable(kManagerTitle) && Clock::now() < deadline)

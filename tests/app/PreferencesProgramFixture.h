@@ -13,7 +13,6 @@ protected:
     static constexpr char kPassword[] = "copper-kettle";
     static constexpr char kPreferencesTitle[] = "Preferences (robin)";
     // The same for xdotool, which takes a pattern.
-    static constexpr char kPreferencesPattern[] = "Preferences \\(robin\\)";
 
     // `addressByte` tells the tests' servers apart (AppTest::OwnLoopbackAddress).
     explicit PreferencesProgramFixture(int addressByte) : m_ServerAddress(AppTest::OwnLoopbackAddress(addressByte)) {}

@@ -22,14 +22,14 @@ TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeC
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
 
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     EXPECT_TRUE(WaitForText(UserStore(), "[robin/Preferences/Status\\ Profile\\ Preferences]", 5s, pid))

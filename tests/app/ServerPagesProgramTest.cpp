@@ -18,7 +18,6 @@ constexpr char kUser[] = "robin";
 constexpr char kPassword[] = "copper-kettle";
 constexpr char kNewPassword[] = "silver-spoon-7";
 constexpr char kPreferencesTitle[] = "Preferences (robin)";
-constexpr char kPreferencesPattern[] = "Preferences \\(robin\\)";
 
 class ServerPagesProgramTest : public ProgramTest
 {
@@ -56,7 +55,7 @@ protected:
         ASSERT_TRUE(FocusWindow(kUser));
         ASSERT_TRUE(Key("ctrl+p"));
         ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-        ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+        ASSERT_TRUE(FocusWindow(kPreferencesTitle));
         ASSERT_TRUE(Key("End"));
         for (int i = 0; i < up; ++i)
             ASSERT_TRUE(Key("Up"));
@@ -74,7 +73,7 @@ protected:
     }
     void CloseWindow()
     {
-        ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+        ASSERT_TRUE(FocusWindow(kPreferencesTitle));
         ASSERT_TRUE(Key("Escape"));
         ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     }

@@ -183,7 +183,7 @@ TEST_F(VoiceCallProgramTest, VoiceChatOfAConversationCallsTheOtherCopy)
     ASSERT_TRUE(SelectBob());
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(WaitForWindow("Bob (alice)", kWindowTimeout, m_Alice)) << Output(m_Alice);
-    ASSERT_TRUE(FocusWindow("Bob \\(alice\\)"));
+    ASSERT_TRUE(FocusWindow("Bob (alice)"));
     // "&Voice Chat...\tCtrl-J" of the conversation's menu.
     ExpectCallRequested({"ctrl+j"});
 }

@@ -107,18 +107,18 @@ TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)
     LogIn("robin", "copper-kettle");
     ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
     ASSERT_TRUE(PressUntilShown("^robin$", "ctrl+r", "Create Conference (robin)", pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow("Create Conference \\(robin\\)"));
+    ASSERT_TRUE(FocusWindow("Create Conference (robin)"));
     ASSERT_TRUE(Type("Plans"));
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(WaitForWindow("Plans (robin)", kWindowTimeout, pid)) << Output(pid);
 
     const std::string board = "Plans (robin) - Whiteboard";
-    ASSERT_TRUE(PressUntilShown("^Plans \\(robin\\)$", "ctrl+b", board, pid)) << Output(pid);
+    ASSERT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid)) << Output(pid);
     // Alt-F4 only hides a whiteboard; Ctrl-B brings it back.
-    ASSERT_TRUE(FocusWindow("Plans \\(robin\\) - Whiteboard"));
+    ASSERT_TRUE(FocusWindow("Plans (robin) - Whiteboard"));
     ASSERT_TRUE(Key("alt+F4"));
     EXPECT_TRUE(WaitUntilHidden(board));
-    EXPECT_TRUE(PressUntilShown("^Plans \\(robin\\)$", "ctrl+b", board, pid)) << Output(pid);
+    EXPECT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid)) << Output(pid);
     ExpectCleanEnd(pid);
 }
 
@@ -157,18 +157,18 @@ TEST_F(WhiteboardProgramTest, APastedTextReachesTheOtherUserOfTheProgram)
         WaitForWindow(conversation, 2s, pid);
     }
     ASSERT_TRUE(IsWindowViewable(conversation)) << Output(pid);
-    ASSERT_TRUE(FocusWindow("Sam \\(robin\\)$"));
+    ASSERT_TRUE(FocusWindow("Sam (robin)"));
     ASSERT_TRUE(Type("hello"));
     ASSERT_TRUE(Key("Return"));
 
     const std::string board = "Sam (robin) - Whiteboard";
-    ASSERT_TRUE(PressUntilShown("Sam \\(robin\\)$", "ctrl+b", board, pid)) << Output(pid);
+    ASSERT_TRUE(PressUntilShown("Sam (robin)", "ctrl+b", board, pid)) << Output(pid);
     // A text copied from the conversation's input box, pasted on the whiteboard.
-    ASSERT_TRUE(FocusWindow("Sam \\(robin\\)$"));
+    ASSERT_TRUE(FocusWindow("Sam (robin)"));
     ASSERT_TRUE(Type("Agenda"));
     ASSERT_TRUE(Key("ctrl+a"));
     ASSERT_TRUE(Key("ctrl+c"));
-    ASSERT_TRUE(FocusWindow("Sam \\(robin\\) - Whiteboard"));
+    ASSERT_TRUE(FocusWindow("Sam (robin) - Whiteboard"));
     ASSERT_TRUE(Key("ctrl+v"));
     EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", 20s, pid)) << Output(pid);
     ExpectCleanEnd(pid);
