@@ -1,7 +1,5 @@
 #include "transfer/SharedFileList.h"
 
-#include "session/LoginRecords.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -11,6 +9,17 @@ namespace {
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
+}
+
+// The text cut to at most `bytes`, never inside a UTF-8 character.
+std::string_view CutToCharacter(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
 }
 
 char Lower(char c)
@@ -94,7 +103,7 @@ void CSharedFileList::AddEntry(std::string_view entry)
         ++m_Skipped;
         return;
     }
-    const std::string size = CutUtf8(std::string(entry.substr(star + 1)), MaxSizeBytes, MaxSizeBytes);
+    const std::string_view size = CutToCharacter(entry.substr(star + 1), MaxSizeBytes);
     if (m_Bytes + path.size() + size.size() > MaxListBytes) {
         ++m_Skipped;
         return;
@@ -107,7 +116,7 @@ void CSharedFileList::AddEntry(std::string_view entry)
     CSharedFile file;
     file.m_Path.assign(path.data(), path.size());
     file.m_NameOffset = static_cast<std::uint32_t>(nameStart);
-    file.m_Size = size;
+    file.m_Size.assign(size.data(), size.size());
     m_Bytes += path.size() + size.size();
     m_Folders[static_cast<std::size_t>(folder)].m_Files.push_back(std::move(file));
     ++m_Count;
