@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 
@@ -30,6 +31,8 @@ constexpr char kWindowName[] = "_FileShareList";
 constexpr int kClientWidth = 500;
 constexpr int kClientHeight = 400;
 constexpr int kSizeColumnWidth = 75;
+// The status bar's borders, padding and size grip beside its text.
+constexpr int kStatusMargin = 100;
 // The Name column takes the list's width less this.
 constexpr int kNameColumnMargin = 100;
 
@@ -96,11 +99,14 @@ CSharedFilesFrame::CSharedFilesFrame(CClientCore& account, const ContactPtr& con
             return list;
         },
         false, true);
-    CreateStatusBar(1);
+    wxStatusBar* status = CreateStatusBar(1);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
     SetSizer(sizer);
-    SetClientSize(FromDIP(wxSize(kClientWidth, kClientHeight)));
+    // Wide enough for the longest status text, which would otherwise end in "...".
+    const int statusWidth =
+        status->GetTextExtent(wxGetTranslation(CSharedFileList::NavigateText)).x + FromDIP(kStatusMargin);
+    SetClientSize(std::max(FromDIP(kClientWidth), statusWidth), FromDIP(kClientHeight));
 
     m_Tree = wxDynamicCast(panel->FindWindow(ID_SHARED_FOLDERS), wxTreeCtrl);
     m_Files = wxDynamicCast(panel->FindWindow(ID_SHARED_FILES), wxListCtrl);
