@@ -79,7 +79,8 @@ wxSizer* SharedFileRequestLayout(wxWindow* panel, bool callFit, bool setSizer)
     row->Add(new wxButton(panel, ID_APPROVE_DENY, _("&Deny")), 0, wxRIGHT, gap);
     row->Add(new wxButton(panel, ID_APPROVE_ALWAYS_DENY, _("Always Den&y")), 0);
     top->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, panel->FromDIP(kGroupGap));
-    top->Add(new wxStaticText(panel, ID_APPROVE_TEXT, _("The Always buttons apply to the user, not the specific file(s)")),
-             0, wxALIGN_CENTER_HORIZONTAL);
+    top->Add(
+        new wxStaticText(panel, ID_APPROVE_TEXT, _("The Always buttons apply to the user, not the specific file(s)")),
+        0, wxALIGN_CENTER_HORIZONTAL);
     return FinishWithMargin(panel, top, callFit, setSizer);
 }

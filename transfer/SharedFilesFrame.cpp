@@ -113,7 +113,8 @@ CSharedFilesFrame::CSharedFilesFrame(CClientCore& account, const ContactPtr& con
     m_Files->InsertColumn(0, _("Name"));
     m_Files->InsertColumn(1, _("Size"), wxLIST_FORMAT_LEFT, FromDIP(kSizeColumnWidth));
     Layout();
-    m_Files->SetColumnWidth(0, std::max(FromDIP(kNameColumnMargin), m_Files->GetClientSize().x - FromDIP(kNameColumnMargin)));
+    const int margin = FromDIP(kNameColumnMargin);
+    m_Files->SetColumnWidth(0, std::max(margin, m_Files->GetClientSize().x - margin));
     m_FolderItems.push_back(m_Tree->AddRoot(wxString::FromUTF8(contact->GetAlias()), -1, -1, new CFolderData(0)));
     RestorePosition(true, true);
 
@@ -148,6 +149,9 @@ CSharedFilesFrame::CSharedFilesFrame(CClientCore& account, const ContactPtr& con
 CSharedFilesFrame::~CSharedFilesFrame()
 {
     Registry().Leave(GetAccountId(), m_ContactId, this);
+    // The list outlives the model it shows by a moment.
+    if (auto* list = dynamic_cast<CSharedFilesListCtrl*>(m_Files))
+        list->m_Text = nullptr;
 }
 
 void CSharedFilesFrame::OnClose(wxCloseEvent&)

@@ -38,13 +38,14 @@ protected:
         bob->SetOnline(true, 0);
         if (kind == "browser")
             return ShowBrowser(bob);
-        if (kind == "approval")
-            return CSharedFileRequestDlg::Open(*m_Account, bob,
-                                               {"/Holidays/2023 Lake Garda/panorama.jpg", "/Music/Jazz/So What.flac",
-                                                "/Work/budget 2024.xlsx"},
-                                               {"/srv/share/Holidays/2023 Lake Garda/panorama.jpg",
-                                                "/srv/share/Music/Jazz/So What.flac", "/srv/share/Work/budget 2024.xlsx"},
-                                               nullptr);
+        if (kind == "approval") {
+            const std::vector<std::string> names{"/Holidays/2023 Lake Garda/panorama.jpg", "/Music/Jazz/So What.flac",
+                                                 "/Work/budget 2024.xlsx"};
+            std::vector<std::string> paths;
+            for (const std::string& name : names)
+                paths.push_back("/srv/share" + name);
+            return CSharedFileRequestDlg::Open(*m_Account, bob, names, paths, nullptr);
+        }
         return nullptr;
     }
 
@@ -67,7 +68,8 @@ private:
         tree->SelectItem(frame->GetFolderItem(garda));
         wxListCtrl* files = frame->GetFileList();
         files->SetItemState(0, 0, wxLIST_STATE_SELECTED);
-        files->SetItemState(3, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+        files->SetItemState(3, state, state);
         frame->SetStatusText(_("Navigate the files using the tree; files are requested from the list on the right."));
         return frame;
     }
