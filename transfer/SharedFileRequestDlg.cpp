@@ -7,6 +7,8 @@
 #include "core/XmlMessage.h"
 #include "layouts/SharingLayouts.h"
 #include "session/ClientCore.h"
+#include "session/ServerSession.h"
+#include "session/SessionEvents.h"
 #include "session/SharedFiles.h"
 #include "session/SharedFilesRules.h"
 #include "transfer/FileTransferManager.h"
@@ -112,8 +114,11 @@ CSharedFileRequestDlg::~CSharedFileRequestDlg()
 
 bool CSharedFileRequestDlg::Destroy()
 {
-    // A window on its way out takes no further request.
-    Registry().Leave(GetAccountId(), m_ContactId, this);
+    // A window on its way out takes no further request, and the main window forgets it.
+    if (!IsBeingDeleted()) {
+        Registry().Leave(GetAccountId(), m_ContactId, this);
+        PostSessionEvent(GetSessionMainFrame(&m_Account), EVT_WINDOW_NOTIFY, 0, wxString(), this);
+    }
     return CFlashingFrame::Destroy();
 }
 
