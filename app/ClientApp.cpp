@@ -37,6 +37,10 @@
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
 #include "transfer/FileTransferSeams.h"
+#include "voice/VoiceChat.h"
+#include "voice/VoiceSeams.h"
+#include "voice/VoiceServices.h"
+#include "whiteboard/WhiteboardInstall.h"
 
 #include <cryptopp/osrng.h>
 
@@ -150,6 +154,8 @@ static void InstallSubsystems()
     InstallPreferencesWindow();
     InstallConquest();
     InstallFileTransfer();
+    InstallVoice();
+    InstallWhiteboard();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
@@ -300,6 +306,8 @@ int CClientApp::OnExit()
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
     StopPortMapping();
+    // The call's threads use the sockets and post to the windows: they end first.
+    EndVoiceCalls(GetVoiceNetworkSettings().ThreadEndBound);
     CloseWindowsAndSessions();
     m_InstanceChecker.reset();
     if (m_DialUpManager) {
