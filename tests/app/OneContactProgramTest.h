@@ -54,23 +54,6 @@ protected:
         return pid;
     }
 
-    // False when the window is still on screen after the window time-out.
-    bool WaitUntilGone(const std::string& title)
-    {
-        const auto deadline = Clock::now() + kWindowTimeout;
-        while (IsWindowViewable(title) && Clock::now() < deadline)
-            std::this_thread::sleep_for(kPollInterval);
-        return !IsWindowViewable(title);
-    }
-
-    // Ends the program as a desktop session does; it must exit cleanly, without a sanitizer report.
-    void ExpectCleanEnd(pid_t pid)
-    {
-        EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
-        for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
-            EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
-    }
-
     TestSupport::CTestServer m_Server;
     TestSupport::CTestContactService m_Contacts{m_Server};
 };
