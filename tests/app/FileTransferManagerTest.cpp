@@ -12,7 +12,6 @@ const std::string kServerAddress = OwnLoopbackAddress(34);
 constexpr char kUser[] = "robin";
 constexpr char kPassword[] = "copper-kettle";
 constexpr char kManagerTitle[] = "File Transfer Manager (robin)";
-// The same for xdotool's search, which takes a regular expression.
 
 class FileTransferManagerTest : public ProgramTest
 {

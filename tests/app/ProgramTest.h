@@ -324,6 +324,23 @@ protected:
         return WaitForExit(pid);
     }
 
+    // Terminates the program; it must exit cleanly, without a sanitizer report.
+    void ExpectCleanEnd(pid_t pid)
+    {
+        EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
+        for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
+            EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
+    }
+
+    // False when a window of that title is still on screen after the window time-out.
+    bool WaitUntilGone(const std::string& title)
+    {
+        const auto deadline = Clock::now() + kWindowTimeout;
+        while (IsWindowViewable(title) && Clock::now() < deadline)
+            std::this_thread::sleep_for(kPollInterval);
+        return !IsWindowViewable(title);
+    }
+
     // Runs xdotool with the arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& arguments)
     {

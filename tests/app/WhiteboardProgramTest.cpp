@@ -81,21 +81,6 @@ protected:
         return false;
     }
 
-    bool WaitUntilHidden(const std::string& title)
-    {
-        const auto deadline = Clock::now() + kWindowTimeout;
-        while (IsWindowViewable(title) && Clock::now() < deadline)
-            std::this_thread::sleep_for(kPollInterval);
-        return !IsWindowViewable(title);
-    }
-
-    void ExpectCleanEnd(pid_t pid)
-    {
-        EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
-        for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
-            EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
-    }
-
     TestSupport::CTestServer m_Server;
     TestSupport::CTestContactService m_Contacts{m_Server};
 };
@@ -106,7 +91,7 @@ TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)
     ASSERT_TRUE(WaitForService(pid)) << Output(pid);
     LogIn("robin", "copper-kettle");
     ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
-    ASSERT_TRUE(PressUntilShown("^robin$", "ctrl+r", "Create Conference (robin)", pid)) << Output(pid);
+    ASSERT_TRUE(PressUntilShown("robin", "ctrl+r", "Create Conference (robin)", pid)) << Output(pid);
     ASSERT_TRUE(FocusWindow("Create Conference (robin)"));
     ASSERT_TRUE(Type("Plans"));
     ASSERT_TRUE(Key("Return"));
@@ -117,7 +102,7 @@ TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)
     // Alt-F4 only hides a whiteboard; Ctrl-B brings it back.
     ASSERT_TRUE(FocusWindow("Plans (robin) - Whiteboard"));
     ASSERT_TRUE(Key("alt+F4"));
-    EXPECT_TRUE(WaitUntilHidden(board));
+    EXPECT_TRUE(WaitUntilGone(board));
     EXPECT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid)) << Output(pid);
     ExpectCleanEnd(pid);
 }
