@@ -117,15 +117,13 @@ TEST_F(WhiteboardProgramTest, APastedTextReachesTheOtherUserOfTheProgram)
     LogIn("sam", "quiet-harbour");
     ASSERT_TRUE(WaitForWindow("sam", 20s, pid)) << Output(pid);
 
-    // A second start hands over to the running copy, which shows its login window again. With a
-    // remembered user the field's drop-down button takes a Tab of its own.
+    // A second start hands over to the running copy, which shows its login window again.
     const pid_t second = StartProgram({"-d"});
     EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
     ASSERT_TRUE(WaitForWindow(kLoginTitle));
     ASSERT_TRUE(FocusWindow(kLoginTitle));
     ASSERT_TRUE(Key("ctrl+a"));
     ASSERT_TRUE(Type("robin"));
-    ASSERT_TRUE(Key("Tab"));
     ASSERT_TRUE(Key("Tab"));
     ASSERT_TRUE(Type("copper-kettle"));
     ASSERT_TRUE(Key("Return"));
