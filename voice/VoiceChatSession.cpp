@@ -68,6 +68,8 @@ CVoiceChatSession::CVoiceChatSession(CClientCore& account, ContactPtr contact, s
     if (const std::optional<CAudioDeviceInfo> devices = query ? query() : QueryAudioDevices())
         account.GetPreferences().m_Voice.ResolveDevices(devices->m_Count, devices->m_DefaultInput,
                                                         devices->m_DefaultOutput);
+    m_InputDevice = VoicePreferencesOf(account).GetInputDevice();
+    m_OutputDevice = VoicePreferencesOf(account).GetOutputDevice();
 }
 
 CVoiceChatSession::~CVoiceChatSession() = default;
@@ -286,6 +288,88 @@ void CVoiceChatSession::AddReceived(int bytes)
     std::lock_guard<std::mutex> lock(m_Lock);
     ++m_Statistics.m_PacketsReceived;
     m_Statistics.m_BytesReceived += bytes;
+}
+
+CVoicePacketHeader CVoiceChatSession::GetOwnHeader() const
+{
+    CVoicePacketHeader header;
+    header.m_From = m_AccountId;
+    header.m_To = m_ContactId;
+    header.m_Group = m_AccountNetwork;
+    header.m_CallIdInt = m_CallIdInt;
+    return header;
+}
+
+CVoicePacketHeader CVoiceChatSession::GetPeerHeader() const
+{
+    CVoicePacketHeader header = GetOwnHeader();
+    std::swap(header.m_From, header.m_To);
+    return header;
+}
+
+EVoiceHeaderCheck CVoiceChatSession::CheckPacketHeader(const std::uint8_t* data, std::size_t size) const
+{
+    return CheckVoiceHeader(data, size, GetPeerHeader());
+}
+
+void CVoiceChatSession::SelectPeerPort(int confirmedPort)
+{
+    if (confirmedPort == m_SendPort.load()) {
+        m_PeerStunPort = 0;
+    } else if (confirmedPort == m_PeerStunPort.load()) {
+        m_SendPort = confirmedPort;
+        m_PeerStunPort = 0;
+    }
+    NotifyChanged();
+}
+
+bool CVoiceChatSession::HasUsablePeerStunPort() const
+{
+    const int port = m_PeerStunPort.load();
+    return port > 0 && port != m_VoicePort;
+}
+
+void CVoiceChatSession::SetCallSettings(int vbr, int force, int complexity, int bitrate, int framesPerPacket)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (vbr != -1)
+        m_Vbr = vbr;
+    if (force != -1)
+        m_Force = force;
+    if (complexity >= 0)
+        m_Complexity = complexity;
+    if (bitrate > 5)
+        m_Bitrate = bitrate;
+    if (framesPerPacket > 0)
+        m_FramesPerPacket = framesPerPacket;
+    m_SettingsChanged = true;
+}
+
+void CVoiceChatSession::RequestBitrate(int kbps)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (kbps > 5)
+        m_RequestedBitrate = kbps;
+    m_SettingsChanged = true;
+}
+
+void CVoiceChatSession::ApplyRequestedBitrate()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_SettingsChanged = false;
+    if (m_RequestedBitrate > 0)
+        m_Bitrate = m_RequestedBitrate;
+    m_RequestedBitrate = 0;
+}
+
+void CVoiceChatSession::SetActualBitrate(int bps)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_ActualBitrate = bps;
+    }
+    ApplyRequestedBitrate();
+    PostNotice(ID_VOICE_BITRATE_CHANGED);
 }
 
 void CVoiceChatSession::OnThreadStarted(CVoiceWorkerThread* /*thread*/)

@@ -7,7 +7,10 @@
 #include "session/DispatchHandlers.h"
 #include "session/SessionServices.h"
 #include "voice/VoiceChat.h"
+#include "voice/VoiceCallThreads.h"
+#include "voice/VoiceChatDlg.h"
 #include "voice/VoiceInvitation.h"
+#include "voice/VoiceInvitationDlg.h"
 
 namespace {
 
@@ -73,6 +76,18 @@ void InstallConnectionReports()
     };
 }
 
+// The call window, the invitation and the call's threads, where no stand-ins were put in.
+void InstallCallLayers()
+{
+    CVoiceServices& services = GetVoiceServices();
+    if (!services.m_CreateCallWindow)
+        InstallVoiceCallWindow(services);
+    if (!services.m_OpenInvitationWindow)
+        InstallVoiceInvitationWindow(services);
+    if (!services.m_MakeConnectThread && !services.m_MakeAudioThread)
+        InstallVoiceCallThreads(services);
+}
+
 } // namespace
 
 void InstallVoice()
@@ -80,4 +95,5 @@ void InstallVoice()
     InstallDispatchHandlers();
     InstallWindowCommands();
     InstallConnectionReports();
+    InstallCallLayers();
 }

@@ -5,6 +5,7 @@
 #include "support/TestServerContacts.h"
 #include "support/TestServerPush.h"
 #include "support/TestServerOffline.h"
+#include "support/StunResponder.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,8 +30,10 @@ void OnSignal(int)
 void PrintUsage()
 {
     std::cout << "Usage: talvera-test-server [--port N] [--address A] [--user name:password:id]... [--users FILE]\n"
-                 "                           [--greeting XY] [--key FILE] [--seconds N]\n"
+                 "                           [--greeting XY] [--key FILE] [--seconds N] [--stun PORT]\n"
                  "Listens on 127.0.0.1 port 4038 unless told otherwise; runs until interrupted or for N seconds.\n"
+                 "--stun also answers STUN Binding Requests on that UDP port of the same address, so that the\n"
+                 "clients' \"STUNServer\" can name it (address:PORT).\n"
                  "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n";
 }
 
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
     std::string address = "127.0.0.1";
     std::string greeting = "+L";
     long seconds = 0;
+    long stunPort = -1;
     TestSupport::CTestServer server;
     int users = 0;
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +73,13 @@ int main(int argc, char** argv)
         } else if (argument == "--key" && hasValue) {
             if (!server.UseKeyFile(argv[++i])) {
                 std::cerr << "Cannot use the key file " << argv[i] << "\n";
+                return 2;
+            }
+        } else if (argument == "--stun" && hasValue) {
+            char* end = nullptr;
+            stunPort = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || stunPort < 1 || stunPort > 65535) {
+                std::cerr << "Bad STUN port \"" << argv[i] << "\"\n";
                 return 2;
             }
         } else if (argument == "--seconds" && hasValue) {
@@ -128,6 +139,14 @@ int main(int argc, char** argv)
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;
     }
+    TestSupport::CStunResponder stun;
+    if (stunPort > 0) {
+        if (!stun.Start(address, static_cast<uint16_t>(stunPort))) {
+            std::cerr << "Cannot answer STUN on " << address << " UDP port " << stunPort << "\n";
+            return 1;
+        }
+        std::cout << "STUN server on " << stun.GetServerText() << "\n";
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::cout << "Talvera test server on " << address << " port " << server.GetPort() << " with " << users
@@ -142,6 +161,7 @@ int main(int argc, char** argv)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    stun.Stop();
     server.Stop();
     contacts.SetPushService(nullptr);
     push.Stop();
