@@ -1,7 +1,14 @@
 #pragma once
-// Sound for the voice tests: a tone with a little speech-like movement, and its loudness.
+// Sound for the voice tests: a tone with a little speech-like movement, its loudness, and a
+// playback stream that keeps what a call plays (and can hold the call's thread in a write).
+#include "voice/VoiceServices.h"
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace VoiceTest {
@@ -34,5 +41,64 @@ inline double Rms(const std::vector<std::int16_t>& samples)
 {
     return Rms(samples.data(), samples.size());
 }
+
+// What a call's playback stream was given, shared with the test.
+struct CPlayed
+{
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    std::vector<std::int16_t> m_Samples;
+    int m_Frames = 0;
+    int m_Streams = 0;
+    // While closed, a write waits (the call's connect thread stands still in it).
+    bool m_Open = true;
+
+    int Frames()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Frames;
+    }
+    std::vector<std::int16_t> Samples()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Samples;
+    }
+    void SetOpen(bool open)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Open = open;
+        }
+        m_Changed.notify_all();
+    }
+    // The opener of playback streams into this record.
+    CAudioOutputOpener Opener()
+    {
+        return [this](const CAudioStreamRequest&) -> std::unique_ptr<CAudioOutput> {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            ++m_Streams;
+            return std::make_unique<COutput>(*this);
+        };
+    }
+
+private:
+    class COutput : public CAudioOutput
+    {
+    public:
+        explicit COutput(CPlayed& played) : m_Played(played) {}
+        bool Write(const std::int16_t* samples, std::size_t count) override
+        {
+            std::unique_lock<std::mutex> lock(m_Played.m_Lock);
+            // Bounded: a test that forgets to open it again does not hang the thread.
+            m_Played.m_Changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_Played.m_Open; });
+            m_Played.m_Samples.insert(m_Played.m_Samples.end(), samples, samples + count);
+            ++m_Played.m_Frames;
+            return true;
+        }
+
+    private:
+        CPlayed& m_Played;
+    };
+};
 
 } // namespace VoiceTest
