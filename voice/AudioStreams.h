@@ -23,6 +23,8 @@
 
 struct CAudioStreamRequest
 {
+    // The account whose call it is.
+    std::int32_t m_AccountId = 0;
     // A device number of the sound library; -1: its default device.
     int m_Device = -1;
     int m_SampleRate = 8000;

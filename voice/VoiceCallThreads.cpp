@@ -16,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 CAudioStreamRequest MakeRequest(const CVoiceChatSession& session, int device)
 {
     CAudioStreamRequest request;
+    request.m_AccountId = session.GetAccountId();
     request.m_Device = device;
     request.m_SampleRate = session.GetSampleRate();
     request.m_FrameSamples = GetVoiceFrameSamples(session.GetSpeexMode());
