@@ -24,8 +24,7 @@ constexpr int kSliderWidth = 160;
 constexpr int kGaugeWidth = 110;
 constexpr int kGaugeHeight = 14;
 constexpr int kDeviceWidth = 250;
-constexpr int kStunWidth = 200;
-constexpr int kHelpLabelWidth = 150;
+constexpr int kStunWidth = 240;
 
 wxWindow* MakeLink(wxWindow* parent, wxWindowID id, const wxString& label, const CLayoutLinkMaker& maker)
 {
@@ -74,7 +73,6 @@ wxSizer* MakeHelpGroup(wxWindow* parent, const wxString& title,
     for (const auto& [label, explanation] : rows) {
         auto* name = new wxStaticText(box->GetStaticBox(), ID_VOICE_STATIC, wxGetTranslation(label));
         name->SetFont(name->GetFont().Bold());
-        name->SetMinSize(wxSize(parent->FromDIP(kHelpLabelWidth), -1));
         grid->Add(name, 0, wxALIGN_TOP);
         auto* text = new wxStaticText(box->GetStaticBox(), ID_VOICE_STATIC, wxGetTranslation(explanation));
         text->Wrap(parent->FromDIP(kTextWrapWidth));

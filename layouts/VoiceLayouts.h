@@ -91,7 +91,7 @@ wxSizer* VoiceSettingsHelpDlgLayout(wxWindow* parent, const CLayoutLinkMaker& ma
                                     bool setSizer = true);
 // Device choices 10449 and 10450 (250 wide, empty), the connection type 10451 with its three
 // rates, the buffer length 10452 ("0" to "500"), the check boxes 10453 and 10157 and the editable
-// sorted combo box 10454 (200 wide) of STUN servers, each with its explanation.
+// sorted combo box 10454 (240 wide, so that a server's whole name shows) of STUN servers, each with its explanation.
 wxSizer* VoicePageLayout(wxWindow* parent, bool callFit = true, bool setSizer = true);
 
 // The servers the page's STUN list offers.

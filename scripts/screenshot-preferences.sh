@@ -9,5 +9,6 @@ pages=(
     "Basic / Quick:preferences-basic-quick"
     "Client:preferences-client"
     "Server:preferences-server"
+    "Voice:preferences-voice"
 )
 take_screenshots preferences-screenshot "${pages[@]}"
