@@ -3,6 +3,7 @@
 #include "voice/VoiceChatSession.h"
 #include "voice/VoiceCodec.h"
 #include "voice/VoiceEvents.h"
+#include "voice/VoicePlayback.h"
 
 #include <wx/log.h>
 
@@ -263,21 +264,17 @@ void CVoiceConnectThread::ReceiveAudio(const CUdpAddress& peer)
 void CVoiceConnectThread::Play(std::uint8_t* datagram, std::size_t size)
 {
     CVoiceChatSession& session = Session();
-    if (!ApplyVoicePacketCipher(*session.GetCipher(), datagram, size, false))
-        return;
-    const std::optional<CVoiceAudioView> audio = ReadVoiceAudio(datagram, size);
-    if (!audio)
-        return;
-    for (int k = 1; k <= audio->m_FrameCount; ++k) {
-        m_Decoder->Decode(audio->FrameData(k), audio->FrameSize(k), m_Samples.data());
-        session.SetIncomingLevel(ApplyVoiceGain(m_Samples.data(), m_Samples.size(), session.GetIncomingVolume()));
-        if (session.IsIncomingMuted())
-            std::fill(m_Samples.begin(), m_Samples.end(), 0);
-        m_Output->Write(m_Samples.data(), m_Samples.size());
-        if (k == 1 && audio->m_AnnouncedBitrate >= 1)
-            session.RequestBitrate(audio->m_AnnouncedBitrate);
-    }
-    session.AddReceived(static_cast<int>(size));
+    const auto played = DecodeVoicePacket(
+        datagram, size, *session.GetCipher(), *m_Decoder, m_Samples, session.GetIncomingVolume(),
+        session.IsIncomingMuted(), [&](const std::int16_t* samples, std::size_t count, int level, const CPlayedPacket& packet) {
+            session.SetIncomingLevel(level);
+            m_Output->Write(samples, count);
+            // The peer's request counts once the packet's first frame plays.
+            if (packet.m_Frames == 1 && packet.m_AnnouncedBitrate >= 1)
+                session.RequestBitrate(packet.m_AnnouncedBitrate);
+        });
+    if (played)
+        session.AddReceived(static_cast<int>(size));
 }
 
 // ---- audio thread ----
