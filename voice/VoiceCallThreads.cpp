@@ -335,10 +335,10 @@ void CVoiceAudioThread::Run()
             if (packet.GetFrameCount() < session.GetFramesPerPacket())
                 continue;
             std::uint8_t* bytes = packet.Seal();
-            if (ApplyVoicePacketCipher(*session.GetCipher(), bytes, packet.GetSize(), true)) {
-                session.GetSocket()->Send(bytes, packet.GetSize(), ToPort(session.GetSendPort()));
+            // Only what left counts (a hang-up may have closed the socket meanwhile).
+            if (ApplyVoicePacketCipher(*session.GetCipher(), bytes, packet.GetSize(), true) &&
+                session.GetSocket()->Send(bytes, packet.GetSize(), ToPort(session.GetSendPort())) > 0)
                 session.AddSent(static_cast<int>(packet.GetSize()));
-            }
             packet.Reset();
             session.PostNotice(ID_VOICE_PACKET_SENT);
         }
