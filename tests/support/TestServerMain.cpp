@@ -7,6 +7,8 @@
 #include "support/TestServerOffline.h"
 #include "support/StunResponder.h"
 
+#include <arpa/inet.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
     // The push service on a port of its own, which the login reply names; every user's session
     // (the login reply's session value) may register.
     TestSupport::CTestPushServer push;
-    if (!push.Start()) {
+    if (!push.Start(0, address.c_str())) {
         std::cerr << "Cannot start the push service\n";
         return 1;
     }
@@ -130,6 +132,7 @@ int main(int argc, char** argv)
     contacts.SetPushService(&push);
     TestSupport::LoginReplyFields reply;
     reply.PushPort = push.GetPort();
+    reply.PushAddress = ntohl(::inet_addr(address.c_str()));
     server.SetLoginReply(reply);
     for (const TestSupport::TestUser& user : server.GetUsers())
         push.AllowSession(user.UserId, reply.SessionValue);
