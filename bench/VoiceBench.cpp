@@ -231,23 +231,26 @@ struct CLatency
 CLatency MeasureLatency(int framesPerPacket, int buffer, double seconds)
 {
     CTimeline timeline;
-    CVoiceServices& services = GetVoiceServices();
-    services.m_OpenAudioInput = [&timeline](const CAudioStreamRequest& request) {
-        CNullAudioHooks hooks;
-        if (request.m_AccountId == 101)
-            hooks.m_Captured = [&timeline](Clock::time_point start) {
+    // Alice's capture and bob's playing are timed; the other two streams are plain null ones.
+    const auto timeOf = [&timeline](std::int32_t timedAccount, std::vector<Clock::time_point> CTimeline::*times,
+                                    std::int32_t account) {
+        std::function<void(Clock::time_point)> hook;
+        if (account == timedAccount)
+            hook = [&timeline, times](Clock::time_point start) {
                 std::lock_guard<std::mutex> lock(timeline.m_Lock);
-                timeline.m_Captured.push_back(start);
+                (timeline.*times).push_back(start);
             };
+        return hook;
+    };
+    CVoiceServices& services = GetVoiceServices();
+    services.m_OpenAudioInput = [timeOf](const CAudioStreamRequest& request) {
+        CNullAudioHooks hooks;
+        hooks.m_Captured = timeOf(101, &CTimeline::m_Captured, request.m_AccountId);
         return MakeNullAudioInput(request, hooks);
     };
-    services.m_OpenAudioOutput = [&timeline](const CAudioStreamRequest& request) {
+    services.m_OpenAudioOutput = [timeOf](const CAudioStreamRequest& request) {
         CNullAudioHooks hooks;
-        if (request.m_AccountId == 202)
-            hooks.m_Played = [&timeline](Clock::time_point start) {
-                std::lock_guard<std::mutex> lock(timeline.m_Lock);
-                timeline.m_Played.push_back(start);
-            };
+        hooks.m_Played = timeOf(202, &CTimeline::m_Played, request.m_AccountId);
         return MakeNullAudioOutput(request, hooks);
     };
 
