@@ -76,7 +76,8 @@ void CVoiceConnectThread::Run()
     CUdpAddress peer;
     const bool confirmed = peerKnown && session.GetState() == CVoiceChatSession::STATE_NEGOTIATING && Negotiate(peer);
     socket.SetReceiveTimeout(m_Network.SilenceBound);
-    if (!confirmed)
+    // Cut short by a hang-up, the negotiation did not fail: the call ends as hung up.
+    if (!confirmed && !session.WasHungUp())
         session.SetPathConfirmed(false);
     if (confirmed && !session.HasRemoteAudioError() && m_Output && session.SetTalking())
         ReceiveAudio(peer);

@@ -174,6 +174,8 @@ void CVoiceChatSession::DetachWindow()
 
 void CVoiceChatSession::End(bool notifyPeer)
 {
+    if (notifyPeer)
+        m_HungUp = true;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         if (m_Socket)

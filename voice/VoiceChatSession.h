@@ -168,6 +168,8 @@ public:
     bool HasHeardPeer() const { return m_HeardPeer.load(); }
     void SetHeardPeer() { m_HeardPeer = true; }
     bool IsPathConfirmed() const { return m_PathConfirmed.load(); }
+    // The user hung up (End with notification): a negotiation that stops then did not fail.
+    bool WasHungUp() const { return m_HungUp.load(); }
     void SetPathConfirmed(bool confirmed) { m_PathConfirmed = confirmed; }
     bool HasLocalAudioError() const { return m_LocalAudioError.load(); }
     void SetLocalAudioError() { m_LocalAudioError = true; }
@@ -262,6 +264,7 @@ private:
     std::atomic<int> m_PeerStunPort{0};
     std::atomic<bool> m_HeardPeer{false};
     std::atomic<bool> m_PathConfirmed{true};
+    std::atomic<bool> m_HungUp{false};
     std::atomic<bool> m_LocalAudioError{false};
     std::atomic<bool> m_RemoteAudioError{false};
     std::atomic<int> m_SpeexMode;

@@ -439,6 +439,18 @@ TEST_F(VoiceThreadTest, APathThatIsNotConfirmedEndsTheCall)
     }
 }
 
+TEST_F(VoiceThreadTest, AHangUpWhileThePathIsConfirmedIsNoFailure)
+{
+    // Bob never answers; alice hangs up in the middle of her attempts.
+    StartCall(true, SpeexNarrowband, 0);
+    ASSERT_TRUE(PumpUntil([this] { return !m_Peer->Receive(100ms).empty(); }, kWait));
+    ASSERT_TRUE(m_Holder.HangUp());
+    ASSERT_TRUE(WaitForState(CVoiceChatSession::STATE_ENDED));
+    EXPECT_TRUE(Session()->IsPathConfirmed());
+    EXPECT_FALSE(Session()->HasHeardPeer());
+    EXPECT_EQ(Session()->GetCallStartTime(), 0);
+}
+
 TEST_F(VoiceThreadTest, APeerThatNeverTellsItsPortDoesNotHoldTheCall)
 {
     GetVoiceNetworkSettings().PeerStunBound = 100ms;
