@@ -109,7 +109,7 @@ bool CVoiceConnectThread::NegotiateAsCaller(CUdpAddress& confirmedBy)
     CVoiceSignal own;
     own.m_Number = 1;
     int failures = 0;
-    while (socket.IsOpen() && failures < m_Network.SignalAttempts) {
+    for (int round = 0; socket.IsOpen() && failures < m_Network.SignalAttempts && round < MaxSignalRounds(); ++round) {
         SendToCandidates(own);
         CUdpAddress from;
         const std::optional<CVoiceSignal> received = ReceiveSignal(from);
@@ -141,7 +141,7 @@ bool CVoiceConnectThread::NegotiateAsCallee(CUdpAddress& confirmedBy)
     CUdpSocket& socket = *session.GetSocket();
     CVoiceSignal own;
     int failures = 0;
-    while (socket.IsOpen() && failures < m_Network.SignalAttempts) {
+    for (int round = 0; socket.IsOpen() && failures < m_Network.SignalAttempts && round < MaxSignalRounds(); ++round) {
         if (own.m_Number == 2)
             SendToCandidates(own);
         CUdpAddress from;
@@ -166,6 +166,12 @@ bool CVoiceConnectThread::NegotiateAsCallee(CUdpAddress& confirmedBy)
         }
     }
     return false;
+}
+
+int CVoiceConnectThread::MaxSignalRounds() const
+{
+    // A peer whose signals never move the exchange on does not hold it for ever either.
+    return m_Network.SignalAttempts * 20;
 }
 
 std::optional<CVoiceSignal> CVoiceConnectThread::ReceiveSignal(CUdpAddress& from)

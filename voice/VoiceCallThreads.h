@@ -41,6 +41,8 @@ private:
     bool Negotiate(CUdpAddress& confirmedBy);
     bool NegotiateAsCaller(CUdpAddress& confirmedBy);
     bool NegotiateAsCallee(CUdpAddress& confirmedBy);
+    // Rounds of the exchange at most, failed or not.
+    int MaxSignalRounds() const;
     // A signal of the peer's from the contact's address (none for anything else).
     std::optional<CVoiceSignal> ReceiveSignal(CUdpAddress& from);
     // To the peer STUN port when it counts, then to the send port, each copy with its sent-to port.

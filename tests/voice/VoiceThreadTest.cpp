@@ -290,6 +290,7 @@ protected:
     std::thread m_Script;
     std::atomic<bool> m_ScriptDone{false};
     int m_EchoedToAlice = 0;
+    std::atomic<bool> m_GaveUpUnderFlood{true};
 };
 
 TEST_F(VoiceThreadTest, TheCallerConfirmsThePathAndTalks)
@@ -401,6 +402,18 @@ TEST_F(VoiceThreadTest, APathThatIsNotConfirmedEndsTheCall)
         {"bob is heard once, then no more",
          [](CFakePeer& bob, CFakePeer&, std::int32_t, std::uint16_t alicePort) { bob.SendSignal({0, 0, 0}, alicePort); },
          true},
+        {"bob's signals never move the exchange on",
+         [this](CFakePeer& bob, CFakePeer&, std::int32_t callIdInt, std::uint16_t alicePort) {
+             // Until alice gives up: she must, while he still goes on.
+             bob.SetCall(callIdInt);
+             const auto deadline = Clock::now() + 20s;
+             while (Session()->GetState() != CVoiceChatSession::STATE_ENDED && Clock::now() < deadline) {
+                 bob.SendSignal({1, alicePort, 0}, alicePort);
+                 std::this_thread::sleep_for(2ms);
+             }
+             m_GaveUpUnderFlood = Clock::now() < deadline;
+         },
+         true},
         {"the answers are for another call",
          [&](CFakePeer& bob, CFakePeer&, std::int32_t callIdInt, std::uint16_t alicePort) {
              bob.SetCall(callIdInt + 1);
@@ -418,11 +431,13 @@ TEST_F(VoiceThreadTest, APathThatIsNotConfirmedEndsTheCall)
         SCOPED_TRACE(c.Label);
         StartCall(true, SpeexNarrowband, 0);
         const std::int32_t callIdInt = Session()->GetCallIdInt();
+        m_GaveUpUnderFlood = true;
         RunPeer([&] { c.Answer(*m_Peer, stranger, callIdInt, m_Port); });
         ASSERT_TRUE(WaitForState(CVoiceChatSession::STATE_ENDED));
         ASSERT_TRUE(WaitForPeer());
         EXPECT_FALSE(Session()->IsPathConfirmed());
         EXPECT_EQ(Session()->HasHeardPeer(), c.Heard);
+        EXPECT_TRUE(m_GaveUpUnderFlood);
         EXPECT_EQ(Session()->GetCallStartTime(), 0);
 
         // Alice tried ten times: signal 0 once, then signal 1 once per attempt.
