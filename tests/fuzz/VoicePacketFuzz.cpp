@@ -78,13 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         again.AppendFrame(audio->FrameData(k), audio->FrameSize(k));
     again.SetAnnouncedBitrate(audio->m_AnnouncedBitrate);
     const std::uint8_t* sealed = again.Seal();
-    FuzzCheck(kTarget, again.GetSize() == datagram.size(), "built again to another size");
+    // Bytes after the last frame belong to no frame; they are not built again.
+    const auto framed = static_cast<std::size_t>(audio->m_FrameEnds[static_cast<std::size_t>(audio->m_FrameCount)]);
+    FuzzCheck(kTarget, again.GetSize() == VoiceAudioHeadSize + framed, "built again to another size");
     const std::optional<CVoiceAudioView> reread = ReadVoiceAudio(sealed, again.GetSize());
     FuzzCheck(kTarget, reread && reread->m_FrameCount == audio->m_FrameCount &&
                            std::memcmp(reread->m_FrameEnds.data(), audio->m_FrameEnds.data(),
                                        sizeof(std::int32_t) * static_cast<std::size_t>(audio->m_FrameCount + 1)) == 0 &&
-                           std::memcmp(sealed + VoiceAudioHeadSize, datagram.data() + VoiceAudioHeadSize,
-                                       static_cast<std::size_t>(audio->m_DataLength)) == 0,
+                           std::memcmp(sealed + VoiceAudioHeadSize, datagram.data() + VoiceAudioHeadSize, framed) == 0,
               "built again it reads otherwise");
     return 0;
 }
