@@ -9,6 +9,7 @@
 #include "voice/AudioDevices.h"
 #include "voice/UdpSocket.h"
 #include "voice/VoiceCallRules.h"
+#include "voice/VoiceChat.h"
 #include "voice/VoiceEvents.h"
 #include "voice/VoiceServices.h"
 #include "voice/VoiceWorkerThread.h"
@@ -62,7 +63,7 @@ CVoiceChatSession::CVoiceChatSession(CClientCore& account, ContactPtr contact, s
       m_FramesPerPacket(VoicePreferencesOf(account).GetFramesPerPacket())
 {
     m_State = !m_Caller || IsPeerConnected(&account, m_Contact.get()) ? STATE_CALLING : STATE_CONNECTING;
-    NotifyVoiceStateChanged();
+    NotifyVoiceCallChanged();
     // Sound devices that are gone are replaced by the system's defaults before the call uses them.
     const auto& query = GetVoiceServices().m_QueryAudioDevices;
     if (const std::optional<CAudioDeviceInfo> devices = query ? query() : QueryAudioDevices())
@@ -221,7 +222,7 @@ void CVoiceChatSession::SetEnded()
 {
     SetState(STATE_ENDED);
     // The conversation windows are walked on the main thread only.
-    OnMainThread(NotifyVoiceStateChanged);
+    OnMainThread(NotifyVoiceCallChanged);
 }
 
 void CVoiceChatSession::PostNotice(int id)

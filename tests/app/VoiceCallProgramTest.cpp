@@ -295,6 +295,19 @@ TEST_F(VoiceCallBetweenCopiesTest, ACallIsHeardOnTheOtherSideUntilItIsHungUp)
         std::this_thread::sleep_for(kPollInterval);
     ASSERT_GE(FileSize(heard), 44u + 2 * 16000);
 
+    // She closes her call window, which only hides it during the call, and brings it back with
+    // "Voice Info / Settings..." of her main window.
+    const std::string window = "Voice Chat with Bob (alice)";
+    ASSERT_TRUE(FocusWindow("Voice Chat with Bob \\(alice\\)"));
+    ASSERT_TRUE(Key("Escape"));
+    const auto hidden = Clock::now() + 10s;
+    while (IsWindowViewable(window) && Clock::now() < hidden)
+        std::this_thread::sleep_for(kPollInterval);
+    ASSERT_FALSE(IsWindowViewable(window));
+    ASSERT_TRUE(FocusWindow("alice"));
+    ASSERT_TRUE(Key("ctrl+k"));
+    ASSERT_TRUE(WaitForWindow(window, 10s, m_Alice));
+
     // Alice hangs up in her call window: both calls end.
     ASSERT_TRUE(FocusWindow("Voice Chat with Bob \\(alice\\)"));
     ASSERT_TRUE(Key("alt+u"));
