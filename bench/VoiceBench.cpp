@@ -32,7 +32,6 @@
 
 #include <arpa/inet.h>
 #include <wx/app.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>

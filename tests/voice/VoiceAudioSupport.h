@@ -49,7 +49,6 @@ struct CPlayed
     std::condition_variable m_Changed;
     std::vector<std::int16_t> m_Samples;
     int m_Frames = 0;
-    int m_Streams = 0;
     // While closed, a write waits (the call's connect thread stands still in it).
     bool m_Open = true;
 
@@ -75,8 +74,6 @@ struct CPlayed
     CAudioOutputOpener Opener()
     {
         return [this](const CAudioStreamRequest&) -> std::unique_ptr<CAudioOutput> {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            ++m_Streams;
             return std::make_unique<COutput>(*this);
         };
     }
