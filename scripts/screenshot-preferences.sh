@@ -18,5 +18,6 @@ pages=(
     "Macros:preferences-macros"
     "Alerts:preferences-alerts"
     "Away / Idle:preferences-away-idle"
+    "Voice:preferences-voice"
 )
 take_screenshots preferences-screenshot "${pages[@]}"

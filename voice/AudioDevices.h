@@ -6,8 +6,12 @@
 // standard error; QuietSoundLibraries turns that off for the whole program, once.
 #include "voice/VoiceServices.h"
 
+#include <mutex>
 #include <optional>
 
 // None when PortAudio could not start.
 std::optional<CAudioDeviceInfo> QueryAudioDevices();
 void QuietSoundLibraries();
+// PortAudio's set-up, tear-down and device lists are not safe from two threads at once: held
+// around each (never across a read or a write of a stream).
+std::mutex& PortAudioLock();

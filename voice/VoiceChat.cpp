@@ -1,5 +1,6 @@
 #include "voice/VoiceChat.h"
 
+#include "contacts/BuddyListDlg.h"
 #include "conversations/ConversationFacade.h"
 #include "core/ErrorMessage.h"
 #include "core/XmlMessage.h"
@@ -11,6 +12,7 @@
 #include "voice/VoiceServices.h"
 #include "voice/VoiceWorkerThread.h"
 
+#include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/window.h>
 
@@ -202,7 +204,7 @@ bool CVoiceCallHolder::Release(CVoiceChatSession* session)
     if (session != m_Current.get())
         return false;
     m_Current.reset();
-    NotifyVoiceStateChanged();
+    NotifyVoiceCallChanged();
     return true;
 }
 
@@ -307,6 +309,17 @@ bool ReleaseVoiceChatSession(CVoiceChatSession* session)
 {
     CVoiceCallHolder* holder = session ? session->GetHolder() : &GetProgramCallHolder();
     return holder && holder->Release(session);
+}
+
+void NotifyVoiceCallChanged()
+{
+    NotifyVoiceStateChanged();
+    if (wxTheApp)
+        wxTheApp->CallAfter([] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* main = dynamic_cast<CBuddyListDlg*>(window); main && !main->IsBeingDeleted())
+                    main->RefreshMenus();
+        });
 }
 
 void EndVoiceCalls(std::chrono::milliseconds bound)

@@ -100,3 +100,8 @@ bool ReleaseVoiceChatSession(CVoiceChatSession* session);
 
 // The end of the program: hangs up every call and waits, at most the bound, for the threads.
 void EndVoiceCalls(std::chrono::milliseconds bound);
+
+// A call came, ended or went: the conversation windows update their voice controls, and the main
+// windows enable "Voice Info / Settings..." (and its Ctrl-K) anew once the change is done. Main
+// thread.
+void NotifyVoiceCallChanged();

@@ -9,6 +9,7 @@
 #include "voice/AudioDevices.h"
 #include "voice/UdpSocket.h"
 #include "voice/VoiceCallRules.h"
+#include "voice/VoiceChat.h"
 #include "voice/VoiceEvents.h"
 #include "voice/VoiceServices.h"
 #include "voice/VoiceWorkerThread.h"
@@ -62,12 +63,14 @@ CVoiceChatSession::CVoiceChatSession(CClientCore& account, ContactPtr contact, s
       m_FramesPerPacket(VoicePreferencesOf(account).GetFramesPerPacket())
 {
     m_State = !m_Caller || IsPeerConnected(&account, m_Contact.get()) ? STATE_CALLING : STATE_CONNECTING;
-    NotifyVoiceStateChanged();
+    NotifyVoiceCallChanged();
     // Sound devices that are gone are replaced by the system's defaults before the call uses them.
     const auto& query = GetVoiceServices().m_QueryAudioDevices;
     if (const std::optional<CAudioDeviceInfo> devices = query ? query() : QueryAudioDevices())
         account.GetPreferences().m_Voice.ResolveDevices(devices->m_Count, devices->m_DefaultInput,
                                                         devices->m_DefaultOutput);
+    m_InputDevice = VoicePreferencesOf(account).GetInputDevice();
+    m_OutputDevice = VoicePreferencesOf(account).GetOutputDevice();
 }
 
 CVoiceChatSession::~CVoiceChatSession() = default;
@@ -172,6 +175,8 @@ void CVoiceChatSession::DetachWindow()
 
 void CVoiceChatSession::End(bool notifyPeer)
 {
+    if (notifyPeer)
+        m_HungUp = true;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         if (m_Socket)
@@ -217,7 +222,7 @@ void CVoiceChatSession::SetEnded()
 {
     SetState(STATE_ENDED);
     // The conversation windows are walked on the main thread only.
-    OnMainThread(NotifyVoiceStateChanged);
+    OnMainThread(NotifyVoiceCallChanged);
 }
 
 void CVoiceChatSession::PostNotice(int id)
@@ -286,6 +291,88 @@ void CVoiceChatSession::AddReceived(int bytes)
     std::lock_guard<std::mutex> lock(m_Lock);
     ++m_Statistics.m_PacketsReceived;
     m_Statistics.m_BytesReceived += bytes;
+}
+
+CVoicePacketHeader CVoiceChatSession::GetOwnHeader() const
+{
+    CVoicePacketHeader header;
+    header.m_From = m_AccountId;
+    header.m_To = m_ContactId;
+    header.m_Group = m_AccountNetwork;
+    header.m_CallIdInt = m_CallIdInt;
+    return header;
+}
+
+CVoicePacketHeader CVoiceChatSession::GetPeerHeader() const
+{
+    CVoicePacketHeader header = GetOwnHeader();
+    std::swap(header.m_From, header.m_To);
+    return header;
+}
+
+EVoiceHeaderCheck CVoiceChatSession::CheckPacketHeader(const std::uint8_t* data, std::size_t size) const
+{
+    return CheckVoiceHeader(data, size, GetPeerHeader());
+}
+
+void CVoiceChatSession::SelectPeerPort(int confirmedPort)
+{
+    if (confirmedPort == m_SendPort.load()) {
+        m_PeerStunPort = 0;
+    } else if (confirmedPort == m_PeerStunPort.load()) {
+        m_SendPort = confirmedPort;
+        m_PeerStunPort = 0;
+    }
+    NotifyChanged();
+}
+
+bool CVoiceChatSession::HasUsablePeerStunPort() const
+{
+    const int port = m_PeerStunPort.load();
+    return port > 0 && port != m_VoicePort;
+}
+
+void CVoiceChatSession::SetCallSettings(int vbr, int force, int complexity, int bitrate, int framesPerPacket)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (vbr != -1)
+        m_Vbr = vbr;
+    if (force != -1)
+        m_Force = force;
+    if (complexity >= 0)
+        m_Complexity = complexity;
+    if (bitrate > 5)
+        m_Bitrate = bitrate;
+    if (framesPerPacket > 0)
+        m_FramesPerPacket = framesPerPacket;
+    m_SettingsChanged = true;
+}
+
+void CVoiceChatSession::RequestBitrate(int kbps)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (kbps > 5)
+        m_RequestedBitrate = kbps;
+    m_SettingsChanged = true;
+}
+
+void CVoiceChatSession::ApplyRequestedBitrate()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_SettingsChanged = false;
+    if (m_RequestedBitrate > 0)
+        m_Bitrate = m_RequestedBitrate;
+    m_RequestedBitrate = 0;
+}
+
+void CVoiceChatSession::SetActualBitrate(int bps)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_ActualBitrate = bps;
+    }
+    ApplyRequestedBitrate();
+    PostNotice(ID_VOICE_BITRATE_CHANGED);
 }
 
 void CVoiceChatSession::OnThreadStarted(CVoiceWorkerThread* /*thread*/)

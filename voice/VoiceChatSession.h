@@ -22,6 +22,7 @@
 // when the session is made (names, ids, the STUN server text, where to bind) or started.
 #include "session/Contact.h"
 #include "voice/StunClient.h"
+#include "voice/VoicePacket.h"
 
 #include <atomic>
 #include <chrono>
@@ -113,6 +114,31 @@ public:
     void AddSent(int bytes);
     void AddReceived(int bytes);
 
+    // ---- datagrams and ports (connect thread) ----
+    // The header this side writes: From = the own user id, To = the contact's.
+    CVoicePacketHeader GetOwnHeader() const;
+    // The header this side accepts: To = the own user id, From = the contact's.
+    CVoicePacketHeader GetPeerHeader() const;
+    // The check of a received datagram's header (Passed, or the first field that failed).
+    EVoiceHeaderCheck CheckPacketHeader(const std::uint8_t* data, std::size_t size) const;
+    // The port on which the peer confirmed that it heard this side: the send port clears the
+    // peer STUN port; the peer STUN port becomes the send port; any other changes nothing.
+    void SelectPeerPort(int confirmedPort);
+    // A peer STUN port counts when it is above 0 and not the voice port.
+    bool HasUsablePeerStunPort() const;
+
+    // ---- encoder settings ----
+    // VBR and force (-1: unchanged), complexity (kept when below 0), bitrate in kbit/s (kept
+    // unless above 5), frames per packet (kept unless above 0); settings changed in any case.
+    // Main thread (the call window).
+    void SetCallSettings(int vbr, int force, int complexity, int bitrate, int framesPerPacket);
+    // The peer asked for a bitrate (kept unless above 5); settings changed in any case.
+    void RequestBitrate(int kbps);
+    // Settings changed clears; a pending request becomes the bitrate.
+    void ApplyRequestedBitrate();
+    // The encoder's bitrate (bit/s) changed: stored, the request applied, ID_VOICE_BITRATE_CHANGED.
+    void SetActualBitrate(int bps);
+
     // The worker threads register themselves (VoiceWorkerThread.cpp).
     void OnThreadStarted(CVoiceWorkerThread* thread);
     void OnThreadEnded(CVoiceWorkerThread* thread);
@@ -142,6 +168,8 @@ public:
     bool HasHeardPeer() const { return m_HeardPeer.load(); }
     void SetHeardPeer() { m_HeardPeer = true; }
     bool IsPathConfirmed() const { return m_PathConfirmed.load(); }
+    // The user hung up (End with notification): a negotiation that stops then did not fail.
+    bool WasHungUp() const { return m_HungUp.load(); }
     void SetPathConfirmed(bool confirmed) { m_PathConfirmed = confirmed; }
     bool HasLocalAudioError() const { return m_LocalAudioError.load(); }
     void SetLocalAudioError() { m_LocalAudioError = true; }
@@ -150,6 +178,9 @@ public:
     int GetSpeexMode() const { return m_SpeexMode.load(); }
     int GetSampleRate() const;
     int GetBufferLength() const { return m_BufferLength; }
+    // Sound devices as resolved when the call was made (-1: the system's default).
+    int GetInputDevice() const { return m_InputDevice; }
+    int GetOutputDevice() const { return m_OutputDevice; }
     int GetFramesPerPacket() const;
     int GetComplexity() const;
     int GetBitrate() const;
@@ -233,10 +264,13 @@ private:
     std::atomic<int> m_PeerStunPort{0};
     std::atomic<bool> m_HeardPeer{false};
     std::atomic<bool> m_PathConfirmed{true};
+    std::atomic<bool> m_HungUp{false};
     std::atomic<bool> m_LocalAudioError{false};
     std::atomic<bool> m_RemoteAudioError{false};
     std::atomic<int> m_SpeexMode;
     const int m_BufferLength;
+    int m_InputDevice = -1;
+    int m_OutputDevice = -1;
     std::atomic<bool> m_MuteMicrophone{false};
     std::atomic<bool> m_MuteIncoming{false};
     std::atomic<int> m_MyVolume;

@@ -18,6 +18,11 @@ void Answer(CClientCore& account, const ContactPtr& contact, std::unique_ptr<CXm
 
 } // namespace
 
+bool ShouldAutoAcceptVoice(const CClientCore& account, const CContact& caller)
+{
+    return account.GetPreferences().m_Voice.IsAutoAccept() && !caller.IsTemporary();
+}
+
 bool AcceptVoiceInvitation(CClientCore& account, const ContactPtr& contact, const std::string& callId, int mode)
 {
     if (!contact)
@@ -43,6 +48,6 @@ void OpenVoiceInvitation(wxEvtHandler* statusWindow, CClientCore& account, const
     const auto& window = GetVoiceServices().m_OpenInvitationWindow;
     if (window)
         window(statusWindow, account, contact, callId, mode);
-    else if (account.GetPreferences().m_Voice.IsAutoAccept())
+    else if (contact && ShouldAutoAcceptVoice(account, *contact))
         AcceptVoiceInvitation(account, contact, callId, mode);
 }

@@ -7,7 +7,12 @@
 #include <string>
 
 class CClientCore;
+class CContact;
 class wxEvtHandler;
+
+// "AutoAccept" answers contacts of the list only: a request from a temporary contact (anyone
+// who is not on it) is always shown to the user.
+bool ShouldAutoAcceptVoice(const CClientCore& account, const CContact& caller);
 
 // "VoiceChatResp" "Yes" (with the mode) and a session in state 1. When another call became
 // active since the request came, the caller hears "Busy" instead and no session is made (a "Yes"
@@ -16,7 +21,7 @@ bool AcceptVoiceInvitation(CClientCore& account, const ContactPtr& contact, cons
 // "VoiceChatResp" "No".
 void DeclineVoiceInvitation(CClientCore& account, const ContactPtr& contact, const std::string& callId);
 // The dispatcher's handler of a request the callee may take: the invitation window when one is
-// installed; else, with "AutoAccept" on, the call is accepted at once; else the request waits
+// installed; else, when ShouldAutoAcceptVoice, the call is accepted at once; else the request waits
 // unanswered (the event log shows it) until the caller hangs up.
 void OpenVoiceInvitation(wxEvtHandler* statusWindow, CClientCore& account, const ContactPtr& contact,
                          const std::string& callId, int mode);

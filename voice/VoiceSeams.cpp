@@ -6,8 +6,15 @@
 #include "peer/DirectConnectionServices.h"
 #include "session/DispatchHandlers.h"
 #include "session/SessionServices.h"
+#include "voice/AudioStreams.h"
+#include "voice/VoiceCallThreads.h"
 #include "voice/VoiceChat.h"
+#include "voice/VoiceChatDlg.h"
 #include "voice/VoiceInvitation.h"
+#include "voice/VoiceInvitationDlg.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -73,6 +80,37 @@ void InstallConnectionReports()
     };
 }
 
+// A machine without sound hardware, or a demonstration, may give a call a WAV file or nothing
+// ("null") in place of the sound devices: TALVERA_VOICE_INPUT is what the call sends (a 16-bit
+// mono WAV file, played again and again), TALVERA_VOICE_OUTPUT where what it hears goes (a WAV
+// file written anew by each call).
+void InstallSoundFromEnvironment(CVoiceServices& services)
+{
+    const char* input = std::getenv("TALVERA_VOICE_INPUT");
+    if (input && *input && !services.m_OpenAudioInput)
+        services.m_OpenAudioInput = [path = std::string(input)](const CAudioStreamRequest& request) {
+            return path == "null" ? MakeNullAudioInput(request) : OpenWaveFileInput(path, request);
+        };
+    const char* output = std::getenv("TALVERA_VOICE_OUTPUT");
+    if (output && *output && !services.m_OpenAudioOutput)
+        services.m_OpenAudioOutput = [path = std::string(output)](const CAudioStreamRequest& request) {
+            return path == "null" ? MakeNullAudioOutput(request) : OpenWaveFileOutput(path, request);
+        };
+}
+
+// The call window, the invitation and the call's threads, where no stand-ins were put in.
+void InstallCallLayers()
+{
+    CVoiceServices& services = GetVoiceServices();
+    InstallSoundFromEnvironment(services);
+    if (!services.m_CreateCallWindow)
+        InstallVoiceCallWindow(services);
+    if (!services.m_OpenInvitationWindow)
+        InstallVoiceInvitationWindow(services);
+    if (!services.m_MakeConnectThread && !services.m_MakeAudioThread)
+        InstallVoiceCallThreads(services);
+}
+
 } // namespace
 
 void InstallVoice()
@@ -80,4 +118,5 @@ void InstallVoice()
     InstallDispatchHandlers();
     InstallWindowCommands();
     InstallConnectionReports();
+    InstallCallLayers();
 }

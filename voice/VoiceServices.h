@@ -25,6 +25,7 @@
 // request the callee may take; the window answers with AcceptVoiceInvitation or
 // DeclineVoiceInvitation (VoiceInvitation.h), which also covers "AutoAccept".
 #include "session/Contact.h"
+#include "voice/AudioStreams.h"
 #include "voice/StunClient.h"
 
 #include <chrono>
@@ -34,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CClientCore;
 class CVoiceCallHolder;
@@ -54,13 +56,25 @@ public:
     virtual void OnCallEndedWith(const std::string& status) = 0;
 };
 
+// One sound device as the sound library names it (its number is its place in the list).
+struct CAudioDeviceEntry
+{
+    std::string m_Name;
+    int m_InputChannels = 0;
+    int m_OutputChannels = 0;
+};
+
 // What the sound library reports.
 struct CAudioDeviceInfo
 {
     int m_Count = 0;
     int m_DefaultInput = -1;
     int m_DefaultOutput = -1;
+    std::vector<CAudioDeviceEntry> m_Devices;
 };
+
+using CAudioInputOpener = std::function<std::unique_ptr<CAudioInput>(const CAudioStreamRequest& request)>;
+using CAudioOutputOpener = std::function<std::unique_ptr<CAudioOutput>(const CAudioStreamRequest& request)>;
 
 using CVoiceThreadMaker =
     std::function<std::unique_ptr<CVoiceWorkerThread>(const std::shared_ptr<CVoiceChatSession>& session)>;
@@ -83,6 +97,10 @@ struct CVoiceServices
     CHostResolver m_ResolveHost;
     // The sound devices; empty: PortAudio. None: the library could not start.
     std::function<std::optional<CAudioDeviceInfo>()> m_QueryAudioDevices;
+    // A call's capture and playback streams (AudioStreams.h); empty: PortAudio. Null: the device
+    // could not be opened. Called on the call's worker threads.
+    CAudioInputOpener m_OpenAudioInput;
+    CAudioOutputOpener m_OpenAudioOutput;
     // Seconds since 1970 (CallIDs); empty: the system clock.
     std::function<std::time_t()> m_Now;
     // The call holder that serves an account; empty: the program's one holder for every account.
@@ -100,6 +118,16 @@ struct CVoiceNetworkSettings
     std::chrono::milliseconds StunBound = StunQueryBound;
     // How long the end of the program waits for the call's threads.
     std::chrono::milliseconds ThreadEndBound{3000};
+    // The connect thread: how long it waits for the peer's "VoiceChatSTUN" (the peer's own STUN
+    // query takes up to StunBound), for one signal, between attempts, how many attempts, and how
+    // long a call may go without a datagram from the peer.
+    std::chrono::milliseconds PeerStunBound{40000};
+    std::chrono::milliseconds SignalWait{1000};
+    std::chrono::milliseconds SignalRetryPause{1000};
+    int SignalAttempts = 10;
+    std::chrono::milliseconds SilenceBound{10000};
+    // How often the threads look at the call's state while they wait for it.
+    std::chrono::milliseconds StatePoll{20};
 };
 
 CVoiceNetworkSettings& GetVoiceNetworkSettings();

@@ -2,57 +2,66 @@
 
 #include "voice/VoiceChatSession.h"
 
+#include <wx/app.h>
+#include <wx/log.h>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
-#include <thread>
+#include <vector>
 
 namespace {
 
 // wx's priority 70 as a nice value (its scale maps 0..100 onto 19..-20).
 constexpr int ThreadNice = -8;
 
-std::mutex g_ThreadsLock;
-std::condition_variable g_ThreadsEnded;
-int g_Threads = 0;
-
-void CountThread(int change)
+struct CThreadRegistry
 {
-    std::lock_guard<std::mutex> lock(g_ThreadsLock);
-    g_Threads += change;
-    if (g_Threads == 0)
-        g_ThreadsEnded.notify_all();
+    std::mutex m_Lock;
+    std::condition_variable m_Returned;
+    std::vector<std::unique_ptr<CVoiceWorkerThread>> m_Threads;
+    int m_Working = 0;
+};
+
+// Never destroyed: a thread that outlived the end of the program's wait must not meet a
+// destroyed registry (or a joinable std::thread's destructor) when the process exits.
+CThreadRegistry& Registry()
+{
+    static auto* registry = new CThreadRegistry;
+    return *registry;
 }
 
 } // namespace
 
 CVoiceWorkerThread::CVoiceWorkerThread(std::shared_ptr<CVoiceChatSession> session) : m_Session(std::move(session)) {}
 
-CVoiceWorkerThread::~CVoiceWorkerThread() = default;
+CVoiceWorkerThread::~CVoiceWorkerThread()
+{
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
 
 bool CVoiceWorkerThread::Launch(std::unique_ptr<CVoiceWorkerThread> thread)
 {
     if (!thread || !thread->m_Session)
         return false;
     CVoiceWorkerThread* raw = thread.get();
+    CThreadRegistry& registry = Registry();
     raw->m_Session->OnThreadStarted(raw);
-    CountThread(1);
+    std::lock_guard<std::mutex> lock(registry.m_Lock);
     try {
-        std::thread([raw] {
-            raw->Entry();
-            delete raw;
-            CountThread(-1);
-        }).detach();
+        raw->m_Thread = std::thread([raw] { raw->Entry(); });
     } catch (const std::system_error&) {
         raw->m_Session->OnThreadEnded(raw);
-        CountThread(-1);
         return false;
     }
-    thread.release();
+    ++registry.m_Working;
+    registry.m_Threads.push_back(std::move(thread));
     return true;
 }
 
@@ -62,16 +71,51 @@ void CVoiceWorkerThread::Entry()
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), ThreadNice);
     Run();
     m_Session->OnThreadEnded(this);
+    CThreadRegistry& registry = Registry();
+    {
+        std::lock_guard<std::mutex> lock(registry.m_Lock);
+        m_Returned = true;
+        --registry.m_Working;
+    }
+    registry.m_Returned.notify_all();
+    if (wxTheApp)
+        wxTheApp->CallAfter(&ReapVoiceThreads);
 }
 
 int CountVoiceThreads()
 {
-    std::lock_guard<std::mutex> lock(g_ThreadsLock);
-    return g_Threads;
+    CThreadRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.m_Lock);
+    return registry.m_Working;
+}
+
+void ReapVoiceThreads()
+{
+    CThreadRegistry& registry = Registry();
+    std::vector<std::unique_ptr<CVoiceWorkerThread>> done;
+    {
+        std::lock_guard<std::mutex> lock(registry.m_Lock);
+        auto& threads = registry.m_Threads;
+        const auto returned = std::stable_partition(threads.begin(), threads.end(),
+                                                    [](const auto& thread) { return !thread->HasReturned(); });
+        std::move(returned, threads.end(), std::back_inserter(done));
+        threads.erase(returned, threads.end());
+    }
+    // Each has left its work: the join waits for its last instructions only. Deleting the thread
+    // lets its share of the session go here.
+    done.clear();
 }
 
 bool WaitForVoiceThreads(std::chrono::milliseconds bound)
 {
-    std::unique_lock<std::mutex> lock(g_ThreadsLock);
-    return g_ThreadsEnded.wait_for(lock, bound, [] { return g_Threads == 0; });
+    CThreadRegistry& registry = Registry();
+    bool none = false;
+    {
+        std::unique_lock<std::mutex> lock(registry.m_Lock);
+        none = registry.m_Returned.wait_for(lock, bound, [&registry] { return registry.m_Working == 0; });
+    }
+    ReapVoiceThreads();
+    if (!none)
+        wxLogDebug("A voice thread was still at work after %lld ms", static_cast<long long>(bound.count()));
+    return none;
 }

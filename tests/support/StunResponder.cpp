@@ -14,13 +14,14 @@ CStunResponder::~CStunResponder()
     Stop();
 }
 
-bool CStunResponder::Start(const std::string& address)
+bool CStunResponder::Start(const std::string& address, uint16_t port)
 {
     m_Fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_Fd < 0)
         return false;
     sockaddr_in where{};
     where.sin_family = AF_INET;
+    where.sin_port = htons(port);
     socklen_t length = sizeof where;
     if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1 ||
         ::bind(m_Fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||

@@ -21,8 +21,8 @@ public:
     CStunResponder(const CStunResponder&) = delete;
     CStunResponder& operator=(const CStunResponder&) = delete;
 
-    // Binds the address at an ephemeral port and starts answering.
-    bool Start(const std::string& address = "127.0.0.1");
+    // Binds the address at the port (0: an ephemeral one) and starts answering.
+    bool Start(const std::string& address = "127.0.0.1", uint16_t port = 0);
     void Stop();
     uint16_t GetPort() const { return m_Port; }
     // "127.0.0.1:<port>", the text a user would put into "STUNServer".

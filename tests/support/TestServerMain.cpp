@@ -6,6 +6,9 @@
 #include "support/TestServerPush.h"
 #include "support/TestServerOffline.h"
 #include "support/TestServerState.h"
+#include "support/StunResponder.h"
+
+#include <arpa/inet.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,10 +34,12 @@ void OnSignal(int)
 void PrintUsage()
 {
     std::cout << "Usage: talvera-test-server [--port N] [--address A] [--user name:password:id]... [--users FILE]\n"
-                 "                           [--greeting XY] [--key FILE] [--state FILE] [--seconds N]\n"
+                 "                           [--greeting XY] [--key FILE] [--state FILE] [--seconds N] [--stun PORT]\n"
                  "Listens on 127.0.0.1 port 4038 unless told otherwise; runs until interrupted or for N seconds.\n"
                  "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n"
-                 "--state keeps the users' contact lists and waiting offline messages in FILE from run to run.\n";
+                 "--state keeps the users' contact lists and waiting offline messages in FILE from run to run.\n"
+                 "--stun also answers STUN Binding Requests on that UDP port of the same address, so that the\n"
+                 "clients' \"STUNServer\" can name it (address:PORT).\n";
 }
 
 bool ParseUser(const std::string& text, TestSupport::TestUser& user)
@@ -59,6 +64,7 @@ int main(int argc, char** argv)
     std::string greeting = "+L";
     long seconds = 0;
     std::string statePath;
+    long stunPort = -1;
     TestSupport::CTestServer server;
     int users = 0;
     for (int i = 1; i < argc; ++i) {
@@ -77,6 +83,13 @@ int main(int argc, char** argv)
             }
         } else if (argument == "--state" && hasValue) {
             statePath = argv[++i];
+        } else if (argument == "--stun" && hasValue) {
+            char* end = nullptr;
+            stunPort = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || stunPort < 1 || stunPort > 65535) {
+                std::cerr << "Bad STUN port \"" << argv[i] << "\"\n";
+                return 2;
+            }
         } else if (argument == "--seconds" && hasValue) {
             seconds = std::strtol(argv[++i], nullptr, 10);
         } else if (argument == "--user" && hasValue) {
@@ -117,7 +130,7 @@ int main(int argc, char** argv)
     // The push service on a port of its own, which the login reply names; every user's session
     // (the login reply's session value) may register.
     TestSupport::CTestPushServer push;
-    if (!push.Start()) {
+    if (!push.Start(0, address.c_str())) {
         std::cerr << "Cannot start the push service\n";
         return 1;
     }
@@ -125,6 +138,7 @@ int main(int argc, char** argv)
     contacts.SetPushService(&push);
     TestSupport::LoginReplyFields reply;
     reply.PushPort = push.GetPort();
+    reply.PushAddress = ntohl(::inet_addr(address.c_str()));
     server.SetLoginReply(reply);
     for (const TestSupport::TestUser& user : server.GetUsers())
         push.AllowSession(user.UserId, reply.SessionValue);
@@ -147,6 +161,14 @@ int main(int argc, char** argv)
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;
     }
+    TestSupport::CStunResponder stun;
+    if (stunPort > 0) {
+        if (!stun.Start(address, static_cast<uint16_t>(stunPort))) {
+            std::cerr << "Cannot answer STUN on " << address << " UDP port " << stunPort << "\n";
+            return 1;
+        }
+        std::cout << "STUN server on " << stun.GetServerText() << "\n";
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::cout << "Talvera test server on " << address << " port " << server.GetPort() << " with " << users
@@ -161,6 +183,7 @@ int main(int argc, char** argv)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    stun.Stop();
     server.Stop();
     if (state && !state->Save())
         std::cerr << "The last changes could not be written to " << statePath << "\n";

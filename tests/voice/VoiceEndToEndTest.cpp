@@ -2,6 +2,7 @@
 // to the test server, talking over their direct connection with the real dispatcher. Each
 // account has a call holder of its own, as two programs would. The call windows and worker
 // threads are the stand-ins of VoiceTestSupport.h; the invitation is answered by the test.
+#include "VoiceAudioSupport.h"
 #include "VoiceTestSupport.h"
 
 #include "contacts/ContactWindowServices.h"
@@ -12,10 +13,14 @@
 #include "session/MessageDispatcher.h"
 #include "support/StunResponder.h"
 #include "tests/peer/DirectConnectionFixture.h"
+#include "voice/VoiceCallRules.h"
+#include "voice/VoiceCallThreads.h"
 #include "voice/VoiceInvitation.h"
 #include "voice/VoiceSeams.h"
 
+#include <cstdio>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -319,6 +324,89 @@ TEST_F(VoiceThirdUserTest, AnotherUsersAnswersForTheCallAreIgnored)
     // Bob's own port moves the call on.
     m_StandIns.m_ThreadLog.m_Hold = false;
     ASSERT_TRUE(WaitForState(kAliceId, CVoiceChatSession::STATE_NEGOTIATING));
+}
+
+// The real call threads between the two clients: each plays a WAV tone into its call, and what
+// the other plays of it is kept.
+class VoiceAudioEndToEndTest : public VoiceEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        VoiceEndToEndTest::SetUp();
+        char pattern[] = "/tmp/talvera-voice-call-XXXXXX";
+        const int file = ::mkstemp(pattern);
+        ASSERT_GE(file, 0);
+        ::close(file);
+        m_TonePath = pattern;
+        ASSERT_TRUE(WriteWaveSamples(m_TonePath, MakeTone(16000, 2.0), 16000));
+        CVoiceServices& services = GetVoiceServices();
+        services.m_MakeConnectThread = nullptr;
+        services.m_MakeAudioThread = nullptr;
+        InstallVoiceCallThreads(services);
+        services.m_OpenAudioInput = [this](const CAudioStreamRequest& request) {
+            return OpenWaveFileInput(m_TonePath, request);
+        };
+        services.m_OpenAudioOutput = [this](const CAudioStreamRequest& request) {
+            return m_Played[request.m_AccountId].Opener()(request);
+        };
+    }
+
+    void TearDown() override
+    {
+        VoiceEndToEndTest::TearDown();
+        std::remove(m_TonePath.c_str());
+    }
+
+    double PlayedRms(std::int32_t accountId)
+    {
+        const std::vector<std::int16_t> samples = m_Played[accountId].Samples();
+        // The codec settles over the first frames.
+        const std::size_t settle = std::min<std::size_t>(samples.size(), 320 * 5);
+        return Rms(samples.data() + settle, samples.size() - settle);
+    }
+
+    std::string m_TonePath;
+    std::map<std::int32_t, CPlayed> m_Played;
+};
+
+TEST_F(VoiceAudioEndToEndTest, AToneIsHeardOnTheOtherSideAndAHangUpEndsBoth)
+{
+    struct Case
+    {
+        const char* Label;
+        bool Stun;
+    };
+    for (const Case c : {Case{"without a STUN server", false}, Case{"with a STUN server", true}}) {
+        SCOPED_TRACE(c.Label);
+        for (CClientCore* account : {&Alice(), &Bob()})
+            account->GetPreferences().m_Voice.m_StunServer = c.Stun ? wxString(m_Stun.GetServerText()) : wxString();
+        for (auto& [id, played] : m_Played) {
+            std::lock_guard<std::mutex> lock(played.m_Lock);
+            played.m_Samples.clear();
+            played.m_Frames = 0;
+        }
+        AliceCallsBob();
+        ASSERT_TRUE(WaitForState(kAliceId, CVoiceChatSession::STATE_TALKING));
+        ASSERT_TRUE(WaitForState(kBobId, CVoiceChatSession::STATE_TALKING));
+        // Half a second of each other's tone, at the mode both allow (wideband).
+        ASSERT_TRUE(PumpUntil([&] { return m_Played[kAliceId].Frames() >= 25 && m_Played[kBobId].Frames() >= 25; },
+                              kWait));
+        EXPECT_EQ(CallOf(kAliceId)->GetSpeexMode(), SpeexWideband);
+        EXPECT_GT(PlayedRms(kBobId), 1000.0);
+        EXPECT_GT(PlayedRms(kAliceId), 1000.0);
+        EXPECT_GT(CallOf(kBobId)->GetStatistics().m_PacketsReceived, 0);
+        EXPECT_EQ(CallOf(kAliceId)->GetSendPort(), GetVoiceNetworkSettings().VoicePort);
+
+        // Alice hangs up: her goodbye ends bob's call too.
+        ASSERT_TRUE(HangUpVoiceChatOf(kAliceId));
+        ASSERT_TRUE(WaitForState(kAliceId, CVoiceChatSession::STATE_ENDED));
+        ASSERT_TRUE(WaitForState(kBobId, CVoiceChatSession::STATE_ENDED));
+        EXPECT_TRUE(CallOf(kBobId)->IsPathConfirmed());
+        ASSERT_TRUE(PumpUntil([] { return CountVoiceThreads() == 0; }, kWait));
+        m_Invitations.clear();
+        m_StandIns.m_Now += 1;
+    }
 }
 
 } // namespace

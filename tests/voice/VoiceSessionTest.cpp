@@ -106,7 +106,7 @@ public:
 
 TEST_F(VoiceSessionTest, AStartedCallAsksTheContactTwice)
 {
-    m_StandIns.m_Devices = CAudioDeviceInfo{3, 1, 2};
+    m_StandIns.m_Devices = CAudioDeviceInfo{3, 1, 2, {}};
     Account().GetPreferences().m_Voice.m_InputDevice = 7;
     ASSERT_TRUE(StartVoiceChat(Account(), Bob(), nullptr));
     EXPECT_EQ(m_Bench.SentTexts(), (std::vector<std::string>{"202 VoiceChatReq2[CallID=alicebob1700000000]=1",
