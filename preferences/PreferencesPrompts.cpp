@@ -1,5 +1,6 @@
 #include "preferences/PreferencesPrompts.h"
 
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
@@ -89,4 +90,27 @@ void PopupPreferencesMenu(wxWindow* window, wxMenu& menu)
     if (const auto& hook = GetPreferencesPrompts().m_PopupMenu)
         return hook(window, menu);
     window->PopupMenu(&menu, window->ScreenToClient(wxGetMousePosition()));
+}
+
+wxString ChoosePreferencesFileToOpen(wxWindow* parent, const wxString& title, const wxString& startFolder,
+                                     const wxString& wildcard)
+{
+    if (const auto& hook = GetPreferencesPrompts().m_ChooseFileToOpen)
+        return hook(parent, title, startFolder, wildcard);
+    wxFileDialog chooser(TopLevelOf(parent), title, startFolder, wxString(), wildcard,
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return chooser.ShowModal() == wxID_OK ? chooser.GetPath() : wxString();
+}
+
+wxColour ChoosePreferencesColour(wxWindow* parent, const wxString& title, const wxColour& colour)
+{
+    if (const auto& hook = GetPreferencesPrompts().m_ChooseColour)
+        return hook(parent, title, colour);
+    wxColourData data;
+    data.SetColour(colour);
+    wxColourDialog dialog(TopLevelOf(parent), &data);
+    dialog.SetTitle(title);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxColour();
+    return dialog.GetColourData().GetColour();
 }

@@ -2,6 +2,7 @@
 // The boxes and choosers of the Preferences window and its pages. Each goes through a hook, so
 // that tests answer it; an empty hook shows the real one. Main thread only.
 
+#include <wx/colour.h>
 #include <wx/string.h>
 
 #include <functional>
@@ -24,6 +25,12 @@ struct CPreferencesPrompts
     std::function<wxString(wxWindow* parent, const wxString& title, const wxString& defaultName)> m_ChooseImportFile;
     // Pops the menu up over the window at the mouse; returns when it is dismissed.
     std::function<void(wxWindow* window, wxMenu& menu)> m_PopupMenu;
+    // A page's open chooser (the file must exist), starting in the folder; empty when cancelled.
+    std::function<wxString(wxWindow* parent, const wxString& title, const wxString& startFolder,
+                           const wxString& wildcard)>
+        m_ChooseFileToOpen;
+    // The colour dialog, starting at the colour; an invalid colour when cancelled.
+    std::function<wxColour(wxWindow* parent, const wxString& title, const wxColour& colour)> m_ChooseColour;
 };
 
 CPreferencesPrompts& GetPreferencesPrompts();
@@ -35,3 +42,6 @@ wxString ChoosePreferencesExportFile(wxWindow* parent, const wxString& defaultNa
                                      bool& includePrivateKey);
 wxString ChoosePreferencesImportFile(wxWindow* parent, const wxString& title, const wxString& defaultName);
 void PopupPreferencesMenu(wxWindow* window, wxMenu& menu);
+wxString ChoosePreferencesFileToOpen(wxWindow* parent, const wxString& title, const wxString& startFolder,
+                                     const wxString& wildcard);
+wxColour ChoosePreferencesColour(wxWindow* parent, const wxString& title, const wxColour& colour);

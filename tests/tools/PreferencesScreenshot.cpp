@@ -1,36 +1,92 @@
 // Opens the Preferences window at one page, with sample settings, and saves a picture of it. Run
 // under Xvfb by scripts/screenshot-preferences.sh:
 // preferences-screenshot "<tree text>" <out.png>
+// The kind "Window Icons" opens the Themes page and pictures its Window Icons dialog. The sample
+// folders, files and theme live in a temporary folder that goes with the run.
+#include "core/CryptoKeys.h"
+#include "core/EncryptionPreferences.h"
+#include "core/ThemeImages.h"
+#include "core/ThemeSlots.h"
 #include "preferences/PreferencesDlg.h"
+#include "preferences/ThemesPage.h"
+#include "preferences/WindowIconsDlg.h"
 #include "tests/tools/ScreenshotAccount.h"
 
+#include <wx/dcmemory.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
 #include <wx/treectrl.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
+
+// A theme archive of the built-in pictures in other colours.
+void WriteSampleTheme(const wxString& path)
+{
+    CThemeImages defaults;
+    defaults.LoadDefaultImages();
+    wxFFileOutputStream file(path);
+    wxZipOutputStream zip(file);
+    for (int slot = 0; slot < kThemeSlotCount; ++slot) {
+        const CThemeSlotInfo& info = GetThemeSlotInfo(slot);
+        wxImage image = defaults.GetSlotImage(slot);
+        if (info.m_TrayForm || !image.IsOk())
+            continue;
+        // The hue turns every pixel, the mask colour too: the mask becomes alpha first.
+        if (image.HasMask() && !image.HasAlpha())
+            image.InitAlpha();
+        image.RotateHue(0.45);
+        zip.PutNextEntry(wxString::Format("%s-%d.png", info.m_Key, info.m_Size));
+        image.SaveFile(zip, wxBITMAP_TYPE_PNG);
+    }
+}
+
+// A small picture as the user's own contact icon: a sail on the water.
+void WriteSampleIcon(const wxString& path)
+{
+    wxBitmap bitmap(64, 64);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(wxColour(170, 210, 240)));
+        dc.Clear();
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxColour(30, 90, 160)));
+        dc.DrawRectangle(0, 44, 64, 20);
+        dc.SetBrush(wxBrush(wxColour(120, 70, 30)));
+        dc.DrawRectangle(16, 40, 32, 6);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        const wxPoint sail[] = {{31, 8}, {31, 38}, {50, 38}};
+        dc.DrawPolygon(3, sail);
+    }
+    bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
+}
 
 class CScreenshotApp : public CAccountPictureApp
 {
 protected:
-    const char* GetUsage() const override { return "preferences-screenshot \"<page in the tree>\""; }
+    const char* GetUsage() const override { return "preferences-screenshot \"<page in the tree>\"|\"Window Icons\""; }
 
-    wxTopLevelWindow* OpenWindow(const wxString& page) override
+    wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
-        m_Account = MakeScreenshotAccount("alice", "secret", 7);
+        MakeSampleFolder();
+        CClientCoreEnvironment environment;
+        environment.m_PreferenceContext = &m_Context;
+        m_Account = MakeScreenshotAccount("alice", "secret", 7, environment);
         // Attached when the window opens, so that the tree has its Server branch.
         m_Account->SetDetached(false);
         m_Account->SetFeatureMask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                    0xFF, 0xFF, 0xFF});
-        CPreferenceStore& preferences = m_Account->GetPreferences();
-        preferences.m_Logging.m_ChatLocation = "/home/alice/Talvera/Logs";
-        preferences.m_Logging.m_ChatLogging = true;
-        preferences.m_Logging.m_RoomLogging = true;
-        preferences.m_Logging.m_URLHistory = true;
-        preferences.m_FileSharing.m_ShareFolder = "/home/alice/Shared with friends";
-        preferences.m_StatusProfile.SetStatusProfile(
-            "Boat builder in Springfield. Out on the water most weekends - ask me about oak and knots.");
+        m_Account->LoadPreferences();
+        FillSamplePreferences();
 
+        const bool windowIcons = kind == "Window Icons";
+        const wxString page = windowIcons ? wxString("Themes") : kind;
         CPreferencesDlg* dialog = ShowPreferencesDlg(m_Account.get(), nullptr);
         const wxTreeItemId item = dialog->FindItem(page);
         if (!item.IsOk()) {
@@ -38,8 +94,77 @@ protected:
             return nullptr;
         }
         dialog->GetTree()->SelectItem(item);
-        return dialog;
+        if (!windowIcons)
+            return dialog;
+        auto* themes = dynamic_cast<CThemesPage*>(dialog->GetCurrentPage());
+        if (!themes)
+            return nullptr;
+        auto* icons = new CWindowIconsDlg(*m_Account, dialog->GetHostPanel(), themes->GetWorkingTheme());
+        icons->Show();
+        return icons;
     }
+
+    void Release() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            window->Destroy();
+        CAccountPictureApp::Release();
+        if (!m_Folder.empty())
+            wxFileName::Rmdir(m_Folder, wxPATH_RMDIR_RECURSIVE);
+    }
+
+private:
+    wxString Sample(const wxString& name) const { return m_Folder + "/" + name; }
+
+    void MakeSampleFolder()
+    {
+        char pattern[] = "/tmp/talvera-preferences-screenshot-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern))
+            m_Folder = made;
+        m_Context.m_ProgramFolder = m_Folder;
+        for (const char* folder : {"Logs", "Downloads", "Shared with friends", "Themes", "Keys", "ContactIcons",
+                                   "Programs"})
+            wxFileName::Mkdir(Sample(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        WriteSampleTheme(Sample("Themes/Ocean.zip"));
+        WriteSampleTheme(Sample("Themes/Sunset.zip"));
+        WriteSampleIcon(Sample("sailing.png"));
+        wxFFile(Sample("Programs/file-manager"), "w").Write(wxString("#!/bin/sh\n"));
+    }
+
+    void FillSamplePreferences()
+    {
+        CPreferenceStore& preferences = m_Account->GetPreferences();
+        preferences.m_Logging.m_ChatLocation = Sample("Logs");
+        preferences.m_Logging.m_ChatLogging = true;
+        preferences.m_Logging.m_RoomLogging = true;
+        preferences.m_Logging.m_URLHistory = true;
+        preferences.m_FileSharing.m_ShareFolder = Sample("Shared with friends");
+        preferences.m_FileSharing.m_DisableFileSharing = false;
+        preferences.m_FileSharing.m_EnableFileSharing = true;
+        preferences.m_FileTransfer.m_DefaultReceivePath = Sample("Downloads");
+        preferences.m_FileTransfer.m_AutoReceive = true;
+        preferences.m_Helpers.m_FileShellDefault = false;
+        preferences.m_Helpers.m_FileShell = Sample("Programs/file-manager");
+        preferences.m_ContactListClient.m_AutoAccept = true;
+        preferences.m_BuddyIcons.SetOwnIconFile(Sample("sailing.png"), 1700000000);
+        preferences.m_BuddyIcons.m_IconStore = Sample("ContactIcons");
+        preferences.m_BuddyIcons.m_StoreIcons = true;
+        preferences.m_Theme.m_ThemeDirectory = Sample("Themes");
+        preferences.m_Theme.SetThemeFromZip("Ocean");
+        preferences.m_StatusProfile.SetStatusProfile(
+            "Boat builder in Springfield. Out on the water most weekends - ask me about oak and knots.");
+        if (CEncryptionPreferences* encryption = GetEncryptionPreferences(preferences)) {
+            encryption->SetPublicKeyStore(Sample("Keys"));
+            std::string privateText;
+            std::string publicText;
+            if (CCryptoKeys::GenerateIdentityKeyPair(static_cast<int>(m_Account->GetMaxKeyBits()), privateText,
+                                                     publicText))
+                encryption->SetKeyPair(publicText, privateText);
+        }
+    }
+
+    wxString m_Folder;
+    CPreferenceContext m_Context;
 };
 
 } // namespace
