@@ -83,6 +83,14 @@ gboolean OnEndOfSessionSignal(gpointer /*data*/)
     return G_SOURCE_CONTINUE;
 }
 
+// What every account's preference groups know of the running program: its folder (the defaults
+// "Logs", "Keys", "Themes" ... lie there), whether settings travel with it, whether it has a tray.
+CPreferenceContext& ProgramPreferenceContext()
+{
+    static CPreferenceContext context;
+    return context;
+}
+
 // wx registers some handlers (BMP) itself; a second one of a type is only noise in the log.
 void AddImageHandler(std::unique_ptr<wxImageHandler> handler)
 {
@@ -199,6 +207,11 @@ bool CClientApp::OnInit()
     }
 
     ChooseSettingsStore();
+    CPreferenceContext& preferences = ProgramPreferenceContext();
+    preferences.m_ProgramFolder = wxString::FromUTF8(m_ProgramFolder);
+    preferences.m_WithProgram = GetApplicationState().m_WithProgram;
+    preferences.m_TrayIconEnabled = GetApplicationState().m_TrayIconEnabled;
+    GetLoginFrameServices().m_Environment.m_PreferenceContext = &preferences;
     InitLocale();
     SeedRandomGenerator();
 

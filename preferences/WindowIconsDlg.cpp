@@ -19,5 +19,7 @@ CWindowIconsDlg::CWindowIconsDlg(CClientCore& account, wxWindow* parent, CThemeP
         if (auto* picture = wxDynamicCast(FindWindow(id), wxStaticBitmap))
             picture->SetBitmap(GetThemePicture(theme, id));
     }
+    // Escape does what "&Close" does.
+    SetEscapeId(ID_WINDOW_ICONS_CLOSE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, ID_WINDOW_ICONS_CLOSE);
 }
