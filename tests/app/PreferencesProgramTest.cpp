@@ -35,6 +35,18 @@ protected:
                                                                     "\n"));
     }
 
+    // Logs robin in and opens his Preferences window with Ctrl+P; the window has the keyboard.
+    void LogInAndOpenPreferences(pid_t pid)
+    {
+        ASSERT_TRUE(WaitForService(pid));
+        LogIn(kUser, kPassword);
+        ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+        ASSERT_TRUE(FocusWindow(kUser));
+        ASSERT_TRUE(Key("ctrl+p"));
+        ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+        ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    }
+
     bool WaitForWindowToGo(const std::string& title)
     {
         const auto deadline = Clock::now() + kWindowTimeout;
@@ -54,14 +66,8 @@ TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeC
     // The first login's interface question stays away.
     WriteUserStore("[robin]\nUIPrompt=0\n");
     const pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid));
-    LogIn(kUser, kPassword);
-    ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
-
-    ASSERT_TRUE(FocusWindow(kUser));
-    ASSERT_TRUE(Key("ctrl+p"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    LogInAndOpenPreferences(pid);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
 
@@ -103,14 +109,8 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
                    "[robin/Preferences/Encryption\\ Preferences]\nKeyReceivedAlert=1\n"
                    "[robin/Preferences/Theme\\ Preferences]\nRandomTheme=1\n");
     const pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid));
-    LogIn(kUser, kPassword);
-    ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
-
-    ASSERT_TRUE(FocusWindow(kUser));
-    ASSERT_TRUE(Key("ctrl+p"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kPreferencesPattern));
+    LogInAndOpenPreferences(pid);
+    ASSERT_FALSE(HasFatalFailure());
     // "&Restore Defaults" on the page on show, answered Yes. It is the last control of the window:
     // Shift+Tab from the tree reaches it, Tab goes back to the tree (the first).
     const auto restore = [&](const char* page) {
