@@ -11,6 +11,7 @@
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
+#include "core/ErrorMessage.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
 #include "core/ModalWindows.h"
@@ -18,6 +19,7 @@
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
 #include "core/SettingsStore.h"
+#include "game/ConquestWindows.h"
 #include "peer/DirectConnectionInfoSource.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/IdentityKeyExchange.h"
@@ -34,6 +36,11 @@
 #include "session/ScreenSaverProbe.h"
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
+#include "transfer/FileTransferSeams.h"
+#include "voice/VoiceChat.h"
+#include "voice/VoiceSeams.h"
+#include "voice/VoiceServices.h"
+#include "whiteboard/WhiteboardInstall.h"
 
 #include <cryptopp/osrng.h>
 
@@ -153,6 +160,10 @@ static void InstallSubsystems()
     InstallConversationLogServices();
     InstallPresenceWindows();
     InstallPreferencesWindow();
+    InstallConquest();
+    InstallFileTransfer();
+    InstallVoice();
+    InstallWhiteboard();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
@@ -272,6 +283,8 @@ void CClientApp::ChooseSettingsStore()
     delete wxConfigBase::Set(choice.m_Store.release());
     // Everything uses the chosen store; nothing may quietly create another one.
     wxConfigBase::DontCreateOnDemand();
+    if (!choice.m_DamagedCopy.empty())
+        ShowErrorMessage(nullptr, kDamagedSettingsCaption, FormatDamagedSettingsText(choice.m_DamagedCopy));
 }
 
 void CClientApp::InitLocale()
@@ -306,6 +319,8 @@ int CClientApp::OnExit()
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
     StopPortMapping();
+    // The call's threads use the sockets and post to the windows: they end first.
+    EndVoiceCalls(GetVoiceNetworkSettings().ThreadEndBound);
     CloseWindowsAndSessions();
     m_InstanceChecker.reset();
     if (m_DialUpManager) {

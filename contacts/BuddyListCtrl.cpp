@@ -834,7 +834,7 @@ wxMenu* CBuddyListCtrl::BuildContextMenu()
     facts.m_Group = IsGroup(record);
     facts.m_Detached = m_Client->IsDetached();
     const auto& voiceActive = GetDispatchHandlers().m_IsVoiceChatActive;
-    facts.m_VoiceActive = voiceActive && voiceActive();
+    facts.m_VoiceActive = voiceActive && voiceActive(*m_Client);
     facts.m_FileSharingOff = preferences.m_FileSharing.IsDisableFileSharing();
     if (facts.m_Group) {
         facts.m_EmptyGroup = list.CountGroupMembers(name) <= 0;
@@ -946,6 +946,9 @@ void CBuddyListCtrl::OnMenuCommand(wxCommandEvent& event)
         break;
     case ID_CONTACT_CONFERENCES:
         withContact(services.m_ShowConferenceList);
+        break;
+    case ID_CONTACT_CONQUEST:
+        withContact(services.m_StartConquestGame);
         break;
     case ID_CONTACT_NEW_CONFERENCE:
         if (services.m_InviteToConference)

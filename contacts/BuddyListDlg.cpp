@@ -892,7 +892,7 @@ void CBuddyListDlg::CloseSessionWindows()
     if (services.m_ClosePreferences)
         services.m_ClosePreferences(*m_Client);
     if (services.m_HangUpVoiceChat)
-        services.m_HangUpVoiceChat();
+        services.m_HangUpVoiceChat(*m_Client);
     LockControls();
 }
 

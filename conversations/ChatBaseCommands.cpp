@@ -190,7 +190,8 @@ void CChatBaseDlg::UpdateUnknownSenderItems(wxMenuBar* menuBar)
     if (menuBar->GetMenuCount() <= kActionsMenu)
         return;
     wxMenu* actions = menuBar->GetMenu(kActionsMenu);
-    const std::size_t fixed = ActionsFixedItems + (actions->FindChildItem(ID_CONV_BUZZ) ? 1 : 0);
+    const std::size_t fixed = ActionsFixedItems + (actions->FindChildItem(ID_CONV_BUZZ) ? 1 : 0) +
+                              (actions->FindChildItem(ID_CONV_CONQUEST) ? 1 : 0);
     while (actions->GetMenuItemCount() > fixed)
         actions->Destroy(actions->FindItemByPosition(actions->GetMenuItemCount() - 1));
 
@@ -522,7 +523,7 @@ void CChatBaseDlg::OnVoiceTool(wxCommandEvent& event)
             contacts.m_StartVoiceChat(*m_Client, contact, this);
     } else if (contacts.m_IsVoiceChatWith && contacts.m_IsVoiceChatWith(*m_Client, contact) &&
                contacts.m_HangUpVoiceChat) {
-        contacts.m_HangUpVoiceChat();
+        contacts.m_HangUpVoiceChat(*m_Client);
     }
 }
 

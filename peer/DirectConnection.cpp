@@ -226,6 +226,11 @@ bool CDirectConnection::IsPeerKeyVerified() const
     return IsConnected() && m_Link->m_KeyVerified.load();
 }
 
+std::string CDirectConnection::GetSessionKey() const
+{
+    return m_Link->m_Keys.GetSessionKey();
+}
+
 bool CDirectConnection::HasQueuedMessages() const
 {
     return m_Link->m_Queue.HasPending();
@@ -479,6 +484,7 @@ void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& messa
         return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());
+    owned->SetHold(message->TakeHold());
     ForwardMessage(std::move(owned));
 }
 
@@ -492,6 +498,7 @@ void CDirectConnection::DeliverOrphanMessage(std::int32_t accountId, std::int32_
         return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());
+    owned->SetHold(message->TakeHold());
     PostPayloadEvent(session, EVT_XML_MESSAGE, std::move(owned));
 }
 

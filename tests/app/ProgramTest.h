@@ -318,9 +318,17 @@ protected:
     }
 
     // Gives the keyboard to the shown top-level window of that title.
-    bool FocusWindow(const std::string& title)
+    // A window that was just found viewable may not take the focus yet on a busy machine: try
+    // again until the bound.
+    bool FocusWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        return Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"});
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"}))
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
     }
 
     bool Type(const std::string& text) { return Xdotool({"type", "--delay", "30", text}); }

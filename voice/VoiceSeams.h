@@ -1,0 +1,6 @@
+#pragma once
+// Start-up (app/ClientApp.cpp): plugs voice chat into the seams that the folders before it left
+// for it: the dispatcher's voice handlers, the contact list's and the conversation windows'
+// voice commands, the session's log-off wait and the direct connections' reports. Main thread,
+// before any login.
+void InstallVoice();
