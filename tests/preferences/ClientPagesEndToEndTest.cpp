@@ -112,7 +112,11 @@ TEST_F(ContactIconEndToEndTest, AnIconChosenOnAlicesPageReachesBobsConversation)
         });
         return ask(account, parent, alias, image);
     };
+    // Her conversation connected them; his window, opened on a live connection, asks at once.
     const ContactPtr aliceContact = Bob().GetContactList().FindContact(kAliceId);
+    ASSERT_TRUE(PumpUntil([&] {
+        return IsPeerConnected(&Alice(), bobContact.get()) && IsPeerConnected(&Bob(), aliceContact.get());
+    }));
     ASSERT_TRUE(OpenConversation(Bob(), aliceContact, true, true, nullptr));
     CChatSingleDlg* bobsWindow = FindSingleConversation(Bob(), kAliceId);
     ASSERT_TRUE(bobsWindow);
