@@ -58,7 +58,6 @@ public:
     wxString m_IconStore;
 
 private:
-
     const CPreferenceContext& m_Context;
     wxImage m_OwnIcon;
     wxString m_OwnIconFile;
