@@ -91,6 +91,14 @@ gboolean OnEndOfSessionSignal(gpointer /*data*/)
     return G_SOURCE_CONTINUE;
 }
 
+// What every account's preference groups know of the running program: its folder (the defaults
+// "Logs", "Keys", "Themes" ... lie there), whether settings travel with it, whether it has a tray.
+CPreferenceContext& ProgramPreferenceContext()
+{
+    static CPreferenceContext context;
+    return context;
+}
+
 // wx registers some handlers (BMP) itself; a second one of a type is only noise in the log.
 void AddImageHandler(std::unique_ptr<wxImageHandler> handler)
 {
@@ -127,17 +135,6 @@ void CClientApp::SetCommandLine(const CCommandLine& commandLine)
     g_CommandLine = commandLine;
 }
 
-// The accounts' preferences find the program's own folders ("Logs", "Sounds", ...) beside the
-// program; start-up has found the folder and the settings store by now.
-static void InstallPreferenceContext()
-{
-    static CPreferenceContext context;
-    context.m_ProgramFolder = wxString::FromUTF8(GetProgramFolder());
-    context.m_WithProgram = GetApplicationState().m_WithProgram;
-    context.m_TrayIconEnabled = GetApplicationState().m_TrayIconEnabled;
-    GetLoginFrameServices().m_Environment.m_PreferenceContext = &context;
-}
-
 // Connects the subsystems through their seams; before the first login can start.
 static void InstallSubsystems()
 {
@@ -171,7 +168,6 @@ static void InstallSubsystems()
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
-    InstallPreferenceContext();
 }
 
 bool CClientApp::OnInit()
@@ -223,6 +219,11 @@ bool CClientApp::OnInit()
     }
 
     ChooseSettingsStore();
+    CPreferenceContext& preferences = ProgramPreferenceContext();
+    preferences.m_ProgramFolder = wxString::FromUTF8(m_ProgramFolder);
+    preferences.m_WithProgram = GetApplicationState().m_WithProgram;
+    preferences.m_TrayIconEnabled = GetApplicationState().m_TrayIconEnabled;
+    GetLoginFrameServices().m_Environment.m_PreferenceContext = &preferences;
     InitLocale();
     SeedRandomGenerator();
 

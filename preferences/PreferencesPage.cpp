@@ -46,7 +46,7 @@ bool CPreferencesPage::IsChecked(int id) const
     return box && box->GetValue();
 }
 
-void CPreferencesPage::SetChecked(int id, bool value)
+void CPreferencesPage::SetChecked(int id, bool value) const
 {
     if (auto* box = FindCtrlAs<wxCheckBox>(id))
         box->SetValue(value);

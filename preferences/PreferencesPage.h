@@ -56,16 +56,17 @@ public:
     // The number a field holds, clamped into [low, high]; a text that is no number counts as 0.
     static int ClampedNumber(const wxString& text, int low, int high);
 
+    // A check box of the page: whether it is ticked (false when it is not on the page), and ticking
+    // it (when it is).
+    bool IsChecked(int id) const;
+    void SetChecked(int id, bool value) const;
+
     CClientCore* GetAccount() const { return m_Account; }
     wxWindow* GetPageWindow() const { return m_PageWindow; }
 
 protected:
     // A Yes/No question (question icon) over the Preferences window.
     bool AskSure(const wxString& text) const;
-    // A check box of the page: whether it is ticked (false when it is not on the page), and ticking
-    // it (when it is).
-    bool IsChecked(int id) const;
-    void SetChecked(int id, bool value);
     // Enables or disables each of the controls that are on the page.
     void EnableControls(std::initializer_list<int> ids, bool enable);
 

@@ -12,7 +12,6 @@ protected:
     static constexpr char kUser[] = "robin";
     static constexpr char kPassword[] = "copper-kettle";
     static constexpr char kPreferencesTitle[] = "Preferences (robin)";
-    // The same for xdotool, which takes a pattern.
 
     // `addressByte` tells the tests' servers apart (AppTest::OwnLoopbackAddress).
     explicit PreferencesProgramFixture(int addressByte) : m_ServerAddress(AppTest::OwnLoopbackAddress(addressByte)) {}
@@ -27,12 +26,12 @@ protected:
                                            "\nServerPublicKey=" + m_Server.GetPublicKeyHex() + "\n"));
     }
 
-    // Starts the program and logs robin in until the main window shows.
-    void StartLoggedIn(pid_t& pid)
+    // Starts the program on the settings and logs robin in until the main window shows. The first
+    // login's interface question stays away.
+    void StartLoggedIn(pid_t& pid, const std::string& settings = "[robin]\nUIPrompt=0\n")
     {
         using namespace std::chrono_literals;
-        // The first login's interface question stays away.
-        WriteUserStore("[robin]\nUIPrompt=0\n");
+        WriteUserStore(settings);
         pid = StartProgram({"-d"});
         ASSERT_TRUE(WaitForService(pid));
         LogIn(kUser, kPassword);

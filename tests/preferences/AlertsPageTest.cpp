@@ -3,13 +3,13 @@
 // administrator's alert-sound feature, sound files that vanish, browsing and playing, and the
 // defaults.
 #include "preferences/AlertsPage.h"
-#include "tests/preferences/ClientPagesFixture.h"
+#include "tests/preferences/ConversationPagesFixture.h"
 
 #include <wx/choice.h>
 
 namespace {
 
-class AlertsPageTest : public ClientPagesFixture
+class AlertsPageTest : public ConversationPagesFixture
 {
 protected:
     static constexpr int kEvents = 14;

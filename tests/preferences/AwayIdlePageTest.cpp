@@ -5,13 +5,13 @@
 #include "contacts/AwayMessageDlg.h"
 #include "layouts/PresenceLayouts.h"
 #include "preferences/AwayIdlePage.h"
-#include "tests/preferences/ClientPagesFixture.h"
+#include "tests/preferences/ConversationPagesFixture.h"
 
 #include <wx/choice.h>
 
 namespace {
 
-class AwayIdlePageTest : public ClientPagesFixture
+class AwayIdlePageTest : public ConversationPagesFixture
 {
 protected:
     // Three messages made at times 100, 200 and 300 (their update times too); the clock then

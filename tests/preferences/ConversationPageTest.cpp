@@ -3,11 +3,11 @@
 // the tray box is gone without a working tray; a changed "Grouped" closes the open conversations
 // of the old mode; the password protection; the defaults.
 #include "session/AppServices.h"
-#include "tests/preferences/ClientPagesFixture.h"
+#include "tests/preferences/ConversationPagesFixture.h"
 
 namespace {
 
-class ConversationPageTest : public ClientPagesFixture
+class ConversationPageTest : public ConversationPagesFixture
 {
 protected:
     // Conversations are logged (all logs on, so that "Basic / Quick", where the window opens,

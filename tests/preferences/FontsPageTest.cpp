@@ -3,7 +3,7 @@
 // copies until it goes, cancelling or an invalid colour changes nothing, undo brings the group's
 // styles back, and the defaults.
 #include "preferences/FontsPage.h"
-#include "tests/preferences/ClientPagesFixture.h"
+#include "tests/preferences/ConversationPagesFixture.h"
 
 #include <wx/settings.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 using EStyle = CFontPreferences::EStyle;
 
-class FontsPageTest : public ClientPagesFixture
+class FontsPageTest : public ConversationPagesFixture
 {
 protected:
     struct CShown

@@ -1,11 +1,11 @@
 // "Keys" with its real controls: every state of the group survives being shown and stored again,
 // the last way of sending a message cannot be turned off (the error box answered), and the
 // defaults.
-#include "tests/preferences/ClientPagesFixture.h"
+#include "tests/preferences/ConversationPagesFixture.h"
 
 namespace {
 
-class KeysPageTest : public ClientPagesFixture
+class KeysPageTest : public ConversationPagesFixture
 {
 protected:
     static constexpr char kInvalid[] = "Error: Invalid Key Combination";

@@ -2,11 +2,11 @@
 // editing and renaming, the three questions on leaving with an edit that cannot be stored,
 // removals and the neighbour shown after them, and new macros from the New Macro window.
 #include "core/MacroTable.h"
-#include "tests/preferences/ClientPagesFixture.h"
+#include "tests/preferences/ConversationPagesFixture.h"
 
 namespace {
 
-class MacrosPageTest : public ClientPagesFixture
+class MacrosPageTest : public ConversationPagesFixture
 {
 protected:
     CClientCore& Alice()
