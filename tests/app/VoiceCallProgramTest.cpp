@@ -284,7 +284,7 @@ TEST_F(VoiceCallBetweenCopiesTest, ACallIsHeardOnTheOtherSideUntilItIsHungUp)
     ASSERT_TRUE(WaitForWindow("Voice Chat with Bob (alice)", 20s, m_Alice)) << Output(m_Alice);
     // Bob's copy shows the invitation; he accepts.
     ASSERT_TRUE(WaitForWindow("Voice Invitation (bob)", 20s, m_Bob)) << Output(m_Bob);
-    ASSERT_TRUE(FocusWindow("Voice Invitation \\(bob\\)"));
+    ASSERT_TRUE(FocusWindow("Voice Invitation (bob)"));
     ASSERT_TRUE(Key("Return"));
     for (const auto& [user, pid] : {std::pair{"alice", m_Alice}, std::pair{"bob", m_Bob}})
         ASSERT_TRUE(WaitForEvent(user, "Voice chat begun", pid, 30s)) << ReadFile(m_EventFiles[user]).value_or("");
@@ -298,7 +298,7 @@ TEST_F(VoiceCallBetweenCopiesTest, ACallIsHeardOnTheOtherSideUntilItIsHungUp)
     // She closes her call window, which only hides it during the call, and brings it back with
     // "Voice Info / Settings..." of her main window.
     const std::string window = "Voice Chat with Bob (alice)";
-    ASSERT_TRUE(FocusWindow("Voice Chat with Bob \\(alice\\)"));
+    ASSERT_TRUE(FocusWindow("Voice Chat with Bob (alice)"));
     ASSERT_TRUE(Key("Escape"));
     const auto hidden = Clock::now() + 10s;
     while (IsWindowViewable(window) && Clock::now() < hidden)
@@ -309,7 +309,7 @@ TEST_F(VoiceCallBetweenCopiesTest, ACallIsHeardOnTheOtherSideUntilItIsHungUp)
     ASSERT_TRUE(WaitForWindow(window, 10s, m_Alice));
 
     // Alice hangs up in her call window: both calls end.
-    ASSERT_TRUE(FocusWindow("Voice Chat with Bob \\(alice\\)"));
+    ASSERT_TRUE(FocusWindow("Voice Chat with Bob (alice)"));
     ASSERT_TRUE(Key("alt+u"));
     for (const auto& [user, pid] : {std::pair{"alice", m_Alice}, std::pair{"bob", m_Bob}})
         ASSERT_TRUE(WaitForEvent(user, "Voice chat ended", pid, 30s)) << ReadFile(m_EventFiles[user]).value_or("");
