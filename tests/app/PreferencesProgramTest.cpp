@@ -3,6 +3,7 @@
 // open the account's one window; "&Save" and Escape close it, and the settings are saved.
 #include "app/ProgramTest.h"
 #include "support/TestServer.h"
+#include "support/TestServerContacts.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ protected:
     }
 
     TestSupport::CTestServer m_Server;
+    // Serves the contact list the login fetches: a fetch that fails logs the account off and
+    // takes the main window and the Preferences window with it.
+    TestSupport::CTestContactService m_Contacts{m_Server};
 };
 
 TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeCloseIt)
@@ -67,6 +71,7 @@ TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeC
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     EXPECT_TRUE(WaitForText(UserStore(), "[robin/Preferences/Status\\ Profile\\ Preferences]", 5s, pid))
         << ReadFile(UserStore()).value_or("<none>");
+    EXPECT_TRUE(IsWindowViewable(kUser)) << "the account is still logged in";
 
     EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
     for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
