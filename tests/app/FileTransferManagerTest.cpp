@@ -2,6 +2,7 @@
 // shows the account's manager, and Escape hides it again (it stays for the next time).
 #include "app/ProgramTest.h"
 #include "support/TestServer.h"
+#include "support/TestServerContacts.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ protected:
     }
 
     TestSupport::CTestServer m_Server;
+    // Serves the contact list the login fetches: a fetch that fails logs the account off.
+    TestSupport::CTestContactService m_Contacts{m_Server};
 };
 
 TEST_F(FileTransferManagerTest, LoggedInUserOpensTheManagerByKeyboard)

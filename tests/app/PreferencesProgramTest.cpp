@@ -51,6 +51,7 @@ TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeC
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     EXPECT_TRUE(WaitForText(UserStore(), "[robin/Preferences/Status\\ Profile\\ Preferences]", 5s, pid))
         << ReadFile(UserStore()).value_or("<none>");
+    EXPECT_TRUE(IsWindowViewable(kUser)) << "the account is still logged in";
 
     EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
     for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})

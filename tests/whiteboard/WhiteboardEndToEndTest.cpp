@@ -395,8 +395,8 @@ TEST_F(WhiteboardConferenceTest, AGuestsShapeReachesTheHostAndTheOtherGuest)
         [&] {
             const CConferenceMember* bob = alice->GetModel().FindMember(kBobId);
             const CConferenceMember* carol = alice->GetModel().FindMember(kCarolId);
-            return bob && carol && ConferenceStateText(bob->m_State) == "Joined" &&
-                   ConferenceStateText(carol->m_State) == "Joined";
+            return bob && carol && bob->m_State == EConferenceMemberState::Joined &&
+                   carol->m_State == EConferenceMemberState::Joined;
         },
         kWait));
 
