@@ -4,6 +4,7 @@
 #include "core/XmlDocument.h"
 #include "session/DispatchHandlers.h"
 #include "session/ServerNotices.h"
+#include "session/SessionServices.h"
 #include "transfer/FileTransferManager.h"
 #include "transfer/SendFileDlg.h"
 #include "transfer/SharedFileRequestDlg.h"
@@ -27,6 +28,16 @@ void InstallFileTransfer()
     contacts.m_SendDroppedFiles = SendDroppedFiles;
     contacts.m_ShowSharedFiles = [](CClientCore& account, const ContactPtr& contact, wxWindow* parent) {
         ShowSharedFiles(account, contact, parent);
+    };
+
+    // Log-off and a lost server close the transfers while the manager stays open: its place is
+    // kept now, before the account's windows go.
+    CSessionServices& session = GetSessionServices();
+    session.m_CloseTransferConnections = [previous = session.m_CloseTransferConnections](CClientCore& account) {
+        if (CFileTransferManager* manager = GetFileTransferManager(&account, false))
+            manager->SavePosition();
+        if (previous)
+            previous(account);
     };
 
     CNoticeServices& notices = GetNoticeServices();

@@ -4,7 +4,10 @@
 
 #include "layouts/TransferLayouts.h"
 #include "peer/FileTransferEvents.h"
+#include "core/AccountServices.h"
+#include "session/SessionServices.h"
 #include "support/FakeLauncher.h"
+#include "transfer/FileTransferSeams.h"
 
 #include <wx/slider.h>
 
@@ -66,6 +69,36 @@ TEST_F(ManagerWindowTest, ShownFromAWorkerThread)
     worker.join();
     EXPECT_FALSE(m_Manager->IsShown()); // nothing of it was touched off the main thread
     EXPECT_TRUE(PumpUntil([this] { return m_Manager->IsShown(); }));
+}
+
+TEST_F(ManagerWindowTest, ClosingTheTransfersKeepsWhereTheManagerStood)
+{
+    const CSessionServices saved = GetSessionServices();
+    const CAccountServices savedAccounts = GetAccountServices();
+    GetAccountServices().m_FindAccount = [this](std::int32_t id) -> std::optional<CAccountView> {
+        if (id != kAccountId)
+            return std::nullopt;
+        CAccountView view;
+        view.m_UserId = id;
+        view.m_Username = m_Account->GetUsername();
+        view.m_Preferences = &m_Account->GetPreferences();
+        view.m_Config = &m_Config;
+        view.m_NodePath = m_Account->GetUserNodePath();
+        return view;
+    };
+    GetSessionServices() = CSessionServices();
+    InstallFileTransfer();
+    m_Manager->Show();
+    m_Manager->SetSize(60, 70, 640, 360);
+    Settle();
+    GetSessionServices().m_CloseTransferConnections(*m_Account);
+    GetSessionServices() = saved;
+    GetAccountServices() = savedAccounts;
+
+    m_Config.SetPath(m_Account->GetUserNodePath() + "/WindowPositions/_FileTransferManager");
+    EXPECT_EQ(m_Config.ReadLong("w", 0), m_Manager->GetSize().GetWidth());
+    EXPECT_EQ(m_Config.ReadLong("h", 0), m_Manager->GetSize().GetHeight());
+    m_Config.SetPath("/");
 }
 
 TEST_F(ManagerWindowTest, EveryScrollStoresTheSpeedAndHandsItToTheTransfers)
