@@ -40,6 +40,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -203,6 +204,278 @@ void RunDisplay(int lineCount, int rounds)
     std::fflush(stdout);
 }
 
+// ---- paints ----
+
+class CQuietPrompts : public CSessionPrompts
+{
+public:
+    void ShowMessage(wxEvtHandler*, const wxString&, const wxString&, EIcon) override {}
+    bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
+    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
+    void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
+};
+
+struct PaintCount
+{
+    int frames = 0; // the main window drawn (its top-level widget), whatever part of it changed
+    int tree = 0;
+    int statusBar = 0;
+    int all = 0; // paint events of every window inside it
+    double seconds = 0;
+};
+
+// Counts the main window's drawing: paint events of the windows inside it, and the draws of its
+// top-level widget, which GTK makes once for every frame in which anything in it was drawn.
+class CPaintCounter : public wxEventFilter
+{
+public:
+    CPaintCounter() { wxEvtHandler::AddFilter(this); }
+    ~CPaintCounter() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        auto* main = window ? dynamic_cast<CBuddyListDlg*>(wxGetTopLevelParent(window)) : nullptr;
+        if (!main)
+            return Event_Skip;
+        if (main != m_Watched) {
+            // Seen before it is first shown: its construction sizes it.
+            m_Watched = main;
+            g_signal_connect(main->GetHandle(), "draw", G_CALLBACK(&CPaintCounter::OnDraw), &m_Count);
+        }
+        if (event.GetEventType() == wxEVT_PAINT) {
+            ++m_Count.all;
+            if (dynamic_cast<CBuddyListCtrl*>(window))
+                ++m_Count.tree;
+            else if (dynamic_cast<wxStatusBar*>(window))
+                ++m_Count.statusBar;
+        }
+        return Event_Skip;
+    }
+    const PaintCount& Get() const { return m_Count; }
+
+private:
+    static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer data)
+    {
+        ++static_cast<PaintCount*>(data)->frames;
+        return FALSE;
+    }
+
+    wxWindow* m_Watched = nullptr;
+    PaintCount m_Count;
+};
+
+// An account "alice" with 200 contacts in eight groups (most online, some away) on the test
+// server, logged in from the login window with her main window shown.
+class CMainWindowRun
+{
+public:
+    static constexpr std::int32_t kAlice = 101;
+    static constexpr int kContacts = 200;
+
+    bool Start()
+    {
+        if (!m_Push.Start())
+            return false;
+        TestSupport::LoginReplyFields reply;
+        reply.PushPort = m_Push.GetPort();
+        m_Server.SetLoginReply(reply);
+        m_Push.AllowSession(kAlice, reply.SessionValue);
+        m_Server.AddUser({"alice", "pw", kAlice, {}});
+        std::string list;
+        for (int i = 0; i < kContacts; ++i) {
+            const std::int32_t id = 1000 + i;
+            const std::string name = "contact" + std::to_string(id);
+            m_Server.AddUser({name, "pw", id, {}});
+            list += (list.empty() ? "" : ",") + std::string("Group ") + std::to_string(i % 8) + "/" + name;
+            TestSupport::ServerPresence presence;
+            presence.Online = i % 5 != 0;
+            presence.Away = i % 7 == 0;
+            presence.OnlineSince = 1700000000;
+            presence.AwaySince = presence.Away ? 1700000100 : 0;
+            m_Service.SetPresence(id, presence);
+        }
+        if (m_Service.GiveContacts(kAlice, list, m_Server.GetUsers()) || !m_Server.Start())
+            return false;
+        SetLoginServerPortOverride(m_Server.GetPort());
+        CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(5000));
+        m_Path = wxFileName::CreateTempFileName("talvera-bench").utf8_string();
+        m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),
+                                    wxCONFIG_USE_LOCAL_FILE);
+        m_Config->Write("/TalveraServer", "127.0.0.1");
+        m_Config->Write("/alice/Preferences/Contact List Client Preferences/DisplayOnLogin", true);
+        m_Config->Flush();
+        m_PreviousConfig = wxConfigBase::Set(m_Config);
+        m_PreviousSecrets = SetSecretStore(std::make_unique<CFakeSecretStore>());
+        SetSessionPrompts(std::make_unique<CQuietPrompts>());
+        m_PreviousErrorHandler = SetErrorMessageHandler([](wxWindow*, const wxString& caption, const wxString&) {
+            std::fprintf(stderr, "error box: %s\n", caption.utf8_string().c_str());
+        });
+        CLoginFrameServices& login = GetLoginFrameServices();
+        login = CLoginFrameServices();
+        login.m_Environment.m_LoginServerKey = m_Server.GetPublicKeyHex();
+        login.m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
+            return address.Hostname("127.0.0.1");
+        };
+        login.m_ShowServerUnreachable = [](wxWindow*) {};
+        InstallContactListServices();
+        InstallContactListWindows();
+        MainWindowEnvironment() = CMainWindowEnvironment();
+        MainWindowEnvironment().m_ShowInformation = [](wxWindow*, const wxString&, const wxString&) {};
+        // No tray: the window stays shown.
+        MainWindowEnvironment().m_MakeTrayIcon = [](CClientCore&, wxTopLevelWindow*, CTrayIconServices) {
+            return TrayIconPtr();
+        };
+        return true;
+    }
+
+    // From the login until the tree, listed, has been drawn (`listed`), and with what is drawn
+    // in the 800 ms after that (`settled`: GTK's overlay scrollbar fades its indicator in once the
+    // list is longer than the window, drawing the tree on every frame of the fade).
+    bool LogIn(PaintCount& listed, PaintCount& settled)
+    {
+        CPaintCounter counter;
+        const auto start = Clock::now();
+        CLoginFrame* frame = ShowLoginFrame(false, true);
+        frame->GetUsernameBox()->SetValue("alice");
+        frame->GetPasswordField()->SetValue("pw");
+        frame->StartLogin();
+        const bool whole = TestSupport::PumpUntil(
+            [] {
+                CBuddyListDlg* window = Window();
+                if (!window || !window->IsContactListEnabled())
+                    return false;
+                CBuddyListCtrl* tree = window->GetBuddyListCtrl();
+                return tree->GetItemsInOrder().size() == static_cast<std::size_t>(kContacts + 8) &&
+                       tree->GetController()->GetShownRecords().size() == static_cast<std::size_t>(kContacts + 8);
+            },
+            std::chrono::seconds(30));
+        const int treePaints = counter.Get().tree;
+        const bool drawn = whole && TestSupport::PumpUntil([&] { return counter.Get().tree > treePaints; },
+                                                           std::chrono::seconds(5));
+        listed = counter.Get();
+        listed.seconds = Seconds(Clock::now() - start);
+        TestSupport::PumpFor(std::chrono::milliseconds(800));
+        settled = counter.Get();
+        settled.seconds = Seconds(Clock::now() - start);
+        return drawn;
+    }
+
+    // Newer stamps on the server than any the client keeps: the next login downloads the list.
+    void RenewServerList(int round)
+    {
+        m_Service.SetTimestamps(kAlice, 10000000 + round, 10000000 + round);
+    }
+
+    void LogOff()
+    {
+        if (CBuddyListDlg* window = Window()) {
+            wxWeakRef<CBuddyListDlg> alive(window);
+            window->Destroy();
+            TestSupport::PumpUntil([&] { return !alive; }, std::chrono::seconds(5));
+        }
+        CloseLoginFrame();
+        TestSupport::PumpFor(std::chrono::milliseconds(50));
+        if (CClientCore* account = FindClientCore(kAlice))
+            UnregisterSession(account);
+        TestSupport::PumpFor(std::chrono::milliseconds(50));
+    }
+
+    void Stop()
+    {
+        LogOff();
+        m_Service.SetPushService(nullptr);
+        GetLoginFrameServices() = CLoginFrameServices();
+        GetContactWindowServices() = CContactWindowServices();
+        MainWindowEnvironment() = CMainWindowEnvironment();
+        SetErrorMessageHandler(m_PreviousErrorHandler);
+        SetSessionPrompts(nullptr);
+        SetSecretStore(std::move(m_PreviousSecrets));
+        CServerRequest::SetDefaultTimeout(CServerRequest::DefaultTimeout);
+        SetLoginServerPortOverride(0);
+        delete wxConfigBase::Set(m_PreviousConfig);
+        wxRemoveFile(wxString::FromUTF8(m_Path));
+    }
+
+private:
+    static CBuddyListDlg* Window()
+    {
+        CClientCore* account = FindClientCore(kAlice);
+        return account ? CBuddyListDlg::Find(account) : nullptr;
+    }
+
+    TestSupport::CTestServer m_Server;
+    TestSupport::CTestContactService m_Service{m_Server};
+    TestSupport::CTestPushServer m_Push;
+    std::string m_Path;
+    wxFileConfig* m_Config = nullptr;
+    wxConfigBase* m_PreviousConfig = nullptr;
+    std::unique_ptr<CSecretStore> m_PreviousSecrets;
+    CErrorMessageHandler m_PreviousErrorHandler;
+};
+
+bool RunPaints(int rounds)
+{
+    CMainWindowRun run;
+    if (!run.Start()) {
+        std::fprintf(stderr, "the test server did not start\n");
+        return false;
+    }
+    // Each round: a login that downloads the list, then one that finds it kept from the first.
+    std::vector<PaintCount> downloaded;
+    std::vector<PaintCount> kept;
+    std::vector<PaintCount> downloadedSettled;
+    std::vector<PaintCount> keptSettled;
+    bool listed = true;
+    for (int round = 0; round < rounds && listed; ++round) {
+        run.RenewServerList(round);
+        PaintCount count;
+        PaintCount settled;
+        listed = run.LogIn(count, settled);
+        downloaded.push_back(count);
+        downloadedSettled.push_back(settled);
+        run.LogOff();
+        listed = listed && run.LogIn(count, settled);
+        kept.push_back(count);
+        keptSettled.push_back(settled);
+        run.LogOff();
+    }
+    run.Stop();
+    if (!listed) {
+        std::fprintf(stderr, "the main window did not list the contacts\n");
+        return false;
+    }
+    std::printf("\nMain window from the login to its listed tree of %d contacts in 8 groups, through the test server, "
+                "%d rounds\n",
+                CMainWindowRun::kContacts, rounds);
+    std::printf("  %-30s %-16s %-16s %-16s %-16s %-18s\n", "(min / median / max)", "frames", "tree paints",
+                "status bar", "all paints", "seconds");
+    const auto print = [](const char* name, const std::vector<PaintCount>& counts) {
+        const auto spread = [&counts](auto field) {
+            std::vector<double> values;
+            for (const PaintCount& count : counts)
+                values.push_back(static_cast<double>(field(count)));
+            return SpreadOf(values);
+        };
+        const Spread frames = spread([](const PaintCount& c) { return c.frames; });
+        const Spread tree = spread([](const PaintCount& c) { return c.tree; });
+        const Spread status = spread([](const PaintCount& c) { return c.statusBar; });
+        const Spread all = spread([](const PaintCount& c) { return c.all; });
+        const Spread seconds = spread([](const PaintCount& c) { return c.seconds; });
+        std::printf("  %-30s %4.0f %4.0f %4.0f   %4.0f %4.0f %4.0f   %4.0f %4.0f %4.0f   %4.0f %4.0f %4.0f   "
+                    "%5.2f %5.2f %5.2f\n",
+                    name, frames.min, frames.median, frames.max, tree.min, tree.median, tree.max, status.min,
+                    status.median, status.max, all.min, all.median, all.max, seconds.min, seconds.median, seconds.max);
+    };
+    print("downloaded, until drawn", downloaded);
+    print("kept locally, until drawn", kept);
+    print("downloaded, 0.8 s after", downloadedSettled);
+    print("kept locally, 0.8 s after", keptSettled);
+    std::printf("  goal: at most 10 frames until the listed tree is drawn (the later ones are GTK's scrollbar fade)\n");
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -221,6 +494,8 @@ int main(int argc, char** argv)
     int result = 0;
     if (only.empty() || only == "display")
         RunDisplay(lines, rounds);
+    if ((only.empty() || only == "paints") && !RunPaints(rounds))
+        result = 1;
     if (only == "chat" || only == "bare")
         std::printf("%.3f\n", FillDisplay(MakeLines(lines), only == "bare"));
     wxEntryCleanup();
