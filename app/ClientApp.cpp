@@ -11,6 +11,7 @@
 #include "conversations/ConversationLogOpening.h"
 #include "conversations/ConversationSeams.h"
 #include "core/Autostart.h"
+#include "core/ErrorMessage.h"
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
 #include "core/ModalWindows.h"
@@ -18,11 +19,13 @@
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
 #include "core/SettingsStore.h"
+#include "game/ConquestWindows.h"
 #include "peer/DirectConnectionInfoSource.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/IdentityKeyExchange.h"
 #include "peer/KeyWindows.h"
 #include "peer/PortMapping.h"
+#include "preferences/PreferencesDlg.h"
 #include "session/AccountServicesBinding.h"
 #include "session/AppServices.h"
 #include "session/DetachedMode.h"
@@ -33,6 +36,7 @@
 #include "session/ScreenSaverProbe.h"
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
+#include "transfer/FileTransferSeams.h"
 
 #include <cryptopp/osrng.h>
 
@@ -143,6 +147,9 @@ static void InstallSubsystems()
     InstallConferenceWindows();
     InstallConversationLogServices();
     InstallPresenceWindows();
+    InstallPreferencesWindow();
+    InstallConquest();
+    InstallFileTransfer();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
@@ -257,6 +264,8 @@ void CClientApp::ChooseSettingsStore()
     delete wxConfigBase::Set(choice.m_Store.release());
     // Everything uses the chosen store; nothing may quietly create another one.
     wxConfigBase::DontCreateOnDemand();
+    if (!choice.m_DamagedCopy.empty())
+        ShowErrorMessage(nullptr, kDamagedSettingsCaption, FormatDamagedSettingsText(choice.m_DamagedCopy));
 }
 
 void CClientApp::InitLocale()

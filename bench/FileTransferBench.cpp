@@ -6,15 +6,30 @@
 //    same 8192-byte blocks, reading the file and writing the result.
 // Transfer: the send and receive loops of one file between two endpoints, 8192-byte blocks, no
 // pacing, each block acknowledged before the next.
+// Managers: the same loops reporting to two File Transfer Managers (the sender's and the
+// receiver's windows, shown), every event queued to the main thread and handled there as in the
+// program, the file received without asking; timed until both rows read "Complete". Needs a
+// display: without one that run is left out.
 //
 // Usage: file_transfer_bench [scale]   (1 = 1 GiB; e.g. 0.05 for a smoke run)
+//        xvfb-run -a build/bench/file_transfer_bench
 #include "bench/BenchSupport.h"
 #include "core/CryptoKeys.h"
 #include "peer/BlockCodec.h"
 #include "peer/FileTransfer.h"
 #include "peer/FileTransferReceiver.h"
 #include "peer/FileTransferSender.h"
+#include "peer/FileTransferEvents.h"
 #include "peer/SocketTransport.h"
+#include "session/ClientCore.h"
+#include "support/FakeTransferEngine.h"
+#include "transfer/FileTransferManager.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/memconf.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -203,6 +218,108 @@ double Transfer(const std::string& source, const std::string& target, std::uint3
     return seconds;
 }
 
+// Two accounts, each with its File Transfer Manager over an engine that only holds the records.
+struct CManagers
+{
+    CManagers()
+    {
+        CClientCoreEnvironment environment;
+        environment.m_Config = &m_Config;
+        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
+        m_Alice = std::make_unique<CClientCore>("alice", "pw", true, false, "login.invalid", 0, true, 10, 120, environment);
+        m_Alice->SetUserId(101);
+        m_Bob = std::make_unique<CClientCore>("bob", "pw", true, false, "login.invalid", 0, true, 10, 120, environment);
+        m_Bob->SetUserId(202);
+        m_ToBob = std::make_shared<CContact>(202, "bob", "bob", 'D', 0, false, 'Y', 'D', -1, 0);
+        m_FromAlice = std::make_shared<CContact>(101, "alice", "alice", 'D', 0, false, 'Y', 'D', -1, 0);
+        auto sending = std::make_unique<CFakeTransferEngine>();
+        m_SendingEngine = sending.get();
+        m_Sender = new CFileTransferManager(*m_Alice, std::move(sending));
+        auto receiving = std::make_unique<CFakeTransferEngine>();
+        m_ReceivingEngine = receiving.get();
+        m_Receiver = new CFileTransferManager(*m_Bob, std::move(receiving));
+    }
+    ~CManagers()
+    {
+        m_Sender->Destroy();
+        m_Receiver->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+
+    wxMemoryConfig m_Config;
+    std::unique_ptr<CClientCore> m_Alice;
+    std::unique_ptr<CClientCore> m_Bob;
+    ContactPtr m_ToBob;
+    ContactPtr m_FromAlice;
+    CFakeTransferEngine* m_SendingEngine = nullptr;
+    CFakeTransferEngine* m_ReceivingEngine = nullptr;
+    CFileTransferManager* m_Sender = nullptr;
+    CFileTransferManager* m_Receiver = nullptr;
+};
+
+std::string StatusOf(CFileTransferManager& manager, int id)
+{
+    const int index = manager.GetModel()->FindRowById(id);
+    return index < 0 ? std::string() : manager.GetModel()->GetRows()[static_cast<std::size_t>(index)].GetStatus();
+}
+
+double ManagedTransfer(CManagers& managers, const std::string& source, const std::string& folder, bool compress)
+{
+    auto senderKeys = std::make_unique<CCryptoKeys>();
+    auto receiverKeys = std::make_unique<CCryptoKeys>();
+    senderKeys->SetSessionKey("0123456789abcdefghijklmnopqrstuv");
+    receiverKeys->SetSessionKey("0123456789abcdefghijklmnopqrstuv");
+    ::unlink((folder + "/source.bin").c_str());
+    CFileTransferSettings settings;
+    settings.m_Speed = 0;
+    settings.m_PassSleep = std::chrono::milliseconds(0);
+    settings.m_PollInterval = std::chrono::milliseconds(1);
+    settings.m_StartedPoll = std::chrono::milliseconds(1);
+    settings.m_ChunkSize = static_cast<std::int32_t>(kBlock);
+    settings.m_Compression = compress;
+    settings.m_LogConnectionEvents = false;
+    CFileTransferSettings receiving = settings;
+    // Received without asking into the folder, as a contact whose files are always taken.
+    receiving.m_ContactId = 101;
+    receiving.m_ContactVisibility = 'D';
+    receiving.m_ContactAutoReceive = 'Y';
+    receiving.m_DefaultReceivePath = folder;
+
+    const auto started = Clock::now();
+    int sent = 0;
+    managers.m_Sender->GetModel()->OfferFile(managers.m_ToBob, source, std::string(), false, &sent);
+    std::shared_ptr<CFileTransfer> outgoing = managers.m_SendingEngine->GetTransfer(sent);
+    outgoing->m_Header.m_ChunkSize = static_cast<std::int32_t>(kBlock);
+    const int received = managers.m_ReceivingEngine->Incoming(managers.m_FromAlice, "source.bin", 0);
+    std::shared_ptr<CFileTransfer> incoming = managers.m_ReceivingEngine->GetTransfer(received);
+    CFileTransferEventPoster senderReports(managers.m_Sender, sent, nullptr, 202);
+    CFileTransferEventPoster receiverReports(managers.m_Receiver, received, nullptr, 101);
+
+    const auto sockets = LoopbackPair();
+    CSocketTransport senderSocket(sockets.first);
+    CSocketTransport receiverSocket(sockets.second);
+    CFileTransferSender sender(senderSocket, *senderKeys, *outgoing, senderReports, settings);
+    CFileTransferReceiver receiver(receiverSocket, *receiverKeys, *incoming, receiverReports, receiving);
+    std::thread receivingThread([&] { receiver.Run(); });
+    std::thread sendingThread([&] { sender.Run(); });
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    while (StatusOf(*managers.m_Sender, sent) != "Complete" || StatusOf(*managers.m_Receiver, received) != "Complete") {
+        loop.DispatchTimeout(1);
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        if (Seconds(Clock::now() - started) > 3600) {
+            std::fprintf(stderr, "managed transfer did not complete\n");
+            std::exit(1);
+        }
+    }
+    const double seconds = Seconds(Clock::now() - started);
+    sendingThread.join();
+    receivingThread.join();
+    return seconds;
+}
+
 bool SameFiles(const std::string& a, const std::string& b)
 {
     const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
@@ -226,6 +343,13 @@ bool SameFiles(const std::string& a, const std::string& b)
 int main(int argc, char** argv)
 {
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+    // The managers' windows need a display; the other runs do not.
+    wxApp::SetInstance(new wxApp());
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    const bool display = wxEntryStart(wxArgc, wxArgv);
+    if (display)
+        wxInitAllImageHandlers();
     const auto size = static_cast<std::uint32_t>(std::max(1.0, scale * 1073741824.0));
     const char* folderEnv = std::getenv("TMPDIR");
     std::string folder = std::string(folderEnv && *folderEnv ? folderEnv : "/tmp") + "/talvera-ft-bench-XXXXXX";
@@ -260,8 +384,38 @@ int main(int argc, char** argv)
     std::printf("  transfer, compression off     %8.2f s  %8.1f MiB/s  %.2fx the floor  (cpu %.2f s)  %s\n",
                 transferOff, mib / transferOff, transferOff / floorOff, cpuOff,
                 sameOff ? "same bytes" : "DIFFERENT BYTES");
+    bool sameManaged = true;
+    if (display) {
+        const std::string inbox = folder + "/inbox";
+        ::mkdir(inbox.c_str(), 0700);
+        CManagers managers;
+        struct CRun
+        {
+            const char* m_Name;
+            bool m_Compress;
+            double m_Engine;
+            double m_Floor;
+        };
+        for (const CRun& run : {CRun{"on ", true, transferOn, floorOn}, CRun{"off", false, transferOff, floorOff}}) {
+            cpu = CpuSeconds();
+            const double managed = ManagedTransfer(managers, source, inbox, run.m_Compress);
+            const double managedCpu = CpuSeconds() - cpu;
+            const bool same = SameFiles(source, inbox + "/source.bin");
+            sameManaged = sameManaged && same;
+            std::printf("  managers, compression %s     %8.2f s  %8.1f MiB/s  %.2fx the transfer  %.2fx the floor  "
+                        "(cpu %.2f s)  %s\n",
+                        run.m_Name, managed, mib / managed, managed / run.m_Engine, managed / run.m_Floor, managedCpu,
+                        same ? "same bytes" : "DIFFERENT BYTES");
+            ::unlink((inbox + "/source.bin").c_str());
+        }
+        ::rmdir(inbox.c_str());
+    } else {
+        std::printf("  managers                      left out: no display (run under xvfb-run -a)\n");
+    }
     ::unlink(source.c_str());
     ::unlink(target.c_str());
     ::rmdir(folder.c_str());
-    return sameOn && sameOff ? 0 : 1;
+    if (display)
+        wxEntryCleanup();
+    return sameOn && sameOff && sameManaged ? 0 : 1;
 }

@@ -959,6 +959,9 @@ void CBuddyListCtrl::OnMenuCommand(wxCommandEvent& event)
     case ID_CONTACT_CONFERENCES:
         withContact(services.m_ShowConferenceList);
         break;
+    case ID_CONTACT_CONQUEST:
+        withContact(services.m_StartConquestGame);
+        break;
     case ID_CONTACT_NEW_CONFERENCE:
         if (services.m_InviteToConference)
             services.m_InviteToConference(account, Invitees(), parent);

@@ -64,6 +64,7 @@ CContactMenuPlan PlanContactMenu(const CContactMenuFacts& facts)
     disable(ID_CONTACT_DIRECTORY, group || facts.m_Detached);
     disable(ID_CONTACT_VOICE, group || facts.m_VoiceActive);
     disable(ID_CONTACT_INVITE, emptyGroup);
+    disable(ID_CONTACT_CONQUEST, group || facts.m_Self);
     disable(ID_CONTACT_RESET_CONNECTION,
             group || facts.m_Self || (!facts.m_ConnectionLive && !facts.m_ConnectionFailed));
     disable(ID_CONTACT_DISABLE_DIRECT, group || facts.m_Self || facts.m_ConnectionFailed);

@@ -73,6 +73,7 @@ struct CContactWindowServices
     std::function<void(CClientCore& account)> m_CreateFileTransferManager;
     std::function<void(CClientCore& account)> m_ShowFileTransferManager;
     std::function<void(CClientCore& account)> m_CloseFileTransferManager;
+    std::function<void(CClientCore& account)> m_RefreshFileTransferManager;
     // The "Send file to %s" window, with no file chosen yet.
     std::function<void(CClientCore& account, const ContactPtr& contact, wxWindow* parent)> m_SendFile;
     // Files dropped on a contact (full paths).

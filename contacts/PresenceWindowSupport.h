@@ -49,6 +49,11 @@ public:
         auto found = account->second.find(contactId);
         return found == account->second.end() ? nullptr : found->second;
     }
+    std::size_t Count(std::int32_t accountId) const
+    {
+        auto account = m_Windows.find(accountId);
+        return account == m_Windows.end() ? 0 : account->second.size();
+    }
 
 private:
     std::unordered_map<std::int32_t, std::unordered_map<std::int32_t, T*>> m_Windows{100};

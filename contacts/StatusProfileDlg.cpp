@@ -9,6 +9,7 @@
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "layouts/PresenceLayouts.h"
+#include "peer/BlockCodec.h"
 #include "session/ClientCore.h"
 #include "session/MacroVariables.h"
 #include "session/RequestCodes.h"
@@ -98,10 +99,7 @@ CStatusProfileDlg::CStatusProfileDlg(CClientCore& client, const ContactPtr& cont
     m_Model = std::make_unique<CStatusProfileModel>(
         ReadFacts(client, *contact), PresenceNow(), FormatLongTime, [accountId](const std::string& text) {
             const CClientCore* account = FindPresenceAccount(accountId);
-            if (!account)
-                return text;
-            const ContactPtr self = account->GetContactList().FindContact(account->GetUserId());
-            return CMacroTable::ExpandVariables(text, MakeMacroVariables(*account, self.get()), false, true);
+            return account ? ExpandPeerText(*account, text, false, true, PeerFraming::MaxMessageLength) : text;
         });
     if (!m_Model->GetView().m_ShowsAway)
         RemoveRow(ID_STATUS_PROFILE_AWAY_LABEL, ID_STATUS_PROFILE_AWAY);

@@ -190,7 +190,8 @@ void CChatBaseDlg::UpdateUnknownSenderItems(wxMenuBar* menuBar)
     if (menuBar->GetMenuCount() <= kActionsMenu)
         return;
     wxMenu* actions = menuBar->GetMenu(kActionsMenu);
-    const std::size_t fixed = ActionsFixedItems + (actions->FindChildItem(ID_CONV_BUZZ) ? 1 : 0);
+    const std::size_t fixed = ActionsFixedItems + (actions->FindChildItem(ID_CONV_BUZZ) ? 1 : 0) +
+                              (actions->FindChildItem(ID_CONV_CONQUEST) ? 1 : 0);
     while (actions->GetMenuItemCount() > fixed)
         actions->Destroy(actions->FindItemByPosition(actions->GetMenuItemCount() - 1));
 

@@ -264,10 +264,41 @@ wxString CChatBaseDlg::AppendMessageLine(CChatTextCtrl& display, const CConversa
     }
     const wxString timestamp =
         preferences.m_Chat.FormatTimestamp(wxDateTime(static_cast<time_t>(line.m_Time)), line.m_Count);
-    return ::AppendMessageLine(display, wxString::FromUTF8(line.m_Text), timestamp,
-                               wxString::FromUTF8(line.m_UserName), wxString::FromUTF8(line.m_Name),
-                               wxString::FromUTF8(m_Client->GetUsername()), fonts.GetStyle(nameStyle),
-                               fonts.GetStyle(messageStyle), nameColour);
+    const wxString shown = ::AppendMessageLine(
+        display, wxString::FromUTF8(CutWithMarker(line.m_Text, MaxShownMessageBytes)), timestamp,
+        wxString::FromUTF8(line.m_UserName), wxString::FromUTF8(line.m_Name),
+        wxString::FromUTF8(m_Client->GetUsername()), fonts.GetStyle(nameStyle), fonts.GetStyle(messageStyle),
+        nameColour);
+    KeepShownHistory(display);
+    return shown;
+}
+
+void CChatBaseDlg::KeepShownHistory(CChatTextCtrl& display)
+{
+    const long characters = display.GetLastPosition();
+    const int lines = display.GetNumberOfLines();
+    if (characters <= MaxShownCharacters && lines <= MaxShownLines)
+        return;
+    // Whole lines from the top, down to nine tenths of both bounds, so that trimming is rare.
+    long cut = 0;
+    if (lines > MaxShownLines)
+        cut = display.XYToPosition(0, lines - MaxShownLines * 9 / 10);
+    if (characters - cut > MaxShownCharacters) {
+        long column = 0;
+        long row = 0;
+        if (display.PositionToXY(characters - MaxShownCharacters * 9 / 10, &column, &row))
+            cut = std::max(cut, column == 0 ? display.XYToPosition(0, row) : display.XYToPosition(0, row + 1));
+    }
+    if (cut <= 0)
+        return;
+    display.Remove(0, cut);
+    OnDisplayTrimmed(display, cut);
+}
+
+void CChatBaseDlg::OnDisplayTrimmed(CChatTextCtrl& display, long removed)
+{
+    if (&display == GetCurrentDisplay())
+        m_RecentLength = static_cast<int>(std::max<long>(0, m_RecentLength - removed));
 }
 
 void CChatBaseDlg::AddNotice(CChatTextCtrl& display, const wxString& text, bool flash)
@@ -429,9 +460,9 @@ void CChatBaseDlg::ApplyCommonEffects(const CConversationEffects& effects, const
     if (effects.m_Line)
         AppendMessageLine(display, *effects.m_Line);
     if (effects.m_Log)
-        LogConversationMessage(*m_Client, *contact, effects.m_Log->m_Text,
-                               wxDateTime(static_cast<time_t>(effects.m_Log->m_Time)), effects.m_Log->m_Count,
-                               effects.m_Log->m_Name, direction);
+        ShowLogFailure(LogConversationMessage(*m_Client, *contact, effects.m_Log->m_Text,
+                                              wxDateTime(static_cast<time_t>(effects.m_Log->m_Time)),
+                                              effects.m_Log->m_Count, effects.m_Log->m_Name, direction));
     if (!effects.m_UrlText.empty())
         m_Client->AddUrlsToHistory(effects.m_UrlText, effects.m_UrlComment);
     switch (effects.m_Sound) {
@@ -462,6 +493,12 @@ void CChatBaseDlg::ApplyCommonEffects(const CConversationEffects& effects, const
     }
     if (effects.m_IconOnList)
         m_Client->GetPreferences().m_BuddyIcons.SetOnList(*effects.m_IconOnList);
+}
+
+void CChatBaseDlg::ShowLogFailure(const std::string& failure)
+{
+    if (!failure.empty())
+        SetStatusText(wxString::FromUTF8(failure));
 }
 
 CConversationEffects CChatBaseDlg::ResolveIconOffer(CConversationModel& model, const CIconOffer& offer)

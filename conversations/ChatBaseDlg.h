@@ -69,6 +69,13 @@ public:
     static constexpr int LeaveTimerMs = 800;
     // The Actions menu's fixed items (separators included) before the "Add %s" items.
     static constexpr int ActionsFixedItems = 15;
+    // What a conversation display keeps (the logs keep everything): a message longer than
+    // MaxShownMessageBytes is shown cut with a marker, and past MaxShownCharacters or
+    // MaxShownLines the oldest lines go until the display is back within nine tenths of both.
+    // Each keeps a peer's flood from costing the window more than a moment per message.
+    static constexpr std::size_t MaxShownMessageBytes = 16384;
+    static constexpr long MaxShownCharacters = 1048576;
+    static constexpr int MaxShownLines = 5000;
 
     CChatBaseDlg();
     // windowName: "_AllChats" (grouped), "_ChatRooms" (conferences), the contact's username
@@ -120,7 +127,8 @@ public:
     void AutoCopySelection(wxTextCtrl& control);
 
     // ---- lines ----
-    // A model's line, in the styles of its kind; nameColour: conferences' sender colour.
+    // A model's line, in the styles of its kind; nameColour: conferences' sender colour. The
+    // display then keeps within its bounds (see MaxShownMessageBytes).
     wxString AppendMessageLine(CChatTextCtrl& display, const CConversationLine& line,
                                const wxColour& nameColour = wxNullColour);
     void AddNotice(CChatTextCtrl& display, const wxString& text, bool flash);
@@ -205,6 +213,11 @@ protected:
     // asked when the model says so, the answer handed to the model and the picture written into
     // the icon store when the model names a file. Returns what the model says to do next.
     CConversationEffects ResolveIconOffer(CConversationModel& model, const CIconOffer& offer);
+    // A log that could not be written is told in the status line (ConversationLog.h).
+    void ShowLogFailure(const std::string& failure);
+    // The oldest `removed` characters of the display went: what counts as loaded recent text
+    // shrinks with them.
+    virtual void OnDisplayTrimmed(CChatTextCtrl& display, long removed);
     // How an incoming element is logged: the auto response is the user's own answer.
     static ELogDirection IncomingLogDirection(const CXmlNode& root);
 
@@ -227,6 +240,7 @@ protected:
     bool m_MacrosDisabled = false;
 
 private:
+    void KeepShownHistory(CChatTextCtrl& display);
     void BindCommands();
     void OnActivate(wxActivateEvent& event);
     void OnLeaveTimer();

@@ -25,6 +25,8 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 wxIMPLEMENT_DYNAMIC_CLASS(CChatConsolidatedDlg, CChatBaseDlg);
 
 static_assert(CRollQueue::SystemContactId == CConversationModel::SystemContactId,
@@ -298,6 +300,14 @@ CChatTextCtrl* CChatConsolidatedDlg::GetCurrentDisplay() const
 {
     const CConsolidatedChatEntry* entry = GetCurrentEntry();
     return entry ? entry->m_Display : nullptr;
+}
+
+void CChatConsolidatedDlg::OnDisplayTrimmed(CChatTextCtrl& display, long removed)
+{
+    CChatBaseDlg::OnDisplayTrimmed(display, removed);
+    for (const auto& entry : m_Entries)
+        if (entry.second->m_Display == &display && &display != GetCurrentDisplay())
+            entry.second->m_RecentLength = static_cast<int>(std::max<long>(0, entry.second->m_RecentLength - removed));
 }
 
 long CChatConsolidatedDlg::FindListIndex(std::int32_t contactId) const

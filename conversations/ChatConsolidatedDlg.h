@@ -124,6 +124,8 @@ public:
 
 protected:
     void OnTypingTimer() override;
+    // A conversation that is not current keeps its recent length in its entry.
+    void OnDisplayTrimmed(CChatTextCtrl& display, long removed) override;
 
 private:
     void BuildMenus();

@@ -300,7 +300,7 @@ void CChatConsolidatedDlg::OnShowPending(CSessionEvent& event)
         if (entry != GetCurrentEntry())
             m_RecentLength = current;
     }
-    LogNewConversation(*m_Client, *entry->m_Contact);
+    ShowLogFailure(LogNewConversation(*m_Client, *entry->m_Contact));
 }
 
 // ---- presence and connections ----

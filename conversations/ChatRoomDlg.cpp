@@ -346,7 +346,7 @@ void CChatRoomDlg::Apply(const CConferenceEffects& effects)
             break;
         }
         case EConferenceEffect::Log:
-            LogConferenceLine(*m_Client, m_LogName, effect.m_Text, effect.m_Name, effect.m_Count);
+            ShowLogFailure(LogConferenceLine(*m_Client, m_LogName, effect.m_Text, effect.m_Name, effect.m_Count));
             break;
         case EConferenceEffect::RowAdded:
         case EConferenceEffect::RowChanged:

@@ -1,5 +1,7 @@
 #include "conversations/ChatRoomInvitationDlg.h"
 
+#include "contacts/PresenceWindowSupport.h"
+#include "conversations/ChatWindowPlatform.h"
 #include "conversations/ConferenceSeams.h"
 #include "conversations/ConferenceWindows.h"
 #include "core/AlertsPreferences.h"
@@ -16,25 +18,29 @@ namespace {
 
 constexpr char kWindowName[] = "_ConferenceInvitation";
 
+// The open frames by account and inviter.
+CWindowRegistry<CChatRoomInvitationDlg>& Registry()
+{
+    static CWindowRegistry<CChatRoomInvitationDlg> registry;
+    return registry;
+}
+
 } // namespace
 
 CChatRoomInvitationDlg* CChatRoomInvitationDlg::Open(CClientCore& client, const CConferenceInvitation& invitation,
                                                      wxWindow* parent)
 {
-    auto* frame = new CChatRoomInvitationDlg(parent, client, invitation);
-    PostSessionEvent(GetSessionMainFrame(&client), EVT_WINDOW_OPENED, 0, wxString(), frame);
-    const CChatPreferences& chat = client.GetPreferences().m_Chat;
-    if (!chat.IsTray()) {
-        frame->Lower();
-        if (chat.IsStealFocus()) {
-            frame->Show();
-            frame->Raise();
-        } else {
-            frame->MinimizeNoActivate();
-        }
-        frame->StartFlashing(ALERT_CONFERENCE_INVITATION);
+    const std::int32_t accountId = client.GetUserId();
+    if (Registry().Find(accountId, invitation.m_RequesterId))
+        return nullptr;
+    if (Registry().Count(accountId) >= MaxOpen) {
+        client.PostEventLogEntry(invitation.m_Requester.get(), _("Conference invitation not shown"),
+                                 wxString::FromUTF8(invitation.m_RoomName));
+        return nullptr;
     }
-    frame->PlayAlertSound(ALERT_CONFERENCE_INVITATION);
+    auto* frame = new CChatRoomInvitationDlg(parent, client, invitation);
+    Registry().Enter(accountId, invitation.m_RequesterId, frame);
+    PresentRequestWindow(*frame, client, ALERT_CONFERENCE_INVITATION);
     return frame;
 }
 
@@ -62,6 +68,23 @@ CChatRoomInvitationDlg::CChatRoomInvitationDlg(wxWindow* parent, CClientCore& cl
     Bind(wxEVT_BUTTON, &CChatRoomInvitationDlg::OnDecline, this, ID_ROOM_INVITATION_DECLINE);
     // The close box answers nothing: the inviter keeps the invitation pending.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+}
+
+CChatRoomInvitationDlg::~CChatRoomInvitationDlg()
+{
+    Unregister();
+}
+
+bool CChatRoomInvitationDlg::Destroy()
+{
+    // A frame on its way out holds no inviter's place.
+    Unregister();
+    return CFlashingFrame::Destroy();
+}
+
+void CChatRoomInvitationDlg::Unregister()
+{
+    Registry().Leave(m_Client.GetUserId(), m_Invitation.m_RequesterId, this);
 }
 
 wxIconBundle CChatRoomInvitationDlg::GetFlashIcons() const

@@ -72,9 +72,12 @@ CChatRoomListDlg::~CChatRoomListDlg()
 void CChatRoomListDlg::Refresh()
 {
     m_Text->SetLabelText(wxString::FromUTF8(m_Model.GetText()));
-    m_List->Clear();
+    // All at once: a long list added line by line keeps the window from answering.
+    wxArrayString names;
+    names.reserve(m_Model.GetEntries().size());
     for (const CChatRoomListModel::CEntry& entry : m_Model.GetEntries())
-        m_List->Append(wxString::FromUTF8(entry.m_Name));
+        names.push_back(wxString::FromUTF8(entry.m_Name));
+    m_List->Set(names);
     if (const std::optional<std::size_t> selection = m_Model.GetSelection())
         m_List->SetSelection(static_cast<int>(*selection));
     m_List->Enable(m_Model.IsEnabled());

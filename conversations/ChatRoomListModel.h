@@ -4,7 +4,11 @@
 // placeholders "<None>" and "<Unavailable>"), whether the list and "&Request Invitation" are
 // enabled, and which entry is selected. The window starts the answer time-out (TimeoutMs, once),
 // feeds the time-out and the answer in, and sends "InviteMe" for RoomToRequest. Entries are kept
-// in the list's sorted order.
+// in the list's sorted order (sorted once per answer).
+//
+// The answer is a peer's: it replaces what that contact answered before (a time-out's
+// "<Unavailable>" stays), and at most MaxRooms rooms are listed, with a last line saying how many
+// more were left out.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,6 +20,7 @@ class CChatRoomListModel
 {
 public:
     static constexpr int TimeoutMs = 45000;
+    static constexpr std::size_t MaxRooms = 10000;
 
     struct CEntry
     {
@@ -36,6 +41,9 @@ public:
     // list is disabled, without a selection, or for a placeholder.
     std::optional<std::string> RoomToRequest(std::optional<std::size_t> selection) const;
 
+    // The line in the list for rooms past MaxRooms.
+    static std::string LeftOutText(std::size_t count);
+
 private:
     void Insert(CEntry entry);
 
@@ -43,5 +51,6 @@ private:
     std::vector<CEntry> m_Entries;
     bool m_Enabled = false;
     bool m_Answered = false;
+    bool m_Unavailable = false;
     std::optional<std::size_t> m_Selection;
 };

@@ -448,7 +448,7 @@ void CChatSingleDlg::OnShowPending(CSessionEvent&)
 {
     if (m_Client->GetPreferences().m_Chat.IsLoadRecent())
         LoadRecentConversation(*m_Display, BuildLogFileName(*m_Client, m_Contact.get(), ELogPathMode::User, false));
-    LogNewConversation(*m_Client, *m_Contact);
+    ShowLogFailure(LogNewConversation(*m_Client, *m_Contact));
 }
 
 // ---- the registry and the facade's part ----

@@ -1,9 +1,12 @@
 #include "conversations/ChatWindowPlatform.h"
 
+#include "core/ChatPreferences.h"
+#include "core/FlashingFrame.h"
 #include "core/NotifyPopup.h"
 #include "core/XmlMessage.h"
 #include "session/ClientCore.h"
 #include "session/ServerSession.h"
+#include "session/SessionEvents.h"
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
@@ -104,6 +107,13 @@ void SendChatMessage(CClientCore& account, const ContactPtr& contact, std::uniqu
         platform.m_Send(account, contact, std::move(message), queue);
     else
         SendToContact(&account, contact, std::move(message), queue);
+}
+
+void PresentRequestWindow(CFlashingFrame& frame, CClientCore& account, int alertEvent)
+{
+    PostSessionEvent(GetSessionMainFrame(&account), EVT_WINDOW_OPENED, 0, wxString(), &frame);
+    const CChatPreferences& chat = account.GetPreferences().m_Chat;
+    frame.ShowForAttention(chat.IsTray(), chat.IsStealFocus(), alertEvent);
 }
 
 void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* owner, int alert,

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CClientCore;
+class CFlashingFrame;
 class CXmlMessage;
 class wxDialog;
 class wxWindow;
@@ -66,6 +67,11 @@ void SendChatMessage(CClientCore& account, const ContactPtr& contact, std::uniqu
                      bool queue);
 void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* owner, int alert,
                    const wxString& title, const wxString& text);
+
+// A window that a contact's request opened (an invitation): tells the account's main window that
+// it opened and, unless the chat preferences keep new windows hidden ("Tray"), brings it forward
+// ("StealFocus") or shows it minimised, and flashes it; then plays the alert event's sound.
+void PresentRequestWindow(CFlashingFrame& frame, CClientCore& account, int alertEvent);
 
 // The contact's own picture; an invalid image when it has none or it does not decode.
 wxImage DecodeContactPicture(const CContact& contact);

@@ -205,14 +205,21 @@ CCapabilityAnswer ReadCapabilityAnswer(const CXmlNode& root)
     return answer;
 }
 
-std::vector<CConferenceListEntry> ReadConferenceList(const CXmlNode& root)
+std::vector<CConferenceListEntry> ReadConferenceList(const CXmlNode& root, std::size_t limit, std::size_t* leftOut)
 {
     std::vector<CConferenceListEntry> entries;
+    if (leftOut)
+        *leftOut = 0;
     for (const CXmlNode* child = root.GetChildren(); child; child = child->GetNext()) {
         if (child->GetKind() != CXmlNode::Element)
             continue;
         if (child->GetName() != ConferenceKind::Envelope)
             break;
+        if (entries.size() >= limit) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
+        }
         CConferenceListEntry entry;
         entry.m_RoomName = child->GetPropVal("Name", std::string());
         const CXmlNode* first = FirstChildElement(*child);

@@ -119,7 +119,9 @@ CCapabilityAnswer ReadCapabilityAnswer(const CXmlNode& root);
 
 // The entries of a "ChatRoomList": each "ChatRoom" child in order, reading stopping at the first
 // child of another name; the room ID is the text of the entry's first element.
-std::vector<CConferenceListEntry> ReadConferenceList(const CXmlNode& root);
+// At most `limit` entries; `leftOut` (when given) counts the ones past it.
+std::vector<CConferenceListEntry> ReadConferenceList(const CXmlNode& root, std::size_t limit = SIZE_MAX,
+                                                     std::size_t* leftOut = nullptr);
 
 // The room ID a creator makes: "Room", the room name, the creator's local time in decimal
 // seconds since 1970 (the local clock read as if it were UTC).

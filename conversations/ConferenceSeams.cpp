@@ -5,6 +5,7 @@
 #include "conversations/ConversationFacade.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
+#include "peer/BlockCodec.h"
 #include "session/ClientCore.h"
 #include "session/MacroVariables.h"
 #include "session/ServerSession.h"
@@ -62,8 +63,7 @@ CConferenceEnvironment MakeEnvironment(CClientCore& account, CConferenceWindowAc
         return ExpandOutgoingText(*client, nullptr, text, false, false);
     };
     environment.m_ExpandIncoming = [client](const std::string& text) {
-        const ContactPtr self = client->GetContactList().FindContact(client->GetUserId());
-        return CMacroTable::ExpandVariables(text, MakeMacroVariables(*client, self.get()), false, false);
+        return ExpandPeerText(*client, text, false, false, PeerFraming::MaxMessageLength);
     };
     environment.m_CheckPassword = [client](const std::string& text) {
         return DecidePasswordSend(client->GetPreferences().m_Chat.GetPWProtect(), client->GetPassword(), text);

@@ -1,6 +1,7 @@
 #include "conversations/ConversationBinding.h"
 
 #include "core/XmlMessage.h"
+#include "peer/BlockCodec.h"
 #include "session/ClientCore.h"
 #include "session/MacroVariables.h"
 #include "session/ServerSession.h"
@@ -52,8 +53,7 @@ CConversationEnvironment MakeConversationEnvironment(CClientCore& account, const
     };
     // Another user's text names the own account's entry, if the list holds one.
     environment.m_ExpandIncoming = [client](const std::string& text) {
-        const ContactPtr self = client->GetContactList().FindContact(client->GetUserId());
-        return CMacroTable::ExpandVariables(text, MakeMacroVariables(*client, self.get()), true, false);
+        return ExpandPeerText(*client, text, true, false, PeerFraming::MaxMessageLength);
     };
     environment.m_CheckPassword = [client](const std::string& text) {
         return DecidePasswordSend(client->GetPreferences().m_Chat.GetPWProtect(), client->GetPassword(), text);

@@ -1,6 +1,8 @@
 #include "conversations/ConversationFacade.h"
 
 #include "conversations/ConversationEvents.h"
+#include "conversations/ConversationLog.h"
+#include "conversations/ConversationModel.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/DirectConnection.h"
@@ -47,6 +49,26 @@ wxWindow* Open(CClientCore& account, const ContactPtr& contact, bool show, bool 
     if (window && isNew)
         wxQueueEvent(window, new CSessionEvent(EVT_CONV_SHOW_PENDING, contact->GetUserId()));
     return window;
+}
+
+// A message from someone who is neither on the list nor in an open conversation shows nowhere;
+// it still goes into the sender's logs (when the connection knows who it is) and the event log.
+void KeepUnshownMessage(CClientCore& account, std::int32_t senderId, const CXmlNode& root)
+{
+    const CXmlNode* form = FirstChildElement(root);
+    if (!form || (form->GetName() != "Msg" && form->GetName() != "OffMsg"))
+        return;
+    const std::string text = ElementText(*form);
+    CServerSession* session = FindSession(&account);
+    const auto* connection = session ? dynamic_cast<CDirectConnection*>(session->FindConnection(senderId)) : nullptr;
+    const ContactPtr sender = connection ? connection->GetContact() : nullptr;
+    if (sender)
+        LogConversationMessage(account, *sender, text, GetConversationLogNow(),
+                               static_cast<int>(ReadMessageCount(ChildElementText(root, "Number"))),
+                               sender->GetAlias(), ELogDirection::Received);
+    const std::string start = FirstCharacters(text, CConversationModel::PopupCharacters);
+    account.PostEventLogEntry(sender.get(), "Message not shown: sender not on the contact list",
+                              wxString::FromUTF8(sender ? start : "user " + std::to_string(senderId) + ": " + start));
 }
 
 } // namespace
@@ -127,14 +149,20 @@ void RouteMessageByBuddyID(CClientCore& account, std::unique_ptr<CXmlDocument> m
         return;
     const CXmlNode& root = *message->GetRoot();
     const std::int32_t senderId = ReadSenderId(root);
-    const ContactPtr contact = senderId > 0 ? account.GetContactList().FindContact(senderId) : nullptr;
-    if (!contact)
+    if (senderId <= 0)
         return;
-    // Only a message or a file notice is worth a new conversation.
-    const bool opens = root.GetName() == "ConvMsg" || root.GetName() == "FileMsg";
+    // An open conversation keeps taking its contact's messages, whatever the contact list says now
+    // (another login may have removed the contact meanwhile).
     wxWindow* window = FindConversation(account, senderId);
-    if (!window && opens)
-        window = Open(account, contact, IsIncomingConversationShown(account), false, owner);
+    if (!window) {
+        const ContactPtr contact = account.GetContactList().FindContact(senderId);
+        // Only a message or a file notice is worth a new conversation.
+        const bool opens = root.GetName() == "ConvMsg" || root.GetName() == "FileMsg";
+        if (contact && opens)
+            window = Open(account, contact, IsIncomingConversationShown(account), false, owner);
+        else if (!contact && root.GetName() == "ConvMsg")
+            KeepUnshownMessage(account, senderId, root);
+    }
     if (!window)
         return;
     auto* event = new CSessionEvent(EVT_XML_MESSAGE, senderId);

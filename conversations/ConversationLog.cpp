@@ -1,6 +1,7 @@
 #include "conversations/ConversationLog.h"
 
 #include "conversations/LogFormat.h"
+#include "core/FileLayer.h"
 #include "session/ClientCore.h"
 #include "session/Contact.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <set>
 
 namespace {
 
@@ -54,14 +56,50 @@ void ReportMovedAside(CClientCore& account, const std::string& movedTo)
     if (movedTo.empty())
         return;
     const wxString where = wxString::FromUTF8(movedTo);
-    wxLogWarning("A conversation log was not in its usual form and was moved to %s.", where);
+    // Said where the user looks for it, without a box that would take the keyboard.
+    wxLogVerbose("A conversation log was not in its usual form and was moved to %s.", where);
     account.PostEventLogEntry(nullptr, "Damaged log moved aside", where);
 }
 
-void WriteXml(CClientCore& account, const std::string& path, const std::string& text, const wxDateTime& when,
-              int number, const std::string& name, bool isTo)
+// Logs whose last write failed: a failure is told once, until a write to that log works again.
+std::set<std::string>& FailedLogs()
 {
-    ReportMovedAside(account, AppendXmlLogEntry(path, text, when, number, name, isTo));
+    static std::set<std::string> logs;
+    return logs;
+}
+
+// The outcome of one write: the event log hears of a new failure, and the text for the window's
+// status line comes back (empty when there is nothing new to tell).
+std::string NoteWrite(CClientCore& account, const std::string& path, int error)
+{
+    if (path.empty())
+        return std::string();
+    if (error == 0) {
+        FailedLogs().erase(path);
+        return std::string();
+    }
+    if (!FailedLogs().insert(path).second)
+        return std::string();
+    const std::string reason = DescribeFileError(error);
+    wxLogVerbose("The log %s could not be written: %s", wxString::FromUTF8(path), wxString::FromUTF8(reason));
+    account.PostEventLogEntry(nullptr, "Log not written", wxString::FromUTF8(path + ": " + reason));
+    const std::size_t slash = path.rfind('/');
+    return "Could not write the log " + path.substr(slash == std::string::npos ? 0 : slash + 1) + ": " + reason;
+}
+
+std::string WriteXml(CClientCore& account, const std::string& path, const std::string& text, const wxDateTime& when,
+                     int number, const std::string& name, bool isTo)
+{
+    const CXmlLogAppendResult result = AppendXmlLogEntry(path, text, when, number, name, isTo);
+    ReportMovedAside(account, result.m_DamagedPath);
+    return NoteWrite(account, path, result.m_Error);
+}
+
+// The first of the reports that is not empty.
+void KeepFirst(std::string& kept, std::string report)
+{
+    if (kept.empty())
+        kept = std::move(report);
 }
 
 } // namespace
@@ -136,22 +174,26 @@ std::string BuildLogFileName(CClientCore& account, const CContact* contact, ELog
     return folder + file + (xml ? ".xml" : ".txt");
 }
 
-void AppendTextLogLine(const std::string& path, const std::string& text, const std::string& timestamp,
-                       const std::string& name)
+int AppendTextLogLine(const std::string& path, const std::string& text, const std::string& timestamp,
+                      const std::string& name)
 {
-    AppendLogBytes(path, FormatTextLogLine(timestamp, name, text));
+    int error = 0;
+    AppendLogBytes(path, FormatTextLogLine(timestamp, name, text), &error);
+    return error;
 }
 
-void AppendTextLogEntry(CClientCore& account, const std::string& path, const std::string& text, const wxDateTime& when,
-                        int number, const std::string& name)
+std::string AppendTextLogEntry(CClientCore& account, const std::string& path, const std::string& text,
+                               const wxDateTime& when, int number, const std::string& name)
 {
     if (path.empty())
-        return;
-    AppendTextLogLine(path, text, Logging(account).FormatChatTimestamp(when, number).utf8_string(), name);
+        return std::string();
+    return NoteWrite(account, path,
+                     AppendTextLogLine(path, text, Logging(account).FormatChatTimestamp(when, number).utf8_string(),
+                                       name));
 }
 
-std::string AppendXmlLogEntry(const std::string& path, const std::string& text, const wxDateTime& when, int number,
-                              const std::string& name, bool isTo)
+CXmlLogAppendResult AppendXmlLogEntry(const std::string& path, const std::string& text, const wxDateTime& when,
+                                      int number, const std::string& name, bool isTo)
 {
     CLogRecord record;
     record.m_Name = name;
@@ -159,15 +201,16 @@ std::string AppendXmlLogEntry(const std::string& path, const std::string& text, 
     record.m_Time = SecondsSince1970(when);
     record.m_Number = std::to_string(number);
     record.m_Text = text;
-    return AppendXmlLogRecord(path, record).m_DamagedPath;
+    return AppendXmlLogRecord(path, record);
 }
 
-void LogConversationMessage(CClientCore& account, const CContact& contact, const std::string& text,
-                            const wxDateTime& when, int number, const std::string& name, ELogDirection direction)
+std::string LogConversationMessage(CClientCore& account, const CContact& contact, const std::string& text,
+                                   const wxDateTime& when, int number, const std::string& name,
+                                   ELogDirection direction)
 {
     const CLoggingPreferences& logging = Logging(account);
     if (!logging.IsChatLogging())
-        return;
+        return std::string();
     // The mixed logs say whom a sent message went to.
     const bool sent = direction == ELogDirection::Sent;
     const std::string mixedName = sent ? account.GetUsername() + " to " + contact.GetAlias() : name;
@@ -188,22 +231,24 @@ void LogConversationMessage(CClientCore& account, const CContact& contact, const
         {&CLoggingPreferences::m_MonolithicText, ELogPathMode::Monolithic, false},
         {&CLoggingPreferences::m_MonolithicXML, ELogPathMode::Monolithic, true},
     };
+    std::string failure;
     for (const CStep& step : kSteps) {
         if (!(logging.*step.m_Switch))
             continue;
         const bool mixed = step.m_Mode == ELogPathMode::Daily || step.m_Mode == ELogPathMode::Monolithic;
         const std::string path = BuildLogFileName(account, &contact, step.m_Mode, step.m_Xml);
         if (!step.m_Xml)
-            AppendTextLogEntry(account, path, text, when, number, mixed ? mixedName : name);
+            KeepFirst(failure, AppendTextLogEntry(account, path, text, when, number, mixed ? mixedName : name));
         else if (!path.empty())
-            WriteXml(account, path, text, when, number, mixed ? recordName : name, mixed && sent);
+            KeepFirst(failure, WriteXml(account, path, text, when, number, mixed ? recordName : name, mixed && sent));
     }
+    return failure;
 }
 
-void LogNewConversation(CClientCore& account, const CContact& contact)
+std::string LogNewConversation(CClientCore& account, const CContact& contact)
 {
-    LogConversationMessage(account, contact, kNewConversationMarker, Now(), 0, contact.GetAlias(),
-                           ELogDirection::Received);
+    return LogConversationMessage(account, contact, kNewConversationMarker, Now(), 0, contact.GetAlias(),
+                                  ELogDirection::Received);
 }
 
 std::string ConferenceLogName(const std::string& roomName, const std::string& roomId)
@@ -224,18 +269,21 @@ std::string BuildConferenceLogFileName(CClientCore& account, const std::string& 
     return folder + name + (xml ? ".xml" : ".txt");
 }
 
-void LogConferenceLine(CClientCore& account, const std::string& logName, const std::string& text,
-                       const std::string& name, int number)
+std::string LogConferenceLine(CClientCore& account, const std::string& logName, const std::string& text,
+                              const std::string& name, int number)
 {
     const CLoggingPreferences& logging = Logging(account);
     if (!logging.IsRoomLogging())
-        return;
+        return std::string();
     const wxDateTime now = Now();
+    std::string failure;
     if (logging.m_ChatRoomsText)
-        AppendTextLogEntry(account, BuildConferenceLogFileName(account, logName, false), text, now, number, name);
+        failure = AppendTextLogEntry(account, BuildConferenceLogFileName(account, logName, false), text, now, number,
+                                     name);
     if (logging.m_ChatRoomsXML) {
         const std::string path = BuildConferenceLogFileName(account, logName, true);
         if (!path.empty())
-            WriteXml(account, path, text, now, number, name, false);
+            KeepFirst(failure, WriteXml(account, path, text, now, number, name, false));
     }
+    return failure;
 }

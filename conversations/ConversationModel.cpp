@@ -335,8 +335,7 @@ void CConversationModel::ReceiveOffline(const CXmlNode& root, const std::string&
     AddShownMessage(text, time, effects);
 }
 
-void CConversationModel::AddShownMessage(const std::string& text, std::int64_t time,
-                                         CConversationEffects& effects) const
+void CConversationModel::AddShownMessage(const std::string& text, std::int64_t time, CConversationEffects& effects)
 {
     const CConversationSettings settings = ReadSettings();
     effects.m_Line = ContactLine(text, time, m_ReceivedCount);
@@ -352,6 +351,20 @@ void CConversationModel::AddShownMessage(const std::string& text, std::int64_t t
     else
         effects.m_Sound = text == kBuzz ? EConversationSound::Buzz : EConversationSound::Received;
     effects.m_Popup = CConversationPopup{FirstCharacters(text, PopupCharacters), newConversation, m_Variant.m_ForcePopup};
+    if (text != kBuzz)
+        return;
+    // A peer may buzz as often as it likes; one alert per interval, the rest are only counted.
+    const std::int64_t now = Now();
+    if (!m_LastBuzzAlertTime || now - *m_LastBuzzAlertTime > BuzzIntervalSeconds) {
+        m_LastBuzzAlertTime = now;
+        m_HeldBuzzes = 0;
+        return;
+    }
+    m_HeldBuzzes = std::min(m_HeldBuzzes + 1, MaxMessageCount);
+    effects.m_Sound = EConversationSound::None;
+    effects.m_Popup.reset();
+    effects.m_StatusText = std::to_string(m_HeldBuzzes) + (m_HeldBuzzes == 1 ? " more buzz from " : " more buzzes from ") +
+                           m_Contact->GetAlias();
 }
 
 CConversationEffects CConversationModel::OnWhiteboardApplied(bool changed, bool whiteboardShown)
@@ -476,10 +489,15 @@ void CConversationModel::ReceiveReceipt(const CXmlNode& root, CConversationEffec
 {
     const std::string text = ElementText(root);
     if (StartsWith(text, "recv")) {
-        const std::string number = text.substr(text.find('v') + 1);
+        // The number is read like a message's: one outside 0..MaxMessageCount, or no number at all,
+        // makes the whole receipt void (it would otherwise go into the status bar as it stands).
+        const std::string written = text.substr(text.find('v') + 1);
+        const std::optional<std::int64_t> number = ReadDecimal(written);
+        if (!written.empty() && (!number || *number < 0 || *number > MaxMessageCount))
+            return;
         const std::string alias = m_Contact->GetAlias();
-        effects.m_StatusText =
-            number.empty() ? "Mass message received by " + alias : "Message " + number + " received by " + alias;
+        effects.m_StatusText = written.empty() ? "Mass message received by " + alias
+                                               : "Message " + std::to_string(*number) + " received by " + alias;
         if (m_TypingState == ETypingState::Closed)
             SetTypingState(ETypingState::Opened, effects);
     }

@@ -221,6 +221,7 @@ public:
     // Contacts up to this id always get status notices.
     static constexpr std::int32_t MaxServiceContactId = 2;
     static constexpr std::size_t MaxOfflineCharacters = 900;
+    // One buzz goes out, and one received buzz alerts, per this many seconds.
     static constexpr std::int64_t BuzzIntervalSeconds = 5;
     static constexpr std::size_t PopupCharacters = 80;
 
@@ -285,7 +286,7 @@ private:
     void ReceiveMessage(const CXmlNode& root, CConversationEffects& effects);
     void ReceiveText(const std::string& text, const std::string& number, CConversationEffects& effects);
     void ReceiveOffline(const CXmlNode& root, const std::string& text, CConversationEffects& effects);
-    void AddShownMessage(const std::string& text, std::int64_t time, CConversationEffects& effects) const;
+    void AddShownMessage(const std::string& text, std::int64_t time, CConversationEffects& effects);
     void ReceiveIcon(const CXmlNode& root, CConversationEffects& effects);
     void ReceiveStatus(const std::string& value, CConversationEffects& effects);
     void ReceiveReceipt(const CXmlNode& root, CConversationEffects& effects);
@@ -302,6 +303,9 @@ private:
     bool m_AwayRequested = false;
     bool m_WhiteboardNoticeShown = false;
     std::optional<std::int64_t> m_LastBuzzTime;
+    // Received buzzes: when the last one alerted, and how many came since without an alert.
+    std::optional<std::int64_t> m_LastBuzzAlertTime;
+    std::int32_t m_HeldBuzzes = 0;
     ETypingState m_TypingState = ETypingState::None;
 };
 

@@ -1,5 +1,6 @@
 #include "conversations/LogFormat.h"
 
+#include "core/FileLayer.h"
 #include "core/TextConversions.h"
 #include "core/XmlMessage.h"
 
@@ -20,36 +21,6 @@ const char kLogEnd[] = "</Log>";
 constexpr std::size_t kLogStartSize = sizeof kLogStart - 1;
 constexpr std::size_t kLogEndSize = sizeof kLogEnd - 1;
 
-bool WriteAll(int fd, const std::string& bytes, off_t offset, bool positioned)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = positioned
-            ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done))
-            : ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 // True when the open file has the frame this writer leaves: "<Log>" at the start, "</Log>" at the
 // end. `size` receives the file's size.
 bool HasLogFrame(int fd, off_t& size)
@@ -62,8 +33,9 @@ bool HasLogFrame(int fd, off_t& size)
         return false;
     char start[kLogStartSize];
     char end[kLogEndSize];
-    return ReadAt(fd, start, kLogStartSize, 0) && ReadAt(fd, end, kLogEndSize, size - static_cast<off_t>(kLogEndSize))
-        && std::string(start, kLogStartSize) == kLogStart && std::string(end, kLogEndSize) == kLogEnd;
+    return ReadFileAt(fd, start, kLogStartSize, 0) &&
+           ReadFileAt(fd, end, kLogEndSize, size - static_cast<off_t>(kLogEndSize)) &&
+           std::string(start, kLogStartSize) == kLogStart && std::string(end, kLogEndSize) == kLogEnd;
 }
 
 bool Exists(const std::string& path)
@@ -96,13 +68,10 @@ bool MoveAside(const std::string& path, std::string& movedTo)
     return false;
 }
 
-bool CreateLog(const std::string& path, const std::string& record)
+// A new log: written whole or not at all.
+int CreateLog(const std::string& path, const std::string& record)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, std::string(kLogStart) + "\n" + record + kLogEnd, 0, false);
-    return ::close(fd) == 0 && written;
+    return AppendWholeFile(path, std::string(kLogStart) + "\n" + record + kLogEnd, 0600);
 }
 
 } // namespace
@@ -185,43 +154,46 @@ std::string FormatXmlLogRecord(const CLogRecord& record)
     return start == std::string::npos ? std::string() : document.substr(start);
 }
 
-bool AppendLogBytes(const std::string& path, const std::string& bytes)
+bool AppendLogBytes(const std::string& path, const std::string& bytes, int* error)
 {
-    if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, bytes, 0, false);
-    return ::close(fd) == 0 && written;
+    const int failure = path.empty() ? ENOENT : AppendWholeFile(path, bytes, 0600);
+    if (error)
+        *error = failure;
+    return failure == 0;
 }
 
 CXmlLogAppendResult AppendXmlLogRecord(const std::string& path, const CLogRecord& record)
 {
     CXmlLogAppendResult result;
+    result.m_Error = ENOENT;
     if (path.empty())
         return result;
     const std::string bytes = FormatXmlLogRecord(record);
+    result.m_Error = EINVAL;
     if (bytes.empty())
         return result;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // Whether the log is damaged is decided by what it holds, never by a write that failed: a
+    // failed write leaves the log as it was.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
-            result.m_Written = CreateLog(path, bytes);
+        result.m_Error = errno == ENOENT ? CreateLog(path, bytes) : errno;
+        result.m_Written = result.m_Error == 0;
         return result;
     }
     off_t size = 0;
-    if (HasLogFrame(fd, size)) {
-        result.m_Written = WriteAll(fd, bytes + kLogEnd, size - static_cast<off_t>(kLogEndSize), true);
-        result.m_Written = ::close(fd) == 0 && result.m_Written;
-        return result;
-    }
+    const bool framed = HasLogFrame(fd, size);
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
+    if (framed) {
+        result.m_Error = InsertBeforeTail(path, kLogEnd, bytes);
+        result.m_Written = result.m_Error == 0;
+        return result;
+    }
     // Only a plain file is moved aside; anything else at the path is left alone.
     if (!regular || !MoveAside(path, result.m_DamagedPath))
         return result;
-    result.m_Written = CreateLog(path, bytes);
+    result.m_Error = CreateLog(path, bytes);
+    result.m_Written = result.m_Error == 0;
     return result;
 }

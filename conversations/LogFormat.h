@@ -11,7 +11,8 @@
 //
 // Names from outside (the account's username, contacts' usernames, room names) reach the disk
 // only through SanitizeLogName. Files are opened and closed within each call; a file that cannot
-// be opened makes that one write do nothing. Plain C++: no wx.
+// be opened or written makes that one write do nothing, and writes go through the file layer
+// (core/FileLayer.h), which undoes one that fails half-way. Plain C++: no wx.
 
 #include <cstdint>
 #include <string>
@@ -54,12 +55,15 @@ std::string FormatXmlLogRecord(const CLogRecord& record);
 // The time as a record holds it: -1 outside the signed 32-bit range.
 std::int64_t ClampLogTime(std::int64_t secondsSince1970);
 
-// Appends the bytes, creating the file (owner only) when missing. False when it cannot be written.
-bool AppendLogBytes(const std::string& path, const std::string& bytes);
+// Appends the bytes, creating the file (owner only) when missing. False when it cannot be written,
+// with the errno in `error`; the file is then as it was (a new one is not left behind).
+bool AppendLogBytes(const std::string& path, const std::string& bytes, int* error = nullptr);
 
 struct CXmlLogAppendResult
 {
     bool m_Written = false;
+    // Why nothing was written (an errno); 0 when it was.
+    int m_Error = 0;
     // Where a file that was not an XML log went before a new log was started; else empty.
     std::string m_DamagedPath;
 };
@@ -67,4 +71,5 @@ struct CXmlLogAppendResult
 // Appends one record before the closing "</Log>". A file that does not begin with "<Log>" and
 // end with "</Log>" (edited, cut short) is renamed unchanged to the first free
 // "<path>.<n>.damaged" and a new log is started; when it cannot be renamed nothing is written.
+// A write that fails (a full disk) leaves the log as it was, closing tag and all.
 CXmlLogAppendResult AppendXmlLogRecord(const std::string& path, const CLogRecord& record);

@@ -1,17 +1,15 @@
 #include "conversations/URLList.h"
 
 #include "conversations/LogReader.h"
+#include "core/FileLayer.h"
 #include "core/TextConversions.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <unordered_set>
 
 const char* const kURLFromLogsSender = "Added from Logs";
 
@@ -95,6 +93,23 @@ void CutURLs(std::string& text, const std::string& prefix, std::vector<std::stri
     text.swap(rest);
 }
 
+std::string DocumentOf(const std::vector<CURLRecord*>& records)
+{
+    CXmlMessage root("URLHistory");
+    for (const CURLRecord* record : records) {
+        CXmlMessage url("URL", "target", record->GetTarget());
+        url.AddTextChild("Comment", record->GetComment());
+        url.AddTextChild("Timestamp", std::to_string(record->GetTimestamp()));
+        url.AddTextChild("Sender", record->GetSender());
+        root.AppendChild(url);
+    }
+    CXmlDocument document;
+    document.SetRoot(root.ReleaseElement());
+    std::string bytes;
+    document.SaveToString(bytes, true);
+    return bytes;
+}
+
 std::int32_t ToTimestamp(const std::string& text)
 {
     const long value = StrToLong(text, 0);
@@ -113,6 +128,7 @@ CURLRecord* CURLList::Add(const std::string& url, const std::string& comment, co
         return nullptr;
     ++count;
     m_Records.push_back(std::make_unique<CURLRecord>(url, comment, sender, timestamp));
+    m_Unsaved.push_back(m_Records.back().get());
     return m_Records.back().get();
 }
 
@@ -140,6 +156,7 @@ bool CURLList::Remove(const CURLRecord* record)
     if (!record || found == m_Records.end())
         return false;
     Uncount(record->GetTarget());
+    m_Unsaved.erase(std::remove(m_Unsaved.begin(), m_Unsaved.end(), record), m_Unsaved.end());
     m_Records.erase(found);
     return true;
 }
@@ -147,7 +164,25 @@ bool CURLList::Remove(const CURLRecord* record)
 void CURLList::Clear()
 {
     m_Records.clear();
+    m_Unsaved.clear();
     m_TargetCounts.clear();
+}
+
+bool CURLList::Trim()
+{
+    if (m_Records.size() <= MaxRecords)
+        return false;
+    const std::size_t gone = m_Records.size() - (MaxRecords - TrimRecords);
+    std::unordered_set<const CURLRecord*> going;
+    for (std::size_t i = 0; i < gone; ++i) {
+        Uncount(m_Records[i]->GetTarget());
+        going.insert(m_Records[i].get());
+    }
+    m_Unsaved.erase(std::remove_if(m_Unsaved.begin(), m_Unsaved.end(),
+                                   [&going](const CURLRecord* record) { return going.count(record) > 0; }),
+                    m_Unsaved.end());
+    m_Records.erase(m_Records.begin(), m_Records.begin() + static_cast<std::ptrdiff_t>(gone));
+    return true;
 }
 
 void CURLList::SetTarget(CURLRecord& record, const std::string& target)
@@ -166,19 +201,30 @@ void CURLList::Uncount(const std::string& url)
 
 std::string CURLList::ToXml() const
 {
-    CXmlMessage root("URLHistory");
-    for (const auto& record : m_Records) {
-        CXmlMessage url("URL", "target", record->GetTarget());
-        url.AddTextChild("Comment", record->GetComment());
-        url.AddTextChild("Timestamp", std::to_string(record->GetTimestamp()));
-        url.AddTextChild("Sender", record->GetSender());
-        root.AppendChild(url);
-    }
-    CXmlDocument document;
-    document.SetRoot(root.ReleaseElement());
-    std::string bytes;
-    document.SaveToString(bytes, true);
-    return bytes;
+    std::vector<CURLRecord*> records;
+    records.reserve(m_Records.size());
+    for (const auto& record : m_Records)
+        records.push_back(record.get());
+    return DocumentOf(records);
+}
+
+const std::string& CURLList::FileTail()
+{
+    static const std::string tail = "</URLHistory>\r\n";
+    return tail;
+}
+
+std::string CURLList::RecordsToXml(const std::vector<CURLRecord*>& records)
+{
+    // The records as the whole document would hold them: between the root's opening line and
+    // its closing tag.
+    const std::string document = DocumentOf(records);
+    const std::string opening = "<URLHistory>\n";
+    const std::size_t start = document.find(opening);
+    const std::size_t end = document.rfind(FileTail());
+    if (records.empty() || start == std::string::npos || end == std::string::npos || end < start + opening.size())
+        return std::string();
+    return document.substr(start + opening.size(), end - start - opening.size());
 }
 
 bool CURLList::AddFromXml(const std::string& bytes)
@@ -210,25 +256,7 @@ bool CURLList::Save(const std::string& path) const
     const std::string bytes = ToXml();
     if (path.empty() || bytes.empty())
         return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        done += static_cast<std::size_t>(written);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (done != bytes.size() || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceWholeFile(path, bytes, 0600) == 0;
 }
 
 bool CURLList::Load(const std::string& path)
@@ -249,7 +277,14 @@ std::vector<std::string> FindURLs(const std::string& text)
 int ExtractURLs(CURLList& list, const std::string& text, const std::string& sender, std::int32_t timestamp)
 {
     const std::vector<std::string> urls = FindURLs(text);
-    for (const std::string& url : urls)
+    std::size_t taken = 0;
+    for (const std::string& url : urls) {
+        if (taken == CURLList::MaxURLsPerMessage)
+            break;
+        if (url.size() > CURLList::MaxURLBytes)
+            continue;
+        ++taken;
         list.Add(url, "None", sender, timestamp);
+    }
     return static_cast<int>(urls.size());
 }

@@ -4,8 +4,14 @@
 //
 // File: an XML document (declaration "utf-8") with the root URLHistory and one URL element per
 // record, in list order: attribute "target", children Comment, Timestamp (decimal) and Sender.
-// It is written in UTF-8 and replaced as a whole (a new file renamed over the old one, owner
-// only). Reading falls back to ISO-8859-1 for lines that are not UTF-8 (files of 8-bit writers).
+// It is written in UTF-8 (owner only). New records are appended before the closing tag; the file
+// is replaced as a whole (a new file renamed over the old one) only when records were trimmed,
+// removed or edited. Reading falls back to ISO-8859-1 for lines that are not UTF-8 (files of
+// 8-bit writers).
+//
+// What others' messages may cost is bounded: at most MaxRecords records are kept (the oldest go
+// first, MaxRecords - TrimRecords remaining, so that trimming and its rewrite are rare), at most
+// MaxURLsPerMessage URLs are taken from one text, and a URL longer than MaxURLBytes is not kept.
 //
 // URLs come from other people; the history only keeps their text. Opening one goes through
 // core/UrlOpener.h, which opens only http, https, ftp, mailto and "www." links. Plain C++: no wx.
@@ -24,6 +30,11 @@ extern const char* const kURLFromLogsSender;
 class CURLList
 {
 public:
+    static constexpr std::size_t MaxRecords = 5000;
+    static constexpr std::size_t TrimRecords = 1000;
+    static constexpr std::size_t MaxURLsPerMessage = 100;
+    static constexpr std::size_t MaxURLBytes = 2048;
+
     CURLList() = default;
     virtual ~CURLList() = default;
     CURLList(const CURLList&) = delete;
@@ -44,8 +55,19 @@ public:
     std::size_t GetCount() const { return m_Records.size(); }
     const std::vector<std::unique_ptr<CURLRecord>>& GetRecords() const { return m_Records; }
 
+    // Past MaxRecords, the oldest records go until MaxRecords - TrimRecords are left; true when
+    // some went.
+    bool Trim();
+    // The records added since MarkSaved (and still held), oldest first.
+    const std::vector<CURLRecord*>& GetUnsaved() const { return m_Unsaved; }
+    void MarkSaved() { m_Unsaved.clear(); }
+
     // The file's bytes for the list.
     std::string ToXml() const;
+    // The file's closing tag and line end, before which new records are appended.
+    static const std::string& FileTail();
+    // The bytes of those records as they stand inside the file, before FileTail.
+    static std::string RecordsToXml(const std::vector<CURLRecord*>& records);
     // Adds the records of a file's bytes in file order (URLs already held are skipped). False, and
     // nothing added, when the bytes are not an XML document.
     bool AddFromXml(const std::string& bytes);
@@ -57,6 +79,7 @@ private:
     void Uncount(const std::string& url);
 
     std::vector<std::unique_ptr<CURLRecord>> m_Records;
+    std::vector<CURLRecord*> m_Unsaved;
     // How many records hold each URL, so that adding stays fast in a long history.
     std::unordered_map<std::string, int> m_TargetCounts;
 };
@@ -66,6 +89,7 @@ private:
 // A URL ends before a blank, ". ", ")", ">", a line break, a vertical tab, ". " at a line end,
 // "? ", ", " or a double quote; a last "?" is dropped.
 std::vector<std::string> FindURLs(const std::string& text);
-// Adds the URLs of the text to the list with the comment "None", the sender and the time;
-// returns how many were found (ones already held included).
+// Adds the URLs of the text to the list with the comment "None", the sender and the time (the
+// first MaxURLsPerMessage of at most MaxURLBytes each); returns how many were found (ones already
+// held included).
 int ExtractURLs(CURLList& list, const std::string& text, const std::string& sender, std::int32_t timestamp);

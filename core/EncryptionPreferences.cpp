@@ -133,41 +133,7 @@ bool CEncryptionPreferences::Load(wxConfigBase& config, CEncryptionPrompts* prom
     if (!publicText.empty() && ValidatePublicKey(publicText, bits) == KEY_CHECK_OK) {
         if (m_PrivateKeyStored == StoredInFile)
             privateText = ReadKeyFile(ToUtf8(m_PrivateKeyFile)).value_or(std::string());
-
-        bool ask = false;
-        if (m_PrivateKeyStored == StoredByPrompt)
-            ask = true;
-        else if (privateText.empty())
-            ask = prompts
-                && prompts->AskYesNo(_("Error: Could Not Load Private Key"),
-                                     _("Your private key could not be loaded. Would you like to load it from an "
-                                       "alternate location?"));
-
-        if (!ask) {
-            installed = ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK;
-        } else {
-            bool again = true;
-            while (!installed && again) {
-                std::string chosenText;
-                wxString chosenFile;
-                const bool ok = prompts && prompts->LoadPrivateKey(chosenText, chosenFile);
-                again = ok;
-                if (ok) {
-                    Wipe(privateText);
-                    privateText = chosenText;
-                    Wipe(chosenText);
-                }
-                if (ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK) {
-                    installed = true;
-                    if (m_PrivateKeyStored == StoredInFile && !chosenFile.empty())
-                        m_PrivateKeyFile = chosenFile;
-                } else if (ok) {
-                    again = prompts->AskYesNo(_("Error: Public / Private Keypair Mismatch"),
-                                              _("Sorry, but the private key loaded does not match your public "
-                                                "key. Do you want to load it from another location?"));
-                }
-            }
-        }
+        installed = FindPrivateKey(publicText, privateText, m_PrivateKeyStored, m_PrivateKeyFile, prompts, bits);
     }
 
     Wipe(m_PrivateText);
@@ -181,6 +147,146 @@ bool CEncryptionPreferences::Load(wxConfigBase& config, CEncryptionPrompts* prom
     }
     Wipe(privateText);
     return true;
+}
+
+bool CEncryptionPreferences::FindPrivateKey(const std::string& publicText, std::string& privateText, int storage,
+                                            wxString& privateKeyFile, CEncryptionPrompts* prompts, int bits)
+{
+    bool ask = false;
+    if (storage == StoredByPrompt)
+        ask = true;
+    else if (privateText.empty())
+        ask = prompts && prompts->AskYesNo(_("Error: Could Not Load Private Key"),
+                                           _("Your private key could not be loaded. Would you like to load it from an "
+                                             "alternate location?"));
+    if (!ask)
+        return ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK;
+
+    bool installed = false;
+    bool again = true;
+    while (!installed && again) {
+        std::string chosenText;
+        wxString chosenFile;
+        const bool ok = prompts && prompts->LoadPrivateKey(chosenText, chosenFile);
+        again = ok;
+        if (ok) {
+            Wipe(privateText);
+            privateText = chosenText;
+            Wipe(chosenText);
+        }
+        if (ValidateKeyPair(publicText, privateText, bits) == KEY_CHECK_OK) {
+            installed = true;
+            if (storage == StoredInFile && !chosenFile.empty())
+                privateKeyFile = chosenFile;
+        } else if (ok) {
+            again = prompts->AskYesNo(_("Error: Public / Private Keypair Mismatch"),
+                                      _("Sorry, but the private key loaded does not match your public "
+                                        "key. Do you want to load it from another location?"));
+        }
+    }
+    return installed;
+}
+
+CEncryptionPreferences::CSettings CEncryptionPreferences::GetSettings() const
+{
+    CSettings settings;
+    settings.m_PublicKeyStore = GetPublicKeyStore();
+    settings.m_KeyReceivedAlert = m_KeyReceivedAlert;
+    settings.m_KeyMissingAlert = m_KeyMissingAlert;
+    settings.m_KeyIncorrectAlert = m_KeyIncorrectAlert;
+    settings.m_ShownKeyNoStore = m_ShownKeyNoStore;
+    settings.m_PrivateKeyStored = m_PrivateKeyStored;
+    settings.m_PrivateKeyFile = m_PrivateKeyFile;
+    return settings;
+}
+
+CEncryptionPreferences::CExportedPair CEncryptionPreferences::ReadExportedGroup(wxConfigBase& config) const
+{
+    wxLogNull noLog;
+    CExportedPair exported;
+    CSettings& settings = exported.m_Settings;
+    CConfigGroupScope scope(config, GetGroupName());
+    // Missing keys read as the group's defaults, as a load after a reset would.
+    config.Read("KeyReceivedAlert", &settings.m_KeyReceivedAlert, settings.m_KeyReceivedAlert);
+    config.Read("KeyMissingAlert", &settings.m_KeyMissingAlert, settings.m_KeyMissingAlert);
+    config.Read("KeyIncorrectAlert", &settings.m_KeyIncorrectAlert, settings.m_KeyIncorrectAlert);
+    wxString text;
+    ReadPlainText(config, "PublicKey", text);
+    exported.m_PublicText = CrLfToLf(ToUtf8(text));
+    ReadInt(config, "PrivateKeyStored", settings.m_PrivateKeyStored);
+    if (settings.m_PrivateKeyStored < StoredInPreferences || settings.m_PrivateKeyStored > StoredByPrompt)
+        settings.m_PrivateKeyStored = StoredInPreferences;
+    if (settings.m_PrivateKeyStored == StoredInPreferences) {
+        wxString stored;
+        ReadPlainText(config, "PrivateKey", stored);
+        exported.m_PrivateText = ToUtf8(stored);
+    } else if (settings.m_PrivateKeyStored == StoredInFile) {
+        ReadPreferencePath(config, m_Context, "PrivateKeyFile", settings.m_PrivateKeyFile);
+    }
+    return exported;
+}
+
+bool CEncryptionPreferences::IsOtherPair(const std::string& publicText) const
+{
+    const int bits = m_MaxKeyBits ? m_MaxKeyBits() : 0;
+    return !publicText.empty() && publicText != m_PublicText && ValidatePublicKey(publicText, bits) == KEY_CHECK_OK;
+}
+
+CEncryptionPreferences::CImportPreview CEncryptionPreferences::PreviewImport(wxConfigBase& config,
+                                                                             const CSettings& own) const
+{
+    CExportedPair exported = ReadExportedGroup(config);
+    const CSettings& file = exported.m_Settings;
+    CImportPreview preview;
+    preview.m_ChangesKeyWarnings = file.m_KeyReceivedAlert != own.m_KeyReceivedAlert ||
+                                   file.m_KeyMissingAlert != own.m_KeyMissingAlert ||
+                                   file.m_KeyIncorrectAlert != own.m_KeyIncorrectAlert;
+    preview.m_ChangesKeyPair = IsOtherPair(exported.m_PublicText);
+    Wipe(exported.m_PrivateText);
+    return preview;
+}
+
+bool CEncryptionPreferences::Import(wxConfigBase& config, CEncryptionPrompts* prompts, const CSettings& own,
+                                    bool takeKeyWarnings, bool takeKeyPair)
+{
+    wxLogNull noLog;
+    const int bits = m_MaxKeyBits ? m_MaxKeyBits() : 0;
+    ResetDefaults();
+    CExportedPair exported = ReadExportedGroup(config);
+    {
+        CConfigGroupScope scope(config, GetGroupName());
+        wxString store;
+        ReadPreferencePath(config, m_Context, "PublicKeyStore", store);
+        config.Read("ShownKeyNoStore", &m_ShownKeyNoStore, m_ShownKeyNoStore);
+        if (store.empty() || !wxDirExists(store)) {
+            const wxString defaultStore = GetDefaultKeyStore();
+            store = !defaultStore.empty() && wxDirExists(defaultStore) ? defaultStore : wxString();
+        }
+        SetPublicKeyStore(store);
+    }
+    const CSettings& warnings = takeKeyWarnings ? exported.m_Settings : own;
+    m_KeyReceivedAlert = warnings.m_KeyReceivedAlert;
+    m_KeyMissingAlert = warnings.m_KeyMissingAlert;
+    m_KeyIncorrectAlert = warnings.m_KeyIncorrectAlert;
+
+    // The held pair goes only for one that installs: a file without the private key (the usual
+    // export), with the account's own public key, or with a pair that does not fit, costs nothing.
+    bool installed = false;
+    CSettings& file = exported.m_Settings;
+    if (takeKeyPair && IsOtherPair(exported.m_PublicText)) {
+        if (file.m_PrivateKeyStored == StoredInFile)
+            exported.m_PrivateText = ReadKeyFile(ToUtf8(file.m_PrivateKeyFile)).value_or(std::string());
+        installed = FindPrivateKey(exported.m_PublicText, exported.m_PrivateText, file.m_PrivateKeyStored,
+                                   file.m_PrivateKeyFile, prompts, bits);
+    }
+    // Where the private key lives belongs to the pair that is held afterwards.
+    const CSettings& storage = installed ? file : own;
+    if (installed)
+        SetKeyPair(exported.m_PublicText, exported.m_PrivateText);
+    m_PrivateKeyStored = storage.m_PrivateKeyStored;
+    m_PrivateKeyFile = storage.m_PrivateKeyStored == StoredInFile ? storage.m_PrivateKeyFile : wxString();
+    Wipe(exported.m_PrivateText);
+    return installed;
 }
 
 void CEncryptionPreferences::SetKeyPair(const std::string& publicText, const std::string& privateText)

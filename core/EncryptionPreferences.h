@@ -14,6 +14,9 @@
 //  - A private key goes into the settings only with storage "Preferences"; the settings file is
 //    then narrowed to 0600 (SetSettingsFile names it) and new files are made 0600. Export leaves
 //    the private key out unless it is asked for explicitly.
+//  - An imported file's group goes through Import, never Load: the held pair is replaced only by
+//    another pair that installs, and the user decides beforehand (PreviewImport tells what would
+//    change) whether the key warnings and the pair may come from the file at all.
 //  - The key store folder is read by connection worker threads (the identity-key exchange) while
 //    the GUI thread may change it: it sits behind a lock, and the contact key functions take a
 //    copy under that lock. Everything else is GUI-thread only.
@@ -68,6 +71,35 @@ public:
     bool Load(wxConfigBase& config) override;
     bool Load(wxConfigBase& config, CEncryptionPrompts* prompts);
     bool Save(wxConfigBase& config) const override;
+    // Everything but the key pair, as the group holds it now.
+    struct CSettings
+    {
+        wxString m_PublicKeyStore;
+        bool m_KeyReceivedAlert = false;
+        bool m_KeyMissingAlert = true;
+        bool m_KeyIncorrectAlert = true;
+        bool m_ShownKeyNoStore = false;
+        int m_PrivateKeyStored = StoredInPreferences;
+        wxString m_PrivateKeyFile;
+    };
+    CSettings GetSettings() const;
+
+    // What importing an exported file's group would change of `own` (settings taken before the
+    // import began): the three key warnings, and the own pair (a valid public key of the account's
+    // size that is not the held one). The configuration is positioned at the file's "Preferences".
+    struct CImportPreview
+    {
+        bool m_ChangesKeyWarnings = false;
+        bool m_ChangesKeyPair = false;
+    };
+    CImportPreview PreviewImport(wxConfigBase& config, const CSettings& own) const;
+    // The import form of Load, from the same position: the group's defaults, then the file's key
+    // store and flags; the key warnings only with `takeKeyWarnings` (else `own`'s); the file's pair
+    // only with `takeKeyPair` and only when it installs (asking through the prompts as Load does),
+    // else the held pair stays with `own`'s private-key storage. True when the file's pair installed.
+    bool Import(wxConfigBase& config, CEncryptionPrompts* prompts, const CSettings& own, bool takeKeyWarnings,
+                bool takeKeyPair);
+
     // Save for an exported preferences file: "PrivateKey" only when `includePrivateKey` (and the
     // storage is "Preferences"); new files are then made 0600.
     bool Export(wxConfigBase& config, bool includePrivateKey) const;
@@ -117,6 +149,22 @@ public:
     wxString m_PrivateKeyFile;
 
 private:
+    // What an exported group holds of the warnings and the pair (in `m_Settings` only the key
+    // warnings, the private-key storage and its file are read).
+    struct CExportedPair
+    {
+        CSettings m_Settings;
+        std::string m_PublicText;
+        std::string m_PrivateText;
+    };
+    CExportedPair ReadExportedGroup(wxConfigBase& config) const;
+    // A valid public key of the account's size other than the held one.
+    bool IsOtherPair(const std::string& publicText) const;
+    // The private key that fits the public key: the one given, or (when it is missing, or the
+    // storage is "Prompt") one the user loads through the prompts. True when the pair fits;
+    // `privateText` then holds it, and a key file the user chose goes to `privateKeyFile`.
+    static bool FindPrivateKey(const std::string& publicText, std::string& privateText, int storage,
+                               wxString& privateKeyFile, CEncryptionPrompts* prompts, int bits);
     bool SaveGroup(wxConfigBase& config, bool includePrivateKey) const;
     void NarrowSettingsFile(wxConfigBase& config) const;
 

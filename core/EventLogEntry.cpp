@@ -1,8 +1,8 @@
 #include "core/EventLogEntry.h"
 
+#include "core/FileLayer.h"
 #include "core/TextConversions.h"
 
-#include <cstdio>
 #include <sys/stat.h>
 
 bool IsLoggedEntry(const CEventLogEntry& entry)
@@ -66,13 +66,8 @@ std::string EventsFilePath(const std::string& logFolder, const std::string& user
 
 bool AppendEventsFileLine(const std::string& path, const std::string& line)
 {
-    if (path.empty())
-        return false;
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    return std::fclose(file) == 0 && written;
+    // Whole lines or none: a full disk must not leave half a line for the next one to join.
+    return !path.empty() && AppendWholeFile(path, line, 0600) == 0;
 }
 
 bool IsStringLess(const std::string& a, const std::string& b)

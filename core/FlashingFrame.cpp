@@ -164,3 +164,18 @@ void CFlashingFrame::MinimizeNoActivate()
     Iconize(true);
     ShowWithoutActivating();
 }
+
+void CFlashingFrame::ShowForAttention(bool tray, bool stealFocus, int alertEvent)
+{
+    if (!tray) {
+        Lower();
+        if (stealFocus) {
+            Show();
+            Raise();
+        } else {
+            MinimizeNoActivate();
+        }
+        StartFlashing(alertEvent);
+    }
+    PlayAlertSound(alertEvent);
+}

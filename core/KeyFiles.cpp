@@ -50,7 +50,8 @@ std::optional<std::string> ReadKeyFile(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a path from a settings or imported file may name a pipe, which is no key file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat info{};

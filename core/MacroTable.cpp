@@ -1,5 +1,7 @@
 #include "core/MacroTable.h"
 
+#include "core/TextConversions.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -15,8 +17,10 @@ std::int64_t Now()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-// Replaces every occurrence left to right; inserted text is not searched again.
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+// Replaces every occurrence left to right; inserted text is not searched again. Building stops
+// once the result is past `limit` bytes (what is past it is cut off by the caller).
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to,
+                       size_t limit = std::string::npos)
 {
     if (from.empty())
         return text;
@@ -30,6 +34,8 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     do {
         result.append(text, copied, position - copied).append(to);
         copied = position + from.length();
+        if (result.size() > limit)
+            return result;
         position = text.find(from, copied);
     } while (position != std::string::npos);
     result.append(text, copied, std::string::npos);
@@ -271,22 +277,24 @@ std::string CMacroTable::FormatCountdown(const std::string& date, std::time_t no
 }
 
 std::string CMacroTable::ExpandVariables(const std::string& text, const CMacroVariables& variables,
-                                         bool replaceMe, bool countdown)
+                                         bool replaceMe, bool countdown, size_t limit)
 {
     const std::time_t now = variables.m_Now ? variables.m_Now : std::time(nullptr);
+    // Every step stops growing the text past the limit, so a peer's text full of variables costs
+    // no more than the limit, whatever it would have become.
     std::string result = text;
     if (variables.m_Contact) {
-        result = ReplaceAll(result, "%na", variables.m_Contact->m_UserName);
-        result = ReplaceAll(result, "%al", variables.m_Contact->m_Alias);
+        result = ReplaceAll(result, "%na", variables.m_Contact->m_UserName, limit);
+        result = ReplaceAll(result, "%al", variables.m_Contact->m_Alias, limit);
     }
-    result = ReplaceAll(result, "%ip", variables.m_ExternalIp);
+    result = ReplaceAll(result, "%ip", variables.m_ExternalIp, limit);
     // Long forms name the weekday, the month and the year in full.
     if (result.find("%da") != std::string::npos)
-        result = ReplaceAll(result, "%da", FormatTime(now, "%A, %B %d, %Y"));
+        result = ReplaceAll(result, "%da", FormatTime(now, "%A, %B %d, %Y"), limit);
     if (result.find("%ti") != std::string::npos)
-        result = ReplaceAll(result, "%ti", FormatTime(now, "%X"));
+        result = ReplaceAll(result, "%ti", FormatTime(now, "%X"), limit);
     if (result.find("%lt") != std::string::npos)
-        result = ReplaceAll(result, "%lt", FormatTime(variables.m_LoginTime, "%A, %B %d, %Y %X"));
+        result = ReplaceAll(result, "%lt", FormatTime(variables.m_LoginTime, "%A, %B %d, %Y %X"), limit);
     if (replaceMe && result.compare(0, 4, "/me ") == 0)
         result.replace(0, 4, variables.m_OwnUserName + " ");
 
@@ -299,18 +307,20 @@ std::string CMacroTable::ExpandVariables(const std::string& text, const CMacroVa
         std::string expanded;
         size_t copied = 0;
         size_t position = result.find(marker);
-        while (position != std::string::npos && result.length() - position - marker.length() >= kDateLength) {
+        while (position != std::string::npos && result.length() - position - marker.length() >= kDateLength &&
+               expanded.size() <= limit) {
             const std::string date = result.substr(position + marker.length(), kDateLength);
             expanded.append(result, copied, position - copied).append(FormatCountdown(date, now));
             copied = position + marker.length() + kDateLength;
             position = result.find(marker, copied);
         }
         if (copied > 0) {
-            expanded.append(result, copied, std::string::npos);
+            if (expanded.size() <= limit)
+                expanded.append(result, copied, std::string::npos);
             result = std::move(expanded);
         }
     }
-    return result;
+    return limit == std::string::npos ? result : CutWithMarker(result, limit);
 }
 
 wxDEFINE_EVENT(EVT_MACROS_CHANGED, CMacroEvent);

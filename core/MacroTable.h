@@ -96,9 +96,10 @@ public:
 
     // The text with the variables of outgoing text replaced: "%na", "%al" (with a contact),
     // "%ip", "%da", "%ti", "%lt", a leading "/me " (with replaceMe) and "%cd:yyyy/mm/dd"
-    // countdowns (with a contact or with countdown).
+    // countdowns (with a contact or with countdown). With a limit, a result longer than `limit`
+    // bytes is cut there with a marker (CutWithMarker), and the work stays within the limit too.
     static std::string ExpandVariables(const std::string& text, const CMacroVariables& variables, bool replaceMe,
-                                       bool countdown);
+                                       bool countdown, size_t limit = std::string::npos);
 
     // The countdown text for a "yyyy/mm/dd" date seen at `now`: "1 day", "7 days", "0 days",
     // "-1 day", "-12 days"; "unknown days" for a date that does not parse. Besides "/" the

@@ -1,5 +1,7 @@
 #include "core/PreferenceStore.h"
 
+#include "core/EncryptionPreferences.h"
+
 #include <wx/confbase.h>
 #include <wx/log.h>
 
@@ -63,6 +65,25 @@ void CPreferenceStore::ResetDefaults()
 
 bool CPreferenceStore::Save(wxConfigBase& config, const FeatureTest& isFeatureEnabled) const
 {
+    return SaveGroups(config, isFeatureEnabled, [this](wxConfigBase& target) {
+        if (m_Encryption)
+            m_Encryption->Save(target);
+    });
+}
+
+bool CPreferenceStore::Export(wxConfigBase& config, const FeatureTest& isFeatureEnabled, bool includePrivateKey) const
+{
+    return SaveGroups(config, isFeatureEnabled, [this, includePrivateKey](wxConfigBase& target) {
+        if (const auto* encryption = dynamic_cast<const CEncryptionPreferences*>(m_Encryption.get()))
+            encryption->Export(target, includePrivateKey);
+        else if (m_Encryption)
+            m_Encryption->Save(target);
+    });
+}
+
+bool CPreferenceStore::SaveGroups(wxConfigBase& config, const FeatureTest& isFeatureEnabled,
+                                  const std::function<void(wxConfigBase&)>& saveEncryption) const
+{
     // Before the first load the groups hold defaults, not the user's settings.
     if (!m_Loaded)
         return false;
@@ -88,8 +109,7 @@ bool CPreferenceStore::Save(wxConfigBase& config, const FeatureTest& isFeatureEn
             m_Theme.Save(config);
         if (IsEnabled(isFeatureEnabled, FEATURE_FILE_SHARING))
             m_FileSharing.Save(config);
-        if (m_Encryption)
-            m_Encryption->Save(config);
+        saveEncryption(config);
     }
     config.Flush();
     return true;

@@ -57,6 +57,9 @@ public:
     // The config must be positioned at the account's node; it is left there. Save flushes the
     // config. Save returns false and writes nothing while the store has never been loaded.
     bool Save(wxConfigBase& config, const FeatureTest& isFeatureEnabled) const;
+    // Save for an exported preferences file: the encryption group goes through its export form,
+    // which writes the private key only when `includePrivateKey`.
+    bool Export(wxConfigBase& config, const FeatureTest& isFeatureEnabled, bool includePrivateKey) const;
     // Always starts from the defaults, so a missing group or key gives its default. True.
     bool Load(wxConfigBase& config, const FeatureTest& isFeatureEnabled);
     void ResetDefaults();
@@ -86,6 +89,9 @@ public:
     CWhiteboardPreferences m_Whiteboard;
 
 private:
+    bool SaveGroups(wxConfigBase& config, const FeatureTest& isFeatureEnabled,
+                    const std::function<void(wxConfigBase&)>& saveEncryption) const;
+
     std::unique_ptr<CPreferenceGroup> m_Encryption;
     bool m_Loaded = false;
 };

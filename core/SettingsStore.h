@@ -10,6 +10,12 @@
 //    "<program folder>/Talvera.ini"; "ForceFile" is then not consulted.
 // Every store is a wxFileConfig that expands no environment variables in values and creates its
 // file readable by the user only. The factory interface lets tests choose with fakes.
+//
+// A store's file is written whole or not at all (a new file renamed over the old one, through the
+// file layer, core/FileLayer.h), so a crash or a full disk in the middle of a write cannot cut it
+// short. A file that does not read cleanly (lines the parser skips, bytes that are no text, a last
+// line without its end) is kept beside it as "<file>.damaged" before anything is written over it,
+// and the choice says so (m_DamagedCopy), for start-up to tell the user once.
 
 #include <wx/config.h>
 
@@ -50,6 +56,8 @@ struct CSettingsStoreChoice
     std::unique_ptr<wxConfigBase> m_Store; // positioned at "/"
     ESettingsLocation m_Location = ESettingsLocation::UserStore;
     bool m_ForceFile = false; // the user store's "ForceFile"; false when "WithProgram" decided
+    // Where the chosen store's file went when it did not read cleanly; else empty.
+    std::string m_DamagedCopy;
 };
 
 // With "WithProgram" and a known program folder the file beside the program, else the home
@@ -66,3 +74,10 @@ std::string GetHomeSettingsFilePath();
 // every store of the program is.
 std::unique_ptr<wxFileConfig> OpenSettingsFile(const std::string& localPath,
                                                const std::string& globalPath = std::string());
+// Where the file of a store that OpenSettingsFile made was kept because it did not read cleanly;
+// empty when it read cleanly or the store is of another kind.
+std::string GetDamagedSettingsCopy(const wxConfigBase& store);
+
+// The text the user is told once about a damaged settings file kept at `copy`.
+wxString FormatDamagedSettingsText(const std::string& copy);
+extern const char* const kDamagedSettingsCaption;

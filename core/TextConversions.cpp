@@ -356,6 +356,21 @@ bool StrCopyToBuffer(const std::string& text, void* buffer, std::size_t size, bo
     return true;
 }
 
+const char* const kCutMarker = " [... text cut]";
+
+std::string CutWithMarker(const std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    const std::size_t marker = std::strlen(kCutMarker);
+    if (limit < marker)
+        return std::string(kCutMarker, limit);
+    std::size_t cut = limit - marker;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + kCutMarker;
+}
+
 std::string StrToMultiByte(const std::string& text)
 {
     return IsValidUtf8(text) ? text : Latin1ToUtf8(text);

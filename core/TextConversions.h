@@ -32,6 +32,11 @@ bool StrStartsWithNoCase(const std::string& text, const std::string& prefix);
 // (a byte that starts no valid UTF-8 sequence stands for itself as U+DC80-U+DCFF).
 std::u32string FoldCase(const std::string& text);
 
+// Text that others made long: at most `limit` bytes, never splitting a UTF-8 character; a text
+// that is longer ends in kCutMarker within those bytes.
+extern const char* const kCutMarker;
+std::string CutWithMarker(const std::string& text, std::size_t limit);
+
 // Byte fields of binary records.
 // Zero-fills all `size` bytes and copies at most size-1 bytes of the text, never splitting a UTF-8
 // character; `utf8` asks for the text's StrToMultiByte form. True unless the buffer is null or empty.

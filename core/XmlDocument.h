@@ -151,6 +151,11 @@ public:
     const std::string& GetMemoryEncoding() const { return m_MemoryEncoding; }
     void SetMemoryEncoding(const std::string& encoding) { m_MemoryEncoding = encoding; }
 
+    // Something that must live as long as the document (a receiving connection's hold on what
+    // awaits display, peer/DisplayBacklog.h); a copy of the document holds nothing.
+    void SetHold(std::shared_ptr<void> hold) { m_Hold = std::move(hold); }
+    std::shared_ptr<void> TakeHold() { return std::move(m_Hold); }
+
     // "XML parsing error: '<reason>' at line <n>" of the last failed load, else empty.
     const std::string& GetLastError() const { return m_LastError; }
     // Receives the diagnostic of every failed load (the program routes it to its
@@ -164,6 +169,7 @@ private:
     std::string m_MemoryEncoding;
     CXmlNode* m_Root = nullptr; // owned
     std::string m_LastError;
+    std::shared_ptr<void> m_Hold;
 };
 
 // Reads a document from bytes handed over in pieces of any size as they come (the peer framing

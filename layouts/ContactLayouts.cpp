@@ -126,6 +126,7 @@ wxMenu* ContactContextMenu()
     auto* invite = new wxMenu;
     invite->Append(ID_CONTACT_NEW_CONFERENCE, _("&New Conference..."));
     menu->Append(ID_CONTACT_INVITE, _("&Invite to Conference"), invite);
+    menu->Append(ID_CONTACT_CONQUEST, _("Play &Conquest..."));
     menu->AppendSeparator();
     menu->Append(ID_CONTACT_RESET_CONNECTION, _("R&eset Connection"));
     menu->Append(ID_CONTACT_DISABLE_DIRECT, _("Disa&ble Direct Connect"));

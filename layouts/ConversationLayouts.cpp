@@ -163,7 +163,7 @@ wxMenu* ChatConversationMenu(int viewLogId, int saveId, int clearId)
     return conversation;
 }
 
-wxMenu* ChatActionsMenu(bool withBuzz)
+wxMenu* ChatActionsMenu(bool oneToOne)
 {
     auto* actions = new wxMenu;
     actions->Append(ID_CONV_STATUS_PROFILE, _("View Status/Pr&ofile...\tCtrl-O"));
@@ -179,8 +179,10 @@ wxMenu* ChatActionsMenu(bool withBuzz)
     invite->Append(ID_CONV_INVITE_NEW, _("&New Conference..."));
     invite->AppendSeparator();
     actions->Append(ID_CONV_INVITE, _("&Invite to Conference"), invite);
-    if (withBuzz)
+    if (oneToOne) {
+        actions->Append(ID_CONV_CONQUEST, _("Play &Conquest..."));
         actions->Append(ID_CONV_BUZZ, _("Buz&z (Request Attention)\tCtrl-N"));
+    }
     actions->AppendSeparator();
     actions->Append(ID_CONV_RESET_CONNECTION, _("R&eset Connection"));
     actions->Append(ID_CONV_DISABLE_DIRECT, _("Disa&ble Direct Connect"));

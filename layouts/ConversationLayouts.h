@@ -146,10 +146,10 @@ wxMenu* ChatFileMenu();
 // "&Clear Conversation".
 wxMenu* ChatConversationMenu(int viewLogId, int saveId, int clearId);
 // "&Actions" about the current contact, with "&Invite to Conference" and, for one-to-one windows,
-// "Buz&z".
-wxMenu* ChatActionsMenu(bool withBuzz);
+// "Play &Conquest..." and "Buz&z".
+wxMenu* ChatActionsMenu(bool oneToOne);
 // The single conversation window's menus: "&File", "&Conversation", "&Actions" (with "&Invite to
-// Conference" and "Buz&z") and "&Help" (with "Explain &Status Bar Symbols"). The Edit menu and
+// Conference", "Play &Conquest..." and "Buz&z") and "&Help" (with "Explain &Status Bar Symbols"). The Edit menu and
 // the mass-message item are added by the window.
 wxMenuBar* ChatSingleMenuBar();
 // "&Edit" of the conversation windows, without the separator before "Select A&ll".

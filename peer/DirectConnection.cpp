@@ -479,6 +479,7 @@ void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& messa
         return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());
+    owned->SetHold(message->TakeHold());
     ForwardMessage(std::move(owned));
 }
 
@@ -492,6 +493,7 @@ void CDirectConnection::DeliverOrphanMessage(std::int32_t accountId, std::int32_
         return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());
+    owned->SetHold(message->TakeHold());
     PostPayloadEvent(session, EVT_XML_MESSAGE, std::move(owned));
 }
 

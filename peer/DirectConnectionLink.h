@@ -9,6 +9,7 @@
 // wait on `m_Changed` with a bound; a signal is a flag set under the lock, so one sent before the
 // wait starts is not lost.
 #include "core/CryptoKeys.h"
+#include "peer/DisplayBacklog.h"
 #include "peer/PeerSendQueue.h"
 #include "peer/PeerSocket.h"
 
@@ -31,6 +32,8 @@ public:
 
     CPeerSendQueue m_Queue;
     CCryptoKeys m_Keys; // the connection's own session key
+    // The peer's messages that the windows have not taken yet (every worker of the link counts here).
+    std::shared_ptr<CDisplayBacklog> m_Backlog = std::make_shared<CDisplayBacklog>();
 
     std::atomic<bool> m_Connecting{false};
     std::atomic<bool> m_Closing{false};

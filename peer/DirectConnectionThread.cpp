@@ -510,6 +510,7 @@ void CDirectConnectionThread::RunMessageLoop(bool outgoing)
     settings.ContactId = m_ContactId;
     settings.Outgoing = outgoing;
     settings.Utf8 = m_Link->m_Utf8.load();
+    settings.Backlog = m_Link->m_Backlog;
     if (m_Link->m_AltFraming.load()) {
         settings.IdleWait = CDuplexMessageLoop::DefaultIdleWait;
         CDuplexMessageLoop loop(*m_Transport, m_Link->m_Keys, m_Link->m_Queue, *this, settings);

@@ -82,7 +82,8 @@ bool CFileTransferLoop::IsConnected() const
 
 bool CFileTransferLoop::WaitForPeer()
 {
-    const auto wait = std::chrono::milliseconds(std::max(1, m_Settings.m_Speed * m_Settings.m_Speed));
+    const int speed = CurrentSpeed();
+    const auto wait = std::chrono::milliseconds(std::max(1, speed * speed));
     return m_Transport.WaitForInput(wait);
 }
 
@@ -95,8 +96,16 @@ bool CFileTransferLoop::Sleep(std::chrono::milliseconds wait)
 
 void CFileTransferLoop::PauseAfterBlock()
 {
-    if (m_Settings.m_Speed > 0)
-        Sleep(std::chrono::milliseconds(m_Settings.m_Speed * m_Settings.m_Speed));
+    const int speed = CurrentSpeed();
+    if (speed > 0)
+        Sleep(std::chrono::milliseconds(speed * speed));
+}
+
+int CFileTransferLoop::CurrentSpeed() const
+{
+    if (!m_Settings.m_LiveSpeed)
+        return m_Settings.m_Speed;
+    return std::clamp(m_Settings.m_LiveSpeed->load(std::memory_order_relaxed), 0, MaxSpeed);
 }
 
 bool CFileTransferLoop::Close()

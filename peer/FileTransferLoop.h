@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -41,6 +42,9 @@ struct CFileTransferSettings
     std::int32_t m_ChunkSize = 8192;
     bool m_Compression = false;
     int m_Speed = 3; // pause of Speed² ms after each block and on each idle pass
+    // When set, the speed is read from here at every block instead (the manager's slider moves it
+    // during a transfer); values below 0 count as 0, above 40 as 40.
+    std::shared_ptr<const std::atomic<int>> m_LiveSpeed;
     bool m_AutoReceive = false;
     std::string m_DefaultReceivePath;
     // "LogConnectionEvents".
@@ -68,6 +72,8 @@ class CFileTransferLoop
 {
 public:
     static constexpr std::int32_t MaxBlockSize = 1 << 20;
+    // The slider's bottom: 40² = 1600 ms between blocks.
+    static constexpr int MaxSpeed = 40;
 
     // Everything given must outlive the loop. `sessionLock` (may be null) is the connection's
     // lock, held for the work of each pass.
@@ -95,6 +101,8 @@ protected:
     // Sleeps up to `wait`; a stop ends it early. False when stopped.
     bool Sleep(std::chrono::milliseconds wait);
     void PauseAfterBlock();
+    // The speed now: the live one when there is one.
+    int CurrentSpeed() const;
     // Shuts the transport; the loop ends after the pass.
     bool Close();
 

@@ -37,8 +37,11 @@ CFileTransferRegistry::CEntry::~CEntry()
 }
 
 CFileTransferRegistry::CFileTransferRegistry(CClientCore& account)
-    : m_Account(account), m_Partials(std::make_shared<CFileTransferPartials>())
+    : m_Account(account)
+    , m_Partials(std::make_shared<CFileTransferPartials>())
+    , m_Speed(std::make_shared<std::atomic<int>>(0))
 {
+    SetSpeed(account.GetPreferences().m_FileTransfer.GetSpeed());
     Registries()[&account] = this;
 }
 
@@ -129,6 +132,8 @@ CFileTransferSettings CFileTransferRegistry::MakeSettings(const CContact& contac
     settings.m_DeclineLinger = m_Timings.m_DeclineLinger;
     if (m_Timings.m_Speed >= 0)
         settings.m_Speed = m_Timings.m_Speed;
+    else
+        settings.m_LiveSpeed = m_Speed;
     return settings;
 }
 
@@ -137,34 +142,65 @@ CFileTransferSettings CFileTransferRegistry::MakeSettings(const CContact& contac
 int CFileTransferRegistry::OfferFile(const ContactPtr& contact, const std::string& path, const std::string& offeredName,
                                      const std::string& description, bool requested)
 {
-    if (!contact || path.empty())
-        return 0;
+    COffer offer;
+    offer.m_Contact = contact;
+    offer.m_Path = path;
+    offer.m_OfferedName = offeredName;
+    offer.m_Description = description;
+    offer.m_Requested = requested;
+    return OfferFile(offer);
+}
+
+bool CFileTransferRegistry::ReadOfferableSize(const std::string& path, std::uint32_t& size)
+{
     struct stat info{};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return 0;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     // The header's size field is 32 bits wide.
     if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > 0xFFFFFFFFull)
+        return false;
+    size = static_cast<std::uint32_t>(info.st_size);
+    return true;
+}
+
+int CFileTransferRegistry::OfferFile(const COffer& offer)
+{
+    std::uint32_t size = 0;
+    if (!offer.m_Contact || !ReadOfferableSize(offer.m_Path, size))
         return 0;
     auto transfer = std::make_shared<CFileTransfer>();
-    transfer->SetPath(path);
+    transfer->SetPath(offer.m_Path);
     CFileTransferHeader& header = transfer->m_Header;
     header.m_Version = 0;
     header.m_ChunkSize = m_Account.GetPreferences().m_FileTransfer.GetChunkSize();
-    header.m_FileSize = static_cast<std::uint32_t>(info.st_size);
-    header.m_Requested = requested ? 1 : 0;
-    header.m_SenderName = m_Account.GetUsername();
-    std::string name = offeredName;
+    header.m_FileSize = size;
+    header.m_Requested = offer.m_Requested ? 1 : 0;
+    header.m_Queued = offer.m_Queued ? 1 : 0;
+    header.m_SenderName = offer.m_SenderName.empty() ? m_Account.GetUsername() : offer.m_SenderName;
+    std::string name = offer.m_OfferedName;
     const std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos)
         name = name.substr(slash + 1);
     header.m_FileName = name.empty() ? std::string("Received File") : name;
-    header.m_Description =
-        description.empty() ? wxGetTranslation("No description provided").utf8_string() : description;
+    header.m_Description = offer.m_Description.empty() ? wxGetTranslation("No description provided").utf8_string()
+                                                       : offer.m_Description;
+    transfer->m_QueuedHere = offer.m_Queued;
 
-    CEntry& entry = AddEntry(true, contact, std::move(transfer));
-    entry.m_Owned = std::make_unique<CDirectConnection>(&m_Account, contact, nullptr, MODE_FILE);
+    CEntry& entry = AddEntry(true, offer.m_Contact, std::move(transfer));
+    entry.m_Owned = std::make_unique<CDirectConnection>(&m_Account, offer.m_Contact, nullptr, MODE_FILE);
     entry.m_Connection = entry.m_Owned.get();
     entry.m_Status = StatusConnecting;
+    if (offer.m_Queued) {
+        entry.m_Held = true;
+        entry.m_Status = StatusQueued;
+    } else {
+        ScheduleConnection(entry);
+    }
+    return entry.m_Id;
+}
+
+void CFileTransferRegistry::ScheduleConnection(CEntry& entry)
+{
     const int id = entry.m_Id;
     if (entry.m_ConnectDelay && m_Timings.m_ConnectDelay.count() > 0) {
         entry.m_DelayTimer = std::make_unique<wxTimer>();
@@ -173,7 +209,19 @@ int CFileTransferRegistry::OfferFile(const ContactPtr& contact, const std::strin
     } else {
         StartConnection(id);
     }
-    return id;
+}
+
+bool CFileTransferRegistry::ReleaseQueued(int id)
+{
+    auto* entry = const_cast<CEntry*>(FindById(id));
+    if (!entry || !entry->m_Sending || !entry->m_Held || !entry->m_Connection)
+        return false;
+    entry->m_Held = false;
+    entry->m_Transfer->m_Header.m_Queued = 0;
+    entry->m_Transfer->m_QueuedHere = false;
+    entry->m_Status = StatusConnecting;
+    ScheduleConnection(*entry);
+    return true;
 }
 
 void CFileTransferRegistry::StartConnection(int id)
@@ -188,23 +236,87 @@ void CFileTransferRegistry::StartConnection(int id)
 
 bool CFileTransferRegistry::RetryTransfer(int id)
 {
+    const CEntry* entry = FindById(id);
+    if (!entry || (entry->m_Status != StatusDisconnected && entry->m_Status != StatusCantConnect))
+        return false;
+    return RestartTransfer(id, false);
+}
+
+bool CFileTransferRegistry::RestartTransfer(int id, bool queued, bool delayed)
+{
     auto* entry = const_cast<CEntry*>(FindById(id));
-    if (!entry || !entry->m_Sending || !entry->m_Contact ||
-        (entry->m_Status != StatusDisconnected && entry->m_Status != StatusCantConnect))
+    if (!entry || !entry->m_Sending || !entry->m_Contact)
         return false;
     if (entry->m_Connection && entry->m_Connection->HasWorker())
         return false;
-    DeleteLater(std::move(entry->m_Owned));
     CFileTransfer& transfer = *entry->m_Transfer;
+    // The file may have changed since the offer: it goes as it is now.
+    std::uint32_t size = 0;
+    if (!ReadOfferableSize(transfer.GetPath(), size) || size == 0)
+        return false;
+    if (entry->m_DelayTimer)
+        entry->m_DelayTimer->Stop();
+    DeleteLater(std::move(entry->m_Owned));
+    transfer.m_Header.m_FileSize = size;
+    transfer.m_Header.m_Queued = queued ? 1 : 0;
     transfer.m_Decision = CFileTransfer::DecisionUndecided;
     transfer.m_Resumable = true;
     transfer.m_Paused = false;
+    transfer.m_QueuedHere = queued;
     transfer.m_RemotelyQueued = false;
     transfer.m_BlockSize = CFileTransfer::InitialBlockSize;
     entry->m_Owned = std::make_unique<CDirectConnection>(&m_Account, entry->m_Contact, nullptr, MODE_FILE);
     entry->m_Connection = entry->m_Owned.get();
-    StartConnection(id);
+    entry->m_Held = queued;
+    entry->m_ConnectDelay = delayed;
+    if (queued)
+        entry->m_Status = StatusQueued;
+    else
+        ScheduleConnection(*entry);
     return true;
+}
+
+bool CFileTransferRegistry::StopTransfer(int id)
+{
+    auto* entry = const_cast<CEntry*>(FindById(id));
+    if (!entry)
+        return false;
+    if (entry->m_DelayTimer)
+        entry->m_DelayTimer->Stop();
+    entry->m_Held = false;
+    if (!entry->m_Connection)
+        return false;
+    if (entry->m_Connection->IsConnected() && entry->m_Connection->HasWorker()) {
+        entry->m_Connection->Close();
+        return true;
+    }
+    // Not connected yet: nothing will report its end, so the transfer ends here.
+    entry->m_Status = StatusDisconnected;
+    if (entry->m_Owned)
+        DeleteLater(std::move(entry->m_Owned));
+    else
+        entry->m_Connection->Close();
+    entry->m_Connection = nullptr;
+    return false;
+}
+
+void CFileTransferRegistry::ForgetTransfer(int id)
+{
+    auto found = std::find_if(m_Entries.begin(), m_Entries.end(),
+                              [id](const std::unique_ptr<CEntry>& held) { return held->m_Id == id; });
+    if (found == m_Entries.end())
+        return;
+    CEntry& entry = **found;
+    if (entry.m_Connection)
+        entry.m_Connection->Close();
+    // What the worker still reports finds no entry; the record lives on with its run.
+    DeleteLater(std::move(entry.m_Owned));
+    m_Entries.erase(found);
+}
+
+void CFileTransferRegistry::SetSpeed(int speed)
+{
+    m_Speed->store(std::clamp(speed, 0, CFileTransferLoop::MaxSpeed));
 }
 
 void CFileTransferRegistry::RetryFailedTransfers(std::int32_t contactId)
@@ -370,8 +482,10 @@ void CFileTransferRegistry::OnConnectionEvent(CDirectConnection& connection, EFi
         entry->m_Status = StatusAsking;
         break;
     case EFileTransferEvent::Starting:
-        // Taken into the list: the receive loop waits for this mark.
-        transfer.m_Started = true;
+        // Taken into the list: the receive loop waits for this mark. A manager window sets it
+        // itself once its row holds the transfer (and its queue limit applies).
+        if (!m_ManagerWindow.get())
+            transfer.m_Started = true;
         entry->m_Status = transfer.m_QueuedHere ? StatusQueued : StatusTransferring;
         break;
     case EFileTransferEvent::Queued:

@@ -10,6 +10,11 @@
 // the waiting connection is closed. An incoming mode 3 connection, or a mode 4 one this side made
 // on the contact's request, gets a new receiving record.
 //
+// A sending transfer may wait in the manager's local queue: its connection is made but connects
+// only on ReleaseQueued. The manager (SetManagerWindow) marks an automatically accepted offer as
+// taken into its list itself (the record's started mark), after its queue limit applied; without
+// a manager window the registry marks it at once.
+//
 // Threads: everything here runs on the main thread. A connection's worker asks for its run
 // (PrepareRun) through the connection's link and reports through it, so nothing here is ever
 // called from a worker. Ownership: connections made here and incoming ones handed over are owned
@@ -26,6 +31,7 @@
 #include <wx/event.h>
 #include <wx/weakref.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -83,6 +89,7 @@ public:
         std::unique_ptr<CDirectConnection> m_Owned; // null when someone else owns the connection
         EStatus m_Status = StatusConnecting;
         bool m_ConnectDelay = true; // cleared by the first outgoing connection
+        bool m_Held = false;        // a sending transfer in the local queue: made, not connecting
         std::unique_ptr<wxTimer> m_DelayTimer;
         ~CEntry();
     };
@@ -108,14 +115,41 @@ public:
     // EVT_FT_* go there as well (int: the transfer id; no client data).
     void SetManagerWindow(wxEvtHandler* window) { m_ManagerWindow = window; }
 
+    struct COffer
+    {
+        ContactPtr m_Contact;
+        std::string m_Path;
+        std::string m_OfferedName; // the last component is what the receiver sees
+        std::string m_Description; // empty: "No description provided"
+        bool m_Requested = false;  // a shared file sent on the receiver's request
+        bool m_Queued = false;     // waits in the local queue: made, connected on ReleaseQueued
+        std::string m_SenderName;  // empty: the account's user name
+    };
+
     // Offers the file at `path` to the contact under `offeredName` (the last component is what the
     // receiver sees); an empty description becomes "No description provided". The transfer id,
     // 0 when the file cannot be offered (missing, not a regular file, 4 GiB or more).
     int OfferFile(const ContactPtr& contact, const std::string& path, const std::string& offeredName,
                   const std::string& description, bool requested = false);
+    int OfferFile(const COffer& offer);
+    // A queued sending transfer leaves the local queue: its header says so and it connects.
+    bool ReleaseQueued(int id);
     // A sending transfer that ended disconnected or could not connect starts over on a new
     // connection (the receiver resumes from its partial file). False when it cannot.
     bool RetryTransfer(int id);
+    // A sending transfer whose connection ended (whatever its end) starts over on a new
+    // connection, in the local queue when `queued`, after the connect delay when `delayed`. The
+    // file's size is read again; false when it is gone, empty, 4 GiB or more, or the transfer
+    // still runs.
+    bool RestartTransfer(int id, bool queued = false, bool delayed = false);
+    // The user stops a transfer: a connected connection is closed (its loop reports the end), one
+    // that is not connected yet is deleted with its waits. True when it was connected.
+    bool StopTransfer(int id);
+    // The transfer's row went: the entry goes, and its connection with it (closed first).
+    void ForgetTransfer(int id);
+    // The throttle of every transfer of the account, read by the loops at each block.
+    void SetSpeed(int speed);
+    int GetSpeed() const { return m_Speed->load(); }
     // RetryTransfer for each such transfer to the contact.
     void RetryFailedTransfers(std::int32_t contactId);
     // Closes the connection of one transfer; the loops report the end.
@@ -148,6 +182,9 @@ private:
     const CEntry* FindById(int id) const;
     CEntry& AddEntry(bool sending, const ContactPtr& contact, std::shared_ptr<CFileTransfer> transfer);
     void StartConnection(int id);
+    // The first connection of a new record waits the connect delay; later ones go at once.
+    void ScheduleConnection(CEntry& entry);
+    static bool ReadOfferableSize(const std::string& path, std::uint32_t& size);
     void Forward(CEntry& entry, wxEventType type);
     CFileTransferSettings MakeSettings(const CContact& contact) const;
     std::unique_ptr<CDirectConnection> TakeFromIncoming(const CDirectConnection* connection);
@@ -156,6 +193,7 @@ private:
     CClientCore& m_Account;
     CTimings m_Timings;
     std::shared_ptr<CFileTransferPartials> m_Partials;
+    std::shared_ptr<std::atomic<int>> m_Speed;
     wxWeakRef<wxEvtHandler> m_ManagerWindow;
     std::vector<std::unique_ptr<CEntry>> m_Entries;
     std::vector<std::unique_ptr<CDirectConnection>> m_Incoming;

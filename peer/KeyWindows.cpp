@@ -24,43 +24,40 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+CWindowEncryptionPrompts::CWindowEncryptionPrompts(wxWindow* parent, std::int32_t userId)
+    : m_Parent(parent), m_UserId(userId)
+{
+}
+
+bool CWindowEncryptionPrompts::AskYesNo(const wxString& caption, const wxString& text)
+{
+    return AskKeyQuestion(m_Parent, caption, text);
+}
+
+void CWindowEncryptionPrompts::ShowError(const wxString& caption, const wxString& text)
+{
+    ShowErrorMessage(m_Parent, caption, text);
+}
+
+wxString CWindowEncryptionPrompts::ChooseFileToOpen(const wxString& title)
+{
+    wxFileDialog chooser(m_Parent ? wxGetTopLevelParent(m_Parent) : nullptr, title, wxString(), wxString(),
+                         "All Files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+    return chooser.ShowModal() == wxID_OK ? chooser.GetPath() : wxString();
+}
+
+bool CWindowEncryptionPrompts::LoadPrivateKey(std::string& privateText, wxString& keyFile)
+{
+    CLoadPrivateKeyDlg dialog(m_UserId, m_Parent);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    privateText = std::string(dialog.GetPrivateKey().utf8_str());
+    keyFile = dialog.GetKeyFile();
+    return true;
+}
+
 namespace
 {
-// The real boxes behind the account's key file picker.
-class CWindowEncryptionPrompts : public CEncryptionPrompts
-{
-public:
-    CWindowEncryptionPrompts(wxWindow* parent, std::int32_t userId) : m_Parent(parent), m_UserId(userId) {}
-
-    bool AskYesNo(const wxString& caption, const wxString& text) override
-    {
-        return AskKeyQuestion(m_Parent, caption, text);
-    }
-    void ShowError(const wxString& caption, const wxString& text) override
-    {
-        ShowErrorMessage(m_Parent, caption, text);
-    }
-    wxString ChooseFileToOpen(const wxString& title) override
-    {
-        wxFileDialog chooser(m_Parent ? wxGetTopLevelParent(m_Parent) : nullptr, title, wxString(), wxString(),
-                             "All Files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
-        return chooser.ShowModal() == wxID_OK ? chooser.GetPath() : wxString();
-    }
-    bool LoadPrivateKey(std::string& privateText, wxString& keyFile) override
-    {
-        CLoadPrivateKeyDlg dialog(m_UserId, m_Parent);
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        privateText = std::string(dialog.GetPrivateKey().utf8_str());
-        keyFile = dialog.GetKeyFile();
-        return true;
-    }
-
-private:
-    wxWindow* m_Parent;
-    std::int32_t m_UserId;
-};
-
 std::string ReadStoredKey(CClientCore& account, const CContact& contact)
 {
     const CEncryptionPreferences* preferences = GetEncryptionPreferences(account.GetPreferences());

@@ -13,6 +13,8 @@
 // Question boxes and choosers go through CKeyWindowDialogs, so that tests can answer them; an
 // empty member shows the real box. Error boxes go through ShowErrorMessage (core/ErrorMessage.h).
 
+#include "core/EncryptionPreferences.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -21,7 +23,6 @@
 
 class CClientCore;
 class CContact;
-class CEncryptionPreferences;
 class wxWindow;
 
 // What a key window keeps of a contact; texts are UTF-8.
@@ -54,6 +55,23 @@ struct CKeyWindowDialogs
 };
 
 CKeyWindowDialogs& GetKeyWindowDialogs();
+
+// The encryption group's questions as real boxes over `parent` (the yes/no box through
+// AskKeyQuestion, errors through ShowErrorMessage, the modal "Load Private Key" dialog).
+class CWindowEncryptionPrompts : public CEncryptionPrompts
+{
+public:
+    CWindowEncryptionPrompts(wxWindow* parent, std::int32_t userId);
+
+    bool AskYesNo(const wxString& caption, const wxString& text) override;
+    void ShowError(const wxString& caption, const wxString& text) override;
+    wxString ChooseFileToOpen(const wxString& title) override;
+    bool LoadPrivateKey(std::string& privateText, wxString& keyFile) override;
+
+private:
+    wxWindow* m_Parent;
+    std::int32_t m_UserId;
+};
 
 // Through the hooks above, or the real boxes.
 bool AskKeyQuestion(wxWindow* parent, const wxString& caption, const wxString& text);

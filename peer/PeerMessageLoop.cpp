@@ -136,6 +136,11 @@ bool CPeerMessageLoop::PrepareAhead()
 
 bool CPeerMessageLoop::BeginReceiving(std::uint32_t total)
 {
+    // The first block stays unacknowledged, and the peer waits, while the windows are behind.
+    if (const std::shared_ptr<CDisplayBacklog>& backlog = m_Settings.Backlog)
+        while (!m_Stop.load() && m_Transport.IsOpen() && !backlog->WaitForRoom(std::chrono::milliseconds(50))) {
+        }
+    m_IncomingTotal = total;
     return m_Receiver.Begin(total, &m_Incoming);
 }
 
@@ -145,6 +150,8 @@ bool CPeerMessageLoop::Deliver(const char* parseFailureTrace)
     m_Incoming.Reset();
     if (!document)
         return Close(parseFailureTrace);
+    if (m_Settings.Backlog)
+        document->SetHold(m_Settings.Backlog->Hold(m_IncomingTotal));
     m_Host.OnMessageReceived(std::move(document));
     return true;
 }

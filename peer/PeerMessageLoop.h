@@ -15,8 +15,11 @@
 // thread, or a broken or unparsable message, after which the loop shuts the transport itself).
 // The end-of-loop work (event log, disconnect) is the caller's. A message is confirmed to the queue
 // only when the acknowledgement of its last block has been read; a loop that ends before that
-// returns it to the head of the queue.
+// returns it to the head of the queue. With a display backlog, each message handed to the host
+// holds its size there, and a new message's first block is not acknowledged while the backlog is
+// past its bound: the peer waits until the windows caught up.
 #include "peer/BlockCodec.h"
+#include "peer/DisplayBacklog.h"
 #include "peer/MessageReceiver.h"
 #include "peer/MessageSender.h"
 #include "peer/PeerMessageCodec.h"
@@ -50,6 +53,8 @@ struct PeerLoopSettings
     bool Utf8 = false;     // messages go out as UTF-8, else ISO-8859-1
     // Longest idle wait of a pass; new input, a queued message or a stop end it at once.
     std::chrono::milliseconds IdleWait{100};
+    // What awaits display of this connection's messages; null: not counted.
+    std::shared_ptr<CDisplayBacklog> Backlog;
 };
 
 class CPeerMessageLoop
@@ -106,6 +111,7 @@ protected:
     CMessageReceiver m_Receiver;
     // Reads every incoming message of the connection in turn.
     CPeerMessageParser m_Incoming;
+    std::uint32_t m_IncomingTotal = 0;
     std::atomic<bool> m_Stop{false};
     std::atomic<std::thread::id> m_LoopThread{};
 

@@ -38,7 +38,7 @@ mkdir -p "$artifacts"
 # is what the run tries. The replies of the server are records of known sizes.
 case $target in
   PeerFramingFuzz|XmlReaderFuzz|MessageDispatcherFuzz|FileTransferFuzz|IdentityKeyFuzz|PeerPictureFuzz|\
-  ConversationModelFuzz|StatusProfileReplyFuzz)
+  ConversationModelFuzz|StatusProfileReplyFuzz|ChatRoomListFuzz|URLListFuzz)
     max_len=1048576 ;;
   *)
     max_len=65536 ;;

@@ -90,6 +90,11 @@ struct CDispatchHandlers
     // "Conquest", only ever for a game whose opponent is the sender.
     std::function<void(CClientCore& account, const std::string& gameId, std::unique_ptr<CXmlDocument> message)>
         m_RouteConquestMessage;
+    // "ConquestReq": the invitation window for the GameID (the root's text), which answers later
+    // itself; `sender` is null when the sender is not in the contact list.
+    std::function<void(CClientCore& account, const ContactPtr& sender, const std::string& gameId,
+                       wxEvtHandler* statusWindow)>
+        m_OpenConquestInvitation;
 
     // ---- Voice (one voice chat in the whole program) ----
     std::function<bool()> m_IsVoiceChatActive;

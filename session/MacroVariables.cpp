@@ -20,3 +20,10 @@ std::string ExpandOutgoingText(const CClientCore& account, const CContact* conta
     const std::string expanded = account.GetPreferences().m_Macros.ExpandMacros(text);
     return CMacroTable::ExpandVariables(expanded, MakeMacroVariables(account, contact), replaceMe, countdown);
 }
+
+std::string ExpandPeerText(const CClientCore& account, const std::string& text, bool replaceMe, bool countdown,
+                           std::size_t limit)
+{
+    const ContactPtr self = account.GetContactList().FindContact(account.GetUserId());
+    return CMacroTable::ExpandVariables(text, MakeMacroVariables(account, self.get()), replaceMe, countdown, limit);
+}

@@ -3,6 +3,7 @@
 // from the account and, when the text is meant for one, from a contact. Main thread only.
 #include "core/MacroTable.h"
 
+#include <cstddef>
 #include <string>
 
 class CClientCore;
@@ -14,3 +15,9 @@ CMacroVariables MakeMacroVariables(const CClientCore& account, const CContact* c
 // What a text becomes before it leaves the client: the account's macros, then the variables.
 std::string ExpandOutgoingText(const CClientCore& account, const CContact* contact, const std::string& text,
                                bool replaceMe, bool countdown);
+
+// What another user's text becomes here: its variables for the own account (named by the own
+// entry in the contact list when it holds one), at most `limit` bytes (the largest message a peer
+// may send), cut there with a marker.
+std::string ExpandPeerText(const CClientCore& account, const std::string& text, bool replaceMe, bool countdown,
+                           std::size_t limit);

@@ -149,6 +149,7 @@ void CMessageDispatcher::Dispatch(std::unique_ptr<CXmlDocument> message)
         OnVoiceStunPort(text, root.GetAttribute("CallID"));
         break;
     case EMessageRoute::GameRequest:
+        PassOn(handlers.m_OpenConquestInvitation, *m_Account, m_Sender, text, m_StatusWindow);
         break;
     case EMessageRoute::ConferenceRequest:
         OnConferenceRequest(*message, false);

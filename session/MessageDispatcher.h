@@ -44,7 +44,7 @@ enum class EMessageRoute
     VoiceAnswer,           // "VoiceChatResp"
     VoiceConfirmation,     // "VoiceChatConfirm"
     VoiceStunPort,         // "VoiceChatSTUN"
-    GameRequest,           // "ConquestReq": read and dropped
+    GameRequest,           // "ConquestReq": the invitation window
     ConferenceRequest,     // "ChatRoomReq"
     ConferenceRequestAuto, // "ChatRoomReqAuto"
     ConversationRequest,   // "ConvReq"

@@ -61,6 +61,7 @@ TEST(ContactMenuRules, GreyedAndTickedItems)
     for (int id : {ID_CONTACT_COPY_NAME, ID_CONTACT_RENAME, ID_CONTACT_REMOVE})
         EXPECT_FALSE(empty.IsDisabled(id)) << id;
     EXPECT_TRUE(empty.m_Checked.empty()) << "an empty group shares no letter";
+    EXPECT_TRUE(empty.IsDisabled(ID_CONTACT_CONQUEST)) << "a group is no opponent";
 
     CContactMenuFacts self;
     self.m_Self = true;
@@ -70,7 +71,8 @@ TEST(ContactMenuRules, GreyedAndTickedItems)
     self.m_FileSharing = 'A';
     self.m_AutoReceive = 'N';
     const CContactMenuPlan own = PlanContactMenu(self);
-    for (int id : {ID_CONTACT_RESET_CONNECTION, ID_CONTACT_DISABLE_DIRECT, ID_CONTACT_DIRECTORY, ID_CONTACT_REMOVE})
+    for (int id : {ID_CONTACT_RESET_CONNECTION, ID_CONTACT_DISABLE_DIRECT, ID_CONTACT_DIRECTORY, ID_CONTACT_REMOVE,
+                   ID_CONTACT_CONQUEST})
         EXPECT_TRUE(own.IsDisabled(id)) << id;
     EXPECT_EQ(own.m_Checked, (std::vector<int>{ID_CONTACT_VISIBILITY_INVISIBLE, ID_CONTACT_SHARING_AUTO,
                                                ID_CONTACT_RECEIVE_DISABLED}));
@@ -84,6 +86,7 @@ TEST(ContactMenuRules, GreyedAndTickedItems)
     EXPECT_TRUE(plan.IsDisabled(ID_CONTACT_DISABLE_DIRECT));
     EXPECT_TRUE(plan.IsDisabled(ID_CONTACT_VOICE));
     EXPECT_TRUE(plan.IsDisabled(ID_CONTACT_RESTORE_NAME));
+    EXPECT_FALSE(plan.IsDisabled(ID_CONTACT_CONQUEST)) << "the game itself tells of a failed connection";
 }
 
 TEST(ContactMenuRules, CustomAwaySubmenu)

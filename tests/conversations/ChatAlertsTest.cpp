@@ -8,6 +8,8 @@
 
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 using TestSupport::PumpFor;
 
 namespace {
@@ -130,6 +132,29 @@ TEST_F(ChatAlertsTest, ABuzzPopsUpWithItsOwnAlert)
     EXPECT_EQ(m_Popups[0].Alert, ALERT_BUZZ);
     EXPECT_EQ(m_Popups[0].Title, "Bobby");
     EXPECT_EQ(m_Popups[0].Text, "BUZZ!");
+}
+
+TEST_F(ChatAlertsTest, AFloodOfBuzzesPopsUpOncePerIntervalAndCountsTheRest)
+{
+    CChatSingleDlg* window = Open(m_Bob);
+    Type(window, "hello");
+    ClickSend(window);
+    for (int number = 1; number <= 200; ++number)
+        Deliver(window, Message("BUZZ!", number), kBob);
+    const auto buzzPopups = [this] {
+        return std::count_if(m_Popups.begin(), m_Popups.end(), [](const auto& popup) { return popup.Alert == ALERT_BUZZ; });
+    };
+    EXPECT_EQ(buzzPopups(), 1);
+    EXPECT_EQ(Status(window), "199 more buzzes from Bobby");
+    const std::string shown = DisplayText(window);
+    std::size_t buzzes = 0;
+    for (std::size_t at = shown.find("BUZZ!"); at != std::string::npos; at = shown.find("BUZZ!", at + 1))
+        ++buzzes;
+    EXPECT_EQ(buzzes, 200u) << "every buzz is shown";
+
+    m_Now += CConversationModel::BuzzIntervalSeconds + 1;
+    Deliver(window, Message("BUZZ!", 201), kBob);
+    EXPECT_EQ(buzzPopups(), 2);
 }
 
 TEST_F(ChatAlertsTest, TheWhiteboardTakesCommandsAndSendsWrapped)

@@ -1,18 +1,23 @@
 // Two real clients, Alice (127.0.0.2) and Bob (127.0.0.3), logged in to the test server, talking
 // through single conversation windows: messages and receipts both ways over their direct
 // connection, Bob's status bar following Alice's typing, an away Bob answering once, a long
-// message, and a message relayed while Bob is logged off that reaches him at his next login.
+// message, a message relayed while Bob is logged off that reaches him at his next login, and an
+// open conversation that keeps working after another login removed Bob from Alice's list.
 #include "ChatEndToEndFixture.h"
+#include "LogTestSupport.h"
 
+#include "contacts/ContactListController.h"
 #include "conversations/ChatSingleDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationFacade.h"
 #include "core/ChatTextCtrl.h"
 #include "layouts/ConversationLayouts.h"
 #include "session/OfflineMessageFetch.h"
+#include "support/TestServerContacts.h"
 
 #include <wx/button.h>
 
+using namespace LogTest;
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
 
@@ -136,6 +141,50 @@ TEST_F(ChatEndToEndTest, TwoClientsTalkThroughTheirConversationWindows)
     Say(alice, longText);
     ASSERT_TRUE(WaitForLine(Bob(), kAliceId, "Alice: " + longText));
     EXPECT_TRUE(WaitForStatus(Alice(), kBobId, "Message 4 received by bob"));
+}
+
+TEST_F(ChatEndToEndTest, AContactRemovedByAnotherLoginStillGetsThroughAnOpenConversation)
+{
+    CScratchFolder logs;
+    CLoggingPreferences& logging = Alice().GetPreferences().m_Logging;
+    logging.m_ChatLogging = true;
+    logging.m_ChatLocation = wxString::FromUTF8(logs.Path());
+    const ContactPtr bob = Alice().GetContactList().FindContact(kBobId);
+    ASSERT_TRUE(OpenConversation(Alice(), bob, true, true, nullptr));
+    CChatSingleDlg* alice = Window(Alice(), kBobId);
+    ASSERT_TRUE(alice);
+    ASSERT_TRUE(PumpUntil([&] { return IsPeerConnected(&Alice(), bob.get()); }));
+    Say(alice, "a1");
+    ASSERT_TRUE(WaitForLine(Bob(), kAliceId, "Alice: a1"));
+    CChatSingleDlg* bobs = Window(Bob(), kAliceId);
+    Say(bobs, "b1");
+    ASSERT_TRUE(WaitForLine(Alice(), kBobId, "bob: b1"));
+
+    // Another login of Alice's removed Bob: the server's list no longer holds him, and her client
+    // downloads it again, as it does when it reattaches.
+    TestSupport::CTestContactService service(m_Server);
+    service.SetGroups(kAliceId, {"Friends"});
+    service.SetContacts(kAliceId, {});
+    service.SetTimestamps(kAliceId, 5000, 5000);
+    Alice().GetContactList().SetServerTimestamp(5000);
+    Alice().GetContactList().SetServerGroupsTimestamp(5000);
+    wxEvtHandler mainWindow;
+    CContactListController controller(Alice(), &mainWindow);
+    ASSERT_TRUE(controller.FetchContactList());
+    ASSERT_TRUE(PumpUntil([&] { return controller.CountOpenExchanges() == 0; }));
+    ASSERT_FALSE(Alice().GetContactList().FindContact(kBobId));
+
+    // The open conversation still shows his messages, logs them and tells him they arrived; hers
+    // still reach him.
+    Say(bobs, "b3");
+    EXPECT_TRUE(WaitForLine(Alice(), kBobId, "bob: b3"));
+    EXPECT_TRUE(WaitForStatus(Bob(), kAliceId, "Message 2 received by Alice")) << Status(bobs);
+    Say(alice, "a3");
+    EXPECT_TRUE(WaitForLine(Bob(), kAliceId, "Alice: a3"));
+    EXPECT_TRUE(WaitForStatus(Alice(), kBobId, "Message 2 received by bob")) << Status(alice);
+    const std::string log = ReadBytes(logs / "Alice/user/bob.txt");
+    for (const char* line : {"Alice: a1", "bob: b1", "bob: b3", "Alice: a3"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }
 
 TEST_F(ChatEndToEndTest, AMessageToALoggedOffContactWaitsForHisNextLogin)

@@ -11,6 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 // A room of another account: only its name and ID matter.
@@ -207,6 +209,32 @@ TEST_F(ChatRoomDialogsTest, DeclineAnswersNoAndTheCloseBoxAnswersNothing)
     EXPECT_TRUE(SentAnswers(kCarol).empty());
     EXPECT_TRUE(Windows<CChatRoomInvitationDlg>().empty());
     EXPECT_FALSE(Room(kRoomId));
+}
+
+TEST_F(ChatRoomDialogsTest, AFloodOfInvitationsOpensOneFramePerInviterWithinTheBound)
+{
+    // 300 requests from one contact, to one room and to others: one frame.
+    for (int request = 0; request < 300; ++request) {
+        CConferenceInvitation invitation = Invitation(kBob, "bob");
+        invitation.m_RoomId += std::to_string(request % 3);
+        CChatRoomInvitationDlg::Open(*m_Account, invitation, nullptr);
+    }
+    EXPECT_EQ(Windows<CChatRoomInvitationDlg>().size(), 1u);
+
+    // Many inviters: no more frames than the bound; the rest are only noted.
+    for (std::int32_t stranger = 1000; stranger < 1030; ++stranger)
+        CChatRoomInvitationDlg::Open(*m_Account, Invitation(stranger, "x"), nullptr);
+    EXPECT_EQ(Windows<CChatRoomInvitationDlg>().size(), CChatRoomInvitationDlg::MaxOpen);
+
+    // Once the inviter's frame is answered, the inviter may invite again.
+    std::vector<CChatRoomInvitationDlg*> open = Windows<CChatRoomInvitationDlg>();
+    const auto fromBob = std::find_if(open.begin(), open.end(),
+                                      [](CChatRoomInvitationDlg* frame) { return frame->GetInviterName() == "Bobby"; });
+    ASSERT_NE(fromBob, open.end());
+    Click((*fromBob)->FindWindow(ID_ROOM_INVITATION_DECLINE));
+    EXPECT_EQ(SentAnswers(kBob), std::vector<std::string>{"F"});
+    EXPECT_TRUE(CChatRoomInvitationDlg::Open(*m_Account, Invitation(kBob, "bob"), nullptr));
+    EXPECT_FALSE(CChatRoomInvitationDlg::Open(*m_Account, Invitation(kBob, "bob"), nullptr));
 }
 
 TEST_F(ChatRoomDialogsTest, AnInvitationFromAStrangerShowsTheNameItGave)

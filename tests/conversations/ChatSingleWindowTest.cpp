@@ -8,6 +8,8 @@
 #include "conversations/ConversationEvents.h"
 #include "conversations/ConversationLog.h"
 #include "core/BuiltinImages.h"
+#include "core/ChatTextCtrl.h"
+#include "core/TextConversions.h"
 #include "layouts/ConversationLayouts.h"
 #include "peer/DirectConnection.h"
 #include "peer/DirectConnectionServices.h"
@@ -17,6 +19,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <cstring>
 #include <fstream>
 
 using TestSupport::PumpFor;
@@ -324,14 +327,14 @@ TEST_F(ChatSingleWindowTest, AddItemsForUnknownSendersGoOnceTheyAreListed)
     wxMenuItem* item = window->GetMenuBar()->FindItem(ID_CONV_ADD_SENDER_FIRST);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->GetItemLabelText(), "Add dave");
-    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 17u);
+    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 18u);
 
     ASSERT_EQ(m_Controller->AddContact("dave", 404, "Friends", "dave", 'D', 0, false, 'D', 'D', -1, 0),
               EContactAddResult::Added);
     RefreshMenus(window);
     EXPECT_FALSE(window->GetMenuBar()->FindItem(ID_CONV_ADD_SENDER_FIRST));
     EXPECT_TRUE(window->GetUnknownSenders().empty());
-    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 16u);
+    EXPECT_EQ(window->GetMenuBar()->GetMenu(3)->GetMenuItemCount(), 17u);
 }
 
 TEST_F(ChatSingleWindowTest, ContactItemsNeedAContactOtherThanTheSystemContact)
@@ -474,6 +477,60 @@ TEST_F(ChatSingleWindowTest, RecentLinesShowTheLogsEndAndAreLeftOutOfTheSavedCon
     m_SavePath = folder;
     Command(window, ID_CONV_SAVE);
     EXPECT_EQ(Status(window), "Save failed, could not write to file");
+}
+
+TEST_F(ChatSingleWindowTest, AFloodOfLongMessagesKeepsTheDisplayWithinItsBoundsAndTheLogWhole)
+{
+    const wxString folder = m_Folder.Path().string() + "/logs";
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    CPreferenceStore& preferences = m_Account->GetPreferences();
+    preferences.m_Logging.m_ChatLocation = folder;
+    preferences.m_Logging.m_ChatLogging = true;
+    preferences.m_Chat.m_LoadRecent = true;
+    const std::string log = BuildLogFileName(*m_Account, m_Bob.get(), ELogPathMode::User, false);
+    {
+        std::ofstream out(log, std::ios::binary);
+        out << "[earlier] Bobby: an old line\r\n";
+    }
+    CChatSingleDlg* window = Open(m_Bob);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetRecentLength() > 0; }));
+    CChatTextCtrl& display = *window->GetDisplay();
+
+    // 80 messages of 64 KB: each shows cut, the oldest go, the log keeps every byte.
+    std::string text;
+    while (text.size() < 65536)
+        text += "every word of a long message ";
+    text.resize(65536);
+    for (int number = 1; number <= 80; ++number) {
+        Deliver(window, "<ConvMsg BuddyID=\"202\"><Msg>" + std::to_string(number) + " " + text +
+                            "</Msg><Number>" + std::to_string(number) + "</Number></ConvMsg>",
+                kBob);
+        EXPECT_LE(display.GetLastPosition(), CChatBaseDlg::MaxShownCharacters);
+    }
+    const std::string shown = RemoveWordBreaks(display.GetValue()).utf8_string();
+    EXPECT_NE(shown.find("Bobby: 80 every word"), std::string::npos);
+    EXPECT_EQ(shown.find("Bobby: 1 every word"), std::string::npos) << "the oldest lines went";
+    EXPECT_EQ(shown.find("an old line"), std::string::npos);
+    EXPECT_EQ(window->GetRecentLength(), 0) << "the recent lines went with them";
+    const std::size_t lastLine = shown.rfind("Bobby: 80 ");
+    EXPECT_LE(shown.size() - lastLine, CChatBaseDlg::MaxShownMessageBytes + 64);
+    EXPECT_EQ(shown.compare(shown.size() - std::strlen(kCutMarker) - 1, std::strlen(kCutMarker), kCutMarker), 0)
+        << shown.substr(shown.size() - 40);
+    std::ifstream written(log, std::ios::binary | std::ios::ate);
+    EXPECT_GE(static_cast<std::size_t>(written.tellg()), 80 * text.size());
+
+    // Many short lines: the display keeps at most its number of lines.
+    CConversationLine line;
+    line.m_UserName = "bob";
+    line.m_Name = "Bobby";
+    line.m_Time = kStart;
+    for (int number = 0; number < CChatBaseDlg::MaxShownLines + 1000; ++number) {
+        line.m_Text = "short " + std::to_string(number);
+        window->AppendMessageLine(display, line);
+    }
+    EXPECT_LE(display.GetNumberOfLines(), CChatBaseDlg::MaxShownLines);
+    EXPECT_NE(RemoveWordBreaks(display.GetValue()).Find(wxString::Format("short %d\n", CChatBaseDlg::MaxShownLines + 999)),
+              wxNOT_FOUND);
 }
 
 TEST_F(ChatSingleWindowTest, ClearingAnIconDeletesOnlyItsFileInTheIconStore)

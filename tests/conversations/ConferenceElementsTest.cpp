@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,75 @@ TEST(ConferenceElementsTest, TheConferenceListWindow)
     EXPECT_EQ(late.GetEntries()[0].m_Name, "<Unavailable>");
     EXPECT_FALSE(late.RoomToRequest(0));
     EXPECT_EQ(late.RoomToRequest(1), std::optional<std::string>("p"));
+}
+
+// A "ChatRoomList" of `count` rooms named in descending order (each would go to the front of a
+// list kept sorted by inserting).
+std::unique_ptr<CXmlDocument> RoomList(std::size_t count, const std::string& prefix = "room")
+{
+    std::string xml = "<ChatRoomList>";
+    for (std::size_t i = count; i > 0; --i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%08zu", prefix.c_str(), i);
+        xml += std::string("<ChatRoom Name=\"") + name + "\"><ChatID>" + name + "</ChatID></ChatRoom>";
+    }
+    return Parse(xml + "</ChatRoomList>");
+}
+
+TEST(ConferenceElementsTest, APeersConferenceListIsBoundedAndReplacesTheLastAnswer)
+{
+    struct Case
+    {
+        const char* m_Name;
+        std::vector<std::size_t> m_Answers; // rooms per answer, in order
+        std::size_t m_Entries;              // after the last
+        std::string m_LeftOutLine;          // empty: none
+    };
+    const Case kCases[] = {
+        {"100 answers of the same 3 rooms", std::vector<std::size_t>(100, 3), 3, ""},
+        {"a long answer, then a short one", {5000, 2}, 2, ""},
+        {"exactly the bound", {CChatRoomListModel::MaxRooms}, CChatRoomListModel::MaxRooms, ""},
+        {"past the bound", {CChatRoomListModel::MaxRooms + 2345}, CChatRoomListModel::MaxRooms + 1,
+         "<2345 more conferences left out>"},
+        {"an empty answer after rooms", {4, 0}, 1, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.m_Name);
+        CChatRoomListModel model;
+        for (std::size_t rooms : c.m_Answers)
+            model.OnAnswer(*RoomList(rooms)->GetRoot());
+        ASSERT_EQ(model.GetEntries().size(), c.m_Entries);
+        const auto leftOut = std::find_if(model.GetEntries().begin(), model.GetEntries().end(),
+                                          [](const CChatRoomListModel::CEntry& entry) {
+                                              return entry.m_Name.find("left out") != std::string::npos;
+                                          });
+        EXPECT_EQ(leftOut == model.GetEntries().end() ? std::string() : leftOut->m_Name, c.m_LeftOutLine);
+        // The rooms in order, the line about the rest below them.
+        EXPECT_TRUE(std::is_sorted(model.GetEntries().begin(), leftOut,
+                                   [](const auto& a, const auto& b) { return a.m_Name < b.m_Name; }));
+        EXPECT_TRUE(leftOut == model.GetEntries().end() || leftOut + 1 == model.GetEntries().end());
+        EXPECT_EQ(model.IsEnabled(), c.m_Answers.back() > 0);
+    }
+}
+
+TEST(ConferenceElementsTest, AnAnswerTakesTimeInLineWithItsRooms)
+{
+    // Rooms in descending order made a list kept sorted by inserting grow with the square of the
+    // count: four times the rooms took sixteen times as long. Sorted once, it is about four.
+    const auto time = [](std::size_t rooms) {
+        const std::unique_ptr<CXmlDocument> answer = RoomList(rooms);
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            CChatRoomListModel model;
+            const auto start = std::chrono::steady_clock::now();
+            model.OnAnswer(*answer->GetRoot());
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    const double small = time(2500);
+    const double large = time(10000);
+    EXPECT_LT(large / small, 8.0) << small << " s for 2,500 rooms, " << large << " s for 10,000";
 }
 
 TEST(ConferenceElementsTest, InviteesNamedInTheInviteDialog)

@@ -221,6 +221,45 @@ TEST_F(ConversationFacadeTest, AnOpenConversationGetsEveryElement)
                                                    "single-Bobby message 202 ConvCode[upnum=3,BuddyID=202]=recv1"}));
 }
 
+TEST_F(ConversationFacadeTest, AnOpenConversationKeepsItsContactsMessagesWhateverTheListSays)
+{
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "single");
+        SetGrouped(grouped);
+        CContactList& list = Account().GetContactList();
+        list.AddContact("bob", kBob, "Friends", "Bobby", false, 'D', 0, false, 'D', 'D', -1, 0);
+        list.AddContact("carol", kCarol, "Friends", "Carol", false, 'D', 0, false, 'D', 'D', -1, 0);
+        ASSERT_TRUE(OpenConversation(Account(), m_Bench.Contact(kBob), true, false, nullptr));
+        TakeLog();
+        // Another login removed both from the list: the download starts from an empty list and
+        // brings back neither.
+        list.ClearGroups();
+        list.ClearTemporaryGroup();
+        ASSERT_FALSE(list.FindContact(kBob));
+        m_Bench.m_Log.clear();
+
+        m_Bench.Receive("<ConvMsg><Msg>b3</Msg><Number>3</Number></ConvMsg>", kBob);
+        m_Bench.Receive("<ConvStat>typ</ConvStat>", kBob);
+        const std::string window = grouped ? "grouped" : "single-Bobby";
+        EXPECT_EQ(TakeLog(), (std::vector<std::string>{window + " message 202 ConvMsg[BuddyID=202]{Msg=b3,Number=3}",
+                                                       window + " message 202 ConvStat[BuddyID=202]=typ"}));
+        EXPECT_TRUE(m_Bench.m_Log.empty());
+
+        // Without a conversation, a message shows nowhere: it is noted, never dropped silently;
+        // other elements open nothing as before.
+        m_Bench.Receive("<ConvMsg><Msg>c1</Msg><Number>1</Number></ConvMsg>", kCarol);
+        m_Bench.Receive("<ConvStat>typ</ConvStat>", kCarol);
+        EXPECT_TRUE(TakeLog().empty());
+        EXPECT_EQ(m_Bench.m_Log,
+                  std::vector<std::string>{"event - Message not shown: sender not on the contact list"});
+        for (auto& entry : grouped ? m_Grouped : m_Singles)
+            entry.second->Destroy();
+        (grouped ? m_Grouped : m_Singles).clear();
+        m_GroupedContacts.clear();
+        Settle();
+    }
+}
+
 TEST_F(ConversationFacadeTest, TheShowFlagOfIncomingConversations)
 {
     struct Case

@@ -3,10 +3,20 @@
 #include "conversations/LogSearch.h"
 
 #include "LogTestSupport.h"
+#include "support/FakeFileLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
+
+extern char** environ;
 
 using namespace LogTest;
 
@@ -230,6 +240,123 @@ TEST_F(ConversationLogTest, DamagedXmlLogIsMovedAsideAndReported)
     EXPECT_EQ(ReadBytes(path + ".1.damaged"), edited);
     EXPECT_EQ(ReadBytes(path), XmlLog(XmlRecord("From", "alice", kToday, 2, "second")));
     EXPECT_EQ(events, std::vector<std::string>{"Damaged log moved aside|" + path + ".1.damaged"});
+}
+
+TEST_F(ConversationLogTest, AFailedWriteIsToldOnceAndNoLogIsTakenForDamaged)
+{
+    std::vector<std::string> events;
+    m_Log.Account().SetEventLogPoster(
+        [&events](CClientCore&, CContact*, const wxString& event, const wxString& detail) {
+            events.push_back((event + "|" + detail).utf8_string());
+        });
+    const auto log = [this](const std::string& text, int number) {
+        return LogConversationMessage(m_Log.Account(), *m_Bob, text, kToday, number, "alice", ELogDirection::Sent);
+    };
+    EXPECT_EQ(log("before", 1), "");
+    const std::string text = At("alice/user/bob.txt");
+    const std::string xml = At("alice/user/bob/2009-10-27.xml");
+    const std::string textBefore = ReadBytes(text);
+    const std::string xmlBefore = ReadBytes(xml);
+
+    CFakeFileLayer disk;
+    CFakeFileLayer::CScope scope(disk);
+    disk.m_SpaceLeft = 0;
+    EXPECT_EQ(log("while full", 2), "Could not write the log bob.txt: " + DescribeFileError(ENOSPC));
+    for (int number = 3; number < 10; ++number)
+        EXPECT_EQ(log("still full", number), "") << "told once";
+    const std::string reason = ": " + DescribeFileError(ENOSPC);
+    EXPECT_EQ(events, (std::vector<std::string>{"Log not written|" + text + reason, "Log not written|" + xml + reason}));
+    EXPECT_EQ(ReadBytes(text), textBefore);
+    EXPECT_EQ(ReadBytes(xml), xmlBefore);
+
+    // With room again the logs go on where they were; a later failure is told again.
+    disk.m_SpaceLeft.reset();
+    EXPECT_EQ(log("after", 10), "");
+    EXPECT_EQ(ReadBytes(xml), XmlLog(XmlRecord("From", "alice", kToday, 1, "before") +
+                                     XmlRecord("From", "alice", kToday, 10, "after")));
+    EXPECT_EQ(ReadBytes(text), kStamp + "alice: before\r\n" + kStamp + "alice: after\r\n");
+    disk.m_SpaceLeft = 0;
+    EXPECT_NE(log("full again", 11), "");
+    EXPECT_EQ(events.size(), 4u);
+    EXPECT_EQ(Files(), (std::set<std::string>{"alice/user/bob.txt", "alice/user/bob/2009-10-27.xml"}));
+}
+
+// Run by the test below inside a mount namespace of its own, where TALVERA_SMALL_DISK names a
+// 200 KB disk: the logs of 400 messages of 1 KB each fill it.
+TEST_F(ConversationLogTest, DISABLED_LogsOntoASmallDisk)
+{
+    const char* disk = std::getenv("TALVERA_SMALL_DISK");
+    ASSERT_TRUE(disk);
+    std::vector<std::string> events;
+    m_Log.Account().SetEventLogPoster([&events](CClientCore&, CContact*, const wxString& event, const wxString&) {
+        events.push_back(event.utf8_string());
+    });
+    m_Log.Logging().m_ChatLocation = wxString::FromUTF8(disk);
+    std::vector<std::string> failures;
+    for (int number = 1; number <= 400; ++number) {
+        const std::string text = "message " + std::to_string(number) + " " + std::string(1000, 'x');
+        const std::string failure =
+            LogConversationMessage(m_Log.Account(), *m_Bob, text, kToday, number, "alice", ELogDirection::Sent);
+        if (!failure.empty())
+            failures.push_back(failure);
+    }
+    EXPECT_EQ(failures.size(), 2u) << "once for each log";
+    EXPECT_EQ(events, (std::vector<std::string>{"Log not written", "Log not written"}));
+
+    // Each log holds whole messages only, in order, and nothing was taken for damaged.
+    const std::string folder = std::string(disk) + "/alice/user/";
+    const CXmlLogContent xml = ReadXmlLog(folder + "bob/2009-10-27.xml");
+    EXPECT_TRUE(xml.m_WellFormed);
+    ASSERT_FALSE(xml.m_Records.empty());
+    for (std::size_t i = 0; i < xml.m_Records.size(); ++i)
+        EXPECT_EQ(xml.m_Records[i].m_Text, "message " + std::to_string(i + 1) + " " + std::string(1000, 'x'));
+    const std::string text = ReadBytes(folder + "bob.txt");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); ++lines) {
+        const std::size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a line cut short";
+        EXPECT_EQ(text.substr(at, end - at),
+                  kStamp + "alice: message " + std::to_string(lines + 1) + " " + std::string(1000, 'x'));
+        at = end + 2;
+    }
+    EXPECT_GT(lines, 0u);
+    for (const std::string& file : ListFiles(disk))
+        EXPECT_EQ(file.find("damaged"), std::string::npos) << file;
+}
+
+TEST_F(ConversationLogTest, AFullRealDiskLeavesTheLogsAsTheyWere)
+{
+    // A tmpfs of 200 KB in a private mount namespace, when this system lets a process make one.
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(error);
+    const std::string disk = m_Log.Folder() / "disk";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+    const std::string variable = "TALVERA_SMALL_DISK=" + disk;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    const char* script = "mount -t tmpfs -o size=200k none \"$0\" 2>/dev/null || exit 77; "
+                         "exec \"$1\" --gtest_also_run_disabled_tests "
+                         "--gtest_filter=ConversationLogTest.DISABLED_LogsOntoASmallDisk";
+    const auto run = [&environment](std::vector<const char*> argv) {
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        int status = 0;
+        if (::posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()),
+                           environment.data()) != 0 ||
+            ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    };
+    if (run({"unshare", "-rm", "true"}) != 0)
+        GTEST_SKIP() << "no private namespaces here";
+    const int result = run({"unshare", "-rm", "sh", "-c", script, disk.c_str(), self.c_str()});
+    if (result == 77)
+        GTEST_SKIP() << "no tmpfs in a private mount namespace here";
+    EXPECT_EQ(result, 0) << "the run on the small disk failed (its output is above)";
 }
 
 TEST_F(ConversationLogTest, ConferenceLogs)

@@ -85,6 +85,8 @@ TEST_F(Fixture, UpnumSetsTheNextNumber)
         {"<ConvCode upnum=\"7a\">recv1</ConvCode>", "1"},
         {"<ConvCode upnum=\"2147483647\">recv1</ConvCode>", "1000000002"},
         {"<ConvCode upnum=\"5\">garbage</ConvCode>", "7"},
+        // A receipt whose number is out of bounds is ignored whole.
+        {"<ConvCode upnum=\"7\">recv1000000001</ConvCode>", "1"},
     };
     for (const Case& testCase : kCases) {
         SCOPED_TRACE(testCase.Receipt);
@@ -119,20 +121,28 @@ TEST_F(Fixture, ReceiptTexts)
 {
     struct Case
     {
-        const char* Xml;
+        std::string Xml;
         std::optional<std::string> Status;
     };
     const Case kCases[] = {
         {"<ConvCode>recv12</ConvCode>", "Message 12 received by Bobby"},
         {"<ConvCode>recv</ConvCode>", "Mass message received by Bobby"},
-        {"<ConvCode>recvrecv%s</ConvCode>", "Message recv%s received by Bobby"},
-        {"<ConvCode>recv1v2</ConvCode>", "Message 1v2 received by Bobby"},
+        // The number is read within the bounds of message numbers, 0..10^9; a receipt with anything
+        // else is ignored rather than shown as the peer wrote it.
+        {"<ConvCode>recv1000000000</ConvCode>", "Message 1000000000 received by Bobby"},
+        {"<ConvCode>recv007</ConvCode>", "Message 7 received by Bobby"},
+        {"<ConvCode>recv0</ConvCode>", "Message 0 received by Bobby"},
+        {"<ConvCode>recv1000000001</ConvCode>", std::nullopt},
+        {"<ConvCode>recv-1</ConvCode>", std::nullopt},
+        {"<ConvCode>recvrecv%s</ConvCode>", std::nullopt},
+        {"<ConvCode>recv1v2</ConvCode>", std::nullopt},
+        {"<ConvCode>recv" + std::string(1000000, '7') + "</ConvCode>", std::nullopt},
         {"<ConvCode>received</ConvCode>", std::nullopt},
         {"<ConvCode>ack</ConvCode>", std::nullopt},
         {"<ConvCode/>", std::nullopt},
     };
     for (const Case& testCase : kCases) {
-        SCOPED_TRACE(testCase.Xml);
+        SCOPED_TRACE(testCase.Xml.substr(0, 40));
         EXPECT_EQ(Receive(testCase.Xml).m_StatusText, testCase.Status);
     }
     // A receipt tells a closed conversation that it is open again.
@@ -402,6 +412,57 @@ TEST_F(Fixture, BuzzFloodControl)
         EXPECT_EQ(check.m_StatusText, step.Result == CSendCheck::Send ? "" : "Buzz flood control engaged");
         // Other texts are never held back.
         EXPECT_EQ(m_Model->CheckSend("hi").m_Result, CSendCheck::Send);
+    }
+}
+
+TEST_F(Fixture, ReceivedBuzzesAlertOncePerIntervalAndTheRestAreCounted)
+{
+    // A peer's flood of 2,000 buzzes over 20 seconds: each is shown and receipted, but only one
+    // per interval sounds and pops up; the others are counted in the status line.
+    Send("hello");
+    TakeSent();
+    const std::int64_t start = m_Now;
+    int alerts = 0;
+    int popups = 0;
+    std::optional<std::string> lastStatus;
+    for (int buzz = 1; buzz <= 2000; ++buzz) {
+        m_Now = start + buzz / 100;
+        const CConversationEffects effects = ReceiveText("BUZZ!", std::to_string(buzz));
+        ASSERT_TRUE(effects.m_Line);
+        alerts += effects.m_Sound == EConversationSound::Buzz;
+        popups += effects.m_Popup.has_value();
+        if (effects.m_StatusText)
+            lastStatus = effects.m_StatusText;
+    }
+    EXPECT_EQ(TakeSent().size(), 2000u) << "every buzz is receipted";
+    // Seconds 0, 6, 12 and 18 alert.
+    EXPECT_EQ(alerts, 4);
+    EXPECT_EQ(popups, 4);
+    EXPECT_EQ(lastStatus, "200 more buzzes from Bobby");
+
+    struct Step
+    {
+        std::int64_t At;
+        EConversationSound Sound;
+        std::optional<std::string> Status;
+    };
+    const Step kSteps[] = {
+        {100, EConversationSound::Buzz, std::nullopt},
+        {105, EConversationSound::None, "1 more buzz from Bobby"},
+        {105, EConversationSound::None, "2 more buzzes from Bobby"},
+        {106, EConversationSound::Buzz, std::nullopt},
+        // Other messages are never held back.
+        {106, EConversationSound::Received, std::nullopt},
+    };
+    int number = 3000;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.At);
+        m_Now = start + step.At;
+        const CConversationEffects effects =
+            ReceiveText(step.Sound == EConversationSound::Received ? "hi" : "BUZZ!", std::to_string(number++));
+        EXPECT_EQ(effects.m_Sound, step.Sound);
+        EXPECT_EQ(effects.m_StatusText, step.Status);
+        EXPECT_EQ(effects.m_Popup.has_value(), !step.Status.has_value());
     }
 }
 

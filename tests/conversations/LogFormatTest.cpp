@@ -2,6 +2,7 @@
 #include "conversations/LogReader.h"
 
 #include "LogTestSupport.h"
+#include "support/FakeFileLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,66 @@ TEST(LogFormat, ForeignXmlLogIsMovedAsideUntouched)
         EXPECT_EQ(ReadBytes(path + ".2.damaged"), c.m_Content) << c.m_Name;
         EXPECT_EQ(ReadBytes(path + ".1.damaged"), "an earlier one") << c.m_Name;
         EXPECT_EQ(ReadBytes(path), std::string("<Log>\n") + kHelloRecord + "</Log>") << c.m_Name;
+    }
+}
+
+TEST(LogFormat, AFullDiskLeavesEveryLogAsItWas)
+{
+    // A message of 5,000 bytes onto a disk with room for none, some or most of it: the write fails
+    // and the log keeps its bytes (a new one is not left behind); with room again it is written
+    // whole and still reads.
+    const std::string text(5000, 'x');
+    const std::string xmlBefore = std::string("<Log>\n") + kHelloRecord + "</Log>";
+    const std::string textBefore = "[1] alice: hello\r\n";
+    struct Case
+    {
+        const char* m_Name;
+        bool m_Xml;
+        bool m_Exists;
+        std::size_t m_Room;
+    };
+    const Case kCases[] = {
+        {"XML log, no room", true, true, 0},          {"XML log, room for a little", true, true, 100},
+        {"XML log, room for most", true, true, 4900}, {"new XML log, some room", true, false, 100},
+        {"text log, no room", false, true, 0},         {"text log, room for a little", false, true, 4096},
+        {"new text log, some room", false, false, 100},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.m_Name);
+        CScratchFolder folder;
+        const std::string path = folder / (c.m_Xml ? "bob.xml" : "bob.txt");
+        const std::string before = c.m_Xml ? xmlBefore : textBefore;
+        if (c.m_Exists)
+            WriteBytes(path, before);
+        CFakeFileLayer disk;
+        CFakeFileLayer::CScope scope(disk);
+        disk.m_SpaceLeft = c.m_Room;
+        const auto append = [&] {
+            if (c.m_Xml)
+                return AppendXmlLogRecord(path, Record("alice", false, 1256656542, "2", text)).m_Error;
+            int error = 0;
+            AppendLogBytes(path, FormatTextLogLine("[2] ", "alice", text), &error);
+            return error;
+        };
+        EXPECT_EQ(append(), ENOSPC);
+        EXPECT_EQ(ListFiles(folder.Path()), c.m_Exists ? std::set<std::string>{c.m_Xml ? "bob.xml" : "bob.txt"}
+                                                       : std::set<std::string>{});
+        if (c.m_Exists) {
+            EXPECT_EQ(ReadBytes(path), before);
+        }
+        // Again on the full disk: still nothing moved aside or glued on.
+        EXPECT_EQ(append(), ENOSPC);
+        disk.m_SpaceLeft.reset();
+        EXPECT_EQ(append(), 0);
+        if (c.m_Xml) {
+            const CXmlLogContent content = ReadXmlLog(path);
+            EXPECT_TRUE(content.m_WellFormed);
+            ASSERT_EQ(content.m_Records.size(), c.m_Exists ? 2u : 1u);
+            EXPECT_EQ(content.m_Records.back().m_Text, text);
+        } else {
+            EXPECT_EQ(ReadBytes(path), (c.m_Exists ? textBefore : std::string()) + FormatTextLogLine("[2] ", "alice", text));
+        }
+        EXPECT_EQ(ListFiles(folder.Path()).size(), 1u) << "no log was taken for damaged";
     }
 }
 

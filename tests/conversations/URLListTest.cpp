@@ -3,6 +3,7 @@
 #include "conversations/URLList.h"
 
 #include "LogTestSupport.h"
+#include "support/FakeFileLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -319,4 +320,62 @@ TEST_F(URLHistoryTest, LoadingWithThePreferencesMergesTheFile)
 
     m_Log.Logging().m_ChatLocation = wxString::FromUTF8(m_Log.Folder() / "gone");
     EXPECT_FALSE(History().LoadFile());
+}
+
+TEST_F(URLHistoryTest, NewURLsAreAppendedAndWhatOthersSendStaysBounded)
+{
+    CFakeFileLayer disk;
+    CFakeFileLayer::CScope scope(disk);
+    // 60 messages with 2,000 new URLs each (2.7 MB in all), one of them also far too long.
+    std::size_t sent = 0;
+    for (int message = 0; message < 60; ++message) {
+        std::string text = "http://long.example/" + std::string(CURLList::MaxURLBytes, 'l') + " ";
+        for (int url = 0; url < 2000; ++url)
+            text += "http://m" + std::to_string(message) + "-" + std::to_string(url) + ".example/page ";
+        sent += text.size();
+        const std::size_t before = History().GetList().GetCount();
+        m_Log.Account().AddUrlsToHistory(text, "bob");
+        EXPECT_LE(History().GetList().GetCount(), before + CURLList::MaxURLsPerMessage);
+    }
+    const CURLList& list = History().GetList();
+    EXPECT_LE(list.GetCount(), CURLList::MaxRecords);
+    EXPECT_FALSE(list.Find("http://long.example/" + std::string(CURLList::MaxURLBytes, 'l')));
+    EXPECT_TRUE(list.Find("http://m59-0.example/page")) << "the newest stay";
+    EXPECT_FALSE(list.Find("http://m0-0.example/page")) << "the oldest go";
+
+    // The file holds what the list holds, in order.
+    CURLList file;
+    ASSERT_TRUE(file.Load(FilePath()));
+    EXPECT_EQ(Targets(file), Targets(list));
+    // Appending writes about what was taken; rewriting the whole history for every message wrote
+    // some 200 times as much.
+    const std::size_t taken = 60 * CURLList::MaxURLsPerMessage;
+    const std::size_t recordBytes = ReadBytes(FilePath()).size() / list.GetCount();
+    EXPECT_LE(disk.m_BytesWritten, 4 * taken * recordBytes)
+        << disk.m_BytesWritten << " bytes written for " << sent << " bytes of messages";
+}
+
+TEST_F(URLHistoryTest, AFailedWriteKeepsTheFileAndTheNewRecordsForTheNextOne)
+{
+    std::vector<std::string> events;
+    m_Log.Account().SetEventLogPoster([&events](CClientCore&, CContact*, const wxString& event, const wxString&) {
+        events.push_back(event.utf8_string());
+    });
+    m_Log.Account().AddUrlsToHistory("http://first.example", "bob");
+    const std::string before = ReadBytes(FilePath());
+
+    CFakeFileLayer disk;
+    CFakeFileLayer::CScope scope(disk);
+    disk.m_SpaceLeft = 10;
+    m_Log.Account().AddUrlsToHistory("http://second.example", "bob");
+    m_Log.Account().AddUrlsToHistory("http://third.example", "bob");
+    EXPECT_EQ(ReadBytes(FilePath()), before);
+    EXPECT_EQ(events, std::vector<std::string>{"URL history not written"}) << "told once";
+
+    disk.m_SpaceLeft.reset();
+    m_Log.Account().AddUrlsToHistory("http://fourth.example", "bob");
+    CURLList file;
+    ASSERT_TRUE(file.Load(FilePath()));
+    EXPECT_EQ(Targets(file), (std::vector<std::string>{"http://first.example", "http://second.example",
+                                                       "http://third.example", "http://fourth.example"}));
 }

@@ -445,3 +445,75 @@ TEST_F(EncryptionPreferencesTest, SavedPrivateKeyFilesAreForTheOwnerOnly)
 }
 
 } // namespace
+
+namespace {
+
+// An exported group as another account's file holds it, below "/file/Preferences".
+void WriteExportedGroup(wxConfigBase& config, const std::string& publicText, const std::string& privateText,
+                        bool incorrectAlert)
+{
+    config.DeleteGroup("/file");
+    config.SetPath("/file/Preferences/Encryption Preferences");
+    config.Write("PublicKey", wxString::FromUTF8(publicText));
+    config.Write("PrivateKeyStored", 0L);
+    if (!privateText.empty())
+        config.Write("PrivateKey", wxString::FromUTF8(privateText));
+    config.Write("KeyIncorrectAlert", incorrectAlert);
+    config.SetPath("/file/Preferences");
+}
+
+} // namespace
+
+TEST_F(EncryptionPreferencesTest, AnImportReplacesThePairOnlyWithAnotherThatInstallsWhenAllowed)
+{
+    KeyPair other;
+    ASSERT_TRUE(CCryptoKeys::GenerateIdentityKeyPair(kBits, other.Private, other.Public));
+    const wxString ownFile = wxString::FromUTF8(m_Folder.Path() + "/own-private.txt");
+    struct Case
+    {
+        const char* name;
+        KeyPair file;
+        bool takePair;
+        bool takeWarnings;
+        bool previewPair;
+        bool installs;
+    };
+    const Case kCases[] = {
+        {"one's own public key", {s_Pair.Public, ""}, true, true, false, false},
+        {"a key of another size", {s_Small.Public, s_Small.Private}, true, true, false, false},
+        {"another pair, not allowed", other, false, false, true, false},
+        {"another pair, allowed", other, true, true, true, true},
+        {"a private key that does not fit", {other.Public, s_Pair.Private}, true, true, true, false},
+        {"no pair at all", {"", ""}, true, true, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCryptoKeys keys;
+        CEncryptionPreferences group(m_Context, keys, [] { return kBits; });
+        group.SetKeyPair(s_Pair.Public, s_Pair.Private);
+        group.m_PrivateKeyStored = CEncryptionPreferences::StoredInFile;
+        group.m_PrivateKeyFile = ownFile;
+        const CEncryptionPreferences::CSettings own = group.GetSettings();
+
+        WriteExportedGroup(*m_Config, c.file.Public, c.file.Private, false);
+        const CEncryptionPreferences::CImportPreview preview = group.PreviewImport(*m_Config, own);
+        EXPECT_EQ(preview.m_ChangesKeyPair, c.previewPair);
+        EXPECT_TRUE(preview.m_ChangesKeyWarnings);
+
+        CScriptedPrompts prompts;
+        EXPECT_EQ(group.Import(*m_Config, &prompts, own, c.takeWarnings, c.takePair), c.installs);
+        EXPECT_EQ(m_Config->GetPath(), "/file/Preferences");
+        const KeyPair& held = c.installs ? other : s_Pair;
+        EXPECT_EQ(group.GetPublicText(), held.Public);
+        EXPECT_EQ(keys.GetPublicKey(), held.Public);
+        EXPECT_TRUE(group.HasPrivateText());
+        // Where the private key lives goes with the pair.
+        EXPECT_EQ(group.m_PrivateKeyStored,
+                  c.installs ? CEncryptionPreferences::StoredInPreferences : CEncryptionPreferences::StoredInFile);
+        EXPECT_EQ(group.m_PrivateKeyFile, c.installs ? wxString() : ownFile);
+        EXPECT_EQ(group.m_KeyIncorrectAlert, !c.takeWarnings);
+        // Each file carries its private key or has no pair to take: nothing to ask.
+        EXPECT_TRUE(prompts.Shown.empty());
+    }
+    m_Config->SetPath("/");
+}

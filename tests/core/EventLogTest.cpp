@@ -6,6 +6,7 @@
 #include "core/EventLogEntry.h"
 #include "core/TextConversions.h"
 #include "layouts/CoreLayouts.h"
+#include "support/FakeFileLayer.h"
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -66,6 +67,16 @@ TEST(EventLogEntry, EventsFileNeedsAnExistingLogFolder)
     ASSERT_TRUE(AppendEventsFileLine(path, "two\r\n"));
     EXPECT_EQ(ReadFileToString(path), "one\r\ntwo\r\n");
     EXPECT_FALSE(AppendEventsFileLine("", "x"));
+
+    // On a full disk a line goes whole or not at all.
+    CFakeFileLayer disk;
+    CFakeFileLayer::CScope scope(disk);
+    disk.m_SpaceLeft = 4;
+    EXPECT_FALSE(AppendEventsFileLine(path, "three\r\n"));
+    EXPECT_EQ(ReadFileToString(path), "one\r\ntwo\r\n");
+    disk.m_SpaceLeft.reset();
+    EXPECT_TRUE(AppendEventsFileLine(path, "four\r\n"));
+    EXPECT_EQ(ReadFileToString(path), "one\r\ntwo\r\nfour\r\n");
 }
 
 TEST(EventLogEntry, ComparisonIsByteWise)

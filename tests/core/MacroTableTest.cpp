@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/MacroTable.h"
+#include "core/TextConversions.h"
 #include "tests/core/GroupTestSupport.h"
 
 namespace
@@ -241,6 +242,51 @@ TEST_F(MacroTableTest, EveryDateOfALongTextIsCountedAndEveryNameReplaced)
         expected += days + " alice " + days + ";";
     }
     EXPECT_EQ(CMacroTable::ExpandVariables(text, variables, false, false), expected);
+}
+
+TEST_F(MacroTableTest, APeersTextGrowsNoFurtherThanTheLimit)
+{
+    CMacroVariables variables;
+    variables.m_Contact = CMacroVariables::CContactNames {"alice", std::string(100, 'A')};
+    variables.m_Now = LocalTime(2026, 12, 13, 10);
+    variables.m_LoginTime = LocalTime(2026, 12, 13, 8);
+    constexpr std::size_t kLimit = 8388608; // the largest message a peer may send
+    std::string oneMegabyte;
+    while (oneMegabyte.size() < 1048576)
+        oneMegabyte += "%lt";
+    struct Case
+    {
+        const char* m_Name;
+        std::string m_Text;
+        std::size_t m_Limit;
+        bool m_Cut;
+    };
+    const Case kCases[] = {
+        // 1 MB of "%lt" would become some 11 MB; of "%al" 33 MB; of countdowns 2.5 MB.
+        {"login times", oneMegabyte, kLimit, true},
+        {"aliases everywhere", [] { std::string t; while (t.size() < 1048576) t += "%al"; return t; }(), kLimit, true},
+        {"countdowns under a small limit",
+         [] { std::string t; while (t.size() < 100000) t += "%cd:2026/12/14"; return t; }(), 1000, true},
+        {"short text", "%na waves", kLimit, false},
+        {"a limit met exactly", "%na", 5, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.m_Name);
+        const std::string expanded = CMacroTable::ExpandVariables(c.m_Text, variables, false, false, c.m_Limit);
+        EXPECT_LE(expanded.size(), c.m_Limit);
+        const std::string marker = kCutMarker;
+        const bool cut = expanded.size() >= marker.size() &&
+                         expanded.compare(expanded.size() - marker.size(), marker.size(), marker) == 0;
+        EXPECT_EQ(cut, c.m_Cut);
+        if (!c.m_Cut) {
+            EXPECT_EQ(expanded, CMacroTable::ExpandVariables(c.m_Text, variables, false, false));
+        }
+        EXPECT_TRUE(IsValidUtf8(expanded));
+    }
+    // A cut never splits a character.
+    const std::string accented = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    for (std::size_t limit = std::string(kCutMarker).size(); limit < 40; ++limit)
+        EXPECT_TRUE(IsValidUtf8(CutWithMarker(accented + accented, limit))) << limit;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "session/SessionEvents.h"
 #include "session/SessionPrompts.h"
 #include "session/SessionServices.h"
+#include "tests/fuzz/FuzzGui.h"
 #include "tests/fuzz/FuzzSessionKey.h"
 
 #include <cryptopp/hex.h>
@@ -70,23 +71,7 @@ inline const std::string& LoginServerKey()
 // The account data reads the desktop's fonts, so the run-time is the GUI one: under Xvfb.
 inline void Initialise()
 {
-    static const bool started = [] {
-        wxApp::SetInstance(new wxApp());
-        int argc = 1;
-        char name[] = "fuzz";
-        char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv)) {
-            std::fprintf(stderr, "wx could not start: run the fuzz target under xvfb-run -a\n");
-            std::abort();
-        }
-        // A wx assertion is a finding like any other.
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) {
-            __builtin_trap();
-        });
-        wxLog::EnableLogging(false);
-        return true;
-    }();
-    (void)started;
+    StartFuzzGui();
     CServerRequest::SetReplayMode(true);
 }
 

@@ -2,7 +2,9 @@
 //  - the records read do not survive being saved and read again (element text as NormalXmlText
 //    compares it), or
 //  - the URLs found in the text differ from those of the plain definition: cut each URL out of
-//    the text, prefix by prefix, searching the whole text again after each cut.
+//    the text, prefix by prefix, searching the whole text again after each cut, or
+//  - records appended to a file in two parts do not give the file written whole, or the list
+//    keeps more records, or takes more URLs of one text, than its bounds.
 #include "conversations/URLList.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -57,11 +59,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
+    if (list.GetCount() > 0) {
+        std::vector<CURLRecord*> records;
+        for (const auto& record : list.GetRecords())
+            records.push_back(record.get());
+        const std::size_t half = records.size() / 2;
+        const std::string first = CURLList::RecordsToXml({records.begin(), records.begin() + half});
+        const std::string rest = CURLList::RecordsToXml({records.begin() + half, records.end()});
+        const std::string whole = list.ToXml();
+        if (whole.compare(whole.size() - CURLList::FileTail().size(), std::string::npos, CURLList::FileTail()) != 0 ||
+            whole.find(first + rest + CURLList::FileTail()) == std::string::npos)
+            FuzzFail(kTarget, "records appended in parts differ from the file written whole", list.ToXml());
+    }
+
     if (FindURLs(bytes) != ReferenceURLs(bytes))
         FuzzFail(kTarget, "URLs differ from the definition", bytes);
     CURLList found;
     const int count = ExtractURLs(found, bytes, "fuzz", 1);
     if (count != static_cast<int>(ReferenceURLs(bytes).size()) || found.GetCount() > static_cast<std::size_t>(count))
         FuzzFail(kTarget, "URL count", bytes);
+    if (found.GetCount() > CURLList::MaxURLsPerMessage)
+        FuzzFail(kTarget, "more URLs taken from one text than the bound", bytes);
+    for (const auto& record : found.GetRecords())
+        if (record->GetTarget().size() > CURLList::MaxURLBytes)
+            FuzzFail(kTarget, "a URL longer than the bound was kept", bytes);
+    found.Trim();
+    if (found.GetCount() > CURLList::MaxRecords)
+        FuzzFail(kTarget, "more records kept than the bound", bytes);
     return 0;
 }

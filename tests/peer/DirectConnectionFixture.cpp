@@ -107,6 +107,7 @@ void DirectConnectionFixture::TearDown()
     SessionFixture::TearDown();
     GetDirectConnectionServices() = CDirectConnectionServices();
     GetPeerNetworkSettings() = m_SavedSettings;
+    m_Push.Stop();
 }
 
 void DirectConnectionFixture::LogInBoth(const char* bobAddressForAlice)
@@ -119,6 +120,16 @@ void DirectConnectionFixture::LogInBoth(const char* bobAddressForAlice)
     ASSERT_EQ(m_StatusB.Count(EVT_LOGGED_IN), 1);
     ASSERT_TRUE(AddContact(Alice(), "bob", kBobId, Address(bobAddressForAlice)));
     ASSERT_TRUE(AddContact(Bob(), "Alice", kAliceId, Address("127.0.0.2")));
+}
+
+void DirectConnectionFixture::StartPushService()
+{
+    ASSERT_TRUE(m_Push.Start());
+    TestSupport::LoginReplyFields fields;
+    fields.PushPort = m_Push.GetPort();
+    m_Server.SetLoginReply(fields);
+    m_Push.AllowSession(kAliceId, fields.SessionValue);
+    m_Push.AllowSession(kBobId, fields.SessionValue);
 }
 
 void DirectConnectionFixture::LogInCarol()

@@ -11,6 +11,7 @@
 #include "peer/DirectListener.h"
 #include "peer/PeerSocket.h"
 #include "session/RequestCodes.h"
+#include "support/TestServerPush.h"
 #include "tests/session/SessionFixture.h"
 
 #include <mutex>
@@ -50,6 +51,9 @@ protected:
     void LogInBoth(const char* bobAddressForAlice = "127.0.0.3");
     // Logs the third client in (m_ThirdClient); she has no contacts yet.
     void LogInCarol();
+    // Before the logins: the server's push service (m_Push) for Alice and bob, announced in the
+    // login reply; the sessions open their channels on EVT_LISTENER_RESTART.
+    void StartPushService();
     ContactPtr AddContact(CClientCore& account, const std::string& name, std::int32_t userId, std::uint32_t address,
                           char visibility = 'D');
     void Send(CClientCore& from, std::int32_t to, const std::string& text, const std::string& number,
@@ -74,6 +78,7 @@ protected:
     std::unique_ptr<CDirectListener> m_ListenerA;
     std::unique_ptr<CDirectListener> m_ListenerB;
     std::unique_ptr<CDirectListener> m_ListenerC;
+    TestSupport::CTestPushServer m_Push;
     bool m_ThirdClient = false;
     CServerSession* m_Alice = nullptr;
     CServerSession* m_Bob = nullptr;

@@ -1,5 +1,6 @@
 // Two logged-in clients connecting to each other: directly (mode 1) and in reverse through the
 // server (mode 2), in both message loops, closing when idle, and the loopback to oneself.
+#include "peer/DisplayBacklog.h"
 #include "support/TestServerPeer.h"
 #include "tests/peer/DirectConnectionFixture.h"
 
@@ -77,6 +78,43 @@ TEST_F(DirectConnectionTest, DirectConnectionCarriesMessagesBothWaysInEitherLoop
     EXPECT_TRUE(HasLog(kBobId, "Incoming connection success"));
     EXPECT_TRUE(HasLog(0, "Incoming connection"));
     EXPECT_TRUE(m_ConnectFailed.empty());
+}
+
+TEST_F(DirectConnectionTest, APeerWaitsWhileItsMessagesAwaitTheWindows)
+{
+    // Bob's session keeps every message it is handed, as windows that have not taken them yet.
+    std::vector<std::unique_ptr<CXmlDocument>> waiting;
+    GetSessionServices().m_DispatchXmlMessage = [&waiting](CServerSession& session, CSessionEvent& event) {
+        if (session.GetClientCore()->GetUserId() == kBobId)
+            waiting.push_back(event.TakePayload<CXmlDocument>());
+    };
+    LogInBoth();
+    const std::string megabyte(1048576, 'm');
+    constexpr int kCount = 8;
+    for (int i = 1; i <= kCount; ++i)
+        Send(Alice(), kBobId, megabyte, std::to_string(i));
+
+    // Past the bound of what awaits display Bob takes no more, and Alice's messages wait: the
+    // last one taken is the one that went past it.
+    ASSERT_TRUE(PumpUntil([&] { return waiting.size() >= 2; }, std::chrono::seconds(30)));
+    TestSupport::PumpFor(std::chrono::milliseconds(1000));
+    const std::size_t taken = waiting.size();
+    EXPECT_LT(taken, static_cast<std::size_t>(kCount));
+    EXPECT_LE((taken - 1) * megabyte.size(), CDisplayBacklog::DefaultBound);
+    EXPECT_GE(taken * megabyte.size(), CDisplayBacklog::DefaultBound);
+    EXPECT_TRUE(ConnectionOf(Alice(), kBobId)->HasQueuedMessages());
+
+    // The windows take them: the rest come.
+    std::size_t received = waiting.size();
+    waiting.clear();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            received += waiting.size();
+            waiting.clear();
+            return received == kCount;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(PumpUntil([&] { return !ConnectionOf(Alice(), kBobId)->HasQueuedMessages(); }));
 }
 
 TEST_F(DirectConnectionTest, ReverseConnectionThroughTheServerTakesOverTheQueue)

@@ -22,12 +22,7 @@ protected:
     void SetUp() override
     {
         DirectConnectionFixture::SetUp();
-        ASSERT_TRUE(m_Push.Start());
-        TestSupport::LoginReplyFields fields;
-        fields.PushPort = m_Push.GetPort();
-        m_Server.SetLoginReply(fields);
-        m_Push.AllowSession(kAliceId, fields.SessionValue);
-        m_Push.AllowSession(kBobId, fields.SessionValue);
+        StartPushService();
         m_Relay = std::make_unique<CReverseRelay>(m_Server, m_Push);
     }
 
@@ -36,7 +31,6 @@ protected:
         m_Relay.reset();
         DirectConnectionFixture::TearDown();
         GetNoticeServices() = CNoticeServices();
-        m_Push.Stop();
     }
 
     // What the main window does once it has the online contacts: the session starts its push
@@ -48,7 +42,6 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(kAliceId) == 1 && m_Push.CountOpen(kBobId) == 1; }));
     }
 
-    CTestPushServer m_Push;
     std::unique_ptr<CReverseRelay> m_Relay;
 };
 

@@ -33,12 +33,13 @@ std::string MessageTextOf(const CXmlNode& node)
 
 struct Pair
 {
-    Pair(ELoopKind kind, bool loopback = false, bool utf8 = false)
+    // `backlog`: what awaits display at B.
+    Pair(ELoopKind kind, bool loopback = false, bool utf8 = false, std::shared_ptr<CDisplayBacklog> backlog = nullptr)
     {
         const auto sockets = loopback ? LoopbackPair() : SocketPair();
         EXPECT_GE(sockets.first, 0);
         A = std::make_unique<Endpoint>(sockets.first, kind, true, kIdOfB, utf8);
-        B = std::make_unique<Endpoint>(sockets.second, kind, false, kIdOfA, utf8);
+        B = std::make_unique<Endpoint>(sockets.second, kind, false, kIdOfA, utf8, std::move(backlog));
     }
     void Start()
     {
@@ -85,6 +86,7 @@ TEST_P(FramingLoopTest, MessagesArriveInOrderWithTheContactAsSender)
     auto atA = pair.A->Host.TakeMessages();
     EXPECT_EQ("ConvStat", atA[0]->GetRoot()->GetName());
     EXPECT_EQ("2002", atA[0]->GetRoot()->GetPropVal("BuddyID", ""));
+    EXPECT_TRUE(pair.A->Host.WaitForSending(3));
     EXPECT_EQ(3, pair.A->Host.GetSendingCount());
 }
 
@@ -203,6 +205,47 @@ TEST_P(FramingLoopTest, AnIdleLoopWaitsWithoutLookingFirst)
     const int allowed = GetParam() == ELoopKind::TurnTaking ? kMessages : 0;
     EXPECT_LE(pair.A->Tap.GetLooksBeforeWaits(), allowed);
     EXPECT_LE(pair.B->Tap.GetLooksBeforeWaits(), allowed);
+}
+
+TEST_P(FramingLoopTest, ThePeerWaitsWhileMoreThanTheBoundAwaitsDisplay)
+{
+    // B's windows take nothing for a while: every message it received stays held.
+    constexpr std::size_t kBound = 100000;
+    constexpr std::size_t kSize = 50000;
+    constexpr std::size_t kCount = 20;
+    auto backlog = std::make_shared<CDisplayBacklog>(kBound);
+    Pair pair(GetParam(), false, false, backlog);
+    pair.Start();
+    for (unsigned i = 0; i < kCount; ++i)
+        pair.A->Queue.Append(MessageOfSize(kSize, false, i));
+
+    // Past the bound B takes no more: A's next message waits for its first acknowledgement.
+    const std::size_t taken = kBound / kSize + 1;
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(taken));
+    EXPECT_TRUE(pair.A->Host.WaitForConfirmed(static_cast<int>(taken)));
+    EXPECT_FALSE(pair.A->Host.WaitForConfirmed(static_cast<int>(taken) + 1, std::chrono::milliseconds(500)));
+    std::vector<std::unique_ptr<CXmlDocument>> held = pair.B->Host.TakeMessages();
+    EXPECT_EQ(held.size(), taken);
+    EXPECT_EQ(backlog->GetHeld(), taken * kSize);
+
+    // The windows take them: the rest come, each held until its document goes.
+    held.clear();
+    std::size_t received = taken;
+    while (received < kCount) {
+        ASSERT_TRUE(pair.B->Host.WaitForMessages(1));
+        received += pair.B->Host.TakeMessages().size();
+        EXPECT_LE(received, kCount);
+    }
+    EXPECT_EQ(backlog->GetHeld(), 0u);
+    EXPECT_TRUE(pair.A->Host.WaitForConfirmed(static_cast<int>(kCount)));
+
+    // A loop waiting for room still stops at once.
+    for (unsigned i = 0; i < 5; ++i)
+        pair.A->Queue.Append(MessageOfSize(kSize, false, i));
+    ASSERT_TRUE(pair.B->Host.WaitForMessages(taken));
+    const auto start = std::chrono::steady_clock::now();
+    pair.B->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_P(FramingLoopTest, StopEndsAnIdleLoopPromptly)

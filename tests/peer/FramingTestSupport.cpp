@@ -92,6 +92,7 @@ void CCollectingHost::OnSendingMessage()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     ++m_Sending;
+    m_Changed.notify_all();
 }
 
 void CCollectingHost::OnMessageReceived(std::unique_ptr<CXmlDocument> message)
@@ -126,6 +127,12 @@ bool CCollectingHost::WaitForConfirmed(int count, std::chrono::milliseconds time
 {
     std::unique_lock<std::mutex> lock(m_Lock);
     return m_Changed.wait_for(lock, timeout, [&] { return m_Confirmed >= count; });
+}
+
+bool CCollectingHost::WaitForSending(int count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_Changed.wait_for(lock, timeout, [&] { return m_Sending >= count; });
 }
 
 std::vector<std::unique_ptr<CXmlDocument>> CCollectingHost::TakeMessages()
@@ -201,7 +208,8 @@ std::string CTapTransport::GetWritten()
     return m_Written;
 }
 
-Endpoint::Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8)
+Endpoint::Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8,
+                   std::shared_ptr<CDisplayBacklog> backlog)
     : Socket(socket, true, std::chrono::seconds(10))
     , Tap(Socket)
     , Keys(MakeKeys())
@@ -210,6 +218,7 @@ Endpoint::Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t conta
     settings.ContactId = contactId;
     settings.Outgoing = outgoing;
     settings.Utf8 = utf8;
+    settings.Backlog = std::move(backlog);
     if (kind == ELoopKind::TurnTaking) {
         settings.IdleWait = CMessageLoop::DefaultIdleWait;
         Loop = std::make_unique<CMessageLoop>(Tap, *Keys, Queue, Host, settings);

@@ -45,6 +45,9 @@ public:
     bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Until the peer has acknowledged the last block of `count` messages in all.
     bool WaitForConfirmed(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Until the loop has told of `count` messages going out (it tells once a message's first
+    // block is written, so the peer may have the message before).
+    bool WaitForSending(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::vector<std::unique_ptr<CXmlDocument>> TakeMessages();
     std::vector<std::string> GetTraces();
     bool HasTrace(const std::string& text);
@@ -96,7 +99,8 @@ enum class ELoopKind
 // One side of a connection: transport, keys, queue, host and a loop on its own thread.
 struct Endpoint
 {
-    Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8 = false);
+    Endpoint(int socket, ELoopKind kind, bool outgoing, std::int32_t contactId, bool utf8 = false,
+             std::shared_ptr<CDisplayBacklog> backlog = nullptr);
     ~Endpoint();
     void Start();
     // Stops the loop and waits for its thread.

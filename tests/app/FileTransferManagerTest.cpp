@@ -1,0 +1,66 @@
+// The File Transfer Manager in the running program: after a login, Ctrl+F in the main window
+// shows the account's manager, and Escape hides it again (it stays for the next time).
+#include "app/ProgramTest.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using namespace AppTest;
+using namespace std::chrono_literals;
+
+const std::string kServerAddress = OwnLoopbackAddress(34);
+constexpr char kUser[] = "robin";
+constexpr char kPassword[] = "copper-kettle";
+constexpr char kManagerTitle[] = "File Transfer Manager (robin)";
+// The same for xdotool's search, which takes a regular expression.
+constexpr char kManagerPattern[] = "File Transfer Manager \\(robin\\)";
+
+class FileTransferManagerTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        m_Server.AddUser({kUser, kPassword, 1201, {}});
+        ASSERT_TRUE(m_Server.Start(4038, kServerAddress)) << "port 4038 on " << kServerAddress << " is taken";
+        ASSERT_TRUE(WriteFile(ProgramFile("TalveraConfig.ini"),
+                              "TalveraServer=" + kServerAddress + "\nServerPublicKey=" + m_Server.GetPublicKeyHex() +
+                                  "\n"));
+    }
+
+    TestSupport::CTestServer m_Server;
+};
+
+TEST_F(FileTransferManagerTest, LoggedInUserOpensTheManagerByKeyboard)
+{
+    const pid_t pid = StartProgram({"-d"});
+    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+    LogIn(kUser, kPassword);
+    // A first login asks for the interface style before the main window shows.
+    ASSERT_TRUE(WaitForWindow("Interface Selection Wizard", 20s, pid)) << Output(pid);
+    ASSERT_TRUE(FocusWindow("Interface Selection Wizard"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+    // Made hidden with the main window.
+    EXPECT_FALSE(IsWindowViewable(kManagerTitle));
+
+    ASSERT_TRUE(FocusWindow(kUser));
+    ASSERT_TRUE(Key("ctrl+f"));
+    ASSERT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(FocusWindow(kManagerPattern));
+    ASSERT_TRUE(Key("Escape"));
+    const auto deadline = Clock::now() + kWindowTimeout;
+    while (IsWindowViewable(kManagerTitle) && Clock::now() < deadline)
+        std::this_thread::sleep_for(kPollInterval);
+    EXPECT_FALSE(IsWindowViewable(kManagerTitle));
+
+    // Hidden, not gone: the command shows the same window again.
+    ASSERT_TRUE(FocusWindow(kUser));
+    ASSERT_TRUE(Key("ctrl+f"));
+    EXPECT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid)) << Output(pid);
+    EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
+    for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
+        EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
+}
+
+} // namespace

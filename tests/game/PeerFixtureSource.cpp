@@ -1,0 +1,2 @@
+// The two-client fixture of the peer tests, built into this folder's test binary as well.
+#include "tests/peer/DirectConnectionFixture.cpp"

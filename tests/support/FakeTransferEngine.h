@@ -1,0 +1,145 @@
+#pragma once
+// An account's transfers without connections, for the File Transfer Manager's tests and pictures:
+// it hands out records for offers (the file's size read from the disk) and for offers from a
+// contact (Incoming), and remembers what the manager asked of each (releases, restarts, stops,
+// forgotten ids). Whether a transfer is connected is the caller's to set. Main thread only.
+#include "transfer/TransferEngine.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+class CFakeTransferEngine : public CTransferEngine
+{
+public:
+    struct CEntry
+    {
+        std::shared_ptr<CFileTransfer> m_Transfer;
+        ContactPtr m_Contact;
+        bool m_Sending = false;
+        bool m_Connected = false;
+        int m_Releases = 0;
+        int m_Restarts = 0;
+        bool m_Stopped = false;
+        bool m_Delayed = false; // the last restart waits the connect delay
+    };
+
+    int Offer(const CTransferOffer& offer) override
+    {
+        struct stat info{};
+        if (!offer.m_Contact || ::stat(offer.m_Path.c_str(), &info) != 0 || info.st_size > 0xFFFFFFFFll)
+            return 0;
+        const int id = m_NextId++;
+        CEntry& entry = m_Entries[id];
+        entry.m_Transfer = std::make_shared<CFileTransfer>();
+        entry.m_Transfer->SetPath(offer.m_Path);
+        CFileTransferHeader& header = entry.m_Transfer->m_Header;
+        header.m_FileSize = static_cast<std::uint32_t>(info.st_size);
+        header.m_FileName = offer.m_OfferedName;
+        header.m_Description = offer.m_Description.empty() ? "No description provided" : offer.m_Description;
+        header.m_SenderName = offer.m_SenderName.empty() ? "alice" : offer.m_SenderName;
+        header.m_Requested = offer.m_Shared ? 1 : 0;
+        header.m_Queued = offer.m_Queued ? 1 : 0;
+        entry.m_Transfer->m_QueuedHere = offer.m_Queued;
+        entry.m_Contact = offer.m_Contact;
+        entry.m_Sending = true;
+        return id;
+    }
+
+    // An offer from the contact, as the receive loop reports it.
+    int Incoming(const ContactPtr& contact, const std::string& name, std::uint32_t size,
+                 const std::string& description = "for you")
+    {
+        const int id = m_NextId++;
+        CEntry& entry = m_Entries[id];
+        entry.m_Transfer = std::make_shared<CFileTransfer>();
+        entry.m_Transfer->m_Header.m_FileName = name;
+        entry.m_Transfer->m_Header.m_FileSize = size;
+        entry.m_Transfer->m_Header.m_Description = description;
+        entry.m_Transfer->m_Header.m_SenderName = contact->GetUsername();
+        entry.m_Transfer->m_ContactId = contact->GetUserId();
+        entry.m_Contact = contact;
+        entry.m_Connected = true;
+        return id;
+    }
+
+    bool Release(int id) override
+    {
+        CEntry* entry = Find(id);
+        if (!entry || entry->m_Stopped)
+            return false;
+        ++entry->m_Releases;
+        entry->m_Transfer->m_Header.m_Queued = 0;
+        entry->m_Transfer->m_QueuedHere = false;
+        return true;
+    }
+
+    bool Restart(int id, bool queued, bool delayed) override
+    {
+        CEntry* entry = Find(id);
+        struct stat info{};
+        if (!entry || ::stat(entry->m_Transfer->GetPath().c_str(), &info) != 0 || info.st_size == 0)
+            return false;
+        ++entry->m_Restarts;
+        entry->m_Delayed = delayed;
+        entry->m_Stopped = false;
+        entry->m_Connected = false;
+        CFileTransfer& transfer = *entry->m_Transfer;
+        transfer.m_Header.m_FileSize = static_cast<std::uint32_t>(info.st_size);
+        transfer.m_Header.m_Queued = queued ? 1 : 0;
+        transfer.m_QueuedHere = queued;
+        transfer.m_Decision = CFileTransfer::DecisionUndecided;
+        transfer.m_Resumable = true;
+        transfer.m_RemotelyQueued = false;
+        return true;
+    }
+
+    void Stop(int id) override
+    {
+        if (CEntry* entry = Find(id)) {
+            entry->m_Stopped = true;
+            entry->m_Connected = false;
+        }
+    }
+
+    void Forget(int id) override
+    {
+        m_Forgotten.insert(id);
+        m_Entries.erase(id);
+    }
+
+    std::shared_ptr<CFileTransfer> GetTransfer(int id) const override
+    {
+        auto found = m_Entries.find(id);
+        return found == m_Entries.end() ? nullptr : found->second.m_Transfer;
+    }
+    ContactPtr GetContact(int id) const override
+    {
+        auto found = m_Entries.find(id);
+        return found == m_Entries.end() ? nullptr : found->second.m_Contact;
+    }
+    bool IsSending(int id) const override
+    {
+        auto found = m_Entries.find(id);
+        return found != m_Entries.end() && found->second.m_Sending;
+    }
+    bool IsConnected(int id) const override
+    {
+        auto found = m_Entries.find(id);
+        return found != m_Entries.end() && found->second.m_Connected;
+    }
+    void SetSpeed(int speed) override { m_Speed = speed; }
+
+    CEntry* Find(int id)
+    {
+        auto found = m_Entries.find(id);
+        return found == m_Entries.end() ? nullptr : &found->second;
+    }
+
+    std::map<int, CEntry> m_Entries;
+    std::set<int> m_Forgotten;
+    int m_NextId = 1;
+    int m_Speed = -1;
+};

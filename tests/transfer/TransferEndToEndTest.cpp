@@ -1,0 +1,320 @@
+// Files between two real clients through their File Transfer Managers and windows: Alice (101)
+// sends from the manager, bob (202) answers in his incoming-file window or receives without
+// asking, over real direct connections, logged in to the test server.
+#include "TransferWindowFixture.h"
+
+#include "contacts/ContactWindowServices.h"
+#include "layouts/TransferLayouts.h"
+#include "peer/FileTransferRegistry.h"
+#include "session/DispatchHandlers.h"
+#include "session/PushChannel.h"
+#include "session/ServerNotice.h"
+#include "session/ServerNotices.h"
+#include "support/TestServerPush.h"
+#include "tests/peer/DirectConnectionFixture.h"
+#include "transfer/FileTransferSeams.h"
+
+using namespace FileTransferTest;
+using TestSupport::PumpUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TransferEndToEndTest : public DirectConnectionFixture
+{
+protected:
+    void SetUp() override
+    {
+        DirectConnectionFixture::SetUp();
+        StartPushService();
+        InstallFileTransfer();
+        m_Inbox = m_Folder.MakeFolder("inbox");
+        m_Outbox = m_Folder.MakeFolder("outbox");
+
+        CFileTransferPlatform& platform = GetFileTransferPlatform();
+        platform.m_MakeTimer = [this](std::function<void()> fire) {
+            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
+        };
+        platform.m_MessageBox = [this](wxWindow*, const wxString& caption, const wxString&, long) {
+            m_Boxes.push_back(caption.utf8_string());
+            return wxYES;
+        };
+        platform.m_ChooseSaveFile = [this](wxWindow*, const wxString&, const wxString&, const wxString& name,
+                                           const wxString&, const wxString&) {
+            return wxString::FromUTF8(m_Inbox + "/") + name;
+        };
+        LogInBoth();
+        for (CClientCore* account : {&Alice(), &Bob()}) {
+            CFileTransferPreferences& preferences = account->GetPreferences().m_FileTransfer;
+            preferences.m_Speed = 0;
+            preferences.m_MaxUploads = 0;
+            preferences.m_MaxDownloads = 0;
+        }
+    }
+
+    void TearDown() override
+    {
+        // The managers (and the registries with their connections) go before the accounts.
+        for (CServerSession* session : {m_Alice, m_Bob})
+            if (session && session->GetClientCore())
+                CloseFileTransferManager(*session->GetClientCore());
+        for (wxWindow* window : wxTopLevelWindows)
+            window->Destroy();
+        TestSupport::PumpFor(50ms);
+        GetFileTransferPlatform() = CFileTransferPlatform();
+        GetContactWindowServices() = CContactWindowServices();
+        GetDispatchHandlers() = CDispatchHandlers();
+        GetNoticeServices() = CNoticeServices();
+        DirectConnectionFixture::TearDown();
+    }
+
+    // What the main window does when it opens: the hidden manager, with quick bounds.
+    CFileTransferManager* OpenManager(CClientCore& account)
+    {
+        GetContactWindowServices().m_CreateFileTransferManager(account);
+        CFileTransferManager* manager = GetFileTransferManager(&account, false);
+        EXPECT_NE(manager, nullptr);
+        CFileTransferRegistry::CTimings& timings = manager->GetRegistry()->GetTimings();
+        timings.m_ConnectDelay = 0ms;
+        timings.m_PollInterval = 20ms;
+        timings.m_DeclineLinger = 50ms;
+        timings.m_StartedTimeout = 10s;
+        EXPECT_FALSE(manager->IsShown());
+        return manager;
+    }
+
+    void OpenBoth()
+    {
+        m_ManagerA = OpenManager(Alice());
+        m_ManagerB = OpenManager(Bob());
+    }
+
+    std::string MakeFile(const std::string& name, std::uint64_t size)
+    {
+        const std::string path = m_Outbox + "/" + name;
+        EXPECT_TRUE(WriteTestFile(path, size));
+        return path;
+    }
+
+    int Send(const std::string& path)
+    {
+        const std::size_t before = Rows(m_ManagerA).size();
+        EXPECT_EQ(OfferFile(Alice(), Alice().GetContactList().FindContact(kBobId), path, "from Alice", false),
+                  CFileTransferModel::EOfferResult::Offered);
+        return Rows(m_ManagerA).size() > before ? Rows(m_ManagerA).back().m_Id : 0;
+    }
+
+    static const std::vector<CTransferRow>& Rows(CFileTransferManager* manager)
+    {
+        return manager->GetModel()->GetRows();
+    }
+    static std::string StatusOf(CFileTransferManager* manager, int id)
+    {
+        const int index = manager->GetModel()->FindRowById(id);
+        return index < 0 ? std::string("<no row>") : Rows(manager)[static_cast<std::size_t>(index)].GetStatus();
+    }
+    static std::string RemainingOf(CFileTransferManager* manager, int id)
+    {
+        const int index = manager->GetModel()->FindRowById(id);
+        return index < 0 ? std::string() : Rows(manager)[static_cast<std::size_t>(index)].m_Cells[ColumnRemaining];
+    }
+    // Bob's newest row.
+    int BobsRow() const { return Rows(m_ManagerB).empty() ? 0 : Rows(m_ManagerB).back().m_Id; }
+
+    bool WaitStatus(CFileTransferManager* manager, int id, const std::string& status,
+                    std::chrono::milliseconds bound = 30s)
+    {
+        const bool reached = PumpUntil([&] { return StatusOf(manager, id) == status; }, bound);
+        EXPECT_TRUE(reached) << "still " << StatusOf(manager, id) << ", not " << status;
+        return reached;
+    }
+
+    // Bob's incoming-file window for his newest row, once it is there.
+    CIncomingFileDlg* WaitForDialog()
+    {
+        CIncomingFileDlg* dialog = nullptr;
+        PumpUntil([&] {
+            dialog = BobsRow() ? m_ManagerB->FindIncomingDialog(BobsRow()) : nullptr;
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+
+    static void Click(wxWindow* window, int id) { TransferWindowFixture::Click(window, id); }
+
+    CTempFolder m_Folder;
+    std::string m_Inbox;
+    std::string m_Outbox;
+    CChatTimers m_Timers;
+    std::vector<std::string> m_Boxes;
+    CFileTransferManager* m_ManagerA = nullptr;
+    CFileTransferManager* m_ManagerB = nullptr;
+};
+
+TEST_F(TransferEndToEndTest, AcceptedFileArrivesWhole)
+{
+    OpenBoth();
+    const std::string source = MakeFile("one.bin", 1u << 20);
+    const int sent = Send(source);
+    EXPECT_TRUE(m_ManagerA->IsShown());
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(StatusOf(m_ManagerB, BobsRow()), "Confirming");
+    Click(dialog, ID_INCOMING_ACCEPT);
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete"));
+    ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRow(), "Complete"));
+    EXPECT_EQ(FileSha256(m_Inbox + "/one.bin"), FileSha256(source));
+    EXPECT_EQ(RemainingOf(m_ManagerA, sent), "Complete");
+    EXPECT_EQ(m_ManagerB->GetList()->GetItemText(m_ManagerB->GetModel()->FindRowById(BobsRow()), ColumnStatus),
+              "Complete");
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(TransferEndToEndTest, TwoHundredMebibyteFileArrivesWhole)
+{
+    OpenBoth();
+    // Larger blocks: each block is a turn of the loops.
+    for (CClientCore* account : {&Alice(), &Bob()})
+        account->GetPreferences().m_FileTransfer.m_ChunkSize = 65536;
+    const std::string source = MakeFile("large.bin", 200u << 20);
+    const int sent = Send(source);
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, ID_INCOMING_ACCEPT);
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete", 120s));
+    ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRow(), "Complete"));
+    EXPECT_EQ(FileSha256(m_Inbox + "/large.bin"), FileSha256(source));
+}
+
+TEST_F(TransferEndToEndTest, DeclinedInTheWindow)
+{
+    OpenBoth();
+    const int sent = Send(MakeFile("unwanted.bin", 5000));
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, ID_INCOMING_DECLINE);
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Declined"));
+    ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRow(), "Declined"));
+    ASSERT_TRUE(PumpUntil([&] { return m_ManagerA->GetRegistry()->CountActiveTransfers() == 0; }));
+    TestSupport::PumpFor(100ms);
+    EXPECT_EQ(StatusOf(m_ManagerA, sent), "Declined");
+    EXPECT_FALSE(m_ManagerA->GetModel()->IsRetryTimerRunning());
+    EXPECT_EQ(FileSize(m_Inbox + "/unwanted.bin"), -1);
+}
+
+TEST_F(TransferEndToEndTest, OneUploadAtATimeWaitsUnconnected)
+{
+    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
+    CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
+    bob.m_AutoReceive = true;
+    bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
+    OpenBoth();
+    const std::string first = MakeFile("first.bin", 300000);
+    const std::string second = MakeFile("second.bin", 200000);
+    const int one = Send(first);
+    const int two = Send(second);
+    EXPECT_EQ(StatusOf(m_ManagerA, two), "Queued");
+    const CFileTransferRegistry::CEntry* waiting = m_ManagerA->GetRegistry()->FindTransfer(two);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->m_Connection->HasWorker());
+    EXPECT_FALSE(waiting->m_Connection->IsConnecting());
+
+    ASSERT_TRUE(WaitStatus(m_ManagerA, one, "Complete"));
+    ASSERT_TRUE(WaitStatus(m_ManagerA, two, "Complete"));
+    EXPECT_EQ(FileSha256(m_Inbox + "/first.bin"), FileSha256(first));
+    EXPECT_EQ(FileSha256(m_Inbox + "/second.bin"), FileSha256(second));
+    // Received without asking: no window, two rows.
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == 2 && Rows(m_ManagerB)[1].GetStatus() == "Complete"; }));
+}
+
+TEST_F(TransferEndToEndTest, KilledConnectionResumesByTimerAndAppendsToThePartBobHas)
+{
+    OpenBoth();
+    for (CClientCore* account : {&Alice(), &Bob()})
+        account->GetPreferences().m_FileTransfer.m_ChunkSize = 2048;
+    // Slow enough to be caught in the middle, through the slider the user moves.
+    m_ManagerA->GetRegistry()->SetSpeed(2);
+    const std::uint64_t size = 1u << 20;
+    const std::string source = MakeFile("big.bin", size);
+    const int sent = Send(source);
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    const int first = BobsRow();
+    Click(dialog, ID_INCOMING_ACCEPT);
+    const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(first)->m_Transfer;
+    ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
+    m_ManagerB->GetRegistry()->CloseTransfer(first);
+
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Disconnected"));
+    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Disconnected"));
+    EXPECT_EQ(RemainingOf(m_ManagerA, sent), "Timed Resume");
+    const long long partial = FileSize(m_Inbox + "/big.bin");
+    ASSERT_GT(partial, 0);
+    ASSERT_LT(partial, static_cast<long long>(size));
+
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    ASSERT_FALSE(m_Timers.m_Live.empty());
+    m_Timers.m_Live.front()->Fire();
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete"));
+    ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete"; }));
+    // Bob was not asked again: his earlier row took the new offer and appended to his part.
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_NE(Rows(m_ManagerB)[0].m_Id, first);
+    EXPECT_EQ(m_ManagerA->GetRegistry()->FindTransfer(sent)->m_Transfer->m_StartOffset.load(),
+              static_cast<std::uint32_t>(partial));
+    EXPECT_EQ(FileSha256(m_Inbox + "/big.bin"), FileSha256(source));
+}
+
+TEST_F(TransferEndToEndTest, ContactLoggingInRestartsAFailedUploadOnce)
+{
+    // Bob has no manager yet: his client refuses file connections.
+    m_ManagerA = OpenManager(Alice());
+    int failures = 0;
+    m_ManagerA->GetRegistry()->m_OnCantConnect = [&](int) { ++failures; };
+    const std::string source = MakeFile("later.bin", 40000);
+    const int sent = Send(source);
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Can't Connect"));
+    EXPECT_EQ(RemainingOf(m_ManagerA, sent), ""); // a first failure is not retried by the timer
+
+    for (CServerSession* session : {m_Alice, m_Bob})
+        session->AddPendingEvent(wxCommandEvent(EVT_LISTENER_RESTART));
+    ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(kAliceId) == 1; }));
+    auto loggedIn = [&] {
+        TestSupport::PushRecordFields fields;
+        fields.Kind = ServerNotice::PRESENCE_LOGGED_IN;
+        fields.AccountId = kAliceId;
+        fields.ContactId = kBobId;
+        fields.Address = Address("127.0.0.3");
+        return TestSupport::CTestPushServer::EncodeRecord(fields);
+    };
+    int told = 0;
+    CNoticeServices& notices = GetNoticeServices();
+    notices.m_RetryFailedTransfers = [&, installed = notices.m_RetryFailedTransfers](CClientCore& account,
+                                                                                   std::int32_t contactId) {
+        installed(account, contactId);
+        ++told;
+    };
+    ASSERT_TRUE(m_Push.Push(kAliceId, loggedIn()));
+    ASSERT_TRUE(PumpUntil([&] { return told == 1; }));
+    EXPECT_EQ(StatusOf(m_ManagerA, sent), "Connecting");
+    ASSERT_TRUE(PumpUntil([&] { return failures == 2 && StatusOf(m_ManagerA, sent) == "Can't Connect"; }));
+    // The same log-in told again restarts nothing.
+    ASSERT_TRUE(m_Push.Push(kAliceId, loggedIn()));
+    ASSERT_TRUE(PumpUntil([&] { return told == 2; }));
+    EXPECT_EQ(StatusOf(m_ManagerA, sent), "Can't Connect");
+    TestSupport::PumpFor(100ms);
+    EXPECT_EQ(failures, 2);
+
+    // Once bob takes files, the user's Resume gets it through.
+    m_ManagerB = OpenManager(Bob());
+    m_ManagerA->GetModel()->Select(m_ManagerA->GetModel()->FindRowById(sent));
+    Click(m_ManagerA, ID_TRANSFER_PAUSE);
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, ID_INCOMING_ACCEPT);
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete"));
+    EXPECT_EQ(FileSha256(m_Inbox + "/later.bin"), FileSha256(source));
+}
+
+} // namespace

@@ -1,0 +1,724 @@
+// The File Transfer Manager's rows, headless: the local queue, repeated offers, progress, the
+// timed resume and the restart on log-in, and the commands on the selected row.
+#include "TransferModelFixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace FileTransferTest;
+
+namespace {
+
+using Status = std::string;
+
+class TransferQueueTest : public TransferModelFixture
+{
+};
+
+TEST_F(TransferQueueTest, OneUploadAtATimeReleasesTheLowestIdFirst)
+{
+    m_Settings.m_MaxUploads = 1;
+    const int first = Upload("a.bin");
+    const int second = Upload("b.bin");
+    const int third = Upload("c.bin");
+    EXPECT_EQ(StatusOf(first), "Connecting");
+    for (int id : {second, third}) {
+        EXPECT_EQ(StatusOf(id), "Queued");
+        EXPECT_TRUE(Record(id).m_Paused.load());
+        EXPECT_EQ(Record(id).m_Header.m_Queued, 1);
+        EXPECT_EQ(m_Engine.Find(id)->m_Releases, 0); // made, not connecting
+    }
+    EXPECT_EQ(Record(first).m_Header.m_Queued, 0);
+
+    Connect(first);
+    Flow(first, 5000);
+    m_Model->OnComplete(first);
+    EXPECT_EQ(StatusOf(first), "Complete");
+    EXPECT_EQ(StatusOf(second), "Connecting");
+    EXPECT_EQ(m_Engine.Find(second)->m_Releases, 1);
+    EXPECT_FALSE(Record(second).m_Paused.load());
+    EXPECT_EQ(StatusOf(third), "Queued");
+
+    // A failed connection also lets the next one go.
+    CannotConnect(second);
+    EXPECT_EQ(StatusOf(third), "Connecting");
+}
+
+TEST_F(TransferQueueTest, LimitsAndTheirDirections)
+{
+    struct Case
+    {
+        const char* Name;
+        int MaxUploads;
+        int MaxDownloads;
+        int Uploads;   // before the one looked at
+        int Downloads;
+        bool Outgoing; // the one looked at
+        bool Queued;
+    };
+    const Case kCases[] = {
+        {"no limit", 0, 0, 5, 5, true, false},
+        {"negative is no limit", -1, -1, 5, 5, false, false},
+        {"under the limit", 2, 2, 1, 1, true, false},
+        {"at the upload limit", 2, 9, 2, 0, true, true},
+        {"downloads do not count for uploads", 1, 9, 0, 3, true, false},
+        {"at the download limit", 9, 1, 0, 1, false, true},
+    };
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        m_Settings.m_MaxUploads = c.MaxUploads;
+        m_Settings.m_MaxDownloads = c.MaxDownloads;
+        for (int i = 0; i < c.Uploads; ++i)
+            Upload("u" + std::to_string(n++));
+        for (int i = 0; i < c.Downloads; ++i)
+            m_Model->OnIncoming(m_Engine.Incoming(m_Bob, "d" + std::to_string(n++), 1000));
+        int id = 0;
+        if (c.Outgoing) {
+            id = Upload("last" + std::to_string(n++));
+        } else {
+            id = m_Engine.Incoming(m_Bob, "last" + std::to_string(n++), 1000);
+            m_Model->OnIncoming(id);
+        }
+        EXPECT_EQ(Record(id).m_QueuedHere.load(), c.Queued);
+        EXPECT_EQ(Record(id).m_Paused.load(), c.Queued);
+    }
+}
+
+TEST_F(TransferQueueTest, StoppingAQueuedUploadLetsTheNextOneGo)
+{
+    m_Settings.m_MaxUploads = 1;
+    const int first = Upload("a.bin");
+    const int second = Upload("b.bin");
+    const int third = Upload("c.bin");
+    Connect(first);
+    // Stopping the one that is not connected: nothing will report its end, the queue moves now.
+    Select(first);
+    m_Model->StopSelected();
+    EXPECT_EQ(StatusOf(first), "Canceled");
+    EXPECT_EQ(StatusOf(second), "Queued"); // the connected one reports its end first
+    m_Model->OnDisconnected(first);
+    EXPECT_EQ(StatusOf(first), "Canceled");
+    EXPECT_EQ(StatusOf(second), "Connecting");
+    Select(third);
+    m_Model->StopSelected();
+    EXPECT_TRUE(m_Engine.Find(third)->m_Stopped);
+    EXPECT_EQ(StatusOf(third), "Canceled");
+    EXPECT_FALSE(m_Model->IsRetryTimerRunning());
+}
+
+class RepeatedOfferTest : public TransferModelFixture
+{
+protected:
+    // A download from `from` that was accepted into `path` and ended with `status`.
+    int EarlierDownload(const ContactPtr& from, const std::string& name, const std::string& path,
+                        const std::string& status)
+    {
+        const int id = m_Engine.Incoming(from, name, 10000);
+        m_Model->OnIncoming(id);
+        Record(id).SetPath(path);
+        Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        m_Model->OnAccepted(id);
+        Flow(id, 3072);
+        if (status == "Canceled") {
+            Select(id);
+            m_Model->StopSelected();
+            m_Model->OnDisconnected(id);
+        } else {
+            Drop(id);
+        }
+        if (status == "Resuming") {
+            m_Model->RememberRequestedFile(from->GetUserId(), name, "/shared/" + name);
+            Select(id);
+            m_Model->PauseOrResume();
+        }
+        EXPECT_EQ(StatusOf(id), status);
+        m_Asked.clear();
+        return id;
+    }
+};
+
+TEST_F(RepeatedOfferTest, TheSameFileFromTheSameContactAgain)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Earlier;   // the earlier row's status
+        long long PartLength;  // of the earlier file, -1: none
+        bool SameContact;
+        const char* Status;    // of the new offer
+        std::uint32_t Offset;
+        bool Asked;
+    };
+    const Case kCases[] = {
+        {"disconnected part", "Disconnected", 3072, true, "Started", 3072, false},
+        {"part of odd length", "Disconnected", 3000, true, "Started", 3000, false},
+        {"resume request out", "Resuming", 3072, true, "Started", 3072, false},
+        {"part as long as the offer", "Disconnected", 10000, true, "Confirming", 0, true},
+        {"part longer than the offer", "Disconnected", 12000, true, "Confirming", 0, true},
+        {"part gone", "Disconnected", -1, true, "Confirming", 0, true},
+        {"empty part", "Disconnected", 0, true, "Confirming", 0, true},
+        {"canceled before", "Canceled", 3072, true, "Declined", 0, false},
+        {"another contact's file", "Disconnected", 3072, false, "Confirming", 0, true},
+    };
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const std::string path = m_Folder + "/chosen" + std::to_string(n++) + ".bin";
+        const int earlier = EarlierDownload(m_Bob, "report.bin", path, c.Earlier);
+        ::unlink(path.c_str());
+        if (c.PartLength >= 0) {
+            ASSERT_TRUE(WriteTestFile(path, static_cast<std::uint64_t>(c.PartLength)));
+        }
+        const int again = m_Engine.Incoming(c.SameContact ? m_Bob : m_Carol, "report.bin", 10000);
+        m_Engine.Find(again)->m_Connected = true;
+        m_Model->OnIncoming(again);
+        EXPECT_EQ(StatusOf(again), c.Status);
+        EXPECT_EQ(m_Asked.size(), c.Asked ? 1u : 0u);
+        EXPECT_EQ(Record(again).m_ResumeOffset.load(), c.Offset);
+        if (c.Offset > 0) {
+            EXPECT_EQ(Record(again).GetPath(), path);
+            EXPECT_EQ(Record(again).m_Decision.load(), CFileTransfer::DecisionAccepted);
+        }
+        if (std::string(c.Status) == "Declined") {
+            EXPECT_EQ(Record(again).m_Decision.load(), CFileTransfer::DecisionDeclined);
+            EXPECT_FALSE(Record(again).m_Resumable.load());
+        }
+        // The row of the earlier offer shows the new one; another contact's stays beside it.
+        const bool reused = c.SameContact;
+        EXPECT_EQ(m_Model->FindRowById(earlier) < 0, reused);
+        EXPECT_EQ(m_Engine.m_Forgotten.count(earlier), reused ? 1u : 0u);
+        EXPECT_EQ(m_Model->GetRows().size(), reused ? 1u : 2u);
+        // The part already here is untouched by the decision.
+        EXPECT_EQ(FileSize(path), c.PartLength);
+    }
+}
+
+TEST_F(RepeatedOfferTest, OfferedNameIsShownOnlyInItsSafeForm)
+{
+    const char* kNames[] = {"../../x", "a\\b", "..", "tab\there", "/etc/passwd"};
+    const char* kShown[] = {"x", "b", "Received File", "tabhere", "passwd"};
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+        const int id = m_Engine.Incoming(m_Bob, kNames[i], 100);
+        m_Model->OnIncoming(id);
+        EXPECT_EQ(RowOf(id).m_Cells[ColumnFileName], kShown[i]);
+        EXPECT_EQ(Record(id).GetPath(), kShown[i]);
+        Select(id);
+        m_Model->StopSelected();
+        m_Model->OnRefused(id);
+        EXPECT_EQ(Record(id).GetPath(), kShown[i]);
+    }
+}
+
+class TransferProgressTest : public TransferModelFixture
+{
+};
+
+TEST_F(TransferProgressTest, RateWaitsForTheFirstSecondAndChangesOncePerSecond)
+{
+    const int id = Upload("big.bin", 100000);
+    Connect(id);
+    Flow(id, 8192); // within the first second: no elapsed time
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "8.00 kB");
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnRate], "");
+    EXPECT_EQ(RemainingOf(id), "");
+    EXPECT_EQ(RowOf(id).m_Rate, 0);
+
+    m_Now += 2;
+    m_Milliseconds += 2000;
+    Record(id).m_Position = 20000;
+    m_Model->OnProgress(id);
+    EXPECT_EQ(RowOf(id).m_Rate, 10000);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnRate], "9.77 kB/sec");
+    EXPECT_EQ(RemainingOf(id), "9 seconds");
+
+    // Within the same second only the count moves, at the display's pace.
+    Record(id).m_Position = 30000;
+    m_Milliseconds += 50;
+    m_Model->OnProgress(id);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "19.53 kB");
+    m_Milliseconds += 50;
+    m_Model->OnProgress(id);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "29.30 kB");
+    EXPECT_EQ(RemainingOf(id), "9 seconds");
+    m_Now += 1;
+    m_Model->OnProgress(id);
+    EXPECT_EQ(RemainingOf(id), "8 seconds");
+
+    // The end shows the last count, however soon it comes.
+    Record(id).m_Position = 100000;
+    m_Model->OnProgress(id);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "29.30 kB");
+    m_Model->OnComplete(id);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnTransferred], "97.66 kB");
+}
+
+class TimedResumeTest : public TransferModelFixture
+{
+public:
+    void SetUp() override
+    {
+        TransferModelFixture::SetUp();
+        m_Settings.m_RetryTimes = 3;
+        m_Settings.m_RetryInterval = 60;
+    }
+};
+
+TEST_F(TimedResumeTest, DroppedUploadRetriesThreeTimesThenGivesUp)
+{
+    const int id = Upload("a.bin");
+    Connect(id);
+    Flow(id, 1000);
+    Drop(id);
+    EXPECT_EQ(StatusOf(id), "Disconnected");
+    EXPECT_EQ(RemainingOf(id), "Timed Resume");
+    ASSERT_NE(RetryTimer(), nullptr);
+    EXPECT_TRUE(RetryTimer()->IsRunning());
+    EXPECT_EQ(RetryTimer()->m_Milliseconds, 60000);
+    EXPECT_TRUE(RetryTimer()->m_OneShot);
+
+    std::vector<std::string> remaining;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RetryTimer()->Fire();
+        EXPECT_EQ(StatusOf(id), "Connecting");
+        EXPECT_EQ(m_Engine.Find(id)->m_Restarts, attempt + 1);
+        EXPECT_FALSE(m_Engine.Find(id)->m_Delayed);
+        CannotConnect(id);
+        EXPECT_EQ(StatusOf(id), "Can't Connect");
+        remaining.push_back(RemainingOf(id));
+    }
+    EXPECT_EQ(remaining, std::vector<std::string>({"Timed Resume", "Timed Resume", "Couldn't Resume"}));
+    EXPECT_FALSE(RetryTimer()->IsRunning());
+    RetryTimer()->Fire();
+    EXPECT_EQ(m_Engine.Find(id)->m_Restarts, 3);
+}
+
+TEST_F(TimedResumeTest, ARestartThatConnectsCountsAgainFromZero)
+{
+    const int id = Upload("a.bin");
+    Connect(id);
+    Drop(id);
+    RetryTimer()->Fire();
+    CannotConnect(id);
+    EXPECT_EQ(RowOf(id).m_RetryCount, 2);
+    RetryTimer()->Fire();
+    Connect(id);
+    EXPECT_EQ(RowOf(id).m_RetryCount, 0);
+    Drop(id);
+    EXPECT_EQ(RemainingOf(id), "Timed Resume");
+    EXPECT_EQ(RowOf(id).m_RetryCount, 1);
+}
+
+TEST_F(TimedResumeTest, WhatIsNeverRetriedByTheTimer)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<int(TimedResumeTest&)> Make;
+        const char* Remaining;
+    };
+    const Case kCases[] = {
+        {"fresh upload that cannot connect",
+         [](TimedResumeTest& t) {
+             const int id = t.Upload("a.bin");
+             t.CannotConnect(id);
+             return id;
+         },
+         ""},
+        {"contact offline",
+         [](TimedResumeTest& t) {
+             const int id = t.Upload("a.bin");
+             t.Connect(id);
+             t.m_Bob->SetOnline(false, 0);
+             t.Drop(id);
+             return id;
+         },
+         ""},
+        {"download",
+         [](TimedResumeTest& t) {
+             const int id = t.m_Engine.Incoming(t.m_Bob, "d.bin", 1000);
+             t.m_Model->OnIncoming(id);
+             t.Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+             t.Drop(id);
+             return id;
+         },
+         ""},
+        {"declined upload",
+         [](TimedResumeTest& t) {
+             const int id = t.Upload("a.bin");
+             t.Connect(id);
+             t.m_Model->OnDeclined(id);
+             t.Record(id).m_Resumable = false;
+             t.Drop(id);
+             return id;
+         },
+         ""},
+        {"no retries wanted",
+         [](TimedResumeTest& t) {
+             t.m_Settings.m_RetryTimes = 0;
+             const int id = t.Upload("a.bin");
+             t.Connect(id);
+             t.Drop(id);
+             return id;
+         },
+         ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int id = c.Make(*this);
+        EXPECT_EQ(RemainingOf(id), c.Remaining);
+        EXPECT_FALSE(m_Model->IsRetryTimerRunning());
+        if (CFakeTransferEngine::CEntry* entry = m_Engine.Find(id)) {
+            EXPECT_EQ(entry->m_Restarts, 0);
+        }
+    }
+}
+
+TEST_F(TimedResumeTest, ContactLoggingInRestartsFailedUploadsOnce)
+{
+    const int dropped = Upload("a.bin");
+    Connect(dropped);
+    m_Bob->SetOnline(false, 0);
+    Drop(dropped);
+    const int failed = Upload("b.bin");
+    CannotConnect(failed);
+    const int other = Upload("c.bin", 5000, m_Carol);
+    CannotConnect(other);
+    const int download = m_Engine.Incoming(m_Bob, "d.bin", 1000);
+    m_Model->OnIncoming(download);
+    Drop(download);
+
+    m_Bob->SetOnline(true, 0);
+    m_Model->RetryFailedTransfers(m_Bob->GetUserId());
+    m_Model->RetryFailedTransfers(m_Bob->GetUserId()); // the same log-in told twice
+    EXPECT_EQ(m_Engine.Find(dropped)->m_Restarts, 1);
+    EXPECT_EQ(m_Engine.Find(failed)->m_Restarts, 1);
+    // The contact's client may not take connections yet when the server tells of its log-in.
+    EXPECT_TRUE(m_Engine.Find(failed)->m_Delayed);
+    EXPECT_EQ(m_Engine.Find(other)->m_Restarts, 0);
+    EXPECT_EQ(StatusOf(download), "Disconnected");
+
+    // Failing again, they wait for the next log-in after a connection, or the user.
+    CannotConnect(dropped);
+    m_Model->RetryFailedTransfers(m_Bob->GetUserId());
+    EXPECT_EQ(m_Engine.Find(dropped)->m_Restarts, 1);
+    Select(dropped);
+    m_Model->PauseOrResume(); // Resume by hand clears the mark
+    CannotConnect(dropped);
+    m_Model->RetryFailedTransfers(m_Bob->GetUserId());
+    EXPECT_EQ(m_Engine.Find(dropped)->m_Restarts, 3);
+    Connect(failed);
+    Drop(failed);
+    m_Bob->SetOnline(false, 0);
+    m_Model->RetryFailedTransfers(m_Bob->GetUserId());
+    EXPECT_EQ(m_Engine.Find(failed)->m_Restarts, 2);
+}
+
+TEST_F(TimedResumeTest, RestartReadsTheFileAgain)
+{
+    const int id = Upload("grows.bin", 4000);
+    Connect(id);
+    Drop(id);
+    ASSERT_TRUE(WriteTestFile(m_Folder + "/grows.bin", 9000));
+    RetryTimer()->Fire();
+    EXPECT_EQ(Record(id).m_Header.m_FileSize, 9000u);
+    EXPECT_EQ(RowOf(id).m_Cells[ColumnSize], "8.79 kB");
+    CannotConnect(id);
+    ASSERT_TRUE(WriteTestFile(m_Folder + "/grows.bin", 0));
+    RetryTimer()->Fire();
+    ASSERT_EQ(m_Errors.size(), 1u);
+    EXPECT_EQ(m_Errors[0].rfind("Error: File Is Empty: ", 0), 0u);
+    EXPECT_EQ(StatusOf(id), "Can't Connect");
+}
+
+class TransferCommandTest : public TransferModelFixture
+{
+};
+
+TEST_F(TransferCommandTest, StopSaysCanceledOnceBytesMovedOrForUploads)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Outgoing;
+        std::uint32_t Moved;
+        const char* Status;
+    };
+    const Case kCases[] = {{"upload before data", true, 0, "Canceled"},
+                           {"upload with data", true, 4000, "Canceled"},
+                           {"download before data", false, 0, "Disconnected"},
+                           {"download with data", false, 4000, "Canceled"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        int id = 0;
+        if (c.Outgoing) {
+            id = Upload("a.bin");
+            Connect(id);
+        } else {
+            id = m_Engine.Incoming(m_Bob, "d.bin", 10000);
+            m_Model->OnIncoming(id);
+            Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        }
+        Flow(id, 0);
+        Record(id).m_Position = c.Moved;
+        Record(id).m_Paused = true;
+        Select(id);
+        EXPECT_STREQ(m_Model->GetButtons().m_CancelLabel, "S&top");
+        m_Model->StopSelected();
+        EXPECT_EQ(StatusOf(id), c.Status);
+        EXPECT_TRUE(m_Engine.Find(id)->m_Stopped);
+        EXPECT_FALSE(Record(id).m_Resumable.load());
+        EXPECT_FALSE(Record(id).m_Paused.load());
+        // The loop's own report of the end changes nothing more and schedules no retry.
+        m_Model->OnDisconnected(id);
+        EXPECT_EQ(StatusOf(id), c.Status);
+        EXPECT_FALSE(m_Model->IsRetryTimerRunning());
+        EXPECT_STREQ(m_Model->GetButtons().m_CancelLabel, "&Remove");
+    }
+}
+
+TEST_F(TransferCommandTest, DeleteStopsAConnectedTransferAndRemovesAnEndedOne)
+{
+    const int first = Upload("a.bin");
+    const int second = Upload("b.bin");
+    const int third = Upload("c.bin");
+    Connect(first);
+    Select(first);
+    m_Model->DeleteSelected();
+    EXPECT_EQ(StatusOf(first), "Canceled");
+    EXPECT_EQ(m_Model->GetRows().size(), 3u);
+    m_Model->DeleteSelected();
+    EXPECT_EQ(m_Model->FindRowById(first), -1);
+    EXPECT_EQ(m_Engine.m_Forgotten.count(first), 1u);
+    // The row that moved into its place is selected.
+    ASSERT_NE(m_Model->GetSelectedRow(), nullptr);
+    EXPECT_EQ(m_Model->GetSelectedRow()->m_Id, second);
+    Select(third);
+    m_Model->OnComplete(third);
+    m_Model->DeleteSelected();
+    EXPECT_EQ(m_Model->GetSelectedRow(), nullptr);
+    EXPECT_EQ(m_Model->GetRows().size(), 1u);
+}
+
+TEST_F(TransferCommandTest, RemovingARowWithItsDialogOpenClosesTheDialog)
+{
+    const int id = m_Engine.Incoming(m_Bob, "d.bin", 1000);
+    m_Model->OnIncoming(id);
+    ASSERT_EQ(m_Asked, std::vector<int>({id}));
+    Select(id);
+    m_Model->StopSelected();
+    EXPECT_EQ(m_ClosedDialogs, std::vector<int>({id}));
+    m_Model->OnDisconnected(id);
+    EXPECT_EQ(m_ClosedDialogs.size(), 1u);
+}
+
+TEST_F(TransferCommandTest, CleanUpKeepsOnlyRunningRows)
+{
+    const int running = Upload("a.bin");
+    Connect(running);
+    Flow(running, 100);
+    const int complete = Upload("b.bin");
+    m_Model->OnComplete(complete);
+    const int resuming = m_Engine.Incoming(m_Bob, "c.bin", 1000);
+    m_Model->OnIncoming(resuming);
+    Record(resuming).m_Decision = CFileTransfer::DecisionAccepted;
+    Drop(resuming);
+    m_Model->RememberRequestedFile(m_Bob->GetUserId(), "c.bin", "/share/c.bin");
+    Select(resuming);
+    m_Model->PauseOrResume();
+    ASSERT_EQ(StatusOf(resuming), "Resuming");
+    EXPECT_TRUE(m_Model->GetButtons().m_CleanUp);
+
+    m_Model->CleanUp();
+    ASSERT_EQ(m_Model->GetRows().size(), 1u);
+    EXPECT_EQ(m_Model->GetRows()[0].m_Id, running);
+    EXPECT_FALSE(m_Model->GetButtons().m_CleanUp);
+    // The removed download is no longer one to ask for again.
+    EXPECT_EQ(m_Model->FindRequestedFile(m_Bob->GetUserId(), "c.bin"), nullptr);
+}
+
+TEST_F(TransferCommandTest, PauseResumeAndStart)
+{
+    m_Settings.m_MaxUploads = 1;
+    const int id = Upload("a.bin");
+    const int queued = Upload("b.bin");
+    Connect(id);
+    Flow(id, 100);
+    Select(id);
+    m_Model->PauseOrResume();
+    EXPECT_EQ(StatusOf(id), "Paused");
+    EXPECT_TRUE(Record(id).m_Paused.load());
+    EXPECT_STREQ(m_Model->GetButtons().m_PauseLabel, "R&esume");
+    m_Model->PauseOrResume();
+    EXPECT_EQ(StatusOf(id), "Transferring");
+    EXPECT_FALSE(Record(id).m_Paused.load());
+
+    Select(queued);
+    EXPECT_STREQ(m_Model->GetButtons().m_PauseLabel, "&Start");
+    m_Model->PauseOrResume();
+    EXPECT_EQ(StatusOf(queued), "Connecting");
+    EXPECT_EQ(m_Engine.Find(queued)->m_Releases, 1);
+    EXPECT_EQ(Record(queued).m_Header.m_Queued, 0);
+}
+
+TEST_F(TransferCommandTest, ResumingAnEndedTransfer)
+{
+    // An upload starts again; a requested download is asked for (by contact and name).
+    const int upload = Upload("a.bin");
+    Connect(upload);
+    Record(upload).m_Decision = CFileTransfer::DecisionDeclined;
+    Record(upload).m_Resumable = false;
+    m_Model->OnDeclined(upload);
+    Drop(upload);
+    EXPECT_EQ(StatusOf(upload), "Declined");
+    Select(upload);
+    m_Model->PauseOrResume();
+    EXPECT_EQ(m_Engine.Find(upload)->m_Restarts, 1);
+    EXPECT_EQ(StatusOf(upload), "Connecting");
+
+    m_Model->RememberRequestedFile(m_Carol->GetUserId(), "shared.bin", "/music/shared.bin");
+    const int fromBob = m_Engine.Incoming(m_Bob, "shared.bin", 1000);
+    m_Model->OnIncoming(fromBob);
+    Record(fromBob).m_Decision = CFileTransfer::DecisionAccepted;
+    Drop(fromBob);
+    Select(fromBob);
+    EXPECT_FALSE(m_Model->GetButtons().m_Pause); // bob was never asked for it
+    m_Model->RememberRequestedFile(m_Bob->GetUserId(), "shared.bin", "/docs/shared.bin");
+    EXPECT_TRUE(m_Model->GetButtons().m_Pause);
+    m_Model->PauseOrResume();
+    EXPECT_EQ(m_Requests, std::vector<std::string>({"202 /docs/shared.bin"}));
+    EXPECT_EQ(StatusOf(fromBob), "Resuming");
+    EXPECT_FALSE(m_Model->GetButtons().m_Pause);
+
+    const int gone = Upload("gone.bin");
+    m_Model->OnCantConnect(gone);
+    ::unlink((m_Folder + "/gone.bin").c_str());
+    Select(gone);
+    m_Model->PauseOrResume();
+    ASSERT_EQ(m_Errors.size(), 1u);
+    EXPECT_EQ(m_Errors[0], "Error: File Does Not Exist: The file that you have tried to resume no longer exists, "
+                           "and thus cannot be resumed.");
+}
+
+TEST_F(TransferCommandTest, ForwardCarriesTheEarlierOffer)
+{
+    const std::string path = m_Folder + "/got.bin";
+    ASSERT_TRUE(WriteTestFile(path, 700));
+    const int download = m_Engine.Incoming(m_Bob, "their name.bin", 700, "holiday pictures");
+    m_Model->OnIncoming(download);
+    Record(download).SetPath(path);
+    Record(download).m_Decision = CFileTransfer::DecisionAccepted;
+    m_Model->OnAccepted(download);
+    Flow(download, 700);
+    m_Model->OnComplete(download);
+    ASSERT_TRUE(WriteTestFile(path, 900)); // grew since
+    Select(download);
+    EXPECT_TRUE(m_Model->GetButtons().m_Forward);
+    ASSERT_TRUE(m_Model->CanForwardSelected());
+    m_Model->ForwardSelected(m_Carol);
+
+    const CTransferRow& forwarded = m_Model->GetRows().back();
+    ASSERT_TRUE(forwarded.m_Outgoing);
+    const CFileTransferHeader& header = forwarded.m_Transfer->m_Header;
+    EXPECT_EQ(header.m_FileName, "their name.bin");
+    EXPECT_EQ(header.m_SenderName, "bob");
+    EXPECT_EQ(header.m_Description, "holiday pictures");
+    EXPECT_EQ(header.m_FileSize, 900u);
+    EXPECT_EQ(forwarded.m_Contact, m_Carol);
+    EXPECT_EQ(forwarded.m_Transfer->GetPath(), path);
+
+    struct Case
+    {
+        long long Length; // -1: gone
+        const char* Error;
+    };
+    const Case kCases[] = {{0, "Error: File Is Empty: The file that you have tried to forward has no content, and "
+                               "therefore cannot be forwarded."},
+                           {-1, "Error: File Does Not Exist: The file that you have tried to forward no longer "
+                                "exists, and therefore cannot be forwarded."}};
+    for (const Case& c : kCases) {
+        m_Errors.clear();
+        ::unlink(path.c_str());
+        if (c.Length >= 0) {
+            ASSERT_TRUE(WriteTestFile(path, 0));
+        }
+        Select(download);
+        const std::size_t rows = m_Model->GetRows().size();
+        m_Model->ForwardSelected(m_Carol);
+        EXPECT_EQ(m_Model->GetRows().size(), rows);
+        EXPECT_EQ(m_Errors, std::vector<std::string>({c.Error}));
+    }
+    m_Errors.clear();
+    EXPECT_FALSE(m_Model->CanForwardSelected());
+    EXPECT_EQ(m_Errors,
+              std::vector<std::string>({"Error: File Does Not Exist: The file no longer exists and cannot be forwarded."}));
+}
+
+TEST_F(TransferCommandTest, OffersTheManagerRefuses)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<std::string(TransferCommandTest&)> Make;
+        CFileTransferModel::EOfferResult Result;
+    };
+    const Case kCases[] = {
+        {"missing", [](TransferCommandTest& t) { return t.m_Folder + "/none"; },
+         CFileTransferModel::EOfferResult::Unreadable},
+        {"folder", [](TransferCommandTest& t) { return t.m_Folder; }, CFileTransferModel::EOfferResult::Unreadable},
+        {"empty", [](TransferCommandTest& t) { return t.MakeFile("empty", 0); }, CFileTransferModel::EOfferResult::Empty},
+        {"4 GiB",
+         [](TransferCommandTest& t) {
+             const std::string path = t.m_Folder + "/huge";
+             const int file = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+             EXPECT_EQ(::ftruncate(file, 0x100000000ll), 0);
+             ::close(file);
+             return path;
+         },
+         CFileTransferModel::EOfferResult::TooLarge},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(m_Model->OfferFile(m_Bob, c.Make(*this), "", false), c.Result);
+    }
+    EXPECT_TRUE(m_Model->GetRows().empty());
+    EXPECT_TRUE(m_Engine.m_Entries.empty());
+}
+
+TEST_F(TransferCommandTest, ReceivedFilesOpenOnlyWhenTheyAreNotRun)
+{
+    const std::string path = m_Folder + "/tool.sh";
+    ASSERT_TRUE(WriteTestFile(path, 100));
+    const int download = m_Engine.Incoming(m_Bob, "tool.sh", 100);
+    m_Model->OnIncoming(download);
+    Record(download).SetPath(path);
+    Select(download);
+    m_Model->OpenSelected();
+    EXPECT_TRUE(m_Opened.empty());
+    ASSERT_EQ(m_Errors.size(), 1u);
+    EXPECT_EQ(m_Errors[0].rfind("Error: Cannot Open/Run: ", 0), 0u);
+
+    // The user's own file goes to the desktop's handler.
+    const int upload = Upload("mine.sh");
+    Select(upload);
+    m_Model->OpenSelected();
+    EXPECT_EQ(m_Opened, std::vector<std::string>({m_Folder + "/mine.sh"}));
+    m_OpenResult = false;
+    m_Model->OpenSelected();
+    EXPECT_EQ(m_Errors.size(), 2u);
+}
+
+TEST_F(TransferCommandTest, ApprovedFilesAreKeptPerContact)
+{
+    m_Model->RememberOfferedFile(202, "/share/a.bin");
+    m_Model->RememberOfferedFile(202, "/share/a.bin");
+    EXPECT_TRUE(m_Model->IsFileOfferedToPeer(202, "/share/a.bin"));
+    EXPECT_FALSE(m_Model->IsFileOfferedToPeer(303, "/share/a.bin"));
+    EXPECT_FALSE(m_Model->IsFileOfferedToPeer(202, "/share/A.bin"));
+}
+
+} // namespace

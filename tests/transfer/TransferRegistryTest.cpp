@@ -1,0 +1,207 @@
+// What the manager asks of an account's transfer registry beyond offering: uploads made in the
+// local queue and released, restarts of any ended upload with the file's size read again, a stop
+// of a connection that is not connected yet, forgetting a removed transfer, and the throttle read
+// at every block.
+#include "peer/FileTransferRegistry.h"
+#include "tests/peer/DirectConnectionFixture.h"
+#include "tests/peer/FileTransferTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace FileTransferTest;
+using TestSupport::PumpUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TransferRegistryTest : public DirectConnectionFixture
+{
+protected:
+    void SetUp() override
+    {
+        DirectConnectionFixture::SetUp();
+        m_Inbox = m_Folder.MakeFolder("inbox");
+        m_Outbox = m_Folder.MakeFolder("outbox");
+        LogInBoth();
+        m_TransfersA = MakeRegistry(Alice());
+    }
+
+    void TearDown() override
+    {
+        m_TransfersA.reset();
+        m_TransfersB.reset();
+        TestSupport::PumpFor(20ms);
+        DirectConnectionFixture::TearDown();
+    }
+
+    static std::unique_ptr<CFileTransferRegistry> MakeRegistry(CClientCore& account)
+    {
+        auto registry = std::make_unique<CFileTransferRegistry>(account);
+        CFileTransferRegistry::CTimings& timings = registry->GetTimings();
+        timings.m_ConnectDelay = 0ms;
+        timings.m_PollInterval = 20ms;
+        timings.m_DeclineLinger = 50ms;
+        timings.m_Speed = 0;
+        return registry;
+    }
+
+    // Bob takes every file into the inbox under its offered name.
+    void BobTakesFiles()
+    {
+        m_TransfersB = MakeRegistry(Bob());
+        m_TransfersB->m_AskIncoming = [this](int, CFileTransfer& transfer) {
+            transfer.SetPath(m_Inbox + "/" + transfer.m_Header.m_FileName);
+            transfer.m_Decision = CFileTransfer::DecisionAccepted;
+        };
+    }
+
+    CFileTransferRegistry::COffer Offer(const std::string& name, std::uint64_t size, bool queued)
+    {
+        CFileTransferRegistry::COffer offer;
+        offer.m_Contact = Alice().GetContactList().FindContact(kBobId);
+        offer.m_Path = m_Outbox + "/" + name;
+        EXPECT_TRUE(WriteTestFile(offer.m_Path, size));
+        offer.m_OfferedName = name;
+        offer.m_Queued = queued;
+        return offer;
+    }
+
+    CFileTransferRegistry::EStatus StatusOf(int id) const { return m_TransfersA->FindTransfer(id)->m_Status; }
+    bool Ended(int id) const
+    {
+        const CFileTransferRegistry::CEntry* entry = m_TransfersA->FindTransfer(id);
+        return entry && (!entry->m_Connection || !entry->m_Connection->HasWorker()) &&
+               (entry->m_Status == CFileTransferRegistry::StatusComplete ||
+                entry->m_Status == CFileTransferRegistry::StatusCantConnect ||
+                entry->m_Status == CFileTransferRegistry::StatusDisconnected ||
+                entry->m_Status == CFileTransferRegistry::StatusDeclined);
+    }
+
+    CTempFolder m_Folder;
+    std::string m_Inbox;
+    std::string m_Outbox;
+    std::unique_ptr<CFileTransferRegistry> m_TransfersA;
+    std::unique_ptr<CFileTransferRegistry> m_TransfersB;
+};
+
+TEST_F(TransferRegistryTest, QueuedUploadWaitsUnconnectedUntilReleased)
+{
+    BobTakesFiles();
+    const CFileTransferRegistry::COffer offer = Offer("held.bin", 30000, true);
+    const int id = m_TransfersA->OfferFile(offer);
+    ASSERT_NE(id, 0);
+    const CFileTransferRegistry::CEntry* entry = m_TransfersA->FindTransfer(id);
+    EXPECT_EQ(entry->m_Transfer->m_Header.m_Queued, 1);
+    EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusQueued);
+    TestSupport::PumpFor(100ms);
+    EXPECT_FALSE(entry->m_Connection->HasWorker());
+    EXPECT_EQ(m_TransfersA->CountActiveTransfers(), 0);
+
+    ASSERT_TRUE(m_TransfersA->ReleaseQueued(id));
+    // What the receiver reads says it is no longer queued.
+    EXPECT_EQ(entry->m_Transfer->m_Header.m_Queued, 0);
+    EXPECT_FALSE(m_TransfersA->ReleaseQueued(id));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(id); }, 20s));
+    EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusComplete);
+    EXPECT_EQ(FileSha256(m_Inbox + "/held.bin"), FileSha256(offer.m_Path));
+    EXPECT_FALSE(m_TransfersB->FindTransfer(m_TransfersB->GetTransferIds().back())->m_Transfer->m_RemotelyQueued.load());
+}
+
+TEST_F(TransferRegistryTest, StoppingATransferThatIsNotConnectedEndsIt)
+{
+    const int held = m_TransfersA->OfferFile(Offer("held.bin", 100, true));
+    EXPECT_FALSE(m_TransfersA->StopTransfer(held));
+    EXPECT_EQ(StatusOf(held), CFileTransferRegistry::StatusDisconnected);
+    EXPECT_EQ(m_TransfersA->FindTransfer(held)->m_Connection.get(), nullptr);
+    EXPECT_FALSE(m_TransfersA->ReleaseQueued(held));
+
+    // One that waits for its delay never connects either.
+    m_TransfersA->GetTimings().m_ConnectDelay = 200ms;
+    const int delayed = m_TransfersA->OfferFile(Offer("delayed.bin", 100, false));
+    EXPECT_FALSE(m_TransfersA->StopTransfer(delayed));
+    TestSupport::PumpFor(400ms);
+    EXPECT_EQ(StatusOf(delayed), CFileTransferRegistry::StatusDisconnected);
+    EXPECT_EQ(m_TransfersA->CountActiveTransfers(), 0);
+}
+
+TEST_F(TransferRegistryTest, RestartReadsTheFileAgainWhateverTheEnd)
+{
+    // Bob refuses file connections until he has a registry.
+    const CFileTransferRegistry::COffer offer = Offer("grows.bin", 1000, false);
+    const int id = m_TransfersA->OfferFile(offer);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(id); }));
+    ASSERT_EQ(StatusOf(id), CFileTransferRegistry::StatusCantConnect);
+
+    ASSERT_TRUE(WriteTestFile(offer.m_Path, 0));
+    EXPECT_FALSE(m_TransfersA->RestartTransfer(id, false)); // nothing to send
+    ASSERT_TRUE(WriteTestFile(offer.m_Path, 25000));
+    EXPECT_TRUE(m_TransfersA->RestartTransfer(id, true));
+    EXPECT_EQ(m_TransfersA->FindTransfer(id)->m_Transfer->m_Header.m_FileSize, 25000u);
+    EXPECT_EQ(m_TransfersA->FindTransfer(id)->m_Transfer->m_Header.m_Queued, 1);
+    EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusQueued);
+
+    BobTakesFiles();
+    m_TransfersB->m_AskIncoming = [](int, CFileTransfer& transfer) { transfer.m_Decision = CFileTransfer::DecisionDeclined; };
+    ASSERT_TRUE(m_TransfersA->ReleaseQueued(id));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(id); }));
+    ASSERT_EQ(StatusOf(id), CFileTransferRegistry::StatusDeclined);
+    // The timer does not retry a declined file; the user may.
+    EXPECT_FALSE(m_TransfersA->RetryTransfer(id));
+    BobTakesFiles();
+    m_TransfersA->GetTimings().m_ConnectDelay = 200ms;
+    ASSERT_TRUE(m_TransfersA->RestartTransfer(id, false, true));
+    EXPECT_FALSE(m_TransfersA->FindTransfer(id)->m_Connection->IsConnecting()); // waits first
+    ASSERT_TRUE(PumpUntil([&] { return m_TransfersA->CountActiveTransfers() == 1; }));
+    EXPECT_FALSE(m_TransfersA->RestartTransfer(id, false)); // it runs
+    ASSERT_TRUE(PumpUntil([&] { return Ended(id); }));
+    EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusComplete);
+    EXPECT_EQ(FileSha256(m_Inbox + "/grows.bin"), FileSha256(offer.m_Path));
+}
+
+TEST_F(TransferRegistryTest, ForgottenTransferGoesWithItsConnection)
+{
+    BobTakesFiles();
+    m_TransfersA->GetTimings().m_Speed = 40; // long pauses: still running when forgotten
+    const int id = m_TransfersA->OfferFile(Offer("slow.bin", 100000, false));
+    ASSERT_TRUE(PumpUntil([&] { return m_TransfersA->CountActiveTransfers() == 1 && StatusOf(id) == CFileTransferRegistry::StatusTransferring; }));
+    m_TransfersA->ForgetTransfer(id);
+    EXPECT_EQ(m_TransfersA->FindTransfer(id), nullptr);
+    EXPECT_TRUE(m_TransfersA->GetTransferIds().empty());
+    // Bob sees the connection end.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<int> ids = m_TransfersB->GetTransferIds();
+        return !ids.empty() && m_TransfersB->FindTransfer(ids.back())->m_Status == CFileTransferRegistry::StatusDisconnected;
+    }));
+    m_TransfersA->ForgetTransfer(id); // twice is nothing
+}
+
+TEST(TransferThrottleTest, SpeedIsReadAtEveryBlock)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path() + "/paced.bin";
+    ASSERT_TRUE(WriteTestFile(path, 40 * 2048));
+    CTransferRun run;
+    run.Offer(path, "paced.bin", 40 * 2048, 2048);
+    // 1.6 s after every block at the slider's bottom: 64 s for the file unless the slider moves.
+    auto speed = std::make_shared<std::atomic<int>>(40);
+    run.SenderSettings.m_LiveSpeed = speed;
+    run.ReceiverObserver.OnState = [&](CFileTransfer& transfer) {
+        transfer.SetPath(folder.Path() + "/got.bin");
+        transfer.m_Decision = CFileTransfer::DecisionAccepted;
+    };
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        while (!done && !run.SenderObserver.Has(EFileTransferEvent::Progress))
+            std::this_thread::sleep_for(1ms);
+        speed->store(0);
+    });
+    const bool ended = run.Run(std::chrono::seconds(20));
+    done = true;
+    mover.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(run.SenderObserver.Has(EFileTransferEvent::Complete));
+    EXPECT_EQ(FileSha256(folder.Path() + "/got.bin"), FileSha256(path));
+}
+
+} // namespace

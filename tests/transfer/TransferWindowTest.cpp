@@ -1,0 +1,569 @@
+// The File Transfer Manager, the "Send file to" window, dropped files and the incoming-file
+// window under Xvfb, driven through their real controls.
+#include "TransferWindowFixture.h"
+
+#include "layouts/TransferLayouts.h"
+#include "peer/FileTransferEvents.h"
+#include "support/FakeLauncher.h"
+
+#include <wx/slider.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace FileTransferTest;
+using TestSupport::PumpUntil;
+
+namespace {
+
+// ---- the manager ----
+
+class ManagerWindowTest : public TransferWindowFixture
+{
+};
+
+TEST_F(ManagerWindowTest, HiddenAtStartAndHiddenAgainByEscapeCloseAndCancel)
+{
+    EXPECT_FALSE(m_Manager->IsShown());
+    EXPECT_EQ(m_Manager->GetTitle(), "File Transfer Manager (alice)");
+    EXPECT_EQ(m_Manager->GetName(), "_FileTransferManager");
+    EXPECT_EQ(GetFileTransferManager(m_Account.get(), false), m_Manager);
+    wxListCtrl* list = m_Manager->GetList();
+    ASSERT_EQ(list->GetColumnCount(), 7);
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(6, column);
+    EXPECT_EQ(column.GetText(), "To / From");
+    for (int id : {ID_TRANSFER_DESCRIPTION, ID_TRANSFER_PAUSE, ID_TRANSFER_CANCEL, ID_TRANSFER_OPEN,
+                   ID_TRANSFER_FORWARD, ID_TRANSFER_CLEAN_UP})
+        EXPECT_FALSE(m_Manager->FindWindow(id)->IsEnabled()) << id;
+
+    const std::function<void()> kHides[] = {
+        [this] { Key(m_Manager, WXK_ESCAPE); },
+        [this] { m_Manager->Close(); },
+        [this] {
+            wxCommandEvent cancel(wxEVT_MENU, wxID_CANCEL);
+            m_Manager->GetEventHandler()->ProcessEvent(cancel);
+        },
+    };
+    for (const auto& hide : kHides) {
+        ShowFileTransferManager(*m_Account);
+        Settle(); // as the user sees it
+        EXPECT_TRUE(m_Manager->IsShown());
+        hide();
+        Settle();
+        EXPECT_FALSE(m_Manager->IsShown());
+        // The user never destroys it.
+        EXPECT_EQ(GetFileTransferManager(m_Account.get(), false), m_Manager);
+    }
+}
+
+TEST_F(ManagerWindowTest, ShownFromAWorkerThread)
+{
+    std::thread worker([this] { ShowFileTransferManager(*m_Account); });
+    worker.join();
+    EXPECT_FALSE(m_Manager->IsShown()); // nothing of it was touched off the main thread
+    EXPECT_TRUE(PumpUntil([this] { return m_Manager->IsShown(); }));
+}
+
+TEST_F(ManagerWindowTest, EveryScrollStoresTheSpeedAndHandsItToTheTransfers)
+{
+    auto* slider = wxDynamicCast(m_Manager->FindWindow(ID_TRANSFER_SPEED), wxSlider);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetValue(), 3);
+    EXPECT_EQ(slider->GetMax(), 40);
+    for (const auto& [type, value] : std::vector<std::pair<wxEventType, int>>{
+             {wxEVT_SCROLL_THUMBTRACK, 25}, {wxEVT_SCROLL_LINEDOWN, 26}, {wxEVT_SCROLL_TOP, 0}, {wxEVT_SCROLL_BOTTOM, 40}}) {
+        slider->SetValue(value);
+        wxScrollEvent scroll(type, ID_TRANSFER_SPEED, value, wxVERTICAL);
+        scroll.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(scroll);
+        EXPECT_EQ(m_Account->GetPreferences().m_FileTransfer.GetSpeed(), value);
+        EXPECT_EQ(m_Engine->m_Speed, value);
+    }
+}
+
+TEST_F(ManagerWindowTest, RowsAndButtonsFollowTheTransfers)
+{
+    const std::string path = MakeFile("notes.txt", 5000);
+    ASSERT_EQ(OfferFile(*m_Account, m_Bob, path, "notes", false), CFileTransferModel::EOfferResult::Offered);
+    EXPECT_TRUE(m_Manager->IsShown()); // "ShowManager" is on
+    wxListCtrl* list = m_Manager->GetList();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0, ColumnFileName), "notes.txt");
+    EXPECT_EQ(list->GetItemText(0, ColumnStatus), "Connecting");
+    EXPECT_EQ(list->GetItemText(0, ColumnSize), "4.88 kB");
+    EXPECT_EQ(list->GetItemText(0, ColumnPeer), "Bobby");
+
+    // The engine's events arrive queued, by id.
+    const int id = m_Engine->m_Entries.begin()->first;
+    m_Engine->Find(id)->m_Connected = true;
+    auto post = [&](wxEventType type) {
+        auto* event = new wxCommandEvent(type);
+        event->SetInt(id);
+        wxQueueEvent(m_Manager, event);
+    };
+    post(EVT_FT_CONNECTED);
+    Settle();
+    EXPECT_EQ(list->GetItemText(0, ColumnStatus), "Connected");
+
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Settle();
+    EXPECT_TRUE(m_Manager->FindWindow(ID_TRANSFER_CANCEL)->IsEnabled());
+    EXPECT_EQ(m_Manager->FindWindow(ID_TRANSFER_CANCEL)->GetLabel(), "S&top");
+    EXPECT_TRUE(m_Manager->FindWindow(ID_TRANSFER_OPEN)->IsEnabled());
+    Click(m_Manager, ID_TRANSFER_CANCEL);
+    EXPECT_EQ(list->GetItemText(0, ColumnStatus), "Canceled");
+    EXPECT_EQ(m_Manager->FindWindow(ID_TRANSFER_CANCEL)->GetLabel(), "&Remove");
+    EXPECT_TRUE(m_Manager->FindWindow(ID_TRANSFER_CLEAN_UP)->IsEnabled());
+
+    // Delete on an ended row removes it.
+    wxListEvent key(wxEVT_LIST_KEY_DOWN, ID_TRANSFER_LIST);
+    key.m_code = WXK_DELETE;
+    key.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_FALSE(m_Manager->FindWindow(ID_TRANSFER_CLEAN_UP)->IsEnabled());
+}
+
+TEST_F(ManagerWindowTest, OpenGoesToTheDesktopAndNeverRunsAReceivedFile)
+{
+    CFakeLauncher launcher;
+    CFakeLauncher::CScope scope(launcher);
+    const std::string path = MakeFile("report.pdf", 100);
+    ASSERT_EQ(OfferFile(*m_Account, m_Bob, path, "", false), CFileTransferModel::EOfferResult::Offered);
+    m_Model->Select(0);
+    Click(m_Manager, ID_TRANSFER_OPEN);
+    EXPECT_EQ(launcher.m_OpenedWithDefault, std::vector<wxString>({wxString::FromUTF8(path)}));
+
+    const std::string script = MakeFile("tool.sh", 100);
+    const int id = m_Engine->Incoming(m_Bob, "tool.sh", 100);
+    m_Model->OnIncoming(id);
+    m_Engine->GetTransfer(id)->SetPath(script);
+    m_Model->Select(m_Model->FindRowById(id));
+    m_Model->OpenSelected();
+    EXPECT_EQ(launcher.m_OpenedWithDefault.size(), 1u);
+    EXPECT_TRUE(launcher.m_StartedPrograms.empty());
+    EXPECT_EQ(Captions(), std::vector<std::string>({"Error: Cannot Open/Run"}));
+}
+
+// ---- Send File ----
+
+class SendFileTest : public TransferWindowFixture
+{
+protected:
+    CSendFileDlg* OpenFor(const std::string& path)
+    {
+        CSendFileDlg* window = CSendFileDlg::Open(nullptr, *m_Account, m_Bob, path, false);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+};
+
+TEST_F(SendFileTest, DescriptionUpTo500CharactersIsSent)
+{
+    struct Case
+    {
+        std::size_t Length;
+        bool Sent;
+    };
+    const std::string path = MakeFile("photo.jpg", 3000);
+    for (const Case c : {Case{501, false}, Case{500, true}}) {
+        CSendFileDlg* window = OpenFor(path);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetTitle(), "Send file to Bobby (alice)");
+        EXPECT_TRUE(window->IsShown());
+        // Characters, not bytes.
+        std::string text;
+        for (std::size_t i = 0; i < c.Length; ++i)
+            text += "\xc3\xa9";
+        window->GetDescriptionBox()->ChangeValue(wxString::FromUTF8(text));
+        Click(window, ID_SEND_FILE_SEND);
+        Settle();
+        EXPECT_EQ(OpenWindows<CSendFileDlg>().empty(), c.Sent);
+        if (!c.Sent) {
+            EXPECT_EQ(Captions(), std::vector<std::string>({"Error: File Description Too Long"}));
+            window->Destroy();
+            Settle();
+        }
+    }
+    ASSERT_EQ(m_Engine->m_Entries.size(), 1u);
+    const CFileTransfer& sent = *m_Engine->m_Entries.begin()->second.m_Transfer;
+    EXPECT_EQ(sent.m_Header.m_Description.size(), 1000u);
+    EXPECT_EQ(sent.m_Header.m_Requested, 0);
+}
+
+TEST_F(SendFileTest, FilesThatCannotBeSentKeepTheWindowOpen)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<std::string(SendFileTest&)> Make;
+        const char* Caption;
+    };
+    const Case kCases[] = {
+        {"empty", [](SendFileTest& t) { return t.MakeFile("empty.txt", 0); }, "Error: File Is Empty"},
+        {"unreadable",
+         [](SendFileTest& t) {
+             // Whoever runs the test, a link to nothing does not open.
+             const std::string path = t.m_Folder + "/gone.txt";
+             EXPECT_EQ(::symlink((t.m_Folder + "/nothing").c_str(), path.c_str()), 0);
+             return path;
+         },
+         "Error: File Is Locked"},
+        {"4 GiB",
+         [](SendFileTest& t) {
+             const std::string path = t.m_Folder + "/huge.iso";
+             const int file = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+             EXPECT_EQ(::ftruncate(file, 0x100000000ll), 0);
+             ::close(file);
+             return path;
+         },
+         "Error: File Is Too Large"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Boxes.clear();
+        CSendFileDlg* window = OpenFor(c.Make(*this));
+        ASSERT_NE(window, nullptr);
+        Click(window, ID_SEND_FILE_SEND);
+        Settle();
+        EXPECT_EQ(Captions(), std::vector<std::string>({c.Caption}));
+        EXPECT_EQ(OpenWindows<CSendFileDlg>().size(), 1u);
+        window->Destroy();
+        Settle();
+    }
+    EXPECT_TRUE(m_Engine->m_Entries.empty());
+}
+
+TEST_F(SendFileTest, MacrosAreReplacedAsTheyAreTyped)
+{
+    m_Account->GetPreferences().m_Macros.Add("brb", "be right back");
+    CSendFileDlg* window = OpenFor(MakeFile("a.txt", 10));
+    ASSERT_NE(window, nullptr);
+    window->GetDescriptionBox()->SetValue("brb");
+    EXPECT_EQ(window->GetDescriptionBox()->GetValue(), "be right back");
+    Click(window, ID_SEND_FILE_SEND);
+    EXPECT_EQ(Offers(), std::vector<std::string>({"a.txt: be right back"}));
+}
+
+TEST_F(SendFileTest, EnterSendsAsTheKeysPreferencesSay)
+{
+    struct Case
+    {
+        const char* Name;
+        bool EnterSends, CtrlEnterSends;
+        bool Control;
+        bool Sent;
+    };
+    const Case kCases[] = {{"Enter sends", true, false, false, true},
+                           {"Enter makes a line", false, true, false, false},
+                           {"Ctrl+Enter sends", false, true, true, true}};
+    const std::string path = MakeFile("a.txt", 10);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Account->GetPreferences().m_Keys.m_EnterSends = c.EnterSends;
+        m_Account->GetPreferences().m_Keys.m_CtrlEnterSends = c.CtrlEnterSends;
+        const std::size_t before = m_Engine->m_Entries.size();
+        CSendFileDlg* window = OpenFor(path);
+        ASSERT_NE(window, nullptr);
+        Key(window, WXK_RETURN, c.Control);
+        EXPECT_EQ(m_Engine->m_Entries.size() - before, c.Sent ? 1u : 0u);
+        if (!c.Sent)
+            window->Destroy();
+        Settle();
+    }
+}
+
+TEST_F(SendFileTest, ChoosingTheFileFirst)
+{
+    m_Account->GetPreferences().m_FileTransfer.SetRecentSendPath(wxString::FromUTF8(m_Folder));
+    // The user gives up: no window is left.
+    EXPECT_EQ(CSendFileDlg::Open(nullptr, *m_Account, m_Bob, std::string(), false), nullptr);
+    Settle();
+    EXPECT_TRUE(OpenWindows<CSendFileDlg>().empty());
+    ASSERT_EQ(m_Choosers.size(), 1u);
+    EXPECT_EQ(m_Choosers[0], "Select File to Send|" + m_Folder + "|");
+
+    // Without "PromptForDescription" the chosen file goes at once, unseen.
+    const std::string other = m_Temp.MakeFolder("other");
+    const std::string path = other + "/b.txt";
+    ASSERT_TRUE(WriteTestFile(path, 10));
+    m_Account->GetPreferences().m_FileTransfer.m_PromptForDescription = false;
+    m_Choices.push_back(path);
+    EXPECT_EQ(CSendFileDlg::Open(nullptr, *m_Account, m_Bob, std::string(), false), nullptr);
+    Settle();
+    EXPECT_TRUE(OpenWindows<CSendFileDlg>().empty());
+    EXPECT_EQ(Offers(), std::vector<std::string>({"b.txt: No description provided"}));
+    EXPECT_EQ(m_Account->GetPreferences().m_FileTransfer.GetRecentSendPath(), wxString::FromUTF8(other));
+}
+
+// ---- dropped files ----
+
+class DroppedFilesTest : public TransferWindowFixture
+{
+};
+
+TEST_F(DroppedFilesTest, AFolderAloneIsRefused)
+{
+    SendDroppedFiles(nullptr, *m_Account, m_Bob, {m_Folder});
+    EXPECT_EQ(Captions(), std::vector<std::string>({"Error: Cannot Send File Folder"}));
+    EXPECT_TRUE(OpenWindows<CSendFileDlg>().empty());
+    EXPECT_TRUE(m_Engine->m_Entries.empty());
+}
+
+TEST_F(DroppedFilesTest, SeveralFilesAsTheUserAnswers)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Prompt;
+        int Answer;
+        std::size_t Offers;
+        std::size_t Windows;
+    };
+    const Case kCases[] = {{"Yes sends them all at once", true, wxYES, 3, 0},
+                           {"No opens a window for each", true, wxNO, 0, 3},
+                           {"Cancel sends nothing", true, wxCANCEL, 0, 0},
+                           {"no prompting sends at once", false, 0, 3, 0}};
+    const std::vector<std::string> files = {MakeFile("one.txt", 10), m_Temp.MakeFolder("a folder"),
+                                            MakeFile("two.txt", 20), MakeFile("three.txt", 30)};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Engine->m_Entries.clear();
+        m_Boxes.clear();
+        m_Account->GetPreferences().m_FileTransfer.m_PromptForDescription = c.Prompt;
+        if (c.Prompt)
+            m_Answers.push_back(c.Answer);
+        SendDroppedFiles(nullptr, *m_Account, m_Bob, files);
+        Settle();
+        EXPECT_EQ(m_Boxes.size(), c.Prompt ? 1u : 0u);
+        if (c.Prompt) {
+            EXPECT_EQ(m_Boxes[0].Caption, "Send files to Bobby");
+            EXPECT_EQ(m_Boxes[0].Text, "You dragged multiple files to send to Bobby. Do you want to send them "
+                                       "immediately without prompting for a description?");
+        }
+        EXPECT_EQ(m_Engine->m_Entries.size(), c.Offers);
+        for (const auto& [id, entry] : m_Engine->m_Entries) {
+            EXPECT_EQ(entry.m_Transfer->m_Header.m_Description, "No description provided");
+            EXPECT_EQ(entry.m_Transfer->m_Header.m_Requested, 0); // silent is not shared
+        }
+        const auto windows = OpenWindows<CSendFileDlg>();
+        EXPECT_EQ(windows.size(), c.Windows);
+        for (CSendFileDlg* window : windows) {
+            EXPECT_TRUE(window->IsShown());
+            window->Destroy();
+        }
+        Settle();
+    }
+}
+
+TEST_F(DroppedFilesTest, AFileDroppedAloneOpensItsWindow)
+{
+    SendDroppedFiles(nullptr, *m_Account, m_Bob, {MakeFile("one.txt", 10)});
+    const auto windows = OpenWindows<CSendFileDlg>();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->GetPath(), m_Folder + "/one.txt");
+    EXPECT_TRUE(m_Engine->m_Entries.empty());
+}
+
+// ---- the incoming-file window ----
+
+class IncomingFileTest : public TransferWindowFixture
+{
+protected:
+    // An offer from bob; its window.
+    CIncomingFileDlg* Offer(const std::string& name, std::uint32_t size, bool shared = false)
+    {
+        m_Id = m_Engine->Incoming(m_Bob, name, size, "from bob");
+        m_Engine->GetTransfer(m_Id)->m_Header.m_Requested = shared ? 1 : 0;
+        m_Model->OnIncoming(m_Id);
+        return m_Manager->FindIncomingDialog(m_Id);
+    }
+    CFileTransfer& Record() { return *m_Engine->GetTransfer(m_Id); }
+    std::string Status() { return m_Model->GetRows().at(static_cast<std::size_t>(m_Model->FindRowById(m_Id))).GetStatus(); }
+
+    int m_Id = 0;
+};
+
+TEST_F(IncomingFileTest, WindowShowsTheOffer)
+{
+    CIncomingFileDlg* window = Offer("report.txt", 10000);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetTitle(), "Incoming file from Bobby (alice)");
+    EXPECT_EQ(window->GetName(), "_FileReceive_");
+    EXPECT_EQ(window->GetParent(), m_Manager);
+    EXPECT_EQ(window->FindWindow(ID_FILE_HEADLINE)->GetLabel(), "Bobby wants to send you the file:");
+    EXPECT_EQ(window->FindWindow(ID_FILE_PATH)->GetLabel(), "report.txt");
+    EXPECT_EQ(window->FindWindow(ID_FILE_SIZE)->GetLabel(), "9.77 kB");
+    EXPECT_EQ(wxDynamicCast(window->FindWindow(ID_FILE_DESCRIPTION), wxTextCtrl)->GetValue(), "from bob");
+    EXPECT_EQ(Status(), "Confirming");
+    CIncomingFileDlg* shared = Offer("song.ogg", 100, true);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->FindWindow(ID_FILE_HEADLINE)->GetLabel(), "Bobby has approved your request for:");
+}
+
+TEST_F(IncomingFileTest, AFileAlreadyAtTheChosenPath)
+{
+    struct Case
+    {
+        const char* Name;
+        long long Existing; // -1: none
+        std::vector<int> Answers;
+        const char* Question; // the first box's caption, empty: none
+        bool Accepted;
+        std::uint32_t Offset;
+        std::size_t Choosers;
+    };
+    const Case kCases[] = {
+        {"nothing there", -1, {}, "", true, 0, 1},
+        {"an empty file", 0, {}, "", true, 0, 1},
+        {"part of it: resume", 3072, {wxYES}, "Resume File Transfer?", true, 3072, 1},
+        {"part of it: overwrite", 3072, {wxNO}, "Resume File Transfer?", true, 0, 1},
+        {"part of it: choose again", 3072, {wxCANCEL}, "Resume File Transfer?", false, 0, 2},
+        {"not whole kilobytes", 3000, {wxYES}, "Overwrite File?", true, 0, 1},
+        {"as long as the offer", 10000, {wxYES}, "Overwrite File?", true, 0, 1},
+        {"longer: keep it", 20000, {wxNO}, "Overwrite File?", false, 0, 2},
+    };
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Boxes.clear();
+        m_Choosers.clear();
+        const std::string path = m_Folder + "/saved" + std::to_string(n++) + ".txt";
+        if (c.Existing >= 0) {
+            ASSERT_TRUE(WriteTestFile(path, static_cast<std::uint64_t>(c.Existing)));
+        }
+        CIncomingFileDlg* window = Offer("report.txt", 10000);
+        ASSERT_NE(window, nullptr);
+        m_Choices = {path};
+        m_Answers.assign(c.Answers.begin(), c.Answers.end());
+        Click(window, ID_INCOMING_ACCEPT);
+        Settle();
+        EXPECT_EQ(m_Boxes.empty() ? std::string() : m_Boxes[0].Caption, c.Question);
+        EXPECT_EQ(m_Choosers.size(), c.Choosers);
+        EXPECT_EQ(Record().m_Decision.load(),
+                  c.Accepted ? CFileTransfer::DecisionAccepted : CFileTransfer::DecisionUndecided);
+        // Nothing is cut or written before the receive loop runs.
+        EXPECT_EQ(FileSize(path), c.Existing);
+        if (c.Accepted) {
+            EXPECT_EQ(Record().GetPath(), path);
+            EXPECT_EQ(Record().m_ResumeOffset.load(), c.Offset);
+            EXPECT_EQ(Status(), "Started");
+            EXPECT_EQ(m_Manager->FindIncomingDialog(m_Id), nullptr);
+        } else {
+            // The second choice was given up: the window waits.
+            EXPECT_EQ(Status(), "Confirming");
+            EXPECT_NE(m_Manager->FindIncomingDialog(m_Id), nullptr);
+            m_Manager->FindIncomingDialog(m_Id)->Destroy();
+            Settle();
+        }
+    }
+}
+
+TEST_F(IncomingFileTest, ChoosingStartsInTheRememberedFolderAndRemembersTheNewOne)
+{
+    CFileTransferPreferences& preferences = m_Account->GetPreferences().m_FileTransfer;
+    preferences.SetDefaultReceivePath(wxString());
+    const std::string inbox = m_Temp.MakeFolder("inbox");
+    CIncomingFileDlg* window = Offer("README", 100);
+    m_Choices = {inbox + "/README"};
+    Click(window, ID_INCOMING_ACCEPT);
+    ASSERT_EQ(m_Choosers.size(), 1u);
+    EXPECT_EQ(m_Choosers[0], "Save file as:||README||All Files (*.*)|*.*");
+    // No default folder was there: the chosen one becomes it.
+    EXPECT_EQ(preferences.GetDefaultReceivePath(), wxString::FromUTF8(inbox));
+    EXPECT_EQ(preferences.GetLastReceivePath(), wxString::FromUTF8(inbox));
+
+    window = Offer("next.txt", 100);
+    m_Choices = {m_Folder + "/next.txt"};
+    Click(window, ID_INCOMING_ACCEPT);
+    ASSERT_EQ(m_Choosers.size(), 2u);
+    EXPECT_EQ(m_Choosers[1], "Save file as:|" + inbox + "|next.txt|txt|*.txt|*.txt|All Files (*.*)|*.*");
+    EXPECT_EQ(preferences.GetDefaultReceivePath(), wxString::FromUTF8(inbox));
+    EXPECT_EQ(preferences.GetLastReceivePath(), wxString::FromUTF8(m_Folder));
+}
+
+TEST_F(IncomingFileTest, AnUnwritableFileIsReportedAndChosenAgain)
+{
+    // Whoever runs the test, a folder at the path cannot be written as a file.
+    const std::string path = m_Temp.MakeFolder("report.txt");
+    CIncomingFileDlg* window = Offer("report.txt", 10000);
+    m_Choices = {path, m_Folder + "/elsewhere.txt"};
+    Click(window, ID_INCOMING_ACCEPT);
+    ASSERT_EQ(Captions(), std::vector<std::string>({"File Save Error"}));
+    EXPECT_EQ(m_Boxes[0].Text, "The file that you have selected cannot be opened to be written, most likely because "
+                               "it is currently in use.  Check that no other programs are using the file and try "
+                               "again.");
+    ASSERT_EQ(m_Choosers.size(), 2u);
+    // The second chooser starts nowhere in particular.
+    EXPECT_EQ(m_Choosers[1].find("Save file as:||report.txt|"), 0u);
+    EXPECT_EQ(Record().GetPath(), m_Folder + "/elsewhere.txt");
+}
+
+TEST_F(IncomingFileTest, DeclinedByButtonEscapeOrCloseBox)
+{
+    const std::function<void(CIncomingFileDlg*)> kDeclines[] = {
+        [](CIncomingFileDlg* window) { Click(window, ID_INCOMING_DECLINE); },
+        [](CIncomingFileDlg* window) { Key(window, WXK_ESCAPE); },
+        [](CIncomingFileDlg* window) { window->Close(); },
+    };
+    for (const auto& decline : kDeclines) {
+        CIncomingFileDlg* window = Offer("unwanted.bin", 100);
+        ASSERT_NE(window, nullptr);
+        decline(window);
+        Settle();
+        EXPECT_EQ(Record().m_Decision.load(), CFileTransfer::DecisionDeclined);
+        EXPECT_FALSE(Record().m_Resumable.load());
+        EXPECT_EQ(Status(), "Declined");
+        EXPECT_EQ(m_Manager->FindIncomingDialog(m_Id), nullptr);
+    }
+}
+
+TEST_F(IncomingFileTest, ConnectionLostWhileChoosingAnswersNothing)
+{
+    CIncomingFileDlg* window = Offer("report.txt", 10000);
+    ASSERT_NE(window, nullptr);
+    m_Choices = {m_Folder + "/report.txt"};
+    // The connection drops while the save chooser is open.
+    m_WhileChoosing = [this] {
+        m_Engine->Find(m_Id)->m_Connected = false;
+        m_Model->OnDisconnected(m_Id);
+    };
+    Click(window, ID_INCOMING_ACCEPT);
+    Settle();
+    EXPECT_EQ(Record().m_Decision.load(), CFileTransfer::DecisionUndecided);
+    EXPECT_EQ(Record().GetPath(), "report.txt");
+    EXPECT_TRUE(OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_EQ(Status(), "Disconnected");
+    EXPECT_EQ(FileSize(m_Folder + "/report.txt"), -1);
+}
+
+TEST_F(IncomingFileTest, PeerNamesAreShownAndProposedOnlyInTheirSafeForm)
+{
+    struct Case
+    {
+        const char* Offered;
+        const char* Proposed;
+    };
+    const Case kCases[] = {{"../../x", "x"}, {"a\\b", "b"}, {"..", "Received File"}, {"evil\x01\x1b[31m.txt", "evil[31m.txt"},
+                           {"/etc/passwd", "passwd"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Offered);
+        m_Choosers.clear();
+        CIncomingFileDlg* window = Offer(c.Offered, 100);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->FindWindow(ID_FILE_PATH)->GetLabel(), wxString::FromUTF8(c.Proposed));
+        EXPECT_EQ(m_Manager->GetList()->GetItemText(m_Model->FindRowById(m_Id), ColumnFileName),
+                  wxString::FromUTF8(c.Proposed));
+        Click(window, ID_INCOMING_ACCEPT); // the chooser gives up
+        ASSERT_EQ(m_Choosers.size(), 1u);
+        EXPECT_EQ(m_Choosers[0].find(std::string("Save file as:|") + "|" + c.Proposed + "|"), 0u) << m_Choosers[0];
+        window->Destroy();
+        Settle();
+    }
+}
+
+} // namespace

@@ -1,0 +1,887 @@
+#include "transfer/FileTransferModel.h"
+
+#include "core/TextConversions.h"
+#include "peer/FileTransferPaths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace {
+
+namespace Texts {
+constexpr const char* FileIsEmpty = "Error: File Is Empty";
+constexpr const char* FileDoesNotExist = "Error: File Does Not Exist";
+constexpr const char* CannotOpen = "Error: Cannot Open/Run";
+constexpr const char* CannotOpenText =
+    "We're sorry, that file could not be automatically opened.  Please open it manually.";
+constexpr const char* ResumeEmpty =
+    "The file that you have tried to resume has no content, and thus cannot be forwarded.";
+constexpr const char* ResumeMissing =
+    "The file that you have tried to resume no longer exists, and thus cannot be resumed.";
+constexpr const char* ForwardGone = "The file no longer exists and cannot be forwarded.";
+constexpr const char* ForwardEmpty =
+    "The file that you have tried to forward has no content, and therefore cannot be forwarded.";
+constexpr const char* ForwardMissing =
+    "The file that you have tried to forward no longer exists, and therefore cannot be forwarded.";
+constexpr const char* FileTooLarge = "Error: File Is Too Large";
+constexpr const char* ResumeTooLarge =
+    "The file that you have tried to resume is 4 GB or larger, and thus cannot be resumed.";
+constexpr const char* ForwardTooLarge =
+    "The file that you have tried to forward is 4 GB or larger, and therefore cannot be forwarded.";
+} // namespace Texts
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info{};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+std::string LastPathComponent(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CFileTransferModel::CFileTransferModel(CTransferEngine& engine, CTransferModelEnvironment environment)
+    : m_Engine(engine), m_Environment(std::move(environment))
+{
+}
+
+CFileTransferModel::~CFileTransferModel() = default;
+
+CTransferSettings CFileTransferModel::Settings() const
+{
+    return m_Environment.m_Settings ? m_Environment.m_Settings() : CTransferSettings();
+}
+
+std::int64_t CFileTransferModel::Now() const
+{
+    return m_Environment.m_Now ? m_Environment.m_Now() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::int64_t CFileTransferModel::Milliseconds() const
+{
+    if (m_Environment.m_Milliseconds)
+        return m_Environment.m_Milliseconds();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- rows ----
+
+int CFileTransferModel::FindRowById(int id) const
+{
+    for (std::size_t i = 0; i < m_Rows.size(); ++i)
+        if (m_Rows[i].m_Id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CFileTransferModel::FindRowByPath(const std::string& path) const
+{
+    for (std::size_t i = 0; i < m_Rows.size(); ++i)
+        if (m_Rows[i].m_Transfer && m_Rows[i].m_Transfer->GetPath() == path)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CTransferRow* CFileTransferModel::Row(int id)
+{
+    const int index = FindRowById(id);
+    return index < 0 ? nullptr : &m_Rows[static_cast<std::size_t>(index)];
+}
+
+std::size_t CFileTransferModel::IndexOf(const CTransferRow& row) const
+{
+    return static_cast<std::size_t>(&row - m_Rows.data());
+}
+
+CTransferRow CFileTransferModel::MakeRow(int id, const std::string& status) const
+{
+    CTransferRow row;
+    row.m_Id = id;
+    row.m_Transfer = m_Engine.GetTransfer(id);
+    row.m_Contact = m_Engine.GetContact(id);
+    row.m_Outgoing = m_Engine.IsSending(id);
+    row.m_Live = true;
+    row.m_Image = row.m_Outgoing ? ImageUpload : ImageDownload;
+    const std::string path = row.m_Transfer->GetPath();
+    row.m_Cells[ColumnFileName] =
+        path.empty() ? SafeReceivedFileName(row.m_Transfer->m_Header.m_FileName) : LastPathComponent(path);
+    row.m_Cells[ColumnStatus] = status;
+    row.m_Cells[ColumnTransferred] = "0";
+    row.m_Cells[ColumnSize] = FormatByteSize(row.m_Transfer->m_Header.m_FileSize);
+    row.m_Cells[ColumnPeer] = row.m_Contact ? row.m_Contact->GetAlias() : std::string();
+    return row;
+}
+
+int CFileTransferModel::FindReusableRow(const CTransferRow& row) const
+{
+    const std::int32_t contactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
+    for (std::size_t i = 0; i < m_Rows.size(); ++i) {
+        const CTransferRow& old = m_Rows[i];
+        if (old.m_Id == row.m_Id || old.m_Live || old.m_Outgoing != row.m_Outgoing || !old.m_Contact ||
+            old.m_Contact->GetUserId() != contactId)
+            continue;
+        if (old.m_Transfer->m_Header.m_FileName == row.m_Transfer->m_Header.m_FileName &&
+            old.m_Transfer->m_Decision != CFileTransfer::DecisionUndecided)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CFileTransferModel::AddRow(CTransferRow row)
+{
+    const int reusable = FindReusableRow(row);
+    if (reusable >= 0) {
+        ReplaceRow(static_cast<std::size_t>(reusable), std::move(row));
+        return;
+    }
+    m_Rows.push_back(std::move(row));
+    if (m_Environment.m_RowInserted)
+        m_Environment.m_RowInserted(m_Rows.size() - 1);
+}
+
+void CFileTransferModel::ReplaceRow(std::size_t index, CTransferRow row)
+{
+    CTransferRow& old = m_Rows[index];
+    CloseDialog(old);
+    const int oldId = old.m_Id;
+    if (m_SelectedId == oldId)
+        m_SelectedId = row.m_Id;
+    old = std::move(row);
+    // The old record goes; the row now shows the new one.
+    m_Engine.Forget(oldId);
+    if (m_Environment.m_RowChanged)
+        m_Environment.m_RowChanged(index);
+}
+
+void CFileTransferModel::RemoveRow(std::size_t index)
+{
+    CTransferRow& row = m_Rows[index];
+    CloseDialog(row);
+    if (row.m_Contact)
+        m_RequestedFiles.erase({row.m_Contact->GetUserId(), row.m_Transfer->m_Header.m_FileName});
+    const int id = row.m_Id;
+    if (m_SelectedId == id)
+        m_SelectedId = 0;
+    m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(index));
+    m_Engine.Forget(id);
+    if (m_Environment.m_RowRemoved)
+        m_Environment.m_RowRemoved(index);
+}
+
+void CFileTransferModel::SetCell(CTransferRow& row, int column, const std::string& text)
+{
+    if (row.m_Cells[static_cast<std::size_t>(column)] == text)
+        return;
+    row.m_Cells[static_cast<std::size_t>(column)] = text;
+    if (m_Environment.m_CellChanged)
+        m_Environment.m_CellChanged(IndexOf(row), column);
+}
+
+void CFileTransferModel::SetStatus(CTransferRow& row, const std::string& status)
+{
+    if (!status.empty())
+        SetCell(row, ColumnStatus, status);
+    UpdateButtons();
+}
+
+void CFileTransferModel::UpdateButtons()
+{
+    if (m_Environment.m_ButtonsChanged)
+        m_Environment.m_ButtonsChanged();
+}
+
+void CFileTransferModel::CloseDialog(CTransferRow& row)
+{
+    if (!row.m_Asking)
+        return;
+    row.m_Asking = false;
+    if (m_Environment.m_CloseIncoming)
+        m_Environment.m_CloseIncoming(row.m_Id);
+}
+
+void CFileTransferModel::ClearWaiting(CFileTransfer& transfer)
+{
+    transfer.m_Paused = false;
+    transfer.m_QueuedHere = false;
+    transfer.m_RemotelyQueued = false;
+}
+
+void CFileTransferModel::ReleaseConnection(CTransferRow& row)
+{
+    row.m_Live = false;
+}
+
+// ---- the local queue ----
+
+bool CFileTransferModel::IsQueueFull(bool outgoing, int except) const
+{
+    const CTransferSettings settings = Settings();
+    const int limit = outgoing ? settings.m_MaxUploads : settings.m_MaxDownloads;
+    if (limit <= 0)
+        return false;
+    int count = 0;
+    for (const CTransferRow& row : m_Rows)
+        if (row.m_Outgoing == outgoing && row.m_Live && row.m_Id != except)
+            ++count;
+    return count >= limit;
+}
+
+void CFileTransferModel::ApplyQueueLimit(CTransferRow& row)
+{
+    if (!IsQueueFull(row.m_Outgoing, row.m_Id))
+        return;
+    row.m_Transfer->m_Paused = true;
+    row.m_Transfer->m_QueuedHere = true;
+}
+
+void CFileTransferModel::StartNextQueued(bool outgoing)
+{
+    CTransferRow* next = nullptr;
+    for (CTransferRow& row : m_Rows)
+        if (row.m_Outgoing == outgoing && row.m_Live && row.m_Transfer->m_QueuedHere && (!next || row.m_Id < next->m_Id))
+            next = &row;
+    if (!next)
+        return;
+    CFileTransfer& transfer = *next->m_Transfer;
+    transfer.m_Paused = false;
+    transfer.m_QueuedHere = false;
+    if (transfer.m_Decision != CFileTransfer::DecisionUndecided) {
+        SetStatus(*next, transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued : TransferStatus::Transferring);
+    } else if (next->m_Outgoing) {
+        if (m_Engine.Release(next->m_Id)) {
+            SetStatus(*next, TransferStatus::Connecting);
+        } else {
+            // Its waiting connection went (the server was lost): it starts again by hand.
+            ReleaseConnection(*next);
+            SetStatus(*next, TransferStatus::Disconnected);
+        }
+    }
+}
+
+// ---- uploads ----
+
+CFileTransferModel::EOfferResult CFileTransferModel::OfferFile(const ContactPtr& contact, const std::string& path,
+                                                               const std::string& description, bool shared, int* id)
+{
+    std::uint64_t length = 0;
+    if (!contact || !ReadFileLength(path, length))
+        return EOfferResult::Unreadable;
+    if (length == 0)
+        return EOfferResult::Empty;
+    if (length > MaxOfferedFileSize)
+        return EOfferResult::TooLarge;
+    CTransferOffer offer;
+    offer.m_Contact = contact;
+    offer.m_Path = path;
+    offer.m_OfferedName = LastPathComponent(path);
+    offer.m_Description = description;
+    offer.m_Shared = shared;
+    return StartTransfer(std::move(offer), id);
+}
+
+CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffer offer, int* madeId)
+{
+    if (Settings().m_ShowManager && m_Environment.m_ShowManager)
+        m_Environment.m_ShowManager(false);
+    offer.m_Queued = IsQueueFull(true, 0);
+    const int id = m_Engine.Offer(offer);
+    if (id == 0)
+        return EOfferResult::Failed;
+    if (madeId)
+        *madeId = id;
+    CTransferRow row = MakeRow(id, offer.m_Queued ? TransferStatus::Queued : TransferStatus::Connecting);
+    row.m_Image = ImageUpload;
+    // Waiting in the local queue counts as paused (the engine made it queued).
+    if (offer.m_Queued)
+        row.m_Transfer->m_Paused = true;
+    AddRow(std::move(row));
+    UpdateButtons();
+    return EOfferResult::Offered;
+}
+
+bool CFileTransferModel::RestartTransfer(CTransferRow& row, bool delayed)
+{
+    std::uint64_t length = 0;
+    const std::string path = row.m_Transfer->GetPath();
+    if (!ReadFileLength(path, length) || length == 0) {
+        if (m_Environment.m_ShowError)
+            m_Environment.m_ShowError(Texts::FileIsEmpty, Texts::ResumeEmpty);
+        return false;
+    }
+    const bool queued = IsQueueFull(true, row.m_Id);
+    if (!m_Engine.Restart(row.m_Id, queued, delayed)) {
+        if (m_Environment.m_ShowError)
+            m_Environment.m_ShowError(length > MaxOfferedFileSize ? Texts::FileTooLarge : Texts::FileIsEmpty,
+                                      length > MaxOfferedFileSize ? Texts::ResumeTooLarge : Texts::ResumeEmpty);
+        return false;
+    }
+    CFileTransfer& transfer = *row.m_Transfer;
+    transfer.m_Paused = queued;
+    transfer.m_QueuedHere = queued;
+    row.m_Failed = false;
+    row.m_Live = true;
+    SetCell(row, ColumnSize, FormatByteSize(transfer.m_Header.m_FileSize));
+    SetCell(row, ColumnRate, std::string());
+    SetCell(row, ColumnRemaining, std::string());
+    SetStatus(row, queued ? TransferStatus::Queued : TransferStatus::Connecting);
+    return true;
+}
+
+bool CFileTransferModel::ScheduleTimedResume(CTransferRow& row)
+{
+    if (!row.m_Outgoing)
+        return false;
+    const CTransferSettings settings = Settings();
+    if (row.m_Contact && row.m_Contact->IsOnline() && row.m_RetryCount < settings.m_RetryTimes) {
+        if (!m_RetryTimer) {
+            auto fire = [this] { OnRetryTimer(); };
+            m_RetryTimer = m_Environment.m_MakeTimer ? m_Environment.m_MakeTimer(fire) : MakeChatTimer(fire);
+        }
+        if (!m_RetryTimer->IsRunning())
+            m_RetryTimer->Start(std::max(1, settings.m_RetryInterval) * 1000, true);
+        SetCell(row, ColumnRemaining, TransferRemaining::TimedResume);
+        ++row.m_RetryCount;
+        return true;
+    }
+    if (row.m_RetryCount > 0)
+        SetCell(row, ColumnRemaining, TransferRemaining::CouldNotResume);
+    return false;
+}
+
+bool CFileTransferModel::IsRetryTimerRunning() const
+{
+    return m_RetryTimer && m_RetryTimer->IsRunning();
+}
+
+void CFileTransferModel::OnRetryTimer()
+{
+    std::vector<int> due;
+    for (const CTransferRow& row : m_Rows)
+        if (row.m_Outgoing && (row.GetStatus() == TransferStatus::Disconnected ||
+                               (row.GetStatus() == TransferStatus::CantConnect && row.m_RetryCount > 0)))
+            due.push_back(row.m_Id);
+    for (int id : due)
+        if (CTransferRow* row = Row(id))
+            RestartTransfer(*row);
+    UpdateButtons();
+}
+
+void CFileTransferModel::RetryFailedTransfers(std::int32_t contactId)
+{
+    std::vector<int> due;
+    for (const CTransferRow& row : m_Rows)
+        if (row.m_Outgoing && row.m_Contact && row.m_Contact->GetUserId() == contactId && !row.m_RetriedOnLogIn &&
+            (row.GetStatus() == TransferStatus::Disconnected || row.GetStatus() == TransferStatus::CantConnect))
+            due.push_back(row.m_Id);
+    for (int id : due)
+        if (CTransferRow* row = Row(id)) {
+            // The server tells of the log-in before the contact's client takes connections.
+            RestartTransfer(*row, true);
+            row->m_RetriedOnLogIn = true;
+        }
+    UpdateButtons();
+}
+
+// ---- the engine's events ----
+
+void CFileTransferModel::OnIncoming(int id)
+{
+    std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
+    if (!transfer || Row(id))
+        return;
+    // Only the name's safe form is ever shown or proposed.
+    const std::string offered = SafeReceivedFileName(transfer->m_Header.m_FileName);
+    transfer->SetPath(offered);
+    CTransferRow row = MakeRow(id, TransferStatus::Confirming);
+    const int reusable = FindReusableRow(row);
+    if (reusable >= 0) {
+        const CTransferRow& old = m_Rows[static_cast<std::size_t>(reusable)];
+        const std::string& status = old.GetStatus();
+        if (status == TransferStatus::Disconnected || status == TransferStatus::Resuming) {
+            // The same file from the same contact again: the part already here is resumed, but
+            // only in the file the user chose for it, and only while it is shorter than the offer.
+            const std::string oldPath = old.m_Transfer->GetPath();
+            const std::uint32_t length = ResumableLength(oldPath, transfer->m_Header.m_FileSize);
+            if (length > 0) {
+                if (m_Environment.m_PlayIncomingSound)
+                    m_Environment.m_PlayIncomingSound();
+                transfer->SetPath(oldPath);
+                transfer->m_ResumeOffset = length;
+                row.m_Cells = old.m_Cells;
+                ReplaceRow(static_cast<std::size_t>(reusable), std::move(row));
+                ApplyQueueLimit(*Row(id));
+                transfer->m_Decision = CFileTransfer::DecisionAccepted;
+                OnAccepted(id);
+                return;
+            }
+        } else if (status == TransferStatus::Canceled) {
+            // The user canceled this file before: it is refused without asking.
+            if (m_Environment.m_PlayIncomingSound)
+                m_Environment.m_PlayIncomingSound();
+            transfer->m_Resumable = false;
+            transfer->m_Decision = CFileTransfer::DecisionDeclined;
+            row.m_Cells = old.m_Cells;
+            ReplaceRow(static_cast<std::size_t>(reusable), std::move(row));
+            OnRefused(id);
+            return;
+        }
+    }
+    AddRow(std::move(row));
+    CTransferRow& added = *Row(id);
+    ApplyQueueLimit(added);
+    added.m_Asking = true;
+    UpdateButtons();
+    if (m_Environment.m_AskIncoming)
+        m_Environment.m_AskIncoming(id);
+}
+
+void CFileTransferModel::OnStarting(int id)
+{
+    std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
+    if (!transfer || Row(id))
+        return;
+    if (m_Environment.m_PlayIncomingSound)
+        m_Environment.m_PlayIncomingSound();
+    AddRow(MakeRow(id, TransferStatus::Starting));
+    CTransferRow* row = Row(id);
+    ApplyQueueLimit(*row);
+    if (transfer->m_QueuedHere)
+        SetCell(*row, ColumnStatus, TransferStatus::Queued);
+    // The receive loop waits for this mark before it answers (queued or not).
+    transfer->m_Started = true;
+    UpdateButtons();
+    if (Settings().m_ShowManager && m_Environment.m_ShowManager)
+        m_Environment.m_ShowManager(true);
+}
+
+void CFileTransferModel::OnConnected(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    row->m_RetryCount = 0;
+    row->m_RetriedOnLogIn = false;
+    SetStatus(*row, TransferStatus::Connected);
+}
+
+void CFileTransferModel::OnQueued(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    const CFileTransfer& transfer = *row->m_Transfer;
+    SetStatus(*row, transfer.m_QueuedHere       ? TransferStatus::Queued
+                    : transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued
+                                                : TransferStatus::Transferring);
+}
+
+void CFileTransferModel::OnProgress(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    const CFileTransfer& transfer = *row->m_Transfer;
+    const std::uint32_t transferred = transfer.m_Position;
+    ShowTransferred(*row, false);
+    const std::int64_t now = Now();
+    row->m_Rate = ComputeTransferRate(transferred, transfer.m_StartOffset, transfer.m_StartTime, now);
+    if (row->m_Rate <= 0) {
+        SetCell(*row, ColumnRemaining, std::string());
+        return;
+    }
+    if (row->m_RateTime >= now)
+        return;
+    row->m_RateTime = now;
+    SetCell(*row, ColumnRate, FormatByteSize(static_cast<std::uint32_t>(std::min<std::int64_t>(row->m_Rate, 0xFFFFFFFF)), true));
+    SetCell(*row, ColumnRemaining,
+            FormatDuration(ComputeRemainingSeconds(transfer.m_Header.m_FileSize, transferred, row->m_Rate)));
+}
+
+void CFileTransferModel::ShowTransferred(CTransferRow& row, bool always)
+{
+    const std::uint32_t transferred = row.m_Transfer->m_Position;
+    if (static_cast<std::int64_t>(transferred) == row.m_ShownTransferred)
+        return;
+    const std::int64_t now = Milliseconds();
+    if (!always && row.m_TransferredShownAt >= 0 && now - row.m_TransferredShownAt < TransferredPaceMilliseconds)
+        return;
+    row.m_TransferredShownAt = now;
+    row.m_ShownTransferred = transferred;
+    SetCell(row, ColumnTransferred, FormatByteSize(transferred));
+}
+
+void CFileTransferModel::OnComplete(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    ClearWaiting(*row->m_Transfer);
+    const bool outgoing = row->m_Outgoing;
+    ShowTransferred(*row, true);
+    SetCell(*row, ColumnRemaining, TransferRemaining::Complete);
+    ReleaseConnection(*row);
+    SetStatus(*row, TransferStatus::Complete);
+    StartNextQueued(outgoing);
+}
+
+void CFileTransferModel::OnDisconnected(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    CFileTransfer& transfer = *row->m_Transfer;
+    ClearWaiting(transfer);
+    const bool outgoing = row->m_Outgoing;
+    ReleaseConnection(*row);
+    if (row->m_ShownTransferred >= 0)
+        ShowTransferred(*row, true);
+    if (transfer.m_Resumable) {
+        ScheduleTimedResume(*row);
+        SetStatus(*row, TransferStatus::Disconnected);
+    } else {
+        UpdateButtons();
+    }
+    CloseDialog(*row);
+    StartNextQueued(outgoing);
+}
+
+void CFileTransferModel::OnCantConnect(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    row->m_Failed = true;
+    ReleaseConnection(*row);
+    SetStatus(*row, TransferStatus::CantConnect);
+    StartNextQueued(true);
+    // A fresh upload that cannot reach the contact only says so; a retry tries again.
+    if (CTransferRow* again = Row(id); again && again->m_RetryCount > 0)
+        ScheduleTimedResume(*again);
+}
+
+void CFileTransferModel::OnClientVersion(int id)
+{
+    if (CTransferRow* row = Row(id))
+        SetStatus(*row, TransferStatus::ClientVersion);
+}
+
+void CFileTransferModel::OnDeclined(int id)
+{
+    if (CTransferRow* row = Row(id))
+        SetStatus(*row, TransferStatus::Declined);
+}
+
+void CFileTransferModel::OnAccepted(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    row->m_Asking = false;
+    if (Settings().m_ShowManager && m_Environment.m_ShowManager)
+        m_Environment.m_ShowManager(false);
+    const std::string path = row->m_Transfer->GetPath();
+    SetCell(*row, ColumnFileName, LastPathComponent(path));
+    const bool connected = row->m_Live && m_Engine.IsConnected(id);
+    SetStatus(*row, !connected                         ? TransferStatus::Disconnected
+                    : row->m_Transfer->m_QueuedHere ? TransferStatus::Queued
+                                                    : TransferStatus::Started);
+    // An older row of the same file that ended without it makes way.
+    for (std::size_t i = 0; i < m_Rows.size(); ++i) {
+        if (m_Rows[i].m_Id != id && m_Rows[i].m_Transfer->GetPath() == path &&
+            IsReplaceableStatus(m_Rows[i].GetStatus())) {
+            RemoveRow(i);
+            break;
+        }
+    }
+}
+
+void CFileTransferModel::OnRefused(int id)
+{
+    CTransferRow* row = Row(id);
+    if (!row)
+        return;
+    row->m_Asking = false;
+    row->m_Transfer->SetPath(SafeReceivedFileName(row->m_Transfer->m_Header.m_FileName));
+    SetStatus(*row, TransferStatus::Declined);
+}
+
+// ---- commands ----
+
+void CFileTransferModel::Select(int index)
+{
+    m_SelectedId = index >= 0 && static_cast<std::size_t>(index) < m_Rows.size()
+                       ? m_Rows[static_cast<std::size_t>(index)].m_Id
+                       : 0;
+    UpdateButtons();
+}
+
+int CFileTransferModel::GetSelectedIndex() const
+{
+    return m_SelectedId == 0 ? -1 : FindRowById(m_SelectedId);
+}
+
+const CTransferRow* CFileTransferModel::GetSelectedRow() const
+{
+    const int index = GetSelectedIndex();
+    return index < 0 ? nullptr : &m_Rows[static_cast<std::size_t>(index)];
+}
+
+CTransferButtons CFileTransferModel::GetButtons() const
+{
+    CTransferButtonFacts facts;
+    for (const CTransferRow& row : m_Rows)
+        facts.m_AnyEnded = facts.m_AnyEnded || IsEndedStatus(row.GetStatus());
+    facts.m_ReceiveFolderExists = IsFolder(Settings().m_DefaultReceivePath);
+    if (const CTransferRow* row = GetSelectedRow()) {
+        const CFileTransfer& transfer = *row->m_Transfer;
+        facts.m_Selected = true;
+        facts.m_Outgoing = row->m_Outgoing;
+        facts.m_Failed = row->m_Failed;
+        facts.m_Complete = transfer.m_Position == transfer.m_Header.m_FileSize;
+        facts.m_Paused = transfer.m_Paused;
+        facts.m_Queued = transfer.m_QueuedHere;
+        facts.m_HasConnection = row->m_Live;
+        facts.m_Connected = row->m_Live && m_Engine.IsConnected(row->m_Id);
+        facts.m_Decision = transfer.m_Decision;
+        facts.m_Requested =
+            !row->m_Outgoing && row->m_Contact &&
+            FindRequestedFile(row->m_Contact->GetUserId(), transfer.m_Header.m_FileName) != nullptr;
+        facts.m_ResumePending = row->m_ShownTransferred == -1;
+    }
+    return ComputeTransferButtons(facts);
+}
+
+void CFileTransferModel::PauseOrResume()
+{
+    const int index = GetSelectedIndex();
+    if (index < 0)
+        return;
+    CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
+    CFileTransfer& transfer = *row.m_Transfer;
+    const CTransferButtons buttons = GetButtons();
+    if (buttons.m_PauseLabel && std::string(buttons.m_PauseLabel) == "&Pause") {
+        transfer.m_Paused = !transfer.m_Paused;
+        SetStatus(row, TransferStatus::Paused);
+        return;
+    }
+    if (transfer.m_Paused) {
+        transfer.m_Paused = false;
+        if (transfer.m_RemotelyQueued) {
+            SetStatus(row, TransferStatus::RemotelyQueued);
+        } else if (row.m_Outgoing && transfer.m_QueuedHere) {
+            if (row.m_Live && m_Engine.Release(row.m_Id)) {
+                transfer.m_QueuedHere = false;
+                SetStatus(row, TransferStatus::Connecting);
+            } else {
+                transfer.m_QueuedHere = false;
+                ReleaseConnection(row);
+                SetStatus(row, TransferStatus::Canceled);
+            }
+        } else {
+            transfer.m_QueuedHere = false;
+            SetStatus(row, TransferStatus::Transferring);
+        }
+        return;
+    }
+    // The transfer ended: an upload starts again, a requested download is asked for again.
+    const std::string* requested =
+        row.m_Contact ? FindRequestedFile(row.m_Contact->GetUserId(), transfer.m_Header.m_FileName) : nullptr;
+    if (!row.m_Outgoing && requested) {
+        if (m_Environment.m_RequestFile)
+            m_Environment.m_RequestFile(row.m_Contact, *requested);
+        row.m_ShownTransferred = -1;
+        SetStatus(row, TransferStatus::Resuming);
+        return;
+    }
+    std::uint64_t length = 0;
+    if (row.m_Outgoing && ReadFileLength(transfer.GetPath(), length)) {
+        row.m_RetriedOnLogIn = false;
+        RestartTransfer(row);
+    } else if (m_Environment.m_ShowError) {
+        m_Environment.m_ShowError(Texts::FileDoesNotExist, Texts::ResumeMissing);
+    }
+    UpdateButtons();
+}
+
+void CFileTransferModel::StopSelected()
+{
+    const int index = GetSelectedIndex();
+    if (index < 0)
+        return;
+    CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
+    if (!row.m_Live)
+        return;
+    CFileTransfer& transfer = *row.m_Transfer;
+    ClearWaiting(transfer);
+    transfer.m_Resumable = false;
+    const bool moved = transfer.m_Position != transfer.m_StartOffset;
+    SetCell(row, ColumnStatus, moved || row.m_Outgoing ? TransferStatus::Canceled : TransferStatus::Disconnected);
+    ReleaseConnection(row);
+    CloseDialog(row);
+    const bool connected = m_Engine.IsConnected(row.m_Id);
+    const bool outgoing = row.m_Outgoing;
+    m_Engine.Stop(row.m_Id);
+    // A connection that never connected reports nothing: the queue moves on now.
+    if (!connected)
+        StartNextQueued(outgoing);
+    UpdateButtons();
+}
+
+void CFileTransferModel::RemoveSelected()
+{
+    const int index = GetSelectedIndex();
+    if (index < 0)
+        return;
+    RemoveRow(static_cast<std::size_t>(index));
+    // The row that moved into its place is the selected one now.
+    const int next = static_cast<std::size_t>(index) < m_Rows.size() ? index : -1;
+    Select(next);
+    if (m_Environment.m_SelectRow)
+        m_Environment.m_SelectRow(next);
+}
+
+void CFileTransferModel::DeleteSelected()
+{
+    const CTransferRow* row = GetSelectedRow();
+    if (!row)
+        return;
+    if (row->m_Live)
+        StopSelected();
+    else
+        RemoveSelected();
+}
+
+void CFileTransferModel::CleanUp()
+{
+    for (std::size_t i = 0; i < m_Rows.size();) {
+        if (IsEndedStatus(m_Rows[i].GetStatus()))
+            RemoveRow(i);
+        else
+            ++i;
+    }
+    UpdateButtons();
+}
+
+void CFileTransferModel::ShowDescription()
+{
+    const CTransferRow* row = GetSelectedRow();
+    if (row && m_Environment.m_ShowInformation)
+        m_Environment.m_ShowInformation(row->m_Transfer->GetPath(), row->m_Transfer->m_Header.m_Description);
+}
+
+void CFileTransferModel::OpenSelected()
+{
+    const CTransferRow* row = GetSelectedRow();
+    if (!row)
+        return;
+    const std::string path = row->m_Transfer->GetPath();
+    // A received file is shown, never run.
+    const bool opened =
+        (row->m_Outgoing || !IsRunnableFile(path)) && m_Environment.m_OpenFile && m_Environment.m_OpenFile(path);
+    if (!opened && m_Environment.m_ShowError)
+        m_Environment.m_ShowError(Texts::CannotOpen, Texts::CannotOpenText);
+}
+
+std::string CFileTransferModel::GetFolderToOpen() const
+{
+    if (const CTransferRow* row = GetSelectedRow()) {
+        const std::string path = row->m_Transfer->GetPath();
+        if (!path.empty()) {
+            const std::string folder = FolderOf(path);
+            if (!folder.empty())
+                return folder;
+        }
+    }
+    const std::string folder = Settings().m_DefaultReceivePath;
+    return IsFolder(folder) ? folder : std::string();
+}
+
+bool CFileTransferModel::CanForwardSelected()
+{
+    const CTransferRow* row = GetSelectedRow();
+    if (!row)
+        return false;
+    std::uint64_t length = 0;
+    if (ReadFileLength(row->m_Transfer->GetPath(), length))
+        return true;
+    if (m_Environment.m_ShowError)
+        m_Environment.m_ShowError(Texts::FileDoesNotExist, Texts::ForwardGone);
+    return false;
+}
+
+void CFileTransferModel::ForwardSelected(const ContactPtr& contact)
+{
+    const CTransferRow* row = GetSelectedRow();
+    if (!row || !contact)
+        return;
+    const CFileTransfer& from = *row->m_Transfer;
+    std::uint64_t length = 0;
+    const char* problem = nullptr;
+    const char* caption = nullptr;
+    if (!ReadFileLength(from.GetPath(), length)) {
+        caption = Texts::FileDoesNotExist;
+        problem = Texts::ForwardMissing;
+    } else if (length == 0) {
+        caption = Texts::FileIsEmpty;
+        problem = Texts::ForwardEmpty;
+    } else if (length > MaxOfferedFileSize) {
+        caption = Texts::FileTooLarge;
+        problem = Texts::ForwardTooLarge;
+    }
+    if (problem) {
+        if (m_Environment.m_ShowError)
+            m_Environment.m_ShowError(caption, problem);
+        return;
+    }
+    // The earlier offer's name, sender and description go with it.
+    CTransferOffer offer;
+    offer.m_Contact = contact;
+    offer.m_Path = from.GetPath();
+    offer.m_OfferedName = from.m_Header.m_FileName;
+    offer.m_Description = from.m_Header.m_Description;
+    offer.m_SenderName = from.m_Header.m_SenderName;
+    StartTransfer(std::move(offer), nullptr);
+}
+
+// ---- shared files ----
+
+void CFileTransferModel::RememberRequestedFile(std::int32_t contactId, const std::string& name,
+                                               const std::string& ownerPath)
+{
+    m_RequestedFiles[{contactId, name}] = ownerPath;
+}
+
+const std::string* CFileTransferModel::FindRequestedFile(std::int32_t contactId, const std::string& name) const
+{
+    const auto found = m_RequestedFiles.find({contactId, name});
+    return found == m_RequestedFiles.end() ? nullptr : &found->second;
+}
+
+void CFileTransferModel::RememberOfferedFile(std::int32_t contactId, const std::string& path)
+{
+    std::vector<std::string>& paths = m_OfferedFiles[contactId];
+    if (std::find(paths.begin(), paths.end(), path) == paths.end())
+        paths.push_back(path);
+}
+
+bool CFileTransferModel::IsFileOfferedToPeer(std::int32_t contactId, const std::string& path) const
+{
+    const auto found = m_OfferedFiles.find(contactId);
+    return found != m_OfferedFiles.end() &&
+           std::find(found->second.begin(), found->second.end(), path) != found->second.end();
+}

@@ -1,0 +1,228 @@
+#pragma once
+// CFileTransferModel: the rows of the File Transfer Manager without its window. Each row shows
+// one transfer of the account's CTransferEngine, named by the engine's id, and keeps only what
+// the manager adds to the engine's record: the texts of its columns, whether its connection is
+// still the manager's (live), the retry bookkeeping, the shown progress. Around the rows: the
+// local queue (MaxUploads, MaxDownloads), the timed resume and the restart when a contact logs
+// in, the commands on the selected row, repeated offers, and the files requested from and
+// approved for contacts.
+//
+// The engine's events come in by id (On...); an id without a row changes nothing here. The
+// window hears of changes through the environment's view functions and shows the texts;
+// messages, questions and the incoming-file dialog go through the environment as well, so the
+// model runs headless in tests. Texts handed out are the program's English ones (the window
+// translates them). Main thread only.
+#include "conversations/ChatWindowPlatform.h"
+#include "session/Contact.h"
+#include "transfer/TransferEngine.h"
+#include "transfer/TransferRules.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum ETransferColumn : int
+{
+    ColumnFileName = 0,
+    ColumnStatus,
+    ColumnTransferred,
+    ColumnSize,
+    ColumnRate,
+    ColumnRemaining,
+    ColumnPeer,
+    TransferColumnCount
+};
+
+// Images of the list's image list.
+enum ETransferImage : int
+{
+    ImageSortDown = 0,
+    ImageSortUp = 1,
+    ImageUpload = 2,
+    ImageDownload = 3
+};
+
+struct CTransferRow
+{
+    int m_Id = 0;
+    std::shared_ptr<CFileTransfer> m_Transfer;
+    ContactPtr m_Contact;
+    bool m_Outgoing = false;
+    std::array<std::string, TransferColumnCount> m_Cells;
+    int m_Image = ImageDownload;
+    bool m_Live = false;             // its connection is still the manager's
+    bool m_Failed = false;           // the last connection could not be made
+    int m_RetryCount = 0;            // timed resumes since the last connection
+    bool m_RetriedOnLogIn = false;   // restarted when the contact logged in
+    std::int64_t m_ShownTransferred = 0; // -1: a resume request went to the owner
+    std::int64_t m_TransferredShownAt = -1; // steady milliseconds of the last Transferred text
+    std::int64_t m_Rate = 0;
+    std::int64_t m_RateTime = 0;
+    bool m_Asking = false;           // the incoming-file dialog is open
+
+    const std::string& GetStatus() const { return m_Cells[ColumnStatus]; }
+};
+
+struct CTransferSettings
+{
+    int m_MaxUploads = 4;   // 0 or less: no limit
+    int m_MaxDownloads = 4;
+    int m_RetryTimes = 3;
+    int m_RetryInterval = 60; // seconds
+    bool m_ShowManager = true;
+    std::string m_DefaultReceivePath;
+};
+
+struct CTransferModelEnvironment
+{
+    // Seconds since 1970; empty: the system clock.
+    std::function<std::int64_t()> m_Now;
+    // A steady clock in milliseconds (the pace of the Transferred column); empty: the system's.
+    std::function<std::int64_t()> m_Milliseconds;
+    // The retry timer; empty: a wx timer.
+    std::function<std::unique_ptr<CConversationTimer>(std::function<void()> fire)> m_MakeTimer;
+    std::function<CTransferSettings()> m_Settings;
+
+    // The view.
+    std::function<void(std::size_t index)> m_RowInserted;
+    std::function<void(std::size_t index)> m_RowRemoved;
+    std::function<void(std::size_t index)> m_RowChanged; // every cell and the image
+    std::function<void(std::size_t index, int column)> m_CellChanged;
+    std::function<void()> m_ButtonsChanged;
+    // The model moved the selection (-1: none); the list follows.
+    std::function<void(int index)> m_SelectRow;
+
+    // The user.
+    std::function<void(const std::string& caption, const std::string& text)> m_ShowError;
+    std::function<void(const std::string& caption, const std::string& text)> m_ShowInformation;
+    // Shows the manager when it is hidden; `unlessAway`: not while the user is away with alerts
+    // suppressed (a file received without asking).
+    std::function<void(bool unlessAway)> m_ShowManager;
+    std::function<void()> m_PlayIncomingSound;
+    std::function<void(int id)> m_AskIncoming;   // opens the incoming-file dialog
+    std::function<void(int id)> m_CloseIncoming; // its owner closes it
+    // Asks the owner of a shared file for it again ("FileReq" with the owner's path).
+    std::function<void(const ContactPtr& contact, const std::string& ownerPath)> m_RequestFile;
+    // Opens a file with the desktop's handler or the registered command; false when neither.
+    std::function<bool(const std::string& path)> m_OpenFile;
+};
+
+class CFileTransferModel
+{
+public:
+    // The Transferred column changes at most this often while data flows (a block comes every
+    // few microseconds on a fast link); the last count always shows.
+    static constexpr std::int64_t TransferredPaceMilliseconds = 100;
+
+    enum class EOfferResult
+    {
+        Offered,
+        Unreadable, // missing, not a file, or does not open for reading
+        Empty,
+        TooLarge,   // 4 GiB or more
+        Failed      // the engine took nothing
+    };
+
+    CFileTransferModel(CTransferEngine& engine, CTransferModelEnvironment environment);
+    ~CFileTransferModel();
+    CFileTransferModel(const CFileTransferModel&) = delete;
+    CFileTransferModel& operator=(const CFileTransferModel&) = delete;
+
+    // A new upload of the file at `path` under its own name; shows the manager when the
+    // settings say so.
+    EOfferResult OfferFile(const ContactPtr& contact, const std::string& path, const std::string& description,
+                           bool shared, int* id = nullptr);
+
+    // The engine's events.
+    void OnIncoming(int id); // an offer waits for the user
+    void OnStarting(int id); // an offer is received without asking
+    void OnConnected(int id);
+    void OnQueued(int id);
+    void OnProgress(int id);
+    void OnComplete(int id);
+    void OnDisconnected(int id);
+    void OnCantConnect(int id);
+    void OnClientVersion(int id);
+    void OnDeclined(int id);
+    // The incoming-file dialog's answers.
+    void OnAccepted(int id);
+    void OnRefused(int id);
+    // The contact logged in: its failed uploads start again, once per log-in.
+    void RetryFailedTransfers(std::int32_t contactId);
+
+    // Selection and commands.
+    void Select(int index); // -1: none
+    int GetSelectedIndex() const;
+    const CTransferRow* GetSelectedRow() const;
+    CTransferButtons GetButtons() const;
+    void PauseOrResume();
+    void StopSelected();
+    void RemoveSelected();
+    // Delete key: stops a transfer that still has its connection, else removes it.
+    void DeleteSelected();
+    void CleanUp();
+    void ShowDescription();
+    void OpenSelected();
+    // The folder Open Folder shows: the selected file's, else the default receive folder when it
+    // exists; empty: none.
+    std::string GetFolderToOpen() const;
+    // False (with a message) when the selected file is gone.
+    bool CanForwardSelected();
+    void ForwardSelected(const ContactPtr& contact);
+
+    // Shared files (keyed by the contact and the file's name with its suffix).
+    void RememberRequestedFile(std::int32_t contactId, const std::string& name, const std::string& ownerPath);
+    const std::string* FindRequestedFile(std::int32_t contactId, const std::string& name) const;
+    void RememberOfferedFile(std::int32_t contactId, const std::string& path);
+    bool IsFileOfferedToPeer(std::int32_t contactId, const std::string& path) const;
+
+    const std::vector<CTransferRow>& GetRows() const { return m_Rows; }
+    int FindRowById(int id) const;
+    int FindRowByPath(const std::string& path) const;
+    bool IsRetryTimerRunning() const;
+    // The retry timer fired.
+    void OnRetryTimer();
+
+private:
+    CTransferSettings Settings() const;
+    std::int64_t Now() const;
+    std::int64_t Milliseconds() const;
+    // The Transferred column from the record; `always`: also within the display's pace.
+    void ShowTransferred(CTransferRow& row, bool always);
+    CTransferRow* Row(int id);
+    CTransferRow MakeRow(int id, const std::string& status) const;
+    int FindReusableRow(const CTransferRow& row) const;
+    void AddRow(CTransferRow row);
+    void ReplaceRow(std::size_t index, CTransferRow row);
+    void RemoveRow(std::size_t index);
+    void SetStatus(CTransferRow& row, const std::string& status);
+    void SetCell(CTransferRow& row, int column, const std::string& text);
+    void UpdateButtons();
+    bool IsQueueFull(bool outgoing, int except) const;
+    void ApplyQueueLimit(CTransferRow& row);
+    void StartNextQueued(bool outgoing);
+    bool ScheduleTimedResume(CTransferRow& row);
+    bool RestartTransfer(CTransferRow& row, bool delayed = false);
+    void ReleaseConnection(CTransferRow& row);
+    // Paused, queued here and remotely queued: over.
+    static void ClearWaiting(CFileTransfer& transfer);
+    void CloseDialog(CTransferRow& row);
+    EOfferResult StartTransfer(CTransferOffer offer, int* id);
+    std::size_t IndexOf(const CTransferRow& row) const;
+
+    CTransferEngine& m_Engine;
+    CTransferModelEnvironment m_Environment;
+    std::vector<CTransferRow> m_Rows;
+    int m_SelectedId = 0;
+    std::unique_ptr<CConversationTimer> m_RetryTimer;
+    std::map<std::pair<std::int32_t, std::string>, std::string> m_RequestedFiles;
+    std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
+};
+
+// The last component of a path ("/" separates).
+std::string LastPathComponent(const std::string& path);

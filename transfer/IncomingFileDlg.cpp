@@ -1,0 +1,237 @@
+#include "transfer/IncomingFileDlg.h"
+
+#include "core/AlertsPreferences.h"
+#include "core/TextConversions.h"
+#include "layouts/TransferLayouts.h"
+#include "peer/FileTransferPaths.h"
+#include "session/ClientCore.h"
+#include "session/ServerSession.h"
+#include "session/SessionEvents.h"
+#include "transfer/FileTransferManager.h"
+#include "transfer/FileWindowMakers.h"
+#include "transfer/TransferPlatform.h"
+#include "transfer/TransferRules.h"
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+constexpr char kWindowName[] = "_FileReceive_";
+
+bool FolderExists(const wxString& folder)
+{
+    return !folder.empty() && wxFileName::DirExists(folder);
+}
+
+} // namespace
+
+CIncomingFileDlg* CIncomingFileDlg::Open(wxWindow& manager, CClientCore& account, int id,
+                                         std::shared_ptr<CFileTransfer> transfer, const ContactPtr& contact)
+{
+    auto* frame = new CIncomingFileDlg(manager, account, id, std::move(transfer), contact);
+    PostSessionEvent(GetSessionMainFrame(&account), EVT_WINDOW_OPENED, 0, wxString(), frame);
+    const CChatPreferences& chat = account.GetPreferences().m_Chat;
+    frame->ShowForAttention(chat.IsTray(), chat.IsStealFocus(), ALERT_INCOMING_FILE);
+    return frame;
+}
+
+CIncomingFileDlg::CIncomingFileDlg(wxWindow& manager, CClientCore& account, int id,
+                                   std::shared_ptr<CFileTransfer> transfer, const ContactPtr& contact)
+    : m_AccountId(account.GetUserId())
+    , m_Account(&account)
+    , m_Id(id)
+    , m_Transfer(std::move(transfer))
+    , m_Contact(contact)
+    , m_Manager(&manager)
+{
+    const wxString alias = wxString::FromUTF8(m_Contact ? m_Contact->GetAlias() : std::string());
+    Create(m_AccountId, kWindowName, &manager, wxID_ANY,
+           wxString::Format(_("Incoming file from %s"), alias) + wxString::FromUTF8(account.FormatAccountSuffix()),
+           wxDefaultPosition, wxDefaultSize,
+           wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL, kWindowName);
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    IncomingFileLayout(panel, MakeFilePathLabel(), MakeDescriptionBox(), false, true);
+    const CFileTransferHeader& header = m_Transfer->m_Header;
+    const wxString headline = header.m_Requested ? _("%s has approved your request for:")
+                                                 : _("%s wants to send you the file:");
+    wxDynamicCast(panel->FindWindow(ID_FILE_HEADLINE), wxStaticText)
+        ->SetLabelText(wxString::Format(headline, alias));
+    panel->FindWindow(ID_FILE_PATH)->SetLabel(wxString::FromUTF8(SafeReceivedFileName(header.m_FileName)));
+    wxDynamicCast(panel->FindWindow(ID_FILE_SIZE), wxStaticText)
+        ->SetLabelText(wxString::FromUTF8(FormatByteSize(header.m_FileSize)));
+    wxDynamicCast(panel->FindWindow(ID_FILE_DESCRIPTION), wxTextCtrl)
+        ->ChangeValue(wxString::FromUTF8(header.m_Description));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    SetSizerAndFit(sizer);
+    RestorePosition(false, false);
+    SetIcons(GetNormalIcons());
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Accept(); }, ID_INCOMING_ACCEPT);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Decline(); }, ID_INCOMING_DECLINE);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Close();
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+        if (m_ClosedByOwner || m_AcceptRunning)
+            return;
+        Decline();
+    });
+}
+
+CIncomingFileDlg::~CIncomingFileDlg()
+{
+    // The account may be gone by now (the manager closes with the main window).
+    if (CClientCore* account = m_Account ? FindClientCore(m_AccountId) : nullptr; account == m_Account && account)
+        PostSessionEvent(GetSessionMainFrame(account), EVT_WINDOW_NOTIFY, 0, wxString(), this);
+    SavePosition();
+}
+
+wxIconBundle CIncomingFileDlg::GetFlashIcons() const
+{
+    return m_Account ? m_Account->GetPreferences().m_Theme.GetFileIcons() : wxIconBundle();
+}
+
+wxIconBundle CIncomingFileDlg::GetNormalIcons() const
+{
+    return m_Account ? m_Account->GetPreferences().m_Theme.GetFileInIcons() : wxIconBundle();
+}
+
+void CIncomingFileDlg::DetachAccount()
+{
+    m_Account = nullptr;
+}
+
+void CIncomingFileDlg::CloseByOwner()
+{
+    m_ClosedByOwner = true;
+    if (!m_AcceptRunning)
+        Destroy();
+}
+
+void CIncomingFileDlg::PostDecision(wxEventType type)
+{
+    if (wxWindow* manager = m_Manager.get()) {
+        auto* event = new wxCommandEvent(type);
+        event->SetInt(m_Id);
+        wxQueueEvent(manager, event);
+    }
+}
+
+void CIncomingFileDlg::Decline()
+{
+    if (m_AcceptRunning || m_ClosedByOwner)
+        return;
+    m_Transfer->m_Resumable = false;
+    m_Transfer->m_Decision = CFileTransfer::DecisionDeclined;
+    PostDecision(EVT_FT_REFUSED);
+    Destroy();
+}
+
+void CIncomingFileDlg::Accept()
+{
+    if (m_AcceptRunning || m_ClosedByOwner || !m_Account)
+        return;
+    m_AcceptRunning = true;
+    CFileTransferPreferences& preferences = m_Account->GetPreferences().m_FileTransfer;
+    wxString folder;
+    bool newDefault = false;
+    if (FolderExists(preferences.GetLastReceivePath()))
+        folder = preferences.GetLastReceivePath();
+    else if (FolderExists(preferences.GetDefaultReceivePath()))
+        folder = preferences.GetDefaultReceivePath();
+    else
+        newDefault = true;
+
+    const std::string shown = SafeReceivedFileName(m_Transfer->m_Header.m_FileName);
+    const std::uint32_t offered = m_Transfer->m_Header.m_FileSize;
+    const wxString suffix = wxString::FromUTF8(FileSuffix(shown));
+    const wxString filter = wxString::FromUTF8(IncomingFileFilter(shown));
+    wxString error;
+    bool first = true;
+    std::uint32_t offset = 0;
+    std::string path;
+    while (true) {
+        if (!error.empty()) {
+            ShowTransferMessageBox(this, _("File Save Error"), error, wxOK | wxICON_ERROR);
+            error.clear();
+        }
+        const wxString chosen = ChooseFileToSave(this, _("Save file as:"), first ? folder : wxString(),
+                                                 wxString::FromUTF8(shown), suffix, filter);
+        first = false;
+        if (m_ClosedByOwner) {
+            // The connection went while the user chose: nothing is answered.
+            m_AcceptRunning = false;
+            Destroy();
+            return;
+        }
+        if (chosen.empty())
+            break;
+        wxFileName name(chosen);
+        name.MakeAbsolute();
+        name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+        path = name.GetFullPath().utf8_string();
+        std::uint32_t length = 0;
+        const EExistingFile existing = ClassifyExistingFile(path, offered, length);
+        offset = 0;
+        bool take = false;
+        switch (existing) {
+        case EExistingFile::None:
+        case EExistingFile::Empty:
+            take = true;
+            break;
+        case EExistingFile::Unwritable:
+            error = _("The file that you have selected cannot be opened to be written, most likely because it is "
+                      "currently in use.  Check that no other programs are using the file and try again.");
+            break;
+        case EExistingFile::AskResume: {
+            const int answer = ShowTransferMessageBox(
+                this, _("Resume File Transfer?"),
+                _("It looks as if this transfer was interrupted.  Would you like to resume this file?"),
+                wxYES_NO | wxCANCEL | wxICON_QUESTION);
+            if (answer == wxYES) {
+                offset = length;
+                take = true;
+            } else if (answer == wxNO) {
+                take = true;
+            }
+            break;
+        }
+        case EExistingFile::AskOverwrite:
+            take = ShowTransferMessageBox(
+                       this, _("Overwrite File?"),
+                       _("This file already exists!  Are you sure that you want to overwrite the existing file?"),
+                       wxYES_NO | wxICON_QUESTION) == wxYES;
+            break;
+        }
+        if (m_ClosedByOwner) {
+            m_AcceptRunning = false;
+            Destroy();
+            return;
+        }
+        if (!take)
+            continue;
+        // The record's path and offset before its decision: the loop reads them after it.
+        m_Transfer->SetPath(path);
+        m_Transfer->m_ResumeOffset = offset;
+        m_Transfer->m_Decision = CFileTransfer::DecisionAccepted;
+        PostDecision(EVT_FT_ACCEPTED);
+        const wxString chosenFolder = wxFileName(wxString::FromUTF8(path)).GetPath();
+        preferences.SetLastReceivePath(chosenFolder);
+        if (newDefault)
+            preferences.SetDefaultReceivePath(chosenFolder);
+        m_AcceptRunning = false;
+        Destroy();
+        return;
+    }
+    m_AcceptRunning = false;
+    if (m_ClosedByOwner)
+        Destroy();
+}
