@@ -8,8 +8,10 @@
 // paints: the main window from the login (from the login window, as a user logs in) until its
 //   tree lists a 200-contact list in eight groups, with presence, through the test server and its
 //   push service: how many times the window was drawn (the frames of its top-level widget) and
-//   the paint events of the tree and of the status bar. Once with the list downloaded, once with
-//   the list kept locally from the first login.
+//   the paint events of the tree and of the status bar, counted until the listed tree has been
+//   drawn, and again 0.8 s later (GTK's overlay scrollbar fades its indicator in once the list is
+//   longer than the window, redrawing the tree on each frame of the fade). Each round logs in
+//   twice: the list downloaded, then kept locally from that login.
 //
 // Needs a display: xvfb-run -a build/bench/window_bench
 // Usage: window_bench [lines [rounds [section]]]   (default 10000 lines, 3 rounds; section:
@@ -17,7 +19,6 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/BuddyListStatusBar.h"
 #include "contacts/ContactListController.h"
-#include "contacts/ContactWindowServices.h"
 #include "core/ChatTextCtrl.h"
 #include "core/ErrorMessage.h"
 #include "core/SecretStore.h"
@@ -26,9 +27,9 @@
 #include "session/LoginFrame.h"
 #include "session/ServerRequest.h"
 #include "session/ServerSession.h"
-#include "session/SessionPrompts.h"
 #include "support/EventPump.h"
 #include "support/FakeSecretStore.h"
+#include "support/TestLogin.h"
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
 #include "support/TestServerPush.h"
@@ -39,10 +40,10 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
-#include <wx/weakref.h>
 
 #include <gtk/gtk.h>
 
@@ -50,7 +51,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -206,15 +206,6 @@ void RunDisplay(int lineCount, int rounds)
 
 // ---- paints ----
 
-class CQuietPrompts : public CSessionPrompts
-{
-public:
-    void ShowMessage(wxEvtHandler*, const wxString&, const wxString&, EIcon) override {}
-    bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
-    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
-    void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
-};
-
 struct PaintCount
 {
     int frames = 0; // the main window drawn (its top-level widget), whatever part of it changed
@@ -307,21 +298,10 @@ public:
         m_Config->Flush();
         m_PreviousConfig = wxConfigBase::Set(m_Config);
         m_PreviousSecrets = SetSecretStore(std::make_unique<CFakeSecretStore>());
-        SetSessionPrompts(std::make_unique<CQuietPrompts>());
         m_PreviousErrorHandler = SetErrorMessageHandler([](wxWindow*, const wxString& caption, const wxString&) {
             std::fprintf(stderr, "error box: %s\n", caption.utf8_string().c_str());
         });
-        CLoginFrameServices& login = GetLoginFrameServices();
-        login = CLoginFrameServices();
-        login.m_Environment.m_LoginServerKey = m_Server.GetPublicKeyHex();
-        login.m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
-            return address.Hostname("127.0.0.1");
-        };
-        login.m_ShowServerUnreachable = [](wxWindow*) {};
-        InstallContactListServices();
-        InstallContactListWindows();
-        MainWindowEnvironment() = CMainWindowEnvironment();
-        MainWindowEnvironment().m_ShowInformation = [](wxWindow*, const wxString&, const wxString&) {};
+        TestSupport::PrepareTestLogin(m_Server.GetPublicKeyHex());
         // No tray: the window stays shown.
         MainWindowEnvironment().m_MakeTrayIcon = [](CClientCore&, wxTopLevelWindow*, CTrayIconServices) {
             return TrayIconPtr();
@@ -367,29 +347,14 @@ public:
         m_Service.SetTimestamps(kAlice, 10000000 + round, 10000000 + round);
     }
 
-    void LogOff()
-    {
-        if (CBuddyListDlg* window = Window()) {
-            wxWeakRef<CBuddyListDlg> alive(window);
-            window->Destroy();
-            TestSupport::PumpUntil([&] { return !alive; }, std::chrono::seconds(5));
-        }
-        CloseLoginFrame();
-        TestSupport::PumpFor(std::chrono::milliseconds(50));
-        if (CClientCore* account = FindClientCore(kAlice))
-            UnregisterSession(account);
-        TestSupport::PumpFor(std::chrono::milliseconds(50));
-    }
+    void LogOff() { TestSupport::CloseTestSessions({kAlice}); }
 
     void Stop()
     {
         LogOff();
         m_Service.SetPushService(nullptr);
-        GetLoginFrameServices() = CLoginFrameServices();
-        GetContactWindowServices() = CContactWindowServices();
-        MainWindowEnvironment() = CMainWindowEnvironment();
+        TestSupport::UndoTestLogin();
         SetErrorMessageHandler(m_PreviousErrorHandler);
-        SetSessionPrompts(nullptr);
         SetSecretStore(std::move(m_PreviousSecrets));
         CServerRequest::SetDefaultTimeout(CServerRequest::DefaultTimeout);
         SetLoginServerPortOverride(0);
@@ -491,6 +456,8 @@ int main(int argc, char** argv)
         return 2;
     }
     wxTheApp->CallOnInit();
+    // The session's debug lines would come between the figures.
+    wxLog::SetLogLevel(wxLOG_Warning);
     int result = 0;
     if (only.empty() || only == "display")
         RunDisplay(lines, rounds);
