@@ -127,10 +127,12 @@ int main(int argc, char** argv)
     server.SetGreeting(greeting);
     // Contact lists, presence and directory entries live as long as the server runs.
     TestSupport::CTestContactService contacts(server);
-    for (const auto& [name, list] : contactLists) {
+    for (const auto& entry : contactLists) {
+        const std::string& name = entry.first;
+        const std::string& list = entry.second;
         const std::vector<TestSupport::TestUser> known = server.GetUsers();
         const auto user = std::find_if(known.begin(), known.end(),
-                                       [&name](const TestSupport::TestUser& entry) { return entry.Name == name; });
+                                       [&name](const TestSupport::TestUser& candidate) { return candidate.Name == name; });
         const std::optional<std::string> error =
             user == known.end() ? std::optional<std::string>("there is no such user")
                                 : contacts.GiveContacts(user->UserId, list, known);
