@@ -131,8 +131,9 @@ int main(int argc, char** argv)
         const std::string& name = entry.first;
         const std::string& list = entry.second;
         const std::vector<TestSupport::TestUser> known = server.GetUsers();
-        const auto user = std::find_if(known.begin(), known.end(),
-                                       [&name](const TestSupport::TestUser& candidate) { return candidate.Name == name; });
+        const auto user = std::find_if(known.begin(), known.end(), [&name](const TestSupport::TestUser& candidate) {
+            return candidate.Name == name;
+        });
         const std::optional<std::string> error =
             user == known.end() ? std::optional<std::string>("there is no such user")
                                 : contacts.GiveContacts(user->UserId, list, known);
