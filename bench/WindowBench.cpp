@@ -137,8 +137,11 @@ double FillDisplay(const std::vector<Line>& lines, bool bare)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "display bench", wxPoint(20, 20), wxSize(520, 420));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const long style = wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL;
-    wxTextCtrl* control = bare ? new wxTextCtrl(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style)
-                               : new CChatTextCtrl(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style);
+    wxTextCtrl* control = nullptr;
+    if (bare)
+        control = new wxTextCtrl(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style);
+    else
+        control = new CChatTextCtrl(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style);
     control->SetBackgroundColour(background);
     control->SetDefaultStyle(wxTextAttr(wxNullColour, background));
     sizer->Add(control, 1, wxEXPAND);

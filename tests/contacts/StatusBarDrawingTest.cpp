@@ -37,7 +37,10 @@ protected:
         TestSupport::PumpUntil([&frame] { return !frame; }, std::chrono::seconds(2));
     }
     // Until the bar is drawn again (bounded).
-    bool Drawn(int before) { return TestSupport::PumpUntil([&] { return m_Paints > before; }, std::chrono::seconds(3)); }
+    bool Drawn(int before)
+    {
+        return TestSupport::PumpUntil([&] { return m_Paints > before; }, std::chrono::seconds(3));
+    }
 
     wxFrame* m_Frame = nullptr;
     wxTreeCtrl* m_Tree = nullptr;

@@ -173,12 +173,14 @@ TEST_F(ChatTextCtrlTest, StyledPiecesLeaveWhatAppendingThemOneByOneLeft)
         Pieces Line;
     };
     const Case kCases[] = {
-        {"a message line", {{"[1] ", style(m_Name)}, {"Bob: ", style(m_Name)}, {"hello", style(m_Text)}, {"\n", style(m_Text)}}},
+        {"a message line",
+         {{"[1] ", style(m_Name)}, {"Bob: ", style(m_Name)}, {"hello", style(m_Text)}, {"\n", style(m_Text)}}},
         {"a coloured name and a link",
          {{"[2] ", style(m_Name)}, {"Bob: ", wxTextAttr(*wxRED, wxNullColour, m_Name.GetInitialFont())},
           {"see http://talvera.example/x now", style(m_Text)}, {"\n", style(m_Text)}}},
         {"an underlined style", {{"Bob waves", style(underlined)}, {"\n", style(underlined)}}},
-        {"long words broken piece by piece", {{longWord, style(m_Name)}, {longWord, style(m_Name)}, {"\n", style(m_Text)}}},
+        {"long words broken piece by piece",
+         {{longWord, style(m_Name)}, {longWord, style(m_Name)}, {"\n", style(m_Text)}}},
         {"empty pieces", {{"", style(m_Name)}, {"x", style(m_Text)}, {"", style(m_Name)}}},
     };
     auto* reference = new CChatTextCtrl(m_Inner, wxID_ANY, wxString(), wxPoint(0, 0), wxSize(300, 120),

@@ -33,8 +33,8 @@ void OnSignal(int)
 void PrintUsage()
 {
     std::cout << "Usage: talvera-test-server [--port N] [--address A] [--user name:password:id]... [--users FILE]\n"
-                 "                           [--contacts name:contact,Group/contact,...]... [--greeting XY] [--key FILE]\n"
-                 "                           [--seconds N]\n"
+                 "                           [--contacts name:contact,Group/contact,...]... [--greeting XY]\n"
+                 "                           [--key FILE] [--seconds N]\n"
                  "Listens on 127.0.0.1 port 4038 unless told otherwise; runs until interrupted or for N seconds.\n"
                  "A users FILE has lines \"name password id [contacts]\", contacts as with --contacts.\n"
                  "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n";
