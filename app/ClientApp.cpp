@@ -15,6 +15,7 @@
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
 #include "core/ModalWindows.h"
+#include "core/PreferenceGroup.h"
 #include "core/ProgramFolder.h"
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
@@ -37,6 +38,10 @@
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
 #include "transfer/FileTransferSeams.h"
+#include "voice/VoiceChat.h"
+#include "voice/VoiceSeams.h"
+#include "voice/VoiceServices.h"
+#include "whiteboard/WhiteboardInstall.h"
 
 #include <cryptopp/osrng.h>
 
@@ -84,6 +89,14 @@ gboolean OnEndOfSessionSignal(gpointer /*data*/)
     if (auto* app = dynamic_cast<CClientApp*>(wxApp::GetInstance()))
         app->BeginEndOfSession();
     return G_SOURCE_CONTINUE;
+}
+
+// What every account's preference groups know of the running program: its folder (the defaults
+// "Logs", "Keys", "Themes" ... lie there), whether settings travel with it, whether it has a tray.
+CPreferenceContext& ProgramPreferenceContext()
+{
+    static CPreferenceContext context;
+    return context;
 }
 
 // wx registers some handlers (BMP) itself; a second one of a type is only noise in the log.
@@ -150,6 +163,8 @@ static void InstallSubsystems()
     InstallPreferencesWindow();
     InstallConquest();
     InstallFileTransfer();
+    InstallVoice();
+    InstallWhiteboard();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
     GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
@@ -204,6 +219,11 @@ bool CClientApp::OnInit()
     }
 
     ChooseSettingsStore();
+    CPreferenceContext& preferences = ProgramPreferenceContext();
+    preferences.m_ProgramFolder = wxString::FromUTF8(m_ProgramFolder);
+    preferences.m_WithProgram = GetApplicationState().m_WithProgram;
+    preferences.m_TrayIconEnabled = GetApplicationState().m_TrayIconEnabled;
+    GetLoginFrameServices().m_Environment.m_PreferenceContext = &preferences;
     InitLocale();
     SeedRandomGenerator();
 
@@ -300,6 +320,8 @@ int CClientApp::OnExit()
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
     StopPortMapping();
+    // The call's threads use the sockets and post to the windows: they end first.
+    EndVoiceCalls(GetVoiceNetworkSettings().ThreadEndBound);
     CloseWindowsAndSessions();
     m_InstanceChecker.reset();
     if (m_DialUpManager) {

@@ -1,12 +1,22 @@
 #include "app/CommandLine.h"
 
+#include "session/DialUpManagerService.h"
+
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
 
+#include <string>
+
 namespace {
 
+// Where no dial-up manager is used, "-d" changes nothing, and the help says why.
+const std::string kDialUpSwitchText =
+    CDialUpManagerService::IsManagerUsable()
+        ? std::string("disable the dial-up manager")
+        : std::string("disable the dial-up manager (has no effect: ") + kDialUpUnavailableText + ")";
+
 const wxCmdLineEntryDesc kSwitches[] = {
-    {wxCMD_LINE_SWITCH, "d", "disable-dialup", "disable the dial-up manager", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, "d", "disable-dialup", kDialUpSwitchText.c_str(), wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_SWITCH, "s", "disable-systray", "disable the system tray icon", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_SWITCH, "l", "disable-large-systray",
      "use 16x16 icons instead of 24x24 in the system tray (Linux only)", wxCMD_LINE_VAL_NONE, 0},

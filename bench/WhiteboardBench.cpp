@@ -2,16 +2,20 @@
 // conversation hands them over) and redrawn into a memory bitmap, beside a bare loop that draws the
 // same shapes with the device's own calls from ready pens, brushes, fonts and bitmaps, in the same
 // run. The page's cost above the bare loop is building the shapes, indexing them by id and keeping
-// them in order. Needs a display (xvfb-run -a build/bench/whiteboard_bench).
+// them in order. Then the page control's repaint of a 100 x 100 area (what a change to one shape
+// costs) beside its repaint of the whole page, among the same shapes. Needs a display
+// (xvfb-run -a build/bench/whiteboard_bench).
 //
 // Usage: whiteboard_bench [shapes] [rounds]   (defaults 10000 and 5)
 #include "core/TextConversions.h"
 #include "core/XmlDocument.h"
 #include "whiteboard/WhiteboardPage.h"
 #include "whiteboard/WhiteboardPageListener.h"
+#include "whiteboard/WhiteboardPanel.h"
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -225,6 +229,44 @@ double RunBare(const CWorkload& workload, wxBitmap& target)
     return Milliseconds(Clock::now() - start);
 }
 
+// The page control's repaints: areas of 100 x 100 at spread places beside the whole page.
+void RunRepaints(const CWorkload& workload, wxBitmap& target, int rounds)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+    CWhiteboardPageBinding binding;
+    binding.m_Username = "ann";
+    binding.m_WhiteboardId = "wb";
+    auto* panel = new CWhiteboardPanel(frame, wxID_ANY, binding);
+    for (const auto& command : workload.m_Commands)
+        panel->ApplyCommand(*command);
+    const auto paint = [&](const wxRect& area) {
+        wxMemoryDC dc(target);
+        const auto start = Clock::now();
+        panel->PaintArea(dc, area);
+        return Milliseconds(Clock::now() - start);
+    };
+    const wxRect whole(0, 0, kWidth, kHeight);
+    paint(whole); // warms fonts and caches once
+    std::vector<double> full, area;
+    for (int round = 0; round < rounds; ++round) {
+        full.push_back(paint(whole));
+        // One area's time is the mean of 20 places over the page.
+        double sum = 0;
+        for (int spot = 0; spot < 20; ++spot)
+            sum += paint(wxRect((spot * 373) % (kWidth - 100), (spot * 211) % (kHeight - 100), 100, 100));
+        area.push_back(sum / 20);
+    }
+    std::sort(full.begin(), full.end());
+    std::sort(area.begin(), area.end());
+    const double fullMedian = full[full.size() / 2];
+    const double areaMedian = area[area.size() / 2];
+    std::printf("page control repaint among %zu shapes, median of %d rounds\n", workload.m_Commands.size(), rounds);
+    std::printf("  100 x 100 area: %.2f ms\n", areaMedian);
+    std::printf("  whole page %dx%d: %.1f ms\n", kWidth, kHeight, fullMedian);
+    std::printf("  area / whole: %.3fx (goal: at most 0.1x)\n", areaMedian / fullMedian);
+    frame->Destroy();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -261,6 +303,7 @@ int main(int argc, char** argv)
         std::printf("  page: apply %.1f ms + draw %.1f ms = %.1f ms\n", median(apply), median(draw), median(page));
         std::printf("  bare loop drawing the same shapes: %.1f ms\n", median(bare));
         std::printf("  page / bare: %.2fx (goal: at most 1.5x)\n", median(page) / median(bare));
+        RunRepaints(workload, target, rounds);
     }
     wxEntryCleanup();
     return 0;

@@ -846,7 +846,7 @@ wxMenu* CBuddyListCtrl::BuildContextMenu()
     facts.m_Group = IsGroup(record);
     facts.m_Detached = m_Client->IsDetached();
     const auto& voiceActive = GetDispatchHandlers().m_IsVoiceChatActive;
-    facts.m_VoiceActive = voiceActive && voiceActive();
+    facts.m_VoiceActive = voiceActive && voiceActive(*m_Client);
     facts.m_FileSharingOff = preferences.m_FileSharing.IsDisableFileSharing();
     if (facts.m_Group) {
         facts.m_EmptyGroup = list.CountGroupMembers(name) <= 0;

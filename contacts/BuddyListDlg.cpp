@@ -8,6 +8,7 @@
 #include "contacts/PresenceWindowSupport.h"
 #include "core/AboutBox.h"
 #include "core/AccountServices.h"
+#include "core/ContentFit.h"
 #include "core/ErrorMessage.h"
 #include "core/EventLog.h"
 #include "core/NewVersionDialog.h"
@@ -186,6 +187,12 @@ CBuddyListDlg::CBuddyListDlg(CClientCore* client)
     SetSessionMainFrame(m_Client, this);
     SetTitle(wxString::FromUTF8(m_Client->GetUsername()));
     RebuildToolBar();
+    // The start size shows the whole tool bar and the longest everyday status beside the
+    // detached picture.
+    const bool stateShown = GetStatusBar() && GetStatusBar()->GetFieldsCount() > 1;
+    SetSize(WidenForBars(*this, GetSize(), _("Detached: Trying to reconnect"),
+                         stateShown ? 0 : CBuddyListStatusBar::StateFieldWidth));
+    CentreOnScreen();
     RestorePosition(true, false);
 
     if (m_Client->IsDetached()) {
@@ -751,6 +758,14 @@ void CBuddyListDlg::CheckForNewVersion()
         ShowMinorUpdate();
         return;
     }
+    // What is current is learnt from the server's greeting at login; a detached account has none.
+    if (m_Client->IsDetached()) {
+        ShowErrorMessage(this, _("Error: Could Not Check for a New Version"),
+                         _("Talvera could not check for a new version: this account is detached from the server, "
+                           "which tells at login whether a newer version exists.  Please check again once you are "
+                           "connected."));
+        return;
+    }
     const wxString caption = _("No New Version Available");
     const wxString text = _("Your version of Talvera is up to date!");
     if (const auto& show = MainWindowEnvironment().m_ShowInformation)
@@ -892,7 +907,7 @@ void CBuddyListDlg::CloseSessionWindows()
     if (services.m_ClosePreferences)
         services.m_ClosePreferences(*m_Client);
     if (services.m_HangUpVoiceChat)
-        services.m_HangUpVoiceChat();
+        services.m_HangUpVoiceChat(*m_Client);
     LockControls();
 }
 

@@ -17,6 +17,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace {
@@ -532,12 +533,19 @@ void CContactListController::OnOnlineContactsReply(CServerRequest& request, CExc
             record.ApplyClockOffset(m_Account.GetServerTimeOffset());
             if (record.m_ContactId <= 0)
                 continue;
+            // A refresh (after the push channel came back) repeats the presence of contacts
+            // that never left: only a change is worth a line in their conversations.
+            const auto shown = [](const ContactPtr& contact) {
+                return contact ? std::array<bool, 3>{contact->IsOnline(), contact->IsAway(), contact->IsDetached()}
+                               : std::array<bool, 3>{};
+            };
+            const std::array<bool, 3> before = shown(list.FindContact(record.m_ContactId));
             list.ApplyPresence(record);
             const ContactPtr contact = list.FindContact(record.m_ContactId);
             if (!contact)
                 continue;
             if (m_Hooks.m_PresenceChanged)
-                m_Hooks.m_PresenceChanged(m_Account, contact);
+                m_Hooks.m_PresenceChanged(m_Account, contact, shown(contact) != before);
             RefreshContact(contact, false);
         }
         exchange.m_Outstanding -= static_cast<std::int32_t>(PresencePage::RecordCount);

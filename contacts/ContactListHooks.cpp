@@ -15,9 +15,9 @@ CContactListHooks DefaultContactListHooks()
     hooks.m_DropConnection = [](CClientCore& account, const ContactPtr& contact) {
         DropPeerConnection(&account, contact.get());
     };
-    hooks.m_PresenceChanged = [](CClientCore& account, const ContactPtr& contact) {
+    hooks.m_PresenceChanged = [](CClientCore& account, const ContactPtr& contact, bool changed) {
         if (const auto& notify = GetContactWindowServices().m_NotifyConversationPresence)
-            notify(account, contact, true);
+            notify(account, contact, changed);
     };
     hooks.m_PostAddedNotice = [](CClientCore& account, std::unique_ptr<ServerNotice> record) {
         if (CServerSession* session = FindSession(&account))

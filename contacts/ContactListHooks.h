@@ -21,8 +21,9 @@ struct CContactListHooks
     std::function<void(CClientCore& account, bool showMessage)> m_ServerFailure;
     // A contact became blocked or always invisible: its direct connection goes.
     std::function<void(CClientCore& account, const ContactPtr& contact)> m_DropConnection;
-    // A contact's presence was applied: its open conversation shows it.
-    std::function<void(CClientCore& account, const ContactPtr& contact)> m_PresenceChanged;
+    // A contact's presence was applied: its open conversation shows it, and says so in a line
+    // only when the presence changed (a refresh repeats what is already known).
+    std::function<void(CClientCore& account, const ContactPtr& contact, bool changed)> m_PresenceChanged;
     // The record that ends adding a contact goes to the account's own session (EVT_SERVER_NOTIFY,
     // quiet), which applies the new contact's presence.
     std::function<void(CClientCore& account, std::unique_ptr<ServerNotice> record)> m_PostAddedNotice;

@@ -86,8 +86,9 @@ struct CContactWindowServices
     std::function<bool()> m_HasVoiceChatSession;
     std::function<void()> m_RaiseVoiceChatDlg;
     std::function<void(CClientCore& account, const ContactPtr& contact, wxWindow* parent)> m_StartVoiceChat;
-    // False when there was no call to end.
-    std::function<bool()> m_HangUpVoiceChat;
+    // Hangs up the account's call; false when the account had none to end (a call that another
+    // account holds goes on).
+    std::function<bool(CClientCore& account)> m_HangUpVoiceChat;
     std::function<bool(CClientCore& account, const ContactPtr& contact)> m_IsVoiceChatWith;
 
     // ---- Game ----

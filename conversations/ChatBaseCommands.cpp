@@ -523,7 +523,7 @@ void CChatBaseDlg::OnVoiceTool(wxCommandEvent& event)
             contacts.m_StartVoiceChat(*m_Client, contact, this);
     } else if (contacts.m_IsVoiceChatWith && contacts.m_IsVoiceChatWith(*m_Client, contact) &&
                contacts.m_HangUpVoiceChat) {
-        contacts.m_HangUpVoiceChat();
+        contacts.m_HangUpVoiceChat(*m_Client);
     }
 }
 

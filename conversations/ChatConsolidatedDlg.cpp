@@ -10,6 +10,7 @@
 #include "conversations/ConversationFacade.h"
 #include "core/BuiltinImages.h"
 #include "core/ChatTextCtrl.h"
+#include "core/ContentFit.h"
 #include "core/PreferenceGroup.h"
 #include "layouts/ChatConsolidatedLayouts.h"
 #include "peer/DirectConnection.h"
@@ -196,7 +197,7 @@ void CChatConsolidatedDlg::BuildControls()
         splitter->SetMinimumPaneSize(SplitterMinimumPaneWithoutIcon);
     }
 
-    SetSize(m_List->GetClientSize().GetWidth() + ExtraWidth, InitialHeight);
+    SetSize(WidenForBars(*this, wxSize(m_List->GetClientSize().GetWidth() + ExtraWidth, FromDIP(InitialHeight))));
     CentreOnScreen();
     if (GetIconPane())
         splitter->SetSashPosition(kLowestSash);

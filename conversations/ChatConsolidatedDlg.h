@@ -59,7 +59,8 @@ public:
     static constexpr int SplitterMinimumPaneWithoutIcon = 28;
     // The frame starts as wide as the list plus this, and this high.
     static constexpr int ExtraWidth = 320;
-    static constexpr int InitialHeight = 320;
+    // Room for a dozen lines of the current conversation.
+    static constexpr int InitialHeight = 440;
     static constexpr int DisplayMargin = 10;
 
     CChatConsolidatedDlg();

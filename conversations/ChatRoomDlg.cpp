@@ -10,6 +10,7 @@
 #include "conversations/ConversationLog.h"
 #include "conversations/ConversationLogOpening.h"
 #include "core/ChatTextCtrl.h"
+#include "core/ContentFit.h"
 #include "core/UrlOpener.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
@@ -22,6 +23,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 
@@ -221,13 +223,19 @@ void CChatRoomDlg::BuildControls()
     }
     m_Participants->SetDropTarget(new CParticipantDropTarget(*this, *m_Participants));
 
-    SetSize(FromDIP(wxSize(InitialWidth, InitialHeight)));
+    SetSize(WidenForBars(*this, FromDIP(wxSize(InitialWidth, InitialHeight))));
     Centre();
     RestorePosition(true, false);
-    // After the remembered size, so that the list keeps its width whatever the window's.
+    // After the remembered size, so that the list keeps its width whatever the window's: the
+    // first three columns whole, with the list's border and a vertical scroll bar beside them.
     if (auto* outer = wxDynamicCast(m_Panel->FindWindow(ID_ROOM_OUTER_SPLITTER), wxSplitterWindow)) {
         m_Panel->Layout();
-        outer->SetSashPosition(FromDIP(ParticipantPaneWidth));
+        int columns = 0;
+        for (int column = ColumnName; column <= ColumnCount; ++column)
+            columns += m_Participants->GetColumnWidth(column);
+        const int frame = m_Participants->GetSize().GetWidth() - m_Participants->GetClientSize().GetWidth();
+        const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_Participants);
+        outer->SetSashPosition(std::max(FromDIP(ParticipantPaneWidth), columns + frame + std::max(0, scrollBar)));
     }
     SetTitle(FromUtf8(m_Model->GetRoomName() + m_Client->FormatAccountSuffix()));
     SetIcons(GetNormalIcons());

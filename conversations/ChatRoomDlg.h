@@ -30,8 +30,10 @@ class wxMenuEvent;
 class CChatRoomDlg : public CChatBaseDlg
 {
 public:
-    static constexpr int InitialWidth = 400;
-    static constexpr int InitialHeight = 350;
+    // The participant pane shows the first three columns whole (Name, Status, #), and the
+    // conversation beside it room for a line of text.
+    static constexpr int InitialWidth = 640;
+    static constexpr int InitialHeight = 440;
     static constexpr int ParticipantPaneWidth = 156;
 
     // Opens the model as the opening says (the creator's window, or a guest's waiting for its

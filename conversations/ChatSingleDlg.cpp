@@ -8,6 +8,7 @@
 #include "conversations/ConversationFacade.h"
 #include "conversations/ConversationLog.h"
 #include "core/ChatTextCtrl.h"
+#include "core/ContentFit.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "layouts/ConversationLayouts.h"
@@ -122,7 +123,7 @@ void CChatSingleDlg::BuildControls(bool userOpened)
         splitter->SetMinimumPaneSize(kSplitterMinimumPaneWithoutIcon);
     }
 
-    SetSize(InitialWidth, InitialHeight);
+    SetSize(WidenForBars(*this, FromDIP(wxSize(InitialWidth, InitialHeight)), FormatLocalTimeStatus(*m_Contact)));
     RestorePosition(true, true);
     InstallFileDropTarget();
 

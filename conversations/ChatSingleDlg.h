@@ -20,8 +20,10 @@ struct CConversationWindows;
 class CChatSingleDlg : public CChatBaseDlg
 {
 public:
-    static constexpr int InitialWidth = 350;
-    static constexpr int InitialHeight = 320;
+    // Room for a dozen lines of the conversation, and at least the whole tool bar and the
+    // contact's local-time status (the window once opened at 350 x 320: four lines, clipped).
+    static constexpr int InitialWidth = 460;
+    static constexpr int InitialHeight = 440;
     static constexpr int MinimumWidth = 330;
     static constexpr int MinimumHeight = 250;
 

@@ -109,11 +109,11 @@ void SendChatMessage(CClientCore& account, const ContactPtr& contact, std::uniqu
         SendToContact(&account, contact, std::move(message), queue);
 }
 
-void PresentRequestWindow(CFlashingFrame& frame, CClientCore& account, int alertEvent)
+void PresentRequestWindow(CFlashingFrame& frame, CClientCore& account, int alertEvent, bool playSound)
 {
     PostSessionEvent(GetSessionMainFrame(&account), EVT_WINDOW_OPENED, 0, wxString(), &frame);
     const CChatPreferences& chat = account.GetPreferences().m_Chat;
-    frame.ShowForAttention(chat.IsTray(), chat.IsStealFocus(), alertEvent);
+    frame.ShowForAttention(chat.IsTray(), chat.IsStealFocus(), alertEvent, playSound);
 }
 
 void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* owner, int alert,

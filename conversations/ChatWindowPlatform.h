@@ -70,8 +70,9 @@ void ShowChatPopup(CClientCore& account, const ContactPtr& contact, wxWindow* ow
 
 // A window that a contact's request opened (an invitation): tells the account's main window that
 // it opened and, unless the chat preferences keep new windows hidden ("Tray"), brings it forward
-// ("StealFocus") or shows it minimised, and flashes it; then plays the alert event's sound.
-void PresentRequestWindow(CFlashingFrame& frame, CClientCore& account, int alertEvent);
+// ("StealFocus") or shows it minimised, and flashes it; then plays the alert event's sound (unless
+// the window played it already).
+void PresentRequestWindow(CFlashingFrame& frame, CClientCore& account, int alertEvent, bool playSound = true);
 
 // The contact's own picture; an invalid image when it has none or it does not decode.
 wxImage DecodeContactPicture(const CContact& contact);

@@ -112,8 +112,10 @@ void CLogViewerController::Open(const std::string& contactAlias)
     m_Bar.m_LogType = ClampLogType(static_cast<int>(stored));
     const wxDateTime today = GetConversationLogNow();
     m_Bar.m_DateMode = ELogDateMode::On;
+    // Both today: the greyed second day never stands before the first. "between" widens the
+    // range to yesterday when it is chosen (OrderDateRange).
     m_Bar.m_Date1 = LogDayOf(today);
-    m_Bar.m_Date2 = LogDayOf(today - wxDateSpan::Day());
+    m_Bar.m_Date2 = m_Bar.m_Date1;
     m_ContactName = contactAlias;
     m_ContactName.erase(std::remove(m_ContactName.begin(), m_ContactName.end(), '*'), m_ContactName.end());
     if (!m_ContactName.empty()) {
@@ -343,6 +345,7 @@ void CLogViewerController::OnDateModeChanged(int mode)
 {
     m_DateFilterChanged = true;
     m_Bar.m_DateMode = static_cast<ELogDateMode>(std::clamp(mode, 0, 3));
+    OrderDateRange();
     UpdateDateControls();
 }
 
@@ -350,7 +353,21 @@ void CLogViewerController::SetDate(int which, const CLogDay& day)
 {
     (which == 2 ? m_Bar.m_Date2 : m_Bar.m_Date1) = day;
     m_DateFilterChanged = true;
+    OrderDateRange();
     UpdateDateControls();
+}
+
+void CLogViewerController::OrderDateRange()
+{
+    if (m_Bar.m_DateMode != ELogDateMode::Between)
+        return;
+    // "between <first> and <second>" reads as a range from the earlier day to the later one; the
+    // filter itself does not mind the order. One day alone is what "on" is for: a range of one
+    // day becomes that day and the day before.
+    if (m_Bar.m_Date2 < m_Bar.m_Date1)
+        std::swap(m_Bar.m_Date1, m_Bar.m_Date2);
+    else if (m_Bar.m_Date1 == m_Bar.m_Date2)
+        m_Bar.m_Date1 = LogDayOf(LogDayMoment(m_Bar.m_Date2) - wxDateSpan::Day());
 }
 
 void CLogViewerController::RecordOpenedUrl(const std::string& url)

@@ -154,6 +154,8 @@ private:
     void EnableControls(bool on);
     void UpdateDateControls();
     void ShowBar();
+    // Puts the two days of "between" in order, the earlier first (and two days apart at least).
+    void OrderDateRange();
     void ShowTree();
     void SelectNode(int id);
 

@@ -3,6 +3,7 @@
 #include "conversations/LogReader.h"
 #include "core/FileLayer.h"
 #include "core/TextConversions.h"
+#include "core/UrlText.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 
@@ -14,43 +15,6 @@
 const char* const kURLFromLogsSender = "Added from Logs";
 
 namespace {
-
-const char* const kURLPrefixes[] = {"https://", "http://", "ftp://", "www."};
-
-// Whether a URL terminator starts at `pos`: a blank, ". ", ")", ">",
-// CR LF, LF, vertical tab, ".\r\n", ".\n", "? ", ", " or a double quote.
-bool TerminatorAt(const std::string& text, std::size_t pos)
-{
-    const char c = text[pos];
-    const char next = pos + 1 < text.size() ? text[pos + 1] : '\0';
-    switch (c) {
-    case ' ':
-    case ')':
-    case '>':
-    case '\n':
-    case '\v':
-    case '"':
-        return true;
-    case '\r':
-        return next == '\n';
-    case '.':
-        return next == ' ' || next == '\n' || (next == '\r' && pos + 2 < text.size() && text[pos + 2] == '\n');
-    case '?':
-    case ',':
-        return next == ' ';
-    default:
-        return false;
-    }
-}
-
-std::size_t FindTerminator(const std::string& text, std::size_t from)
-{
-    for (std::size_t pos = from; pos < text.size(); ++pos) {
-        if (TerminatorAt(text, pos))
-            return pos;
-    }
-    return text.size();
-}
 
 bool EndsWith(const std::string& text, const char* tail, std::size_t length)
 {
@@ -72,7 +36,7 @@ void CutURLs(std::string& text, const std::string& prefix, std::vector<std::stri
         if (justCut && joins && pos < text.size() && text[pos] == '.' && EndsWith(rest, "www", 3)) {
             rest.resize(rest.size() - 3);
             // "www" holds no terminator, so the URL ends where the text's next one starts.
-            const std::size_t end = FindTerminator(text, pos);
+            const std::size_t end = FindUrlTerminator(text, pos);
             url = "www" + text.substr(pos, end - pos);
             pos = end;
         } else {
@@ -80,7 +44,7 @@ void CutURLs(std::string& text, const std::string& prefix, std::vector<std::stri
             if (start == std::string::npos)
                 break;
             rest.append(text, pos, start - pos);
-            const std::size_t end = FindTerminator(text, start);
+            const std::size_t end = FindUrlTerminator(text, start);
             url = text.substr(start, end - start);
             pos = end;
         }
@@ -269,7 +233,7 @@ std::vector<std::string> FindURLs(const std::string& text)
 {
     std::vector<std::string> found;
     std::string working = text;
-    for (const char* prefix : kURLPrefixes)
+    for (const char* prefix : kUrlPrefixes)
         CutURLs(working, prefix, found);
     return found;
 }

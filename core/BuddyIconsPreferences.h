@@ -37,6 +37,9 @@ public:
     bool SetOwnIconFile(const wxString& file, std::time_t now);
     // Back to no own icon.
     void ClearOwnIcon();
+    // An image file as the own icon would be made of it (scaled to the icon size); an invalid
+    // image when the file is no readable image.
+    static wxImage LoadIconImage(const wxString& file);
 
     // The picture shown for a contact without an icon.
     static wxImage GetMissingIconImage();
@@ -55,9 +58,6 @@ public:
     wxString m_IconStore;
 
 private:
-    // Loads and scales an image file; an invalid image when it cannot be read.
-    static wxImage LoadIconImage(const wxString& file);
-
     const CPreferenceContext& m_Context;
     wxImage m_OwnIcon;
     wxString m_OwnIconFile;

@@ -1,5 +1,6 @@
 #include "core/ChatTextCtrl.h"
 
+#include "core/UrlText.h"
 #include "layouts/CoreLayouts.h"
 
 #include <wx/clipbrd.h>
@@ -83,6 +84,13 @@ std::vector<GtkTextTag*> TagsOf(GtkTextBuffer* buffer, const wxTextAttr& style)
     if (style.HasBackgroundColour() && style.GetBackgroundColour().IsOk())
         colour("background-rgba", style.GetBackgroundColour());
     return tags;
+}
+
+// The tag with which the toolkit marks automatic links, and raises its URL events.
+GtkTextTag* LinkTagOf(GtkTextView* view)
+{
+    GtkTextTagTable* table = view ? gtk_text_buffer_get_tag_table(gtk_text_view_get_buffer(view)) : nullptr;
+    return table ? gtk_text_tag_table_lookup(table, "wxUrl") : nullptr;
 }
 
 bool IsControlKey(const wxKeyEvent& event, int upper, int lower)
@@ -191,6 +199,47 @@ void CChatTextCtrl::MoveViewToEnd()
     }
     gtk_adjustment_set_value(adjustment,
                              gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+}
+
+void CChatTextCtrl::MarkLinks(long from, long to)
+{
+    GtkTextView* view = TextViewOf(*this);
+    GtkTextTag* tag = LinkTagOf(view);
+    if (!tag || from >= to)
+        return;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    const std::string text = GetRange(from, to).utf8_string();
+    // Byte positions of the UTF-8 text into the buffer's character offsets, counted once along
+    // the text (the spans come in text order).
+    std::size_t counted = 0;
+    long count = 0;
+    const auto characters = [&](std::size_t bytes) {
+        for (; counted < bytes && counted < text.size(); ++counted)
+            count += (static_cast<unsigned char>(text[counted]) & 0xC0) != 0x80;
+        return count;
+    };
+    bool marked = false;
+    for (const auto& [begin, end] : FindUrlSpans(text)) {
+        GtkTextIter first, last;
+        gtk_text_buffer_get_iter_at_offset(buffer, &first, static_cast<gint>(from + characters(begin)));
+        gtk_text_buffer_get_iter_at_offset(buffer, &last, static_cast<gint>(from + characters(end)));
+        gtk_text_buffer_apply_tag(buffer, tag, &first, &last);
+        marked = true;
+    }
+    // Style tags made later would cover the link's colour.
+    if (marked)
+        gtk_text_tag_set_priority(tag, gtk_text_tag_table_get_size(gtk_text_buffer_get_tag_table(buffer)) - 1);
+}
+
+bool CChatTextCtrl::IsLinkAt(long position) const
+{
+    GtkTextView* view = TextViewOf(*this);
+    GtkTextTag* tag = LinkTagOf(view);
+    if (!tag)
+        return false;
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(view), &at, static_cast<gint>(position));
+    return gtk_text_iter_has_tag(&at, tag);
 }
 
 void CChatTextCtrl::AppendWithoutScrolling(const wxString& text)
@@ -394,6 +443,7 @@ wxString AppendMessageLine(CChatTextCtrl& control, const wxString& text, const w
     const wxTextAttr nameAttributes =
         nameColour.IsOk() ? wxTextAttr(nameColour, wxNullColour, nameStyle.GetInitialFont()) : timestampStyle;
     const wxTextAttr messageAttributes(messageStyle.GetColour(), wxNullColour, messageStyle.GetInitialFont());
+    const long start = control.GetLastPosition();
     std::vector<CChatTextCtrl::CStyledPiece> pieces;
     if (!timestamp.empty())
         pieces.push_back({timestamp, timestampStyle});
@@ -411,6 +461,7 @@ wxString AppendMessageLine(CChatTextCtrl& control, const wxString& text, const w
         pieces.push_back({"\n", messageAttributes});
     }
     control.AppendPieces(pieces);
+    control.MarkLinks(start, control.GetLastPosition());
     if (wasAtBottom)
         control.ScrollToBottom();
     return timestamp + name + ": " + text;

@@ -62,6 +62,13 @@ public:
     };
     void AppendPieces(const std::vector<CStyledPiece>& pieces);
 
+    // Shows the URLs (UrlText.h) between the two positions as links: the toolkit's own link look,
+    // above any text style, and its URL events on mouse clicks (only with wxTE_AUTO_URL). Styled
+    // text needs this: applying a style takes the toolkit's automatic link marks away.
+    void MarkLinks(long from, long to);
+    // Whether the character at the position is shown as a link.
+    bool IsLinkAt(long position) const;
+
     // Pops up the URL menu at the position (control coordinates) for the URL.
     void ShowURLMenu(const wxString& url, const wxPoint& position);
     // How menus pop up; tests replace it (a real pop-up waits for the user).
@@ -115,8 +122,9 @@ wxString RemoveWordBreaks(const wxString& shown);
 // login name and a blank has that name replaced by the shown one (unless it is the own account's
 // or already the shown name); a text that then begins with the shown name and a blank is an
 // action line ("Bob waves"), written whole in the name style without "name: ". With a name colour
-// (conferences), the name, ": " and an action line take that colour instead of the style's. The
-// view follows the new line when it was at the bottom.
+// (conferences), the name, ": " and an action line take that colour instead of the style's. URLs
+// in the line are shown as links (MarkLinks). The view follows the new line when it was at the
+// bottom.
 wxString AppendMessageLine(CChatTextCtrl& control, const wxString& text, const wxString& timestamp,
                            const wxString& username, const wxString& name, const wxString& ownUsername,
                            const wxFontData& nameStyle, const wxFontData& messageStyle,

@@ -114,6 +114,8 @@ public:
     void ClearKeyPair();
     const std::string& GetPublicText() const { return m_PublicText; }
     bool HasPrivateText() const { return !m_PrivateText.empty(); }
+    // A copy for the one window that shows the own private key to its owner; the caller wipes it.
+    std::string GetPrivateText() const { return m_PrivateText; }
 
     // The program folder joined with "Keys", whether or not it exists.
     wxString GetDefaultKeyStore() const;

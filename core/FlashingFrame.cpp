@@ -165,7 +165,7 @@ void CFlashingFrame::MinimizeNoActivate()
     ShowWithoutActivating();
 }
 
-void CFlashingFrame::ShowForAttention(bool tray, bool stealFocus, int alertEvent)
+void CFlashingFrame::ShowForAttention(bool tray, bool stealFocus, int alertEvent, bool playSound)
 {
     if (!tray) {
         Lower();
@@ -177,5 +177,6 @@ void CFlashingFrame::ShowForAttention(bool tray, bool stealFocus, int alertEvent
         }
         StartFlashing(alertEvent);
     }
-    PlayAlertSound(alertEvent);
+    if (playSound)
+        PlayAlertSound(alertEvent);
 }

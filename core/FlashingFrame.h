@@ -59,8 +59,9 @@ public:
     // A window that asks the user something (an invitation, an offer), shown as the chat
     // preferences say: with "Tray" it stays hidden (the Window menu reaches it); otherwise it goes
     // behind the others and comes to the front with "StealFocus", else shows minimised without
-    // activation, and flashes. In both cases the alert's sound plays.
-    void ShowForAttention(bool tray, bool stealFocus, int alertEvent);
+    // activation, and flashes. In both cases the alert's sound plays (unless the caller played it
+    // already).
+    void ShowForAttention(bool tray, bool stealFocus, int alertEvent, bool playSound = true);
 
     // Replaces the timer (the frame owns it); the old one is stopped.
     void SetFlashTimer(std::unique_ptr<CFlashTimer> timer);

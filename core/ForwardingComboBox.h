@@ -2,7 +2,7 @@
 // CForwardComboBox: a combo box that lets its parent window handle every key-down event first,
 // so that the parent's key handling (Enter in the login window) sees keys typed into the box.
 // When the parent does not handle a key, the box goes on as usual and typed characters reach
-// it as character events.
+// it as character events. Tab leads from its text to the next field, never to the list's arrow.
 
 #include <wx/combobox.h>
 

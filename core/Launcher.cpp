@@ -5,6 +5,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/mimetype.h>
+#include <wx/log.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
@@ -247,6 +248,8 @@ bool CSystemLauncher::OpenUrlInBrowser(const wxString& url)
 {
     if (!IsOpenableUrl(url))
         return false;
+    // wx would show its own raw system error ("error 2: ..."); the caller tells the user instead.
+    wxLogNull quiet;
     return wxLaunchDefaultBrowser(url);
 }
 

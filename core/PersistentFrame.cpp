@@ -7,6 +7,9 @@
 #include <wx/menu.h>
 #include <wx/splitter.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 std::function<CScreenInfo()>& ScreenInfoSource()
@@ -48,6 +51,11 @@ std::optional<bool> ReadOptionalBool(wxConfigBase& config, const wxString& key)
         return std::nullopt;
     return value;
 }
+
+// How far a window steps aside from another of its kind, and how close counts as the same place.
+constexpr int kStepAside = 40;
+constexpr int kSamePlace = 8;
+constexpr int kMostSteps = 12;
 
 // A key becomes one path component: separators would lead into other groups.
 wxString KeyAsGroupName(const wxString& key)
@@ -109,6 +117,7 @@ bool CPersistentFrame::Create(std::int32_t accountId, const wxString& positionKe
     m_PositionKey = KeyAsGroupName(positionKey);
     m_AlwaysOnTop = false;
     m_Unsaved = true;
+    m_Placed = pos != wxDefaultPosition;
     if (!wxFrame::Create(parent, id, title, pos, size, style, name))
         return false;
     Bind(wxEVT_MOVE, &CPersistentFrame::OnGeometryChange, this);
@@ -116,6 +125,37 @@ bool CPersistentFrame::Create(std::int32_t accountId, const wxString& positionKe
     Bind(wxEVT_MAXIMIZE, &CPersistentFrame::OnGeometryChange, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CPersistentFrame::OnGeometryChange, this);
     return true;
+}
+
+void CPersistentFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    if (x != wxDefaultCoord || y != wxDefaultCoord || (sizeFlags & wxSIZE_ALLOW_MINUS_ONE))
+        m_Placed = true;
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+}
+
+void CPersistentFrame::StepAside()
+{
+    const int screenWidth = GetScreenInfo().m_Width;
+    for (int step = 0; step < kMostSteps; ++step) {
+        const wxPoint here = GetPosition();
+        const auto found = std::find_if(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [&](wxWindow* window) {
+            const auto* other = dynamic_cast<const CPersistentFrame*>(window);
+            if (!other || other == this || !other->IsShown() || other->IsBeingDeleted() ||
+                other->m_PositionKey != m_PositionKey)
+                return false;
+            const wxPoint there = other->GetPosition();
+            return std::abs(there.x - here.x) < kSamePlace && std::abs(there.y - here.y) < kSamePlace;
+        });
+        if (found == wxTopLevelWindows.end())
+            return;
+        // Beside the other one where the screen has room, else a step down and to the right.
+        const int beside = (*found)->GetRect().GetRight() + kStepAside / 4;
+        if (screenWidth <= 0 || beside + GetSize().GetWidth() <= screenWidth)
+            Move(beside, here.y);
+        else
+            Move(here + wxPoint(kStepAside, kStepAside));
+    }
 }
 
 wxSplitterWindow* CPersistentFrame::GetSplitter() const
@@ -150,12 +190,18 @@ bool CPersistentFrame::RestorePosition(bool restoreSize, bool restoreSplitter)
         splitHorizontal = splitter->GetSplitMode() == wxSPLIT_HORIZONTAL;
     const CRestorePlan plan = PlanRestore(stored, ComputeScreenBounds(GetScreenInfo()), restoreSize, splitHorizontal);
 
-    if (plan.m_MoveX)
-        Move(*plan.m_MoveX, *plan.m_MoveY);
     if (plan.m_Width)
         SetSize(*plan.m_Width, *plan.m_Height);
+    if (plan.m_MoveX)
+        Move(*plan.m_MoveX, *plan.m_MoveY);
+    else if (!m_Placed && GetParent())
+        CentreOnParent();
+    else if (!m_Placed)
+        CentreOnScreen();
     if (plan.m_Maximise)
         Maximize(true);
+    else
+        StepAside();
     if (splitter && plan.m_Sash) {
         splitter->SetSashPosition(*plan.m_Sash, true);
         splitter->Refresh();

@@ -6,6 +6,11 @@
 // "Top", "m", "x", "y", "w", "h" and "Split" (see WindowGeometry.h for which values count).
 // A maximised save leaves "x".."h" alone, so un-maximising returns to the last normal place.
 //
+// A window without a stored place that its maker did not place either (Move, Centre) opens over
+// the middle of its owner, or of the screen when it has none; and a window that would open exactly
+// where another open window of its kind stands (a second account's) steps aside, so that both
+// can be seen.
+//
 // The frame keeps the account's user id, never the account: after log-off its saves and
 // restores find no account and do nothing. A subclass calls RestorePosition once its controls
 // exist and SavePosition when it closes. The destructor saves too, but only when the window was
@@ -56,15 +61,23 @@ public:
     // The child window with id 10267 when it is a splitter.
     wxSplitterWindow* GetSplitter() const;
 
+protected:
+    // Notes that the window was placed (Move, Centre, SetSize with a position).
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags = wxSIZE_AUTO) override;
+
 private:
     bool DoSavePosition(bool restoreMinimised);
     void OnGeometryChange(wxEvent& event);
+    // Moves on, step by step, while another open window of this kind stands at the same place.
+    void StepAside();
 
     std::int32_t m_AccountId = 0;
     wxString m_PositionKey;
     bool m_AlwaysOnTop = false;
     // The geometry changed since the last save.
     bool m_Unsaved = true;
+    // Someone gave the window a position.
+    bool m_Placed = false;
 };
 
 // Where the screens are; the displays' own values unless a test installs a source.

@@ -62,6 +62,11 @@ bool GetUrlOpenErrorText(EUrlOpenResult result, wxString& caption, wxString& tex
         text = _("The web helper that you specified no longer exists or cannot be used in this way.  Please "
                  "specify a different web browser from the Helper preferences page.");
         return true;
+    case EUrlOpenResult::NotOpened:
+        caption = _("Error: No Web Browser");
+        text = _("No web browser could be started to open this link.  Please install a web browser, or make one "
+                 "the desktop's default browser, and try again.");
+        return true;
     case EUrlOpenResult::Refused:
         caption = _("Error: Link Not Opened");
         text = _("This link was not opened: only web (http, https), ftp and e-mail (mailto) links can be opened "

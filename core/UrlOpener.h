@@ -22,7 +22,7 @@ class wxWindow;
 
 enum class EUrlOpenResult {
     Opened,           // a browser was started
-    NotOpened,        // the desktop could not open it (nothing to tell the user)
+    NotOpened,        // no web browser could be started
     Refused,          // not an allowed link
     NoBrowser,        // the account's browser choice is empty
     BrowserUnusable,  // the chosen browser is missing or did not start

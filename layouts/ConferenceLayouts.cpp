@@ -146,10 +146,11 @@ wxSizer* ChatRoomCreateLayout(wxWindow* parent, bool callFit, bool setSizer)
     auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
     nameRow->Add(new wxStaticText(parent, ID_ROOM_CREATE_TEXT, _("Give a name to your new conference:")), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
+    // The name takes the row's rest, as wide as the text below: a name shows whole.
     nameRow->Add(new wxTextCtrl(parent, ID_ROOM_CREATE_NAME, wxString(), wxDefaultPosition,
                                 wxSize(parent->FromDIP(kNameBoxWidth), -1)),
-                 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(nameRow, 0, wxBOTTOM, parent->FromDIP(kGroupGap));
+                 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(nameRow, 0, wxEXPAND | wxBOTTOM, parent->FromDIP(kGroupGap));
     for (const char* line : {"Talvera conferences require that each participant directly connect to the",
                              "conference host; no direct connects are made from any participant to any",
                              "other participant.  This ensures reliable message delivery to all participants."})

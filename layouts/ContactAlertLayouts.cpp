@@ -44,6 +44,15 @@ wxSizer* ContactAlertDlgLayout(wxWindow* parent, bool callFit, bool setSizer)
     return FinishWithMargin(parent, column, callFit, setSizer);
 }
 
+wxWindow* MakeLayoutPath(wxWindow* parent, wxWindowID id, const CLayoutPathMaker& makePath, int minWidth)
+{
+    wxWindow* path = makePath ? makePath(parent, id) : nullptr;
+    if (!path)
+        path = new wxStaticText(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    path->SetMinSize(wxSize(parent->FromDIP(minWidth), -1));
+    return path;
+}
+
 wxSizer* ContactAlertSetDlgLayout(wxWindow* parent, const CLayoutPathMaker& makePath, bool callFit, bool setSizer)
 {
     const int gap = parent->FromDIP(kControlGap);
@@ -71,13 +80,8 @@ wxSizer* ContactAlertSetDlgLayout(wxWindow* parent, const CLayoutPathMaker& make
                 indent / 2);
 
     auto* sound = new wxBoxSizer(wxVERTICAL);
-    wxWindow* path = makePath ? makePath(parent, ID_ALERT_SET_PATH) : nullptr;
-    if (!path)
-        path = new wxStaticText(parent, ID_ALERT_SET_PATH, wxString(), wxDefaultPosition, wxDefaultSize,
-                                wxST_NO_AUTORESIZE);
     // Wide enough for a usual path; longer ones are shortened by the label.
-    path->SetMinSize(wxSize(parent->FromDIP(240), -1));
-    sound->Add(path, 0, wxEXPAND | wxBOTTOM, gap);
+    sound->Add(MakeLayoutPath(parent, ID_ALERT_SET_PATH, makePath, 240), 0, wxEXPAND | wxBOTTOM, gap);
     auto* soundButtons = new wxBoxSizer(wxHORIZONTAL);
     soundButtons->Add(new wxButton(parent, ID_ALERT_SET_BROWSE, _("&Browse...")), 0, wxRIGHT, gap);
     soundButtons->Add(new wxButton(parent, ID_ALERT_SET_PREVIEW, _("&Preview")), 0);

@@ -49,6 +49,9 @@ enum ContactIconLayoutId : int {
 // Makes the settings window's path label (10417); the window passes one that makes a CPathLabel.
 // Empty: a plain label stands in for it.
 using CLayoutPathMaker = std::function<wxWindow*(wxWindow* parent, wxWindowID id)>;
+// The maker's label, or a plain one when there is no maker or it makes none; at least `minWidth`
+// pixels (at 96 dots per inch) wide.
+wxWindow* MakeLayoutPath(wxWindow* parent, wxWindowID id, const CLayoutPathMaker& makePath, int minWidth);
 
 // Alert window: the 32 x 32 picture (10458) on the left; on its right the alert text (10459),
 // the time (10460) and "Disable this alert" (10461); "&Send Message" (10083) and "&Close"

@@ -73,7 +73,8 @@ enum ChatMenuId : int {
     ID_CONV_CUT = 5030,
     ID_CONV_COPY = 5031,
     ID_CONV_PASTE = 5032,
-    ID_CONV_CLEAR_SELECTION = 5033,
+    // Not the toolkit's stock "clear" id: GTK would show a stock item with Paste's Ctrl+V on it.
+    ID_CONV_CLEAR_SELECTION = 10670,
     ID_CONV_SELECT_ALL = 5036,
     ID_CONV_PREFERENCES = 5019,
     ID_CONV_LOG_VIEWER = 10524,

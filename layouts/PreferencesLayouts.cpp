@@ -44,16 +44,6 @@ wxSizer* OverviewLayout(wxWindow* page, const COverviewLine* lines, std::size_t 
     return FinishWithMargin(page, grid, callFit, setSizer);
 }
 
-wxWindow* MakePath(wxWindow* page, wxWindowID id, const CLayoutPathMaker& makePath)
-{
-    wxWindow* path = makePath ? makePath(page, id) : nullptr;
-    if (!path)
-        path = new wxStaticText(page, id, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
-    // Wide enough for a usual folder; longer ones are shortened by the label.
-    path->SetMinSize(wxSize(page->FromDIP(200), -1));
-    return path;
-}
-
 // A check box, the folder it names (growing) and its "Browse..." button.
 wxSizer* FolderRow(wxWindow* page, int checkId, const wxString& checkText, int pathId, int browseId,
                    const CLayoutPathMaker& makePath)
@@ -61,7 +51,8 @@ wxSizer* FolderRow(wxWindow* page, int checkId, const wxString& checkText, int p
     const int gap = page->FromDIP(kControlGap);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxCheckBox(page, checkId, checkText), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
-    row->Add(MakePath(page, pathId, makePath), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
+    // Wide enough for a usual folder; longer ones are shortened by the label.
+    row->Add(MakeLayoutPath(page, pathId, makePath, 200), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     row->Add(new wxButton(page, browseId, _("Browse...")), 0, wxALIGN_CENTER_VERTICAL);
     return row;
 }

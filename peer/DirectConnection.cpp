@@ -226,6 +226,11 @@ bool CDirectConnection::IsPeerKeyVerified() const
     return IsConnected() && m_Link->m_KeyVerified.load();
 }
 
+std::string CDirectConnection::GetSessionKey() const
+{
+    return m_Link->m_Keys.GetSessionKey();
+}
+
 bool CDirectConnection::HasQueuedMessages() const
 {
     return m_Link->m_Queue.HasPending();

@@ -122,6 +122,8 @@ public:
     // A message is on the wire and its last acknowledgement has not come yet.
     bool IsSendingMessage() const;
     bool IsOfflineRelayUsed() const { return m_OfflineRelayUsed; }
+    // The session key both ends of the connection hold (bytes; a voice call enciphers with it).
+    std::string GetSessionKey() const;
 
     // A connection that ends while messages still wait (one was cut off before its
     // acknowledgement, or came with a take-over) connects again after a random pause in this

@@ -41,6 +41,8 @@ void CWindowEncryptionPrompts::ShowError(const wxString& caption, const wxString
 
 wxString CWindowEncryptionPrompts::ChooseFileToOpen(const wxString& title)
 {
+    if (const auto& hook = GetKeyWindowDialogs().m_ChooseFileToOpen)
+        return hook(m_Parent, title);
     wxFileDialog chooser(m_Parent ? wxGetTopLevelParent(m_Parent) : nullptr, title, wxString(), wxString(),
                          "All Files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
     return chooser.ShowModal() == wxID_OK ? chooser.GetPath() : wxString();

@@ -52,6 +52,8 @@ struct CKeyWindowDialogs
     // The private key picker of the account (ChooseRsaPrivateKeyFile): the key text and its file,
     // or an empty text when the user gave up.
     std::function<std::string(wxWindow* parent, std::int32_t userId, wxString& keyFile)> m_ChoosePrivateKeyFile;
+    // The key pickers' open-file chooser ("All Files|*", the file must exist); empty when cancelled.
+    std::function<wxString(wxWindow* parent, const wxString& title)> m_ChooseFileToOpen;
 };
 
 CKeyWindowDialogs& GetKeyWindowDialogs();

@@ -2,15 +2,13 @@
 
 #include "conversations/ConversationFacade.h"
 #include "conversations/URLHistory.h"
-#include "core/PathLabel.h"
 #include "layouts/PreferencesLayouts.h"
+#include "preferences/PageControls.h"
 #include "preferences/PreferencesPageTable.h"
-#include "preferences/PreferencesPrompts.h"
 #include "session/ClientCore.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/textctrl.h>
 
@@ -18,21 +16,11 @@ namespace {
 
 constexpr int kPresetCount = 3;
 
-bool FolderExists(const wxString& folder)
-{
-    return !folder.empty() && wxDirExists(folder);
-}
-
 } // namespace
 
 CBasicQuickPage::CBasicQuickPage(CClientCore& account, wxWindow* pageWindow) : CPreferencesPage(&account, pageWindow)
 {
-    BasicQuickPageLayout(
-        pageWindow,
-        [](wxWindow* parent, wxWindowID id) {
-            return new CPathLabel(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
-        },
-        true, true);
+    BasicQuickPageLayout(pageWindow, MakePathLabelMaker(), true, true);
     Bind(wxEVT_CHECKBOX, &CBasicQuickPage::OnFolderCheckBox, this, ID_BASIC_SHARE);
     Bind(wxEVT_CHECKBOX, &CBasicQuickPage::OnFolderCheckBox, this, ID_BASIC_LOG);
     Bind(wxEVT_BUTTON, &CBasicQuickPage::OnBrowseShareFolder, this, ID_BASIC_SHARE_BROWSE);
@@ -110,7 +98,7 @@ void CBasicQuickPage::TransferFromControls()
     // The windows of the old mode close while the account still names it.
     if (now.m_Grouped != account.GetPreferences().m_Chat.m_Grouped)
         DestroyConversationWindows(account);
-    const CBasicQuickStored stored = StoreBasicQuickValues(account.GetPreferences(), m_Shown, now, &FolderExists);
+    const CBasicQuickStored stored = StoreBasicQuickValues(account.GetPreferences(), m_Shown, now, &IsExistingFolder);
     if (stored.m_LogFolderTaken) {
         if (CURLHistory* history = GetAccountURLHistory(account))
             history->LoadFile();
@@ -149,14 +137,7 @@ void CBasicQuickPage::OnBrowseLogFolder(wxCommandEvent& /*event*/)
 
 void CBasicQuickPage::BrowseFolder(int labelId, const wxString& message)
 {
-    wxWindow* path = FindCtrl(labelId);
-    if (!path)
-        return;
-    const wxString shown = path->GetLabel();
-    const wxString chosen = ChoosePreferencesFolder(GetPageWindow(), message, FolderExists(shown) ? shown : wxString());
-    // Nothing is stored before the page writes its controls back.
-    if (!chosen.empty())
-        path->SetLabel(chosen);
+    BrowseFolderIntoLabel(*this, labelId, message);
 }
 
 TALVERA_PREFERENCES_PAGE(BasicQuick, "Basic / Quick")

@@ -17,6 +17,8 @@
 
 #include <wx/event.h>
 
+#include <initializer_list>
+
 class CClientCore;
 class wxWindow;
 
@@ -51,6 +53,13 @@ public:
     }
     // Writes the controls into the groups and shows the groups again (before an export).
     void CommitAndReload();
+    // The number a field holds, clamped into [low, high]; a text that is no number counts as 0.
+    static int ClampedNumber(const wxString& text, int low, int high);
+
+    // A check box of the page: whether it is ticked (false when it is not on the page), and ticking
+    // it (when it is).
+    bool IsChecked(int id) const;
+    void SetChecked(int id, bool value) const;
 
     CClientCore* GetAccount() const { return m_Account; }
     wxWindow* GetPageWindow() const { return m_PageWindow; }
@@ -58,6 +67,8 @@ public:
 protected:
     // A Yes/No question (question icon) over the Preferences window.
     bool AskSure(const wxString& text) const;
+    // Enables or disables each of the controls that are on the page.
+    void EnableControls(std::initializer_list<int> ids, bool enable);
 
 private:
     CClientCore* m_Account;

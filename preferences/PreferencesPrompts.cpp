@@ -1,5 +1,6 @@
 #include "preferences/PreferencesPrompts.h"
 
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>

@@ -2,6 +2,7 @@
 // The boxes and choosers of the Preferences window and its pages. Each goes through a hook, so
 // that tests answer it; an empty hook shows the real one. Main thread only.
 
+#include <wx/colour.h>
 #include <wx/string.h>
 
 #include <functional>

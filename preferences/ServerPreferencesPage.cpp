@@ -1,5 +1,6 @@
 #include "preferences/ServerPreferencesPage.h"
 
+#include "core/WrappingLabel.h"
 #include "preferences/PreferencesPrompts.h"
 #include "session/ClientCore.h"
 #include "session/ServerRequest.h"
@@ -48,8 +49,18 @@ bool CServerPreferencesPage::Validate(bool leaving)
 
 void CServerPreferencesPage::SetStatusLine(int id, const wxString& text)
 {
-    if (auto* label = FindCtrlAs<wxStaticText>(id))
-        label->SetLabel(text);
+    auto* label = FindCtrlAs<wxStaticText>(id);
+    if (!label)
+        return;
+    label->SetLabel(text);
+    WrapLabelAtItsWidth(*label);
+}
+
+void CServerPreferencesPage::FocusWhenLost(int id)
+{
+    wxWindow* control = FindCtrl(id);
+    if (control && control->IsEnabled() && !wxWindow::FindFocus())
+        control->SetFocus();
 }
 
 void CServerPreferencesPage::OnSocket(wxSocketEvent& event)

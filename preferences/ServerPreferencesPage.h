@@ -47,8 +47,12 @@ protected:
     virtual void OnServerRequest(CServerRequest& /*request*/, wxSocketNotify /*kind*/) {}
     // The controls differ from the values last known from the server.
     virtual bool HasUnsentChanges() const { return false; }
-    // Shows the text in the page's status line, the label with that id.
+    // Shows the text in the page's status line, the label with that id, broken into lines at its
+    // width.
     void SetStatusLine(int id, const wxString& text);
+    // Gives the control the keyboard when no window has it, as after the focused "Send to Server"
+    // was disabled for a request.
+    void FocusWhenLost(int id);
 
 private:
     void OnSocket(wxSocketEvent& event);

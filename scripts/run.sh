@@ -8,6 +8,10 @@
 # server, prints the demo users, and stops the server when the client ends. With a server
 # configured it only starts the client.
 #
+# The demo keeps what it needs between runs in one folder (build/demo, or TALVERA_DEMO_DIR): the
+# server's key, the server's state (the users' contact lists and waiting offline messages) and
+# the client's log folder (conversation logs and URL histories).
+#
 # JOBS: parallel build jobs (default: all cores). BUILD_DIR: the build folder (default build/).
 # TALVERA_DEMO_ADDRESS: the loopback address of the test server (default 127.0.0.1); the client
 # always uses port 4038.
@@ -15,6 +19,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 demo_address=${TALVERA_DEMO_ADDRESS:-127.0.0.1}
+demo=${TALVERA_DEMO_DIR:-$build/demo}
 "$top/scripts/install-deps.sh"
 TARGETS="talvera talvera-test-server" "$top/scripts/build.sh"
 program=$build/app/talvera
@@ -60,10 +65,12 @@ stop_server() {
 trap stop_server EXIT
 trap '[ -n "$client_pid" ] && kill -TERM "$client_pid" 2>/dev/null; [ -n "$client_pid" ] || exit 130' INT TERM HUP
 
-# The server keeps its login key, so that a key once printed stays valid from run to run.
-mkdir -p "$build/demo"
+# The server keeps its login key, so that a key once printed stays valid from run to run, and its
+# users' lists and waiting messages.
+mkdir -p "$demo/Logs"
+demo=$(cd "$demo" && pwd)
 users=("alex:amber-river:1001" "sam:quiet-harbour:1002")
-server_arguments=(--address "$demo_address" --key "$build/demo/server-key")
+server_arguments=(--address "$demo_address" --key "$demo/server-key" --state "$demo/server-state")
 for user in "${users[@]}"; do
     server_arguments+=(--user "$user")
 done
@@ -87,10 +94,14 @@ if [ -z "$key" ]; then
     echo "The test server did not answer." >&2
     exit 1
 fi
+# A damaged state file was moved aside: the server's message is the user's to see.
+sed -n '/damaged/p' "$world/server.log" >&2
 
-# The client reads TalveraConfig.ini beside its own file, so it runs from a copy beside one.
+# The client reads TalveraConfig.ini beside its own file, so it runs from a copy beside one; its
+# default log folder, "Logs" beside it, is the demo's.
 ln "$program" "$world/talvera" 2>/dev/null || cp "$program" "$world/talvera"
 printf 'TalveraServer=%s\nServerPublicKey=%s\n' "$demo_address" "$key" >"$world/TalveraConfig.ini"
+ln -s "$demo/Logs" "$world/Logs"
 
 echo "No Talvera server is configured, so a test server runs on $demo_address until the client ends."
 echo "Log in as one of its demo users:"

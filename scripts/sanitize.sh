@@ -2,7 +2,7 @@
 # Builds with the sanitizers (clang) and runs the tests under them, each build in its own folder:
 #   asan  AddressSanitizer and UndefinedBehaviorSanitizer, the whole suite as scripts/test.sh runs
 #         it (window tests under Xvfb, fuzz corpus replays included), in build-asan/
-#   tsan  ThreadSanitizer, the session, peer and transfer tests, in build-tsan/
+#   tsan  ThreadSanitizer, the session, peer, transfer and voice tests, in build-tsan/
 #   scripts/sanitize.sh [asan] [tsan]        (both when none is named)
 # Any report stops its test and fails the run. The only suppressions are the files in
 # tests/sanitizers/, which name system libraries. At the end the script prints the tests that ran
@@ -82,20 +82,20 @@ for kind in "${kinds[@]}"; do
   else
     build=${TSAN_BUILD_DIR:-$top/build-tsan}
     configure "$build" "thread"
-    ninja -C "$build" -j "$jobs" test_session test_peer test_transfer
+    ninja -C "$build" -j "$jobs" test_session test_peer test_transfer test_voice
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$supp/tsan.supp"
     log=$build/sanitize.log
     : >"$log"
     # Two messages of 8 MiB each way, or a file of 200 MiB, take minutes of deflating and parsing
     # under ThreadSanitizer and outwait their test; the AddressSanitizer run keeps them.
-    for binary in test_session test_peer test_transfer; do
+    for binary in test_session test_peer test_transfer test_voice; do
       (cd "$build/tests" && xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
         --gtest_filter='-*EightMebibyteMessages*:*TwoHundredMebibyte*') >>"$log" 2>&1 \
         || { status=1; echo "$binary failed under ThreadSanitizer:"; grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" \
                "$log" | tail -40 || true; }
     done
     unset TSAN_OPTIONS
-    summarise "ThreadSanitizer (session, peer and transfer tests)" "$log"
+    summarise "ThreadSanitizer (session, peer, transfer and voice tests)" "$log"
   fi
 done
 [ "$status" -eq 0 ] || echo "sanitizer run failed; see sanitize.log in the build folders" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the login screenshot tool and makes a picture of the login window with two remembered
-# users, one of the Server Setup dialog and one of Server Unreachable, under Xvfb:
-# build/screenshots/{login,server-setup,unreachable}.png (or under $BUILD_DIR).
+# users, one of the Server Setup dialog and one of Server Unreachable, under Xvfb, and one of the
+# real program's first login window under a window manager:
+# build/screenshots/{login,server-setup,unreachable,first-login}.png (or under $BUILD_DIR).
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/lib/screenshot-tool.sh
 source "$(dirname "$0")/lib/screenshot-tool.sh"
@@ -17,3 +18,6 @@ for picture in "$output" "$setup" "$unreachable"; do
     test -s "$picture"
     echo "$picture"
 done
+# The first login window of a run as the real program opens it under a window manager.
+source "$(dirname "$0")/lib/program-screenshot.sh"
+program_pictures first-login "$screenshots/first-login.png"

@@ -2,7 +2,9 @@
 
 #include "core/AboutBox.h"
 #include "core/AccountServices.h"
+#include "core/EventLog.h"
 #include "session/ClientCore.h"
+#include "session/LoginFrame.h"
 #include "session/ServerSession.h"
 
 void InstallAccountServices()
@@ -35,4 +37,13 @@ void InstallAccountServices()
         return account ? account->GetPreferences().m_Theme.GetIconsForKey(slot) : wxIconBundle();
     };
     services.m_ShowAbout = [](std::int32_t userId, wxWindow* parent) { ShowAboutDlg(parent, userId); };
+    // The lines the accounts themselves write (presence, voice requests, damaged logs) go to
+    // their event logs.
+    GetLoginFrameServices().m_Environment.m_EventLogPoster = [](CClientCore& account, CContact* contact,
+                                                                const wxString& event, const wxString& detail) {
+        CContactSnapshot shown;
+        if (contact)
+            shown = {contact->GetAlias(), contact->GetVisibility() == 'B'};
+        PostEventLogEntry(account.GetUserId(), contact ? &shown : nullptr, event, detail);
+    };
 }

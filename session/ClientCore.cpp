@@ -185,7 +185,8 @@ CClientCore::CClientCore(const std::string& username, const std::string& passwor
       m_LoginTime(std::time(nullptr)),
       m_ServerHost(serverHost),
       m_OsLetter(CurrentOsCodeLetter()),
-      m_LoginServerKey(environment.m_LoginServerKey)
+      m_LoginServerKey(environment.m_LoginServerKey),
+      m_EventLogPoster(environment.m_EventLogPoster)
 {
     m_ContactList.SetPresenceLog(
         [this](CContact& contact, const std::string& eventText) { OnPresenceLine(contact, eventText); });

@@ -68,6 +68,9 @@ struct CClientCoreEnvironment
     // Makes the account's URL history when the account data is made (before its preferences
     // load); null: the account keeps none. May run on the login thread: it only builds.
     std::function<std::unique_ptr<CAccountUrlHistory>(CClientCore& account)> m_MakeUrlHistory;
+    // Where the account's event-log lines go (any thread); null: nowhere.
+    std::function<void(CClientCore& account, CContact* contact, const wxString& event, const wxString& detail)>
+        m_EventLogPoster;
 };
 
 // Operating systems told apart by the login request's OS letter.

@@ -10,6 +10,11 @@
 
 class wxDialUpManager;
 
+// Why the dial-up choices do nothing where the manager is not used (Server Setup, "--help").
+inline constexpr char kDialUpUnavailableText[] =
+    "Dial-up networking is not available on this system: the network is taken as always connected "
+    "and nothing is dialled.";
+
 class CDialUpManagerService : public CDialUpService
 {
 public:

@@ -97,17 +97,20 @@ struct CDispatchHandlers
         m_OpenConquestInvitation;
 
     // ---- Voice (one voice chat in the whole program) ----
-    std::function<bool()> m_IsVoiceChatActive;
+    // Each takes the receiving account, by which the call's holder is found: the program has one
+    // for every account, the two-client tests one per account.
+    std::function<bool(CClientCore& account)> m_IsVoiceChatActive;
     // The "CallID" of the active voice chat; empty when none.
-    std::function<std::string()> m_GetVoiceCallId;
+    std::function<std::string(CClientCore& account)> m_GetVoiceCallId;
     // The active voice chat belongs to this account and its peer is this user.
     std::function<bool(CClientCore& account, std::int32_t userId)> m_IsVoicePeer;
     // The peer accepted the active call: the connection's session key text and the Speex mode
     // (-1: keep the mode chosen before).
-    std::function<void(const std::string& sessionKey, int mode)> m_VoiceOnAccepted;
-    std::function<void()> m_VoiceOnBusy;
-    std::function<void()> m_VoiceOnDeclined;
-    std::function<void(int port)> m_VoiceOnStunPort;
+    std::function<void(CClientCore& account, const std::string& sessionKey, int mode)> m_VoiceOnAccepted;
+    std::function<void(CClientCore& account)> m_VoiceOnBusy;
+    std::function<void(CClientCore& account)> m_VoiceOnDeclined;
+    // The peer's STUN port: 0 none, 1 its sound device failed.
+    std::function<void(CClientCore& account, int port)> m_VoiceOnStunPort;
     // The user answered "voice2" not capable.
     std::function<void(CClientCore& account, std::int32_t userId)> m_VoiceOnVersionMismatch;
     // Opens the "Voice Invitation" window, which answers the call itself.

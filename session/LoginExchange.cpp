@@ -103,8 +103,9 @@ void CServerSession::OnLoginGreeting(CServerRequest& request)
                         "used, so your password cannot be sent safely.  Please ask your administrator for the "
                         "installation's configuration."),
             EIcon::Error);
+        // The server was reached: its key is the fault, which the message above names.
         if (alive)
-            PostConnectFailed(1);
+            PostConnectFailed();
         return;
     }
     request.Write(login->m_Bytes.data(), login->m_Bytes.size());

@@ -2,6 +2,7 @@
 
 #include "core/AboutBox.h"
 #include "core/BuiltinImages.h"
+#include "core/ContentFit.h"
 #include "core/ErrorMessage.h"
 #include "core/ForwardingComboBox.h"
 #include "core/HyperLink.h"
@@ -180,6 +181,7 @@ CLoginFrame::CLoginFrame(bool atStartup)
     Fit();
     // The fields take what the window gains in width; nothing would take more height.
     SetSizeHints(GetSize(), wxSize(-1, GetSize().GetHeight()));
+    KeepContentFitted(*this, *panel, true);
     Centre();
     if (m_Config) {
         long x = 0;
@@ -348,24 +350,52 @@ std::string CLoginFrame::FetchRememberedPassword(const std::string& username)
     return password->substr(0, LoginRules::MaxPasswordLength);
 }
 
-void CLoginFrame::StoreUserEntry(const std::string& username, const std::string& password, std::int32_t userId)
+bool StoreLoginUserEntry(wxConfigBase& config, const std::string& username, const std::string& password,
+                         std::int32_t userId)
 {
-    wxConfigBase* config = Config();
-    if (!config || !IsStorableName(username))
-        return;
+    if (!IsStorableName(username))
+        return true;
     std::string passwordEntry;
     std::string idEntry;
+    bool kept = true;
     if (password.empty()) {
         GetSecretStore().Remove(username);
     } else {
         passwordEntry = LoginRules::MakePasswordVerifier(password);
         idEntry = LoginRules::MakeUserIdVerifier(password, userId);
-        if (!GetSecretStore().Store(username, password))
-            SetStatusText(kCannotRemember);
+        kept = GetSecretStore().Store(username, password);
     }
-    config->Write(EntryKey(kUserList, username), wxString::FromUTF8(passwordEntry));
-    config->Write(EntryKey(kIdList, username), wxString::FromUTF8(idEntry));
-    config->Flush();
+    config.Write(EntryKey(kUserList, username), wxString::FromUTF8(passwordEntry));
+    config.Write(EntryKey(kIdList, username), wxString::FromUTF8(idEntry));
+    config.Flush();
+    return kept;
+}
+
+bool UpdateRememberedPassword(const std::string& username, const std::string& password, std::int32_t userId)
+{
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (!config || !config->HasGroup(kUserList))
+        return true;
+    // The login window keeps the name as it was typed, the server may spell it otherwise.
+    std::string stored;
+    config->SetPath(kUserList);
+    wxString name;
+    long cookie = 0;
+    for (bool more = config->GetFirstEntry(name, cookie); more; more = config->GetNextEntry(name, cookie)) {
+        if (LoginRules::EqualsNoCase(name.utf8_string(), username) && config->Read(name, wxString()).length() > 1) {
+            stored = name.utf8_string();
+            break;
+        }
+    }
+    config->SetPath("/");
+    return stored.empty() || StoreLoginUserEntry(*config, stored, password, userId);
+}
+
+void CLoginFrame::StoreUserEntry(const std::string& username, const std::string& password, std::int32_t userId)
+{
+    wxConfigBase* config = Config();
+    if (config && !StoreLoginUserEntry(*config, username, password, userId))
+        SetStatusText(kCannotRemember);
 }
 
 void CLoginFrame::ClearAutomaticLogin()
@@ -503,7 +533,7 @@ void CLoginFrame::OnKeyDown(wxKeyEvent& event)
 void CLoginFrame::OnCharHook(wxKeyEvent& event)
 {
     m_LastKey = event.GetKeyCode();
-    if (event.GetKeyCode() == WXK_ESCAPE) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !m_Popups.IsPopupOpen()) {
         Close(false);
         return;
     }

@@ -14,6 +14,7 @@
 // Settings: the root group of the program's store ("_UserList", "_IDList", "LastLoginUser",
 // "ConnectAutomatically", "InvisibleAutomatically", "LoginX", "LoginY").
 
+#include "core/PopupWatch.h"
 #include "session/ClientCore.h"
 
 #include <wx/frame.h>
@@ -55,6 +56,16 @@ struct CLoginFrameServices
 };
 
 CLoginFrameServices& GetLoginFrameServices();
+
+// The login window's entry of a user in the settings (root group): salted verifiers of the
+// password in "_UserList" and "_IDList" and the password in the secret store; an empty password
+// forgets it (empty entries). False when the secret store could not keep the password.
+bool StoreLoginUserEntry(wxConfigBase& config, const std::string& username, const std::string& password,
+                         std::int32_t userId);
+// After a password change: where the login window remembers the user (an entry of more than one
+// character in "_UserList", name compared without case), its entry takes the new password.
+// False when the secret store could not keep it; true also when nothing is remembered.
+bool UpdateRememberedPassword(const std::string& username, const std::string& password, std::int32_t userId);
 
 class CLoginFrame : public wxFrame
 {
@@ -133,6 +144,9 @@ private:
     bool m_SavedChecks[4] = {false, false, false, false};
     std::string m_Username;
     int m_LastKey = 0;
+    // Escape that closes a menu or the user-name list must not also close the window, which
+    // would end the program.
+    CPopupWatch m_Popups{*this};
     wxConfigBase* m_Config = nullptr;
 
     wxComboBox* m_UsernameBox = nullptr;

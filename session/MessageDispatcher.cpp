@@ -384,8 +384,8 @@ bool CMessageDispatcher::IsActiveCallWithSender(const std::string& callId) const
 {
     const CDispatchHandlers& handlers = GetDispatchHandlers();
     // Only the call's own peer speaks for the call.
-    return handlers.m_IsVoiceChatActive && handlers.m_IsVoiceChatActive() && handlers.m_GetVoiceCallId &&
-           !callId.empty() && handlers.m_GetVoiceCallId() == callId && handlers.m_IsVoicePeer &&
+    return handlers.m_IsVoiceChatActive && handlers.m_IsVoiceChatActive(*m_Account) && handlers.m_GetVoiceCallId &&
+           !callId.empty() && handlers.m_GetVoiceCallId(*m_Account) == callId && handlers.m_IsVoicePeer &&
            handlers.m_IsVoicePeer(*m_Account, m_SenderId);
 }
 
@@ -409,7 +409,7 @@ void CMessageDispatcher::OnVoiceRequest(const std::string& text, const std::stri
         answer("No");
         return;
     }
-    if (handlers.m_IsVoiceChatActive && handlers.m_IsVoiceChatActive()) {
+    if (handlers.m_IsVoiceChatActive && handlers.m_IsVoiceChatActive(*m_Account)) {
         answer("Busy");
         return;
     }
@@ -440,14 +440,14 @@ void CMessageDispatcher::OnVoiceAnswer(const std::string& answer, const std::str
         // A mode outside the Speex modes keeps the mode chosen before.
         const std::optional<std::int32_t> mode = ParseNumber(modeText);
         const int accepted = mode && *mode >= 0 && *mode <= MaxSpeexMode ? *mode : -1;
-        PassOn(handlers.m_VoiceOnAccepted, key, accepted);
+        PassOn(handlers.m_VoiceOnAccepted, *m_Account, key, accepted);
         auto confirmation = std::make_unique<CXmlMessage>("VoiceChatConfirm", "CallID", callId);
         confirmation->SetText("Yes");
         SendToContactById(m_Account, m_SenderId, std::move(confirmation), true);
     } else if (answer == "Busy") {
-        PassOn(handlers.m_VoiceOnBusy);
+        PassOn(handlers.m_VoiceOnBusy, *m_Account);
     } else {
-        PassOn(handlers.m_VoiceOnDeclined);
+        PassOn(handlers.m_VoiceOnDeclined, *m_Account);
     }
 }
 
@@ -459,16 +459,20 @@ void CMessageDispatcher::OnVoiceConfirmation(const std::string& answer, const st
     bool connected = false;
     const std::string key = GetConnectedSessionKey(connected);
     if (answer == "Yes" && connected)
-        PassOn(handlers.m_VoiceOnAccepted, key, -1);
+        PassOn(handlers.m_VoiceOnAccepted, *m_Account, key, -1);
     else
-        PassOn(handlers.m_VoiceOnDeclined);
+        PassOn(handlers.m_VoiceOnDeclined, *m_Account);
 }
 
 void CMessageDispatcher::OnVoiceStunPort(const std::string& portText, const std::string& callId)
 {
+    if (!IsActiveCallWithSender(callId))
+        return;
+    // "0" (no STUN port) and "1" (sound device failed) count too: a call must hear them to go
+    // on. Text that is no port is no port either.
     const std::optional<std::int32_t> port = ParseNumber(portText);
-    if (IsActiveCallWithSender(callId) && port && *port > 0 && *port <= 65535)
-        PassOn(GetDispatchHandlers().m_VoiceOnStunPort, static_cast<int>(*port));
+    const int usable = port && *port >= 0 && *port <= 65535 ? static_cast<int>(*port) : 0;
+    PassOn(GetDispatchHandlers().m_VoiceOnStunPort, *m_Account, usable);
 }
 
 // ---- game ----

@@ -149,6 +149,15 @@ void CServerRequest::OnSocket(wxSocketEvent& event)
     }
 }
 
+void CServerRequest::ExpireTimeout()
+{
+    if (!m_Timer.IsRunning())
+        return;
+    m_Timer.Stop();
+    wxTimerEvent event(m_Timer);
+    OnTimer(event);
+}
+
 void CServerRequest::OnTimer(wxTimerEvent&)
 {
     if (m_Closed || m_Suspended)

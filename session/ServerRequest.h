@@ -108,6 +108,9 @@ public:
 
     // The time-out of this request (restarted at connection and at every input).
     void SetTimeout(std::chrono::milliseconds timeout) { m_Timeout = timeout; }
+    // The running time-out ends now, as if its time had passed: a test that is about the time-out
+    // lets everything else arrive first, whatever the machine's speed.
+    void ExpireTimeout();
     // The time-out given to new requests; tests shorten it.
     static void SetDefaultTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds GetDefaultTimeout();

@@ -64,8 +64,6 @@ public:
     static constexpr int IdleCheckMs = 31000;
     static constexpr int LogOffStepMs = 1000;
     static constexpr int LogOffCountdown = 45;
-    static constexpr std::int32_t SettingChatty = 515;
-    static constexpr std::size_t ChattySettingSize = 12;
     static constexpr std::size_t ExtendedAwaySize = 2056;
     static constexpr std::size_t UserRecordSize = 64;
     static constexpr int GaveUpRetryMs = 3600000;

@@ -7,6 +7,7 @@
 #include "core/SettingsStore.h"
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
+#include "session/DialUpManagerService.h"
 #include "session/ServerSession.h"
 
 #include <wx/button.h>
@@ -87,8 +88,14 @@ CServerSetupDlg::CServerSetupDlg(wxWindow* parent)
 {
     ServerSetupDlgLayout(this);
     SetIcons(GetQuestionIcons());
-    if (!GetApplicationState().m_DialUpManager)
+    if (!GetApplicationState().m_DialUpManager) {
         FindWindow(ID_SETUP_DIAL_UP)->Destroy();
+    } else if (!CDialUpManagerService::IsManagerUsable()) {
+        // Shown greyed with the reason, so that nobody expects dialling from it.
+        auto* dialUp = Control<wxCheckBox>(this, ID_SETUP_DIAL_UP);
+        dialUp->SetToolTip(wxString::FromUTF8(kDialUpUnavailableText));
+        dialUp->Disable();
+    }
 
     const CServerSettings& s = *m_Settings;
     Control<wxTextCtrl>(this, ID_SETUP_SERVER)->ChangeValue(Text(s.m_LoginServer));

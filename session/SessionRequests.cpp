@@ -12,6 +12,7 @@
 #include "session/ServerRequest.h"
 #include "session/SessionEvents.h"
 #include "session/SessionPrompts.h"
+#include "session/SettingRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,10 +104,8 @@ void CServerSession::OnToggleChatty(wxCommandEvent&)
 
 std::vector<std::uint8_t> CServerSession::BuildChattySetting(bool chattyNow)
 {
-    std::vector<std::uint8_t> record(ChattySettingSize, 0);
-    PutInt32(record, 4, SettingChatty);
-    record[8] = static_cast<std::uint8_t>(chattyNow ? 'N' : 'Y');
-    return record;
+    const auto record = CSettingRecord::Of(SETTING_CHATTY, !chattyNow).Write();
+    return std::vector<std::uint8_t>(record.begin(), record.end());
 }
 
 void CServerSession::OnChattyReply(CServerRequest& request, wxSocketNotify kind)

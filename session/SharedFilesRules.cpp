@@ -182,6 +182,9 @@ std::optional<std::string> CFileListChunker::Add(const std::optional<std::string
     if (++m_PathsInChunk < PathsPerChunk)
         return std::nullopt;
     m_PathsInChunk = 0;
+    // An empty text is the browser's "shares nothing": none is sent in the middle of a list.
+    if (m_Text.empty())
+        return std::nullopt;
     return std::exchange(m_Text, std::string());
 }
 
@@ -190,7 +193,7 @@ std::vector<std::string> CFileListChunker::Finish()
     if (m_PathsWalked == 0)
         return {std::string()};
     std::vector<std::string> texts;
-    if (m_PathsInChunk > 0)
+    if (m_PathsInChunk > 0 && !m_Text.empty())
         texts.push_back(std::exchange(m_Text, std::string()));
     m_PathsInChunk = 0;
     texts.push_back(SharedFileTexts::EndOfList);

@@ -88,13 +88,16 @@ std::optional<std::string> MakeFileListEntry(const std::string& shareFolder, con
                                              const CByteSizeUnits& units);
 
 // Cuts walked paths into "FileList" texts: a text after every 50 walked paths (listable or not)
-// and after the last one, then "**". A folder without any path gives one empty text and no "**".
+// and after the last one, then "**". A text without entries is left out (an empty text tells the
+// browser that nothing is shared), so a folder whose paths are none of them listable gives only
+// "**"; a folder without any path gives one empty text and no "**".
 class CFileListChunker
 {
 public:
     static constexpr int PathsPerChunk = 50;
 
-    // Takes the entry of one walked path (none: not listable); a finished text after every 50th.
+    // Takes the entry of one walked path (none: not listable); a finished text after every 50th
+    // that holds an entry.
     std::optional<std::string> Add(const std::optional<std::string>& entry);
     // The texts still due after the last path.
     std::vector<std::string> Finish();

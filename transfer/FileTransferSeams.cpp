@@ -1,22 +1,33 @@
 #include "transfer/FileTransferSeams.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "core/XmlDocument.h"
 #include "session/DispatchHandlers.h"
 #include "session/ServerNotices.h"
 #include "transfer/FileTransferManager.h"
 #include "transfer/SendFileDlg.h"
+#include "transfer/SharedFileRequestDlg.h"
+#include "transfer/SharedFilesFrame.h"
 
 void InstallFileTransfer()
 {
     CContactWindowServices& contacts = GetContactWindowServices();
     contacts.m_CreateFileTransferManager = [](CClientCore& account) { GetFileTransferManager(&account, true); };
     contacts.m_ShowFileTransferManager = ShowFileTransferManager;
-    contacts.m_CloseFileTransferManager = CloseFileTransferManager;
+    contacts.m_CloseFileTransferManager = [](CClientCore& account) {
+        // The sharing windows go with the manager, before the account.
+        CloseSharedFilesFrames(account);
+        CSharedFileRequestDlg::CloseAll(account);
+        CloseFileTransferManager(account);
+    };
     contacts.m_RefreshFileTransferManager = RefreshFileTransferManager;
     contacts.m_SendFile = [](CClientCore& account, const ContactPtr& contact, wxWindow* parent) {
         CSendFileDlg::Open(parent, account, contact, std::string(), false);
     };
     contacts.m_SendDroppedFiles = SendDroppedFiles;
+    contacts.m_ShowSharedFiles = [](CClientCore& account, const ContactPtr& contact, wxWindow* parent) {
+        ShowSharedFiles(account, contact, parent);
+    };
 
     CNoticeServices& notices = GetNoticeServices();
     notices.m_RetryFailedTransfers = [previous = notices.m_RetryFailedTransfers](CClientCore& account,
@@ -31,5 +42,14 @@ void InstallFileTransfer()
     handlers.m_OfferSharedFile = [](CClientCore& account, const ContactPtr& contact, const std::string& path,
                                     const std::string& description) {
         OfferFile(account, contact, path, description, true);
+    };
+    handlers.m_OpenSharedFileRequest = [](CClientCore& account, const ContactPtr& contact,
+                                          const std::vector<std::string>& names,
+                                          const std::vector<std::string>& fullPaths, wxEvtHandler* statusWindow) {
+        CSharedFileRequestDlg::Open(account, contact, names, fullPaths, wxDynamicCast(statusWindow, wxWindow));
+    };
+    handlers.m_DeliverSharedFileList = DeliverSharedFileList;
+    handlers.m_FindSharedFilesBrowser = [](CClientCore& account, std::int32_t contactId) -> wxEvtHandler* {
+        return FindSharedFilesFrame(account, contactId);
     };
 }

@@ -129,7 +129,7 @@ TEST_F(EndOfSessionTest, LoggedInClientEndsWithTheSession)
     const pid_t pid = StartProgram({"-d"});
     ASSERT_TRUE(WaitForService(pid));
     Open(EOpen::LogIn);
-    ASSERT_TRUE(WaitForText(UserStore(), std::string("LastLoginUser=") + kUser, 20s)) << Output(pid);
+    ASSERT_TRUE(WaitForText(UserStore(), std::string("LastLoginUser=") + kUser, kStartTimeout)) << Output(pid);
     ExpectCleanEnd(pid);
     // Diagnostics of the login (the punch port, port mapping) stay off a normal run's output.
     EXPECT_EQ(Output(pid).find("Debug:"), std::string::npos) << Output(pid);

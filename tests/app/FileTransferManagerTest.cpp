@@ -2,6 +2,7 @@
 // shows the account's manager, and Escape hides it again (it stays for the next time).
 #include "app/ProgramTest.h"
 #include "support/TestServer.h"
+#include "support/TestServerContacts.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ const std::string kServerAddress = OwnLoopbackAddress(34);
 constexpr char kUser[] = "robin";
 constexpr char kPassword[] = "copper-kettle";
 constexpr char kManagerTitle[] = "File Transfer Manager (robin)";
-// The same for xdotool's search, which takes a regular expression.
-constexpr char kManagerPattern[] = "File Transfer Manager \\(robin\\)";
 
 class FileTransferManagerTest : public ProgramTest
 {
@@ -29,6 +28,8 @@ protected:
     }
 
     TestSupport::CTestServer m_Server;
+    // Serves the contact list the login fetches: a fetch that fails logs the account off.
+    TestSupport::CTestContactService m_Contacts{m_Server};
 };
 
 TEST_F(FileTransferManagerTest, LoggedInUserOpensTheManagerByKeyboard)
@@ -47,7 +48,7 @@ TEST_F(FileTransferManagerTest, LoggedInUserOpensTheManagerByKeyboard)
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+f"));
     ASSERT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(kManagerPattern));
+    ASSERT_TRUE(FocusWindow(kManagerTitle));
     ASSERT_TRUE(Key("Escape"));
     const auto deadline = Clock::now() + kWindowTimeout;
     while (IsWindowViewable(kManagerTitle) && Clock::now() < deadline)

@@ -12,8 +12,11 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -33,9 +36,10 @@ namespace AppTest {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-inline constexpr auto kStartTimeout = 20s;
-inline constexpr auto kExitTimeout = 20s;
-inline constexpr auto kWindowTimeout = 10s;
+// Bounds of waits that only end when something failed: generous, for a loaded machine.
+inline constexpr auto kStartTimeout = 60s;
+inline constexpr auto kExitTimeout = 60s;
+inline constexpr auto kWindowTimeout = 30s;
 inline constexpr auto kPollInterval = 50ms;
 inline constexpr char kLoginTitle[] = "Talvera";
 inline constexpr char kAlreadyRunningTitle[] = "Error: Talvera Already Running";
@@ -281,7 +285,7 @@ protected:
     {
         const std::string output = m_Folder / "xwininfo";
         const pid_t pid = Spawn({"/usr/bin/xwininfo", "-name", title}, output);
-        if (pid < 0 || !WaitForExit(pid, 5s))
+        if (pid < 0 || !WaitForExit(pid, kWindowTimeout))
             return false;
         return AppTest::ReadFile(output).value_or("").find("IsViewable") != std::string::npos;
     }
@@ -301,11 +305,40 @@ protected:
         return false;
     }
 
+    // Waits until no window of that title is on the screen.
+    bool WaitForWindowToGo(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (!IsWindowViewable(title))
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
     // Ends a started program the way a desktop session does, so that it saves its settings.
     std::optional<int> Terminate(pid_t pid)
     {
         ::kill(pid, SIGTERM);
         return WaitForExit(pid);
+    }
+
+    // Terminates the program; it must exit cleanly, without a sanitizer report.
+    void ExpectCleanEnd(pid_t pid)
+    {
+        EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
+        for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
+            EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
+    }
+
+    // False when a window of that title is still on screen after the window time-out.
+    bool WaitUntilGone(const std::string& title)
+    {
+        const auto deadline = Clock::now() + kWindowTimeout;
+        while (IsWindowViewable(title) && Clock::now() < deadline)
+            std::this_thread::sleep_for(kPollInterval);
+        return !IsWindowViewable(title);
     }
 
     // Runs xdotool with the arguments; true when it succeeded.
@@ -314,13 +347,33 @@ protected:
         std::vector<std::string> command{"/usr/bin/xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const pid_t pid = Spawn(command, m_Folder / "xdotool");
-        return pid > 0 && WaitForExit(pid, 10s) == 0;
+        return pid > 0 && WaitForExit(pid, kWindowTimeout) == 0;
+    }
+
+    // The pattern by which xdotool finds a window of exactly that title ("sam (alex)").
+    static std::string ExactTitle(const std::string& title)
+    {
+        std::string pattern = "^";
+        for (const char c : title) {
+            if (std::strchr("\\^$.|?*+()[]{}", c))
+                pattern += '\\';
+            pattern += c;
+        }
+        return pattern + "$";
     }
 
     // Gives the keyboard to the shown top-level window of that title.
-    bool FocusWindow(const std::string& title)
+    // A window that was just found viewable may not take the focus yet on a busy machine: try
+    // again until the bound.
+    bool FocusWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        return Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"});
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (Xdotool({"search", "--onlyvisible", "--name", ExactTitle(title), "windowfocus", "--sync"}))
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
     }
 
     bool Type(const std::string& text) { return Xdotool({"type", "--delay", "30", text}); }
@@ -335,6 +388,78 @@ protected:
         ASSERT_TRUE(Key("Tab"));
         ASSERT_TRUE(Type(password));
         ASSERT_TRUE(Key("Return"));
+    }
+
+    // What a command started with the test's environment wrote, once it ended (nullopt: it did
+    // not end well in time).
+    std::optional<std::string> CommandOutput(const std::vector<std::string>& command)
+    {
+        const std::string output = m_Folder / "command-output";
+        const pid_t pid = Spawn(command, output);
+        if (pid < 0 || WaitForExit(pid, kWindowTimeout) != 0)
+            return std::nullopt;
+        return ReadFile(output);
+    }
+
+    // Runs a window manager on the test's display (the first window of a run is sized before it
+    // knows the manager's frames); false when there is none to run.
+    bool StartWindowManager()
+    {
+        if (!Exists("/usr/bin/openbox") || m_DisplayEnvironment.empty())
+            return false;
+        if (Spawn({"/usr/bin/openbox"}, m_Folder / "window-manager") < 0)
+            return false;
+        const auto deadline = Clock::now() + kStartTimeout;
+        do {
+            const std::string root = CommandOutput({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("");
+            if (root.find("window id") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // The program's windows on screen (menus and drop-down lists count too).
+    int CountProgramWindows()
+    {
+        const std::string listed =
+            CommandOutput({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "talvera"}).value_or("");
+        return static_cast<int>(std::count(listed.begin(), listed.end(), '\n'));
+    }
+
+    // Waits until the number of the program's windows on screen is `count`.
+    bool WaitForProgramWindows(int count, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        do {
+            if (CountProgramWindows() == count)
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // Where the shown top-level window of that title is: x, y, width, height.
+    std::optional<std::array<int, 4>> WindowGeometry(const std::string& title)
+    {
+        const std::optional<std::string> shell = CommandOutput(
+            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ExactTitle(title), "getwindowgeometry", "--shell"});
+        if (!shell)
+            return std::nullopt;
+        std::array<int, 4> geometry{};
+        const char* keys[] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+        for (size_t k = 0; k < geometry.size(); ++k) {
+            const size_t at = shell->find(std::string("\n") + keys[k]);
+            if (at == std::string::npos)
+                return std::nullopt;
+            geometry[k] = std::atoi(shell->c_str() + at + 1 + std::strlen(keys[k]));
+        }
+        return geometry;
+    }
+
+    bool Click(int x, int y)
+    {
+        return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     }
 
     // Waits until a file holds the text; false when it does not in time, or once `writer` (a

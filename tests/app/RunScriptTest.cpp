@@ -48,8 +48,11 @@ protected:
         m_Temporary = m_Folder / "tmp";
         ASSERT_EQ(::mkdir(m_Temporary.c_str(), 0700), 0);
         ASSERT_FALSE(IsListening(kDemoAddress)) << "another server holds " << kDemoAddress;
+        // The demo's lasting folder is the test's own, not the build's.
+        m_Demo = m_Folder / "demo";
         m_ExtraEnvironment = {std::string("BUILD_DIR=") + TALVERA_BINARY_DIR,
-                              "TALVERA_DEMO_ADDRESS=" + kDemoAddress, "TMPDIR=" + m_Temporary, "JOBS=2"};
+                              "TALVERA_DEMO_ADDRESS=" + kDemoAddress, "TALVERA_DEMO_DIR=" + m_Demo,
+                              "TMPDIR=" + m_Temporary, "JOBS=2"};
     }
 
     pid_t StartScript()
@@ -61,6 +64,7 @@ protected:
     std::string ScriptErrors() const { return m_Folder / "run-errors"; }
 
     std::string m_Temporary;
+    std::string m_Demo;
 };
 
 TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
@@ -84,13 +88,18 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
     EXPECT_NE(ReadFile(demo[0] + "/TalveraConfig.ini").value_or("").find(std::string("TalveraServer=") + kDemoAddress),
               std::string::npos);
     EXPECT_FALSE(Exists(std::string(TALVERA_BINARY_DIR) + "/app/TalveraConfig.ini"));
+    // What lasts from run to run lies in the demo folder: the server's key and the client's log
+    // folder, which the client finds beside its copy.
+    EXPECT_TRUE(Exists(m_Demo + "/server-key"));
+    EXPECT_TRUE(std::filesystem::is_directory(demo[0] + "/Logs"));
+    EXPECT_TRUE(std::filesystem::equivalent(demo[0] + "/Logs", m_Demo + "/Logs"));
 
     LogIn(user[1], user[2]);
     // Only a login the server accepted stores the user as the last one.
-    EXPECT_TRUE(WaitForText(UserStore(), "LastLoginUser=" + user[1].str(), 20s)) << ReadFile(errors).value_or("");
+    EXPECT_TRUE(WaitForText(UserStore(), "LastLoginUser=" + user[1].str(), kStartTimeout)) << ReadFile(errors).value_or("");
 
     ::kill(script, SIGTERM);
-    EXPECT_EQ(WaitForExit(script, 20s), std::optional<int>(0)) << ReadFile(errors).value_or("");
+    EXPECT_EQ(WaitForExit(script, kExitTimeout), std::optional<int>(0)) << ReadFile(errors).value_or("");
     EXPECT_FALSE(IsListening(kDemoAddress)) << "the server stops with the client";
     EXPECT_TRUE(DemoFolders(temporary).empty());
     EXPECT_EQ(ProgramErrors(errors), "");
@@ -117,7 +126,7 @@ TEST_F(RunScriptTest, AServerStoredByTheUserIsLeftAlone)
         EXPECT_EQ(DemoFolders(m_Temporary).size(), c.demo ? 1u : 0u);
         EXPECT_EQ(ReadFile(ScriptOutput()).value_or("").find("demo users") != std::string::npos, c.demo);
         ::kill(script, SIGTERM);
-        EXPECT_EQ(WaitForExit(script, 20s), std::optional<int>(0)) << ReadFile(ScriptErrors()).value_or("");
+        EXPECT_EQ(WaitForExit(script, kExitTimeout), std::optional<int>(0)) << ReadFile(ScriptErrors()).value_or("");
         EXPECT_FALSE(IsListening(kDemoAddress));
     }
 }

@@ -51,6 +51,8 @@ TEST_F(StartupTest, CommandLineIsReadBeforeTheWindowingSystemStarts)
         for (const char* line : {"--disable-dialup", "--disable-systray", "--disable-large-systray", "--help"})
             EXPECT_NE(usage.find(line), std::string::npos) << line << " in " << usage;
         EXPECT_EQ(usage.find("Windows"), std::string::npos) << usage;
+        // "-d" is offered, but nothing is ever dialled here, and the help says so.
+        EXPECT_NE(usage.find("Dial-up networking is not available on this system"), std::string::npos) << usage;
         EXPECT_EQ(other, "");
         // It never got as far as the single-instance lock or the service.
         EXPECT_FALSE(Exists(HomeFile(".talveralock")));

@@ -484,6 +484,30 @@ TEST_F(ExchangeTest, FifteenPresencesComeInTwoPages)
     EXPECT_FALSE(m_Account->IsForcedOnlineRefresh());
 }
 
+TEST_F(ExchangeTest, ARefreshAnnouncesOnlyThePresenceThatChanged)
+{
+    ServeList({"Friends"}, ServerContacts(3));
+    Online(1000);
+    Online(1001);
+    // The download's own presence fetch: both came online.
+    ASSERT_TRUE(Download());
+    ASSERT_EQ(m_Parent.Count(EVT_ONLINE_CONTACTS_DONE), 1);
+    EXPECT_EQ(m_Hooks.PresenceAnnounced, (std::vector<std::int32_t>{1000, 1001}));
+
+    // The same again (the push channel came back): every contact shown anew, none announced;
+    // then one goes away, and only that one is.
+    m_Hooks.PresenceChanged.clear();
+    m_Hooks.PresenceAnnounced.clear();
+    m_Controller->RequestOnlineContacts(true);
+    ASSERT_TRUE(WaitFor(EVT_ONLINE_CONTACTS_DONE, 2));
+    EXPECT_EQ(m_Hooks.PresenceChanged, (std::vector<std::int32_t>{1000, 1001}));
+    EXPECT_TRUE(m_Hooks.PresenceAnnounced.empty());
+    Online(1001, true);
+    m_Controller->RequestOnlineContacts(true);
+    ASSERT_TRUE(WaitFor(EVT_ONLINE_CONTACTS_DONE, 3));
+    EXPECT_EQ(m_Hooks.PresenceAnnounced, std::vector<std::int32_t>{1001});
+}
+
 TEST_F(ExchangeTest, ThePresenceRefreshBringsTheOwnAndSystemContactsBack)
 {
     ServeList({"Friends"}, ServerContacts(2));

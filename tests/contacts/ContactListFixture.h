@@ -247,6 +247,7 @@ struct CHookRecord
     std::vector<bool> ServerFailures; // the show-message flag of each
     std::vector<std::int32_t> Dropped;
     std::vector<std::int32_t> PresenceChanged;
+    std::vector<std::int32_t> PresenceAnnounced; // those of PresenceChanged whose presence changed
     std::vector<ServerNotice> AddedNotices;
 };
 
@@ -256,8 +257,10 @@ inline CContactListHooks RecordingHooks(CHookRecord& record)
     hooks.m_FeatureDisabled = [&record](CClientCore&) { ++record.FeatureDisabled; };
     hooks.m_ServerFailure = [&record](CClientCore&, bool show) { record.ServerFailures.push_back(show); };
     hooks.m_DropConnection = [&record](CClientCore&, const ContactPtr& c) { record.Dropped.push_back(c->GetUserId()); };
-    hooks.m_PresenceChanged = [&record](CClientCore&, const ContactPtr& c) {
+    hooks.m_PresenceChanged = [&record](CClientCore&, const ContactPtr& c, bool changed) {
         record.PresenceChanged.push_back(c->GetUserId());
+        if (changed)
+            record.PresenceAnnounced.push_back(c->GetUserId());
     };
     hooks.m_PostAddedNotice = [&record](CClientCore&, std::unique_ptr<ServerNotice> notice) {
         record.AddedNotices.push_back(*notice);

@@ -234,3 +234,50 @@ TEST_F(MainWindowFlowTest, PreferencesAppliedRebuildTheTreeAndTheBars)
     EXPECT_EQ(window->FindWindow(ID_SEARCH_LABEL), nullptr);
     EXPECT_NE(window->GetToolBar(), nullptr);
 }
+
+// The presence of contacts is fetched again after the push channel came back and on "&Refresh
+// Statuses"; a contact who never left must not get a new "logged in." line in its conversation
+// each time, only a real change does.
+TEST_F(MainWindowFlowTest, ARefreshThatChangesNothingWritesNoPresenceLine)
+{
+    constexpr std::int32_t kBob = 202;
+    m_Service.SetGroups(kAlice, {"Friends"});
+    m_Service.SetContacts(kAlice, {{kBob, "bob", "Bob", 'D', 0, 0}});
+    TestSupport::ServerPresence online;
+    online.Online = true;
+    online.OnlineSince = 1700000000;
+    m_Service.SetPresence(kBob, online);
+    std::vector<std::pair<std::string, bool>> lines; // alias, with a line
+    GetContactWindowServices().m_NotifyConversationPresence = [&](CClientCore&, const ContactPtr& contact,
+                                                                   bool withText) {
+        lines.emplace_back(contact->GetAlias(), withText);
+    };
+    CBuddyListDlg* window = Open(false);
+    ASSERT_TRUE(PumpUntil([&] { return CountPosted(EVT_GET_OFFLINE_MESSAGES) == 1; }));
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{"Bob", true}})) << "Bob came online";
+
+    struct Case
+    {
+        const char* m_Name;
+        bool m_Away;    // Bob's presence on the server before the refresh
+        bool m_Line;    // a line is written
+    };
+    const Case kCases[] = {
+        {"nothing changed", false, false},
+        {"nothing changed again", false, false},
+        {"Bob went away", true, true},
+        {"still away", true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.m_Name);
+        lines.clear();
+        TestSupport::ServerPresence presence = online;
+        presence.Away = c.m_Away;
+        presence.AwaySince = c.m_Away ? 1700000100 : 0;
+        m_Service.SetPresence(kBob, presence);
+        const int asked = m_Server.CountHeaders(1072);
+        window->RunCommand(ID_MAIN_REFRESH_STATUSES);
+        ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(1072) > asked && !lines.empty() && Unlocked(); }));
+        EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{"Bob", c.m_Line}}));
+    }
+}

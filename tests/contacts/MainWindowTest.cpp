@@ -374,13 +374,37 @@ TEST_F(MainWindowFixture, WithoutDisplaySearchThereIsNoSearchBar)
     EXPECT_NE(window->FindWindow(ID_SEARCH_LABEL), nullptr);
 }
 
-TEST_F(MainWindowFixture, CheckForNewVersionWithoutANewerOneSaysSo)
+TEST_F(MainWindowFixture, CheckForNewVersionWithoutANewerOneSaysSoOnlyWhenItCouldCheck)
 {
-    CBuddyListDlg* window = OpenDetached(Groups({{"Friends", {"bob"}}}));
-    window->RunCommand(ID_MAIN_CHECK_VERSION);
-    ASSERT_EQ(m_Informations.size(), 1u);
-    EXPECT_EQ(m_Informations[0].Caption, "No New Version Available");
-    EXPECT_EQ(m_Informations[0].Text, "Your version of Talvera is up to date!");
+    struct Case
+    {
+        bool detached;
+        const char* information; // the caption of the information box, or none
+        const char* error;       // the caption of the error box, or none
+    };
+    const Case kCases[] = {
+        {false, "No New Version Available", nullptr},
+        // Without the server there is nothing to compare with: no "up to date" then.
+        {true, nullptr, "Error: Could Not Check for a New Version"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.detached ? "detached" : "attached");
+        m_Informations.clear();
+        m_Errors.clear();
+        CloseWindow();
+        m_Account.reset();
+        CBuddyListDlg* window = c.detached ? OpenDetached(Groups({{"Friends", {"bob"}}})) : Open(false);
+        window->RunCommand(ID_MAIN_CHECK_VERSION);
+        ASSERT_EQ(m_Informations.size(), c.information ? 1u : 0u);
+        ASSERT_EQ(m_Errors.size(), c.error ? 1u : 0u);
+        if (c.information) {
+            EXPECT_EQ(m_Informations[0].Caption, c.information);
+            EXPECT_EQ(m_Informations[0].Text, "Your version of Talvera is up to date!");
+        } else {
+            EXPECT_EQ(m_Errors[0].Caption, c.error);
+            EXPECT_NE(m_Errors[0].Text.find("detached"), std::string::npos) << m_Errors[0].Text;
+        }
+    }
 }
 
 TEST_F(MainWindowFixture, LogOffAndExitUploadThenLogOffAndOnlyLogOffBringsTheLoginWindowBack)
@@ -457,4 +481,19 @@ TEST_F(MainWindowFixture, PresenceNoticesRefreshTheTreeAndSayWhoCameAndWent)
     // Someone who is no contact (or only a temporary one) changes nothing.
     notify(4242, 1, false);
     EXPECT_EQ(alerts.size(), 2u);
+}
+
+// At its start size the main window shows its whole tool bar (no overflow arrow) and the longest
+// everyday status beside the detached picture ("Detached: Trying to rec..." once).
+TEST_F(MainWindowFixture, AtItsStartSizeNothingIsCutOff)
+{
+    CBuddyListDlg* window = OpenDetached(Groups({{"Friends", {"bob"}}}));
+    window->Show();
+    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
+    wxStatusBar* bar = window->GetStatusBar();
+    ASSERT_EQ(bar->GetFieldsCount(), 2) << "the detached picture";
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    EXPECT_GE(field.GetWidth(), bar->GetTextExtent("Detached: Trying to reconnect").GetWidth());
 }

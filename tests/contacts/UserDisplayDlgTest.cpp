@@ -148,12 +148,17 @@ TEST_F(UserDisplayDlgTest, RecordsInAnyPiecesMakeRowsEachAnsweredByItsFirstByte)
 
 TEST_F(UserDisplayDlgTest, AServerThatNeverClosesIsEndedByTheTimeOut)
 {
-    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(300));
     RequestScript script = RequestScript::Replying(Record(kCarol, "carol", "Springfield", 0));
     script.CloseAfter = false;
     m_Server.SetRequestScript(REQ_CHATTY_USERS_GET, script);
     OpenAttached(Groups({{"Friends", {"bob"}}}));
     CUserDisplayDlg* results = ShowChattyUsers(*m_Account, m_Window);
+    // The record arrives, however slowly; the server says nothing more and keeps the connection.
+    ASSERT_TRUE(PumpUntil([&] { return Column(results, 0) == std::vector<std::string>{"carol"}; }));
+    EXPECT_TRUE(results->IsBusy());
+    const std::vector<CServerRequest*> open = ListOpenRequests();
+    ASSERT_EQ(open.size(), 1u);
+    open[0]->ExpireTimeout();
     ASSERT_TRUE(PumpUntil([results] { return !results->IsBusy(); }));
     EXPECT_EQ(Status(results), "1 users found");
     EXPECT_EQ(Column(results, 0), std::vector<std::string>{"carol"});

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <string>
@@ -50,7 +51,9 @@ protected:
     {
         for (wxWindow* window : wxTopLevelWindows)
             window->Destroy();
-        TestSupport::PumpFor(std::chrono::milliseconds(30));
+        // Gone before the timers they hold and the platform they use are: a loaded machine
+        // takes longer than a moment to delete them.
+        EXPECT_TRUE(TestSupport::PumpUntil([] { return wxTopLevelWindows.empty(); }));
         GetChatWindowPlatform() = CChatWindowPlatform();
         GetConversationImplementations() = CConversationImplementations();
         GetDispatchHandlers() = CDispatchHandlers();
@@ -66,6 +69,13 @@ protected:
     // typing timer fires; the typing window must have made the first timer. Clears the input.
     void TypeAndPause(wxTextCtrl* input, CChatStatusBar* other)
     {
+        // The typing window holds the keyboard first, and no change of focus is still on its way:
+        // the other client's window took the focus when it opened, and a window that loses it
+        // ends its typing notice as a user's would (on a loaded machine that came mid-typing).
+        auto* window = wxDynamicCast(wxGetTopLevelParent(input), wxTopLevelWindow);
+        ASSERT_TRUE(window);
+        window->Raise();
+        ASSERT_TRUE(TestSupport::PumpUntil([window] { return window->IsActive(); }));
         input->SetValue("I was thinking");
         EXPECT_TRUE(TestSupport::PumpUntil([&] { return other->GetTypingState() == 1; }));
         CFakeChatTimer* typing = m_Timers.m_Live.at(0);

@@ -62,7 +62,7 @@ protected:
         window->GetSendButton()->GetEventHandler()->ProcessEvent(click);
     }
     bool WaitForLine(CClientCore& account, std::int32_t contactId, const std::string& text,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10))
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30))
     {
         return PumpUntil(
             [&] {
@@ -72,7 +72,7 @@ protected:
             timeout);
     }
     bool WaitForStatus(CClientCore& account, std::int32_t contactId, const std::string& text,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10))
+                       std::chrono::milliseconds timeout = std::chrono::seconds(30))
     {
         return PumpUntil(
             [&] {

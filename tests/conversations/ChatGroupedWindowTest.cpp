@@ -646,3 +646,12 @@ TEST_F(ChatGroupedWindowTest, ClosingTheWindowTellsEveryPeerThatHasItsConversati
 }
 
 } // namespace
+
+// At its start size the grouped window shows its whole tool bar and a dozen lines of the current
+// conversation.
+TEST_F(ChatGroupedWindowTest, AtItsStartSizeNothingIsCutOff)
+{
+    CChatConsolidatedDlg* window = OpenGrouped(m_Bob);
+    ASSERT_TRUE(window);
+    ExpectRoomForTheConversation(*window, window->GetCurrentDisplay());
+}

@@ -123,6 +123,15 @@ TEST_F(ChatRoomDialogsTest, CreateIsEnabledOnlyForANameThisAccountHasNotOpen)
     EXPECT_EQ(Windows<CChatRoomCreateDlg>().size(), 1u);
 }
 
+TEST_F(ChatRoomDialogsTest, TheNameFieldShowsALongNameWhole)
+{
+    CChatRoomCreateDlg* frame = CChatRoomCreateDlg::Open(*m_Account, {}, nullptr, nullptr);
+    ASSERT_TRUE(frame);
+    wxTextCtrl* name = frame->GetNameCtrl();
+    const wxString longName = "Planning the spring meeting";
+    EXPECT_GE(name->GetClientSize().GetWidth(), name->GetTextExtent(longName).GetWidth());
+}
+
 TEST_F(ChatRoomDialogsTest, CreateOpensTheConferenceAndInvitesThePresetContacts)
 {
     CChatRoomCreateDlg* frame = CChatRoomCreateDlg::Open(*m_Account, {m_Bob, m_Carol}, nullptr, nullptr);

@@ -7,7 +7,9 @@
 #include "support/FakeLauncher.h"
 
 #include <wx/ffile.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/toolbar.h>
 
 #include <filesystem>
 #include <fstream>
@@ -415,3 +417,20 @@ TEST_F(ChatRoomWindowTest, JoinAndExitLinesAreLoggedUnderTheProgramsName)
 }
 
 } // namespace
+
+// At its start size the conference window shows its participants' first three columns whole,
+// its tool bar without the overflow arrow, and lines of the conversation; a long name fits the
+// Create Conference window's field.
+TEST_F(ChatRoomWindowTest, AtItsStartSizeNothingIsCutOff)
+{
+    CChatRoomDlg* window = Join(kBob, "Bob");
+    ASSERT_TRUE(window);
+    window->Show();
+    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    wxListCtrl* list = window->GetParticipantList();
+    const int columns = list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2);
+    EXPECT_GE(list->GetClientSize().GetWidth(), columns);
+    EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
+    CChatTextCtrl* display = window->GetDisplay();
+    EXPECT_GE(display->GetClientSize().GetHeight(), 8 * display->GetCharHeight());
+}

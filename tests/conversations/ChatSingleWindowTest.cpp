@@ -265,16 +265,16 @@ TEST_F(ChatSingleWindowTest, ShiftEnterBreaksTheLineWhenOnlyEnterSends)
     CChatSingleDlg* window = Open(m_Bob);
     window->Raise();
     window->GetInputCtrl()->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->HasFocus(); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->HasFocus(); }));
     wxUIActionSimulator simulator;
     simulator.Text("one");
     simulator.Char(WXK_RETURN, wxMOD_SHIFT);
     simulator.Text("two");
-    EXPECT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->GetValue() == "one\ntwo"; }, std::chrono::seconds(3)))
+    EXPECT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->GetValue() == "one\ntwo"; }))
         << window->GetInputCtrl()->GetValue();
     EXPECT_EQ(CountMessages(), 0);
     simulator.Char(WXK_RETURN);
-    EXPECT_TRUE(PumpUntil([&] { return CountMessages() == 1; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(PumpUntil([&] { return CountMessages() == 1; }));
     EXPECT_EQ(m_Sent.back().Text, "one\ntwo");
     EXPECT_EQ(window->GetInputCtrl()->GetValue(), "");
 }
@@ -569,3 +569,17 @@ TEST_F(ChatSingleWindowTest, TheStatusBarSymbolsAreExplainedWithContactInTheirTe
 }
 
 } // namespace
+
+// At its start size a conversation window shows its whole tool bar (no overflow arrow), the
+// contact's local-time status whole, and a dozen lines of the conversation (it once showed four).
+TEST_F(ChatSingleWindowTest, AtItsStartSizeNothingIsCutOff)
+{
+    CChatSingleDlg* window = Open(m_Bob);
+    ASSERT_TRUE(window);
+    ExpectRoomForTheConversation(*window, window->GetDisplay());
+    wxStatusBar* bar = window->GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    const wxString status = CChatBaseDlg::FormatLocalTimeStatus(*m_Bob);
+    EXPECT_GE(field.GetWidth(), bar->GetTextExtent(status).GetWidth()) << status;
+}

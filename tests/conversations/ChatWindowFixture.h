@@ -24,6 +24,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/toolbar.h>
 
 #include <algorithm>
 
@@ -182,6 +183,16 @@ protected:
     }
     static wxString Status(CChatBaseDlg* window) { return window->GetChatStatusBar()->GetStatusText(0); }
     static std::string DisplayText(CChatSingleDlg* window) { return window->GetDisplay()->GetValue().utf8_string(); }
+    // A window at its start size, shown: its whole tool bar (no overflow arrow) and a dozen lines
+    // of the conversation.
+    static void ExpectRoomForTheConversation(CChatBaseDlg& window, CChatTextCtrl* display)
+    {
+        window.Show();
+        TestSupport::PumpFor(std::chrono::milliseconds(50));
+        EXPECT_LE(window.GetToolBar()->GetBestSize().GetWidth(), window.GetClientSize().GetWidth());
+        ASSERT_TRUE(display);
+        EXPECT_GE(display->GetClientSize().GetHeight(), 12 * display->GetCharHeight());
+    }
     static void Type(CChatBaseDlg* window, const wxString& text)
     {
         window->GetInputCtrl()->SetValue(text);

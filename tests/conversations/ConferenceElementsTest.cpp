@@ -182,21 +182,23 @@ TEST(ConferenceElementsTest, APeersConferenceListIsBoundedAndReplacesTheLastAnsw
 TEST(ConferenceElementsTest, AnAnswerTakesTimeInLineWithItsRooms)
 {
     // Rooms in descending order made a list kept sorted by inserting grow with the square of the
-    // count: four times the rooms took sixteen times as long. Sorted once, it is about four.
-    const auto time = [](std::size_t rooms) {
-        const std::unique_ptr<CXmlDocument> answer = RoomList(rooms);
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            CChatRoomListModel model;
-            const auto start = std::chrono::steady_clock::now();
-            model.OnAnswer(*answer->GetRoot());
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
+    // count: eight times the rooms took sixty-four times as long. Sorted once, it is about ten.
+    // The sizes take turns and the best of several runs counts, so a busy machine does not decide.
+    const std::unique_ptr<CXmlDocument> smallAnswer = RoomList(1250);
+    const std::unique_ptr<CXmlDocument> largeAnswer = RoomList(10000);
+    const auto once = [](const CXmlDocument& answer) {
+        CChatRoomListModel model;
+        const auto start = std::chrono::steady_clock::now();
+        model.OnAnswer(*answer.GetRoot());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const double small = time(2500);
-    const double large = time(10000);
-    EXPECT_LT(large / small, 8.0) << small << " s for 2,500 rooms, " << large << " s for 10,000";
+    double small = 1e9;
+    double large = 1e9;
+    for (int run = 0; run < 9; ++run) {
+        small = std::min(small, once(*smallAnswer));
+        large = std::min(large, once(*largeAnswer));
+    }
+    EXPECT_LT(large / small, 30.0) << small << " s for 1,250 rooms, " << large << " s for 10,000";
 }
 
 TEST(ConferenceElementsTest, InviteesNamedInTheInviteDialog)

@@ -261,13 +261,55 @@ TEST_F(LogViewerTest, BetweenTodayAndYesterdayKeepsThoseTwoDays)
     viewer->OnFilterByDateClicked(true);
     EXPECT_TRUE(m_View.m_Bar.m_DateModeEnabled);
     EXPECT_FALSE(m_View.m_Bar.m_Date2Enabled);
+    // The greyed second day never stands before the first.
+    EXPECT_FALSE(m_View.m_Bar.m_Date2 < m_View.m_Bar.m_Date1);
     viewer->OnDateModeChanged(static_cast<int>(ELogDateMode::Between));
     EXPECT_TRUE(m_View.m_Bar.m_Date2Enabled);
+    // The range reads from its start to its end: yesterday, then today.
+    EXPECT_TRUE(m_View.m_Bar.m_Date1 < m_View.m_Bar.m_Date2);
     viewer->OnSearch();
     ASSERT_TRUE(Settle(*viewer));
     ASSERT_EQ(m_View.m_TreeLabels.size(), 2u);
     for (const auto& node : viewer->GetTree().GetNodes())
         EXPECT_EQ(node.m_Path.find("2009-10-20"), std::string::npos) << node.m_Path;
+}
+
+TEST_F(LogViewerTest, TheDaysOfBetweenStayInOrder)
+{
+    auto viewer = Open();
+    ASSERT_TRUE(Settle(*viewer));
+    const CLogDay early{2009, 10, 20};
+    const CLogDay late{2009, 10, 27};
+    struct Case
+    {
+        const char* m_Name;
+        int m_Which;       // the date button chosen
+        CLogDay m_Chosen;  // the day chosen on it
+    };
+    const Case kCases[] = {
+        {"a first day after the second", 1, CLogDay{2009, 10, 30}},
+        {"a second day before the first", 2, CLogDay{2009, 10, 1}},
+    };
+    viewer->OnFilterByDateClicked(true);
+    viewer->OnDateModeChanged(static_cast<int>(ELogDateMode::Between));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.m_Name);
+        viewer->SetDate(1, early);
+        viewer->SetDate(2, late);
+        viewer->SetDate(c.m_Which, c.m_Chosen);
+        EXPECT_FALSE(viewer->GetBar().m_Date2 < viewer->GetBar().m_Date1);
+        EXPECT_TRUE(viewer->GetBar().m_Date1 == c.m_Chosen || viewer->GetBar().m_Date2 == c.m_Chosen);
+    }
+    // One day alone ("on", "before", "after") stays the day chosen on the first button.
+    viewer->OnDateModeChanged(static_cast<int>(ELogDateMode::On));
+    viewer->SetDate(1, late);
+    viewer->SetDate(2, early);
+    EXPECT_TRUE(viewer->GetBar().m_Date1 == late);
+    // A range of one day takes the day before in.
+    viewer->SetDate(2, late);
+    viewer->OnDateModeChanged(static_cast<int>(ELogDateMode::Between));
+    EXPECT_TRUE(viewer->GetBar().m_Date1 == (CLogDay{2009, 10, 26}));
+    EXPECT_TRUE(viewer->GetBar().m_Date2 == late);
 }
 
 TEST_F(LogViewerTest, UserFilterOfThePerDayXmlLogs)

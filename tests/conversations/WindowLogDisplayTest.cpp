@@ -260,9 +260,10 @@ TEST_F(LogDisplayWindowTest, BetweenTodayAndYesterdayKeepsThoseDays)
     EXPECT_TRUE(window->GetMenuBar()->IsChecked(ID_MENU_LOG_DAILY_XML));
     EXPECT_FALSE(window->GetMenuBar()->IsChecked(LogTypeMenuId(LOG_TYPE_USER_TEXT)));
 
-    // The date buttons show today and yesterday; only "between" enables the second.
+    // The date buttons show today, the second never a day before the first; only "between"
+    // enables the second, and then the range runs from yesterday to today.
     EXPECT_EQ(window->FindWindow(ID_LOG_DATE1)->GetLabel(), "10/27/09");
-    EXPECT_EQ(window->FindWindow(ID_LOG_DATE2)->GetLabel(), "10/26/09");
+    EXPECT_EQ(window->FindWindow(ID_LOG_DATE2)->GetLabel(), "10/27/09");
     EXPECT_FALSE(IsEnabled(window, ID_LOG_DATE_MODE));
     SetCheck(window, ID_LOG_FILTER_BY_DATE, true);
     EXPECT_TRUE(IsEnabled(window, ID_LOG_DATE_MODE));
@@ -270,6 +271,8 @@ TEST_F(LogDisplayWindowTest, BetweenTodayAndYesterdayKeepsThoseDays)
     EXPECT_FALSE(IsEnabled(window, ID_LOG_DATE2));
     Choose(window, ID_LOG_DATE_MODE, static_cast<int>(ELogDateMode::Between));
     EXPECT_TRUE(IsEnabled(window, ID_LOG_DATE2));
+    EXPECT_EQ(window->FindWindow(ID_LOG_DATE1)->GetLabel(), "10/26/09");
+    EXPECT_EQ(window->FindWindow(ID_LOG_DATE2)->GetLabel(), "10/27/09");
 
     Click(window, ID_LOG_SEARCH);
     ASSERT_TRUE(Idle(window));
@@ -279,7 +282,7 @@ TEST_F(LogDisplayWindowTest, BetweenTodayAndYesterdayKeepsThoseDays)
     m_Prompts->m_DateAnswer = kLastWeek;
     Click(window, ID_LOG_DATE1);
     EXPECT_EQ(m_Prompts->m_DateTitles, std::vector<std::string>{"Select Date"});
-    EXPECT_TRUE(m_Prompts->m_AskedDates[0].IsSameDate(kToday));
+    EXPECT_TRUE(m_Prompts->m_AskedDates[0].IsSameDate(kYesterday));
     EXPECT_EQ(window->FindWindow(ID_LOG_DATE1)->GetLabel(), "10/20/09");
     Choose(window, ID_LOG_DATE_MODE, static_cast<int>(ELogDateMode::On));
     Click(window, ID_LOG_SEARCH);

@@ -346,7 +346,7 @@ TEST_F(URLHistoryWindowTest, EscapeEndsAnEditBeforeItClosesTheWindow)
     EXPECT_EQ(window->GetList()->GetItemText(1), "ftp://files.example/report.pdf");
 
     escape(window->GetList());
-    EXPECT_TRUE(TestSupport::PumpUntil([&alive] { return !alive; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(TestSupport::PumpUntil([&alive] { return !alive; }));
     EXPECT_EQ(CURLHistoryDlg::Find(m_Log.Account().GetUserId()), nullptr);
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 #include <wx/ffile.h>
+#include <wx/log.h>
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
@@ -198,6 +201,34 @@ TEST(LauncherSystem, MissingOrNonExecutableProgramsReportFailure)
     EXPECT_FALSE(launcher.StartProgram({""}));
     EXPECT_FALSE(launcher.StartProgram({"/nonexistent/program", "x"}));
     EXPECT_FALSE(launcher.StartProgram({plain}));
+}
+
+// Without any browser on the system the launcher only answers false: the raw system error that
+// the toolkit would log ("error 2: No such file or directory") never reaches the user.
+TEST(LauncherSystem, AMissingBrowserLogsNothing)
+{
+    class CRecordingLog : public wxLog
+    {
+    public:
+        std::vector<wxString> m_Messages;
+
+    protected:
+        void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { m_Messages.push_back(text); }
+    };
+    auto* recorder = new CRecordingLog;
+    wxLog* previous = wxLog::SetActiveTarget(recorder);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    GroupTest::CTempFolder empty;
+    ::setenv("PATH", empty.Path().utf8_str(), 1);
+    CSystemLauncher launcher;
+    const bool opened = launcher.OpenUrlInBrowser("http://example.org");
+    wxLog::FlushActive();
+    ::setenv("PATH", savedPath.c_str(), 1);
+    wxLog::SetActiveTarget(previous);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(recorder->m_Messages.empty()) << recorder->m_Messages.front();
+    delete recorder;
 }
 
 TEST(LauncherGlobal, FakeReplacesTheProgramWideLauncherForItsScope)

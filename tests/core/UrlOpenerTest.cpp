@@ -122,13 +122,35 @@ TEST_F(UrlOpenerTest, RefusedLinksStartNothing)
 TEST_F(UrlOpenerTest, FailedDesktopBrowserFallsBackToTheRegisteredProgram)
 {
     m_Launcher.m_BrowserResult = false;
-    EXPECT_FALSE(OpenUrl("http://example.org")) << "nothing registered: quietly not opened";
-    EXPECT_TRUE(m_Accounts.m_ErrorBoxes.empty());
-
     m_Launcher.m_OpenCommands["html"] = wxString("firefox --new-tab ") + kOpenCommandPlaceholder;
     EXPECT_TRUE(OpenUrl("http://example.org/x y"));
     ASSERT_EQ(m_Launcher.m_StartedPrograms.size(), 1u);
     EXPECT_EQ(m_Launcher.m_StartedPrograms[0], (CArgumentVector{"firefox", "--new-tab", "http://example.org/x y"}));
+    EXPECT_TRUE(m_Accounts.m_ErrorBoxes.empty());
+}
+
+TEST_F(UrlOpenerTest, WithoutAnyBrowserTheUserIsToldSo)
+{
+    struct Case {
+        const char* m_Name;
+        const char* m_Registered; // the registered program for web pages, or none
+    };
+    const Case kCases[] = {
+        {"nothing registered", nullptr},
+        {"the registered program does not start", "nobrowser"},
+    };
+    m_Launcher.m_BrowserResult = false;
+    m_Launcher.m_FailingPrograms.push_back("nobrowser");
+    for (const Case& c : kCases) {
+        m_Accounts.m_ErrorBoxes.clear();
+        m_Launcher.m_OpenCommands.clear();
+        if (c.m_Registered)
+            m_Launcher.m_OpenCommands["html"] = wxString(c.m_Registered) + " " + kOpenCommandPlaceholder;
+        EXPECT_TRUE(OpenUrl("http://example.org", 42)) << c.m_Name << ": the user was told";
+        ASSERT_EQ(m_Accounts.m_ErrorBoxes.size(), 1u) << c.m_Name;
+        EXPECT_EQ(m_Accounts.m_ErrorBoxes[0].m_Caption, "Error: No Web Browser");
+        EXPECT_NE(m_Accounts.m_ErrorBoxes[0].m_Text.Find("No web browser could be started"), wxNOT_FOUND);
+    }
 }
 
 TEST_F(UrlOpenerTest, NothingOpensAfterLogOff)

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "core/ChatTextCtrl.h"
+#include "core/UrlText.h"
 #include "layouts/CoreLayouts.h"
 
 #include <wx/clipbrd.h>
@@ -62,6 +63,27 @@ protected:
     }
     // GTK measures appended text later, in its own idle work.
     void Settle() { PumpFor(std::chrono::milliseconds(150)); }
+    // Clicks with the mouse on the character at the position: the URL of the URL event it raised,
+    // or an empty text.
+    wxString ClickAt(long position)
+    {
+        m_ClickedUrls.clear();
+        if (!m_ClicksWatched) {
+            m_ClicksWatched = true;
+            m_Control->Bind(wxEVT_TEXT_URL, [this](wxTextUrlEvent& event) {
+                if (event.GetMouseEvent().LeftDown())
+                    m_ClickedUrls.push_back(m_Control->GetRange(event.GetURLStart(), event.GetURLEnd()));
+            });
+        }
+        const wxPoint inside = m_Control->PositionToCoords(position);
+        EXPECT_NE(inside, wxDefaultPosition);
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
+        PumpFor(std::chrono::milliseconds(50));
+        simulator.MouseClick();
+        EXPECT_TRUE(PumpUntil([this] { return !m_ClickedUrls.empty(); }));
+        return m_ClickedUrls.empty() ? wxString() : m_ClickedUrls.front();
+    }
     bool ScrolledToEnd()
     {
         GtkAdjustment* adjustment = Adjustment(*m_Control);
@@ -75,6 +97,8 @@ protected:
     CChatTextCtrl* m_Control = nullptr;
     wxFontData m_Name = Style(*wxBLUE, wxFONTWEIGHT_BOLD);
     wxFontData m_Text = Style(*wxBLACK);
+    std::vector<wxString> m_ClickedUrls;
+    bool m_ClicksWatched = false;
 };
 
 TEST_F(ChatTextCtrlTest, TheViewFollowsOnlyFromTheBottomOrTheTop)
@@ -369,20 +393,45 @@ TEST_F(ChatTextCtrlTest, AutomaticUrlsRaiseUrlEvents)
 {
     m_Control->AppendText("see http://talvera.example/page now\n");
     Settle();
-    std::vector<wxString> urls;
-    m_Control->Bind(wxEVT_TEXT_URL, [&urls, this](wxTextUrlEvent& event) {
-        if (event.GetMouseEvent().LeftDown())
-            urls.push_back(m_Control->GetRange(event.GetURLStart(), event.GetURLEnd()));
-    });
-    const wxPoint inside = m_Control->PositionToCoords(10);
-    ASSERT_NE(inside, wxDefaultPosition);
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
-    PumpFor(std::chrono::milliseconds(50));
-    simulator.MouseClick();
-    EXPECT_TRUE(PumpUntil([&urls] { return !urls.empty(); }));
-    ASSERT_FALSE(urls.empty());
-    EXPECT_EQ(urls.front(), "http://talvera.example/page");
+    EXPECT_EQ(ClickAt(10), "http://talvera.example/page");
+}
+
+// A message line is written in styles, which take the toolkit's own link marks away: the URLs of
+// the line are links all the same, in the message's colours or not, and a click opens them.
+TEST_F(ChatTextCtrlTest, UrlsInStyledMessageLinesAreLinks)
+{
+    const wxString text = wxString::FromUTF8("see https://example.org/päge and www.example.com. (ftp://files.example/x) "
+                                             "or http://ask.example? no");
+    AppendMessageLine(*m_Control, text, "[9] ", "bob", "Bob", "alice", m_Name, m_Text);
+    AppendMessageLine(*m_Control, "http://bob.example waves", "", "bob", "Bob", "alice", m_Name, m_Text, *wxRED);
+    Settle();
+    const wxString shown = m_Control->GetValue();
+    struct Case
+    {
+        const char* m_Part;
+        bool m_Link;
+    };
+    const Case kCases[] = {
+        {"https://example.org/p\xC3\xA4ge", true},
+        {"www.example.com", true},
+        {"ftp://files.example/x", true},
+        {"http://ask.example", true},
+        {"http://bob.example", true},
+        {"[9] Bob: see ", false},
+        {" and ", false},
+        {". (", false},
+        {"? no", false},
+        {" waves", false},
+    };
+    for (const Case& c : kCases) {
+        const wxString part = wxString::FromUTF8(c.m_Part);
+        const int at = shown.Find(part);
+        ASSERT_NE(at, wxNOT_FOUND) << c.m_Part;
+        for (long position = at; position < at + static_cast<long>(part.length()); ++position)
+            EXPECT_EQ(m_Control->IsLinkAt(position), c.m_Link) << c.m_Part << " at " << position - at;
+    }
+
+    EXPECT_EQ(ClickAt(shown.Find("www.example") + 3), "www.example.com");
 }
 
 } // namespace
@@ -425,4 +474,40 @@ TEST_F(ChatTextCtrlTest, AHugeWordIsShownBrokenButTypedTextStaysAsItIs)
     input->SetValue(word);
     input->WriteText(word);
     EXPECT_EQ(input->GetValue(), word + word);
+}
+
+TEST(UrlSpans, WhereTheUrlsOfATextStand)
+{
+    struct Case
+    {
+        const char* m_Text;
+        std::vector<std::string> m_Urls; // the text of each span, in text order
+    };
+    const Case kCases[] = {
+        {"see http://a.example/x, and www.b.example. Bye", {"http://a.example/x", "www.b.example"}},
+        {"www.w.example http://h.example https://s.example", {"www.w.example", "http://h.example", "https://s.example"}},
+        {"http://www.example.com/ once", {"http://www.example.com/"}},
+        {"is http://a.example/q? yes", {"http://a.example/q"}},
+        {"(ftp://f.example/y) \"http://q.example\"", {"ftp://f.example/y", "http://q.example"}},
+        {"http://a.example http://a.example", {"http://a.example", "http://a.example"}},
+        {"no links here", {}},
+    };
+    for (const Case& c : kCases) {
+        const std::string text = c.m_Text;
+        std::vector<std::string> found;
+        for (const auto& [begin, end] : FindUrlSpans(text))
+            found.push_back(text.substr(begin, end - begin));
+        EXPECT_EQ(found, c.m_Urls) << c.m_Text;
+    }
+}
+
+// A peer's text full of URLs is marked in time that grows with its length, not its square.
+TEST(UrlSpans, ManyUrlsAreFoundAtOnce)
+{
+    std::string text;
+    for (int k = 0; k < 40000; ++k)
+        text += k % 2 ? "www.x " : "http://y/www.z ";
+    const auto spans = FindUrlSpans(text);
+    EXPECT_EQ(spans.size(), 40000u);
+    EXPECT_EQ(text.substr(spans[0].first, spans[0].second - spans[0].first), "http://y/www.z");
 }

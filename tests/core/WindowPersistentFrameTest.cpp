@@ -236,3 +236,86 @@ TEST_F(PersistentFrameTest, AlwaysOnTopIsRememberedAndChecked)
 }
 
 } // namespace
+
+namespace {
+
+// A frame as the windows make theirs: wherever the toolkit puts it, over an owner or none.
+class CUnplacedFrame : public CPersistentFrame
+{
+public:
+    CUnplacedFrame(std::int32_t account, const wxString& key, wxWindow* owner = nullptr)
+        : CPersistentFrame(account, key, owner, wxID_ANY, "Unplaced", wxDefaultPosition, wxSize(240, 160))
+    {
+    }
+};
+
+wxPoint Middle(const wxRect& rect)
+{
+    return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+}
+
+TEST_F(PersistentFrameTest, AWindowNoOnePlacedOpensOverTheMiddleOfItsOwner)
+{
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(600, 500), wxSize(500, 400));
+    owner->Show();
+    struct Case
+    {
+        const char* m_Name;
+        const char* m_Key; // each its own: a window saves its place when it goes
+        wxWindow* m_Owner;
+        wxPoint m_Middle;
+    };
+    const wxSize screen = wxGetDisplaySize();
+    const Case kCases[] = {
+        {"over its owner", "_Owned", owner, Middle(owner->GetRect())},
+        {"without an owner, over the screen", "_Unowned", nullptr, wxPoint(screen.x / 2, screen.y / 2)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.m_Name);
+        auto* frame = new CUnplacedFrame(kAccount, c.m_Key, c.m_Owner);
+        ASSERT_TRUE(frame->RestorePosition(true, false));
+        const wxPoint middle = Middle(frame->GetRect());
+        EXPECT_NEAR(middle.x, c.m_Middle.x, 2);
+        EXPECT_NEAR(middle.y, c.m_Middle.y, 2);
+        DestroyNow(frame);
+    }
+    DestroyNow(owner);
+}
+
+// Two accounts' windows of one kind, neither with a place of its own or both with the same one,
+// must not open exactly over each other: only one would seem to exist.
+TEST_F(PersistentFrameTest, ASecondAccountsWindowStepsAsideFromTheFirst)
+{
+    constexpr std::int32_t kOther = 502;
+    m_Accounts.AddAccount(kOther, "bob");
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "both stored the same place" : "no place stored");
+        if (stored) {
+            for (const char* node : {"/alice/WindowPositions/_Main", "/bob/WindowPositions/_Main"}) {
+                m_Accounts.Config().SetPath(node);
+                m_Accounts.Config().Write("x", 300L);
+                m_Accounts.Config().Write("y", 200L);
+                m_Accounts.Config().SetPath("/");
+            }
+        }
+        auto* first = new CUnplacedFrame(kAccount, "_Main");
+        ASSERT_TRUE(first->RestorePosition(false, false));
+        first->Show();
+        auto* second = new CUnplacedFrame(kOther, "_Main");
+        ASSERT_TRUE(second->RestorePosition(false, false));
+        second->Show();
+        const wxPoint apart = second->GetPosition() - first->GetPosition();
+        EXPECT_GE(std::abs(apart.x) + std::abs(apart.y), 40) << "first at " << first->GetPosition().x << ","
+                                                          << first->GetPosition().y;
+        // Another kind of window stays where it would be.
+        auto* other = new CUnplacedFrame(kOther, "_Other");
+        ASSERT_TRUE(other->RestorePosition(false, false));
+        const wxSize screen = wxGetDisplaySize();
+        EXPECT_NEAR(Middle(other->GetRect()).x, screen.x / 2, 2);
+        DestroyNow(other);
+        DestroyNow(second);
+        DestroyNow(first);
+    }
+}
+
+} // namespace

@@ -82,6 +82,24 @@ inline void RunQueued()
     wxTheApp->ProcessIdle();
 }
 
+// Hands each chunk of a script (its control byte and its bytes) to `take` until the script ends
+// or `take` returns false.
+inline void ForEachChunk(const std::uint8_t* data, std::size_t size,
+                         const std::function<bool(std::uint8_t control, const std::uint8_t* bytes, std::size_t length)>& take)
+{
+    std::size_t at = 0;
+    while (at + 2 <= size) {
+        const std::uint8_t control = data[at];
+        std::size_t length = data[at + 1];
+        at += 2;
+        if (length == 0 || length > size - at)
+            length = size - at;
+        if (!take(control, data + at, length))
+            return;
+        at += length;
+    }
+}
+
 class CSessionBench
 {
 public:
@@ -145,16 +163,10 @@ public:
     // `check` runs after every chunk.
     void Play(const std::uint8_t* data, std::size_t size, const std::function<void()>& check = nullptr)
     {
-        std::size_t at = 0;
-        while (at + 2 <= size) {
-            const std::uint8_t control = data[at];
-            std::size_t length = data[at + 1];
-            at += 2;
-            if (length == 0 || length > size - at)
-                length = size - at;
+        ForEachChunk(data, size, [&](std::uint8_t control, const std::uint8_t* bytes, std::size_t length) {
             const std::vector<CServerRequest*> open = ListOpenRequests();
             if (open.empty())
-                return;
+                return false;
             CServerRequest* request = open[(control >> 2) % open.size()];
             switch (control & 3) {
             case 2:
@@ -164,14 +176,14 @@ public:
                 request->ReplayLost();
                 break;
             default:
-                request->ReplayInput(data + at, length);
+                request->ReplayInput(bytes, length);
                 break;
             }
-            at += length;
             RunQueued();
             if (check)
                 check();
-        }
+            return true;
+        });
     }
 
 private:

@@ -156,12 +156,13 @@ TEST_F(PreferencesDlgTest, APageThatLetsGoCommitsOnceWhenLeftOrClosed)
     CClientCore& alice = MakeAccount("alice", 7);
     CTestPage::CCounts keys;
     UseTestPage("Keys", wxSize(100, 100), keys);
+    UsePage("Fonts", CPreferencesPageMaker());
     CPreferencesDlg* dialog = ShowPreferencesDlg(&alice, nullptr);
     Select(*dialog, "Keys");
     Select(*dialog, "Fonts");
     EXPECT_EQ(keys.m_AskedToLeave, 1);
     EXPECT_EQ(keys.m_Committed, 1);
-    // No controller serves "Fonts" yet: the panel stays empty and both page buttons are off.
+    // No controller serves "Fonts" here: the panel stays empty and both page buttons are off.
     EXPECT_EQ(dialog->GetCurrentPage(), nullptr);
     EXPECT_TRUE(dialog->GetHostPanel()->GetChildren().empty());
     EXPECT_FALSE(dialog->GetUndoButton()->IsEnabled());

@@ -4,7 +4,7 @@
 // were not sent asks first.
 #include "preferences/ServerPreferencesPage.h"
 #include "session/ServerRequest.h"
-#include "tests/preferences/PreferencesFixture.h"
+#include "tests/preferences/ReplayedRequestsFixture.h"
 
 namespace {
 
@@ -54,24 +54,15 @@ private:
     CSeen& m_Seen;
 };
 
-class ServerPreferencesPageTest : public PreferencesFixture
+class ServerPreferencesPageTest : public ReplayedRequestsFixture
 {
 protected:
     void SetUp() override
     {
-        PreferencesFixture::SetUp();
-        m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
-            return address.Hostname("127.0.0.1");
-        };
-        CServerRequest::SetReplayMode(true);
+        ReplayedRequestsFixture::SetUp();
         UsePage("Password", [this](CClientCore& account, wxWindow* page) {
             return std::make_unique<CTestServerPage>(account, page, m_Seen);
         });
-    }
-    void TearDown() override
-    {
-        PreferencesFixture::TearDown();
-        CServerRequest::SetReplayMode(false);
     }
 
     CPreferencesDlg* OpenServerPage()

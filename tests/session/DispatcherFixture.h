@@ -284,15 +284,17 @@ private:
                                                  std::unique_ptr<CXmlDocument> message) {
             m_Log.push_back("game " + gameId + " " + Describe(*message));
         };
-        handlers.m_IsVoiceChatActive = [this] { return m_VoiceActive; };
-        handlers.m_GetVoiceCallId = [this] { return m_CallId; };
+        handlers.m_IsVoiceChatActive = [this](CClientCore&) { return m_VoiceActive; };
+        handlers.m_GetVoiceCallId = [this](CClientCore&) { return m_CallId; };
         handlers.m_IsVoicePeer = [this](CClientCore&, std::int32_t user) { return m_VoiceActive && user == m_VoicePeer; };
-        handlers.m_VoiceOnAccepted = [this](const std::string& key, int mode) {
+        handlers.m_VoiceOnAccepted = [this](CClientCore&, const std::string& key, int mode) {
             m_Log.push_back("voice accepted " + key + " " + std::to_string(mode));
         };
-        handlers.m_VoiceOnBusy = [this] { m_Log.push_back("voice busy"); };
-        handlers.m_VoiceOnDeclined = [this] { m_Log.push_back("voice declined"); };
-        handlers.m_VoiceOnStunPort = [this](int port) { m_Log.push_back("voice stun " + std::to_string(port)); };
+        handlers.m_VoiceOnBusy = [this](CClientCore&) { m_Log.push_back("voice busy"); };
+        handlers.m_VoiceOnDeclined = [this](CClientCore&) { m_Log.push_back("voice declined"); };
+        handlers.m_VoiceOnStunPort = [this](CClientCore&, int port) {
+            m_Log.push_back("voice stun " + std::to_string(port));
+        };
         handlers.m_VoiceOnVersionMismatch = [this](CClientCore&, std::int32_t user) {
             m_Log.push_back("voice mismatch " + std::to_string(user));
         };

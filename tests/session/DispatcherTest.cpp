@@ -260,8 +260,16 @@ const Case kCases[] = {
      {}, {"voice declined"}},
     {"the STUN port of the active call", "<VoiceChatSTUN CallID=\"c1\">5000</VoiceChatSTUN>", kBob,
      ActiveCallWithBob, {}, {"voice stun 5000"}},
-    {"a STUN port out of range is ignored", "<VoiceChatSTUN CallID=\"c1\">70000</VoiceChatSTUN>", kBob,
-     ActiveCallWithBob, {}, {}},
+    {"a STUN port out of range counts as none", "<VoiceChatSTUN CallID=\"c1\">70000</VoiceChatSTUN>", kBob,
+     ActiveCallWithBob, {}, {"voice stun 0"}},
+    {"no STUN port is passed on", "<VoiceChatSTUN CallID=\"c1\">0</VoiceChatSTUN>", kBob, ActiveCallWithBob, {},
+     {"voice stun 0"}},
+    {"the peer's failed sound device is passed on", "<VoiceChatSTUN CallID=\"c1\">1</VoiceChatSTUN>", kBob,
+     ActiveCallWithBob, {}, {"voice stun 1"}},
+    {"a STUN port that is no number counts as none", "<VoiceChatSTUN CallID=\"c1\">50x</VoiceChatSTUN>", kBob,
+     ActiveCallWithBob, {}, {"voice stun 0"}},
+    {"the STUN port of the active call from another user is ignored",
+     "<VoiceChatSTUN CallID=\"c1\">5000</VoiceChatSTUN>", kMallory, ActiveCallWithBob, {}, {}},
 
     // ---- game ----
     {"Conquest from someone else than the opponent is dropped", "<Conquest GameID=\"g1\"><Move>3</Move></Conquest>",

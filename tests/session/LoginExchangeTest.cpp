@@ -445,13 +445,14 @@ TEST_F(LoginExchange, SilentServersAndRefusedPortsFailWithTheirTexts)
         bool Answer;
         const char* StatusText;
         int FailedValue;
+        // What has reached the server when the time-out runs out (none: it does not come into it).
+        const char* Waited;
     };
     const Case kCases[] = {
-        {"accepts and never greets", false, GreetingMode::Never, true, "Could not connect to server", 0},
-        {"greets and never answers", false, GreetingMode::Whole, false, "Timed out while logging in", 1},
-        {"refused port", true, GreetingMode::Whole, true, "Could not connect to server", 0},
+        {"accepts and never greets", false, GreetingMode::Never, true, "Could not connect to server", 0, "header"},
+        {"greets and never answers", false, GreetingMode::Whole, false, "Timed out while logging in", 1, "login"},
+        {"refused port", true, GreetingMode::Whole, true, "Could not connect to server", 0, nullptr},
     };
-    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(800));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
         m_Server.SetGreeting("+L", c.Greeting);
@@ -461,7 +462,20 @@ TEST_F(LoginExchange, SilentServersAndRefusedPortsFailWithTheirTexts)
         SetLoginServerPortOverride(c.RefusedPort ? UnusedLoopbackPort() : m_Server.GetPort());
         CStatusRecorder status;
         CServerSession* session = MakeSession("alice", "wonderland", status);
-        ASSERT_TRUE(Login(session, status));
+        const std::size_t headers = m_Server.GetHeaders().size();
+        const std::size_t logins = m_Server.GetLogins().size();
+        session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+        if (c.Waited) {
+            // The time-out runs out once the server has what it gets, however slow the machine.
+            const bool login = std::string(c.Waited) == "login";
+            ASSERT_TRUE(PumpUntil([&] {
+                return login ? m_Server.GetLogins().size() > logins : m_Server.GetHeaders().size() > headers;
+            }));
+            const std::vector<CServerRequest*> open = ListOpenRequests();
+            ASSERT_EQ(open.size(), 1u);
+            open[0]->ExpireTimeout();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return status.Ended(); }));
         EXPECT_TRUE(status.HasText(c.StatusText));
         EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, c.FailedValue);
         EXPECT_TRUE(m_Prompts.empty());
@@ -475,8 +489,9 @@ TEST_F(LoginExchange, MissingServerKeyNeverSendsThePassword)
     CStatusRecorder status;
     CServerSession* session = MakeSession("alice", "wonderland", status);
     ASSERT_TRUE(Login(session, status));
-    EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 1);
-    ASSERT_NE(FindPrompt("message"), nullptr);
+    // One error, the key's: no "Server Unreachable" after it for a server that was reached.
+    EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 0);
+    ASSERT_EQ(m_Prompts.size(), 1u);
     EXPECT_EQ(FindPrompt("message")->Title, "Error: Login Server Key");
     EXPECT_TRUE(m_Server.GetLogins().empty());
 }

@@ -595,3 +595,53 @@ TEST_F(LoginFrameTest, WideningTheWindowWidensTheFieldsAndItsHeightStays)
     EXPECT_EQ(frame->GetUsernameBox()->GetSize().x, userWidth + 80);
     EXPECT_EQ(frame->GetPasswordField()->GetSize().x, passwordWidth + 80);
 }
+
+TEST_F(LoginFrameTest, APasswordChangedElsewhereReplacesOnlyARememberedEntry)
+{
+    struct Case {
+        const char* Name;
+        const char* Stored;   // the "_UserList" entry; "verifier": one of the old password
+        const char* AskedAs;  // the name the account goes by
+        bool Replaced;
+    };
+    const Case kCases[] = {
+        {"remembered", "verifier", "Alice", true},
+        {"remembered, the server spells it otherwise", "verifier", "ALICE", true},
+        {"not remembered", "", "Alice", false},
+        {"a single blank", " ", "Alice", false},
+        {"another user", "verifier", "albert", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Config->DeleteAll();
+        m_Secrets->m_Secrets.clear();
+        if (std::string(c.Stored) == "verifier") {
+            RememberUser("Alice", "wonderland", 101);
+        } else {
+            m_Config->Write("/_UserList/Alice", wxString(c.Stored));
+            m_Config->Write("/_IDList/Alice", wxString(c.Stored));
+        }
+        const wxString before = m_Config->Read("/_UserList/Alice");
+
+        EXPECT_TRUE(UpdateRememberedPassword(c.AskedAs, "looking-glass", 101));
+        const std::string after = m_Config->Read("/_UserList/Alice").utf8_string();
+        EXPECT_TRUE(m_Config->GetPath().empty()) << m_Config->GetPath(); // back at the root
+        if (c.Replaced) {
+            EXPECT_TRUE(LoginRules::CheckPasswordVerifier(after, "looking-glass"));
+            EXPECT_FALSE(LoginRules::CheckPasswordVerifier(after, "wonderland"));
+            EXPECT_TRUE(LoginRules::CheckUserIdVerifier(m_Config->Read("/_IDList/Alice").utf8_string(),
+                                                        "looking-glass", 101));
+            EXPECT_EQ(m_Secrets->Lookup("Alice"), std::optional<std::string>("looking-glass"));
+        } else {
+            EXPECT_EQ(after, before.utf8_string());
+            EXPECT_NE(m_Secrets->Lookup("Alice"), std::optional<std::string>("looking-glass"));
+        }
+    }
+    // A secret store that cannot keep it says so; the verifiers still change.
+    m_Config->DeleteAll();
+    RememberUser("Alice", "wonderland", 101);
+    m_Secrets->m_Available = false;
+    m_Secrets->m_Secrets.clear();
+    EXPECT_FALSE(UpdateRememberedPassword("Alice", "looking-glass", 101));
+    EXPECT_TRUE(LoginRules::CheckPasswordVerifier(m_Config->Read("/_UserList/Alice").utf8_string(), "looking-glass"));
+}

@@ -461,7 +461,7 @@ TEST_F(MainTrayIconTest, CommandsGoToTheMainWindowAndContactsOpenConversations)
 
     for (int id : {10529, 10635, 12003, 10526})
         Choose(id);
-    ASSERT_TRUE(TestSupport::PumpUntil([this] { return m_Forwarded.size() == 4; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(TestSupport::PumpUntil([this] { return m_Forwarded.size() == 4; }));
     EXPECT_EQ(m_Forwarded, (std::vector<int>{10529, 10635, 12003, 10526}));
 
     Choose(12101);

@@ -3,6 +3,7 @@
 #include "core/SettingsStore.h"
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
+#include "session/DialUpManagerService.h"
 #include "session/ServerSetupDlg.h"
 #include "session/SessionServices.h"
 
@@ -10,13 +11,17 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/defs.h> // before dialup.h, which tests wxUSE_DIALUP_MANAGER without including it
+#include <wx/dialup.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -106,6 +111,31 @@ TEST_F(ServerSetupDlgTest, CheckBoxesSwitchTheirFields)
     EXPECT_FALSE(dialog.FindWindow(ID_SETUP_PUNCH_PORT)->IsEnabled());
     // Nobody is logged in: the storage choices are open.
     EXPECT_TRUE(dialog.FindWindow(ID_SETUP_STORE_PROGRAM)->IsEnabled());
+}
+
+// Where the dial-up manager is never used, its check box is shown greyed and says why; "-d"
+// (no manager at all) leaves it out.
+TEST_F(ServerSetupDlgTest, DialUpIsGreyedWithTheReasonWhereNothingIsDialled)
+{
+    ASSERT_FALSE(CDialUpManagerService::IsManagerUsable()) << "a system whose dial-up manager is used";
+    std::unique_ptr<wxDialUpManager> manager;
+    {
+        wxLogNull quiet;
+        manager.reset(wxDialUpManager::Create());
+    }
+    ASSERT_TRUE(manager);
+    for (wxDialUpManager* given : {manager.get(), static_cast<wxDialUpManager*>(nullptr)}) {
+        SCOPED_TRACE(given ? "a manager" : "-d");
+        GetApplicationState().m_DialUpManager = given;
+        CServerSetupDlg dialog(nullptr);
+        auto* dialUp = Get<wxCheckBox>(&dialog, ID_SETUP_DIAL_UP);
+        ASSERT_EQ(dialUp != nullptr, given != nullptr);
+        if (!dialUp)
+            continue;
+        EXPECT_FALSE(dialUp->IsEnabled());
+        EXPECT_EQ(dialUp->GetToolTipText(), wxString::FromUTF8(kDialUpUnavailableText));
+    }
+    GetApplicationState().m_DialUpManager = nullptr;
 }
 
 TEST_F(ServerSetupDlgTest, RemovingUsersSelectsTheNeighbourAndEmptiesTheGroup)

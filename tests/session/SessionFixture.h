@@ -24,6 +24,7 @@ struct CPromptRecord
     std::string Title;
     std::string Text;
     CSessionPrompts::EIcon Icon = CSessionPrompts::EIcon::Error;
+    wxEvtHandler* Owner = nullptr;
 };
 
 class CRecordingPrompts : public CSessionPrompts
@@ -33,9 +34,9 @@ public:
         : m_Records(records), m_Answer(answer)
     {
     }
-    void ShowMessage(wxEvtHandler*, const wxString& title, const wxString& text, EIcon icon) override
+    void ShowMessage(wxEvtHandler* owner, const wxString& title, const wxString& text, EIcon icon) override
     {
-        m_Records->push_back({"message", title.utf8_string(), text.utf8_string(), icon});
+        m_Records->push_back({"message", title.utf8_string(), text.utf8_string(), icon, owner});
     }
     bool AskYesNo(wxEvtHandler*, const wxString& title, const wxString& text) override
     {

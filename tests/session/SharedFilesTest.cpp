@@ -182,12 +182,18 @@ TEST(SharedFilesRulesTest, ChunkEdges)
                  tree.File("f" + std::to_string(100 + i), i == 0 ? 0 : 1);
          },
          true, {49, 1}, true},
-        {"a chunk without listable files is empty",
+        {"a chunk without listable files is not sent",
          [](const CShareTree& tree) {
              tree.File("a", 0);
              tree.File("b", 0);
          },
-         true, {0}, true},
+         true, {}, true},
+        {"nor is one in the middle of the list",
+         [](const CShareTree& tree) {
+             for (int i = 0; i < 101; ++i)
+                 tree.File("f" + std::to_string(100 + i), i < 50 || i == 100 ? 1 : 0);
+         },
+         true, {50, 1}, true},
         {"subfolders are walked when shared",
          [](const CShareTree& tree) {
              tree.File("a", 1);

@@ -71,6 +71,15 @@ protected:
         SessionFixture::TearDown();
     }
 
+    // The lookup request that is open, or null.
+    static CServerRequest* OpenLookup()
+    {
+        for (CServerRequest* request : ListOpenRequests())
+            if (request->GetContext().m_Code == REQ_USER_LOOKUP)
+                return request;
+        return nullptr;
+    }
+
     CServerSession* LoggedIn()
     {
         CServerSession* session = MakeSession("Alice", "wonderland", m_Status);
@@ -234,7 +243,6 @@ TEST_F(OfflineLookupTest, StrangersMessageWaitsForTheLookupButNeverStallsTheFetc
         {"lookup refused", RequestScript::Closing(), false},
         {"lookup never answers", RequestScript::Silent(), false},
     };
-    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(300));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
         m_Messages.clear();
@@ -249,6 +257,11 @@ TEST_F(OfflineLookupTest, StrangersMessageWaitsForTheLookupButNeverStallsTheFetc
             reply.insert(reply.end(), record.begin(), record.end());
         m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET, RequestScript::Replying(reply));
         session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
+        if (c.Lookup.Kind == RequestScript::Mode::Never) {
+            // The lookup's time-out runs out once the server has the lookup, however slow the machine.
+            ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_USER_LOOKUP) > 0 && OpenLookup(); }));
+            OpenLookup()->ExpireTimeout();
+        }
         ASSERT_TRUE(PumpUntil([&] { return session->GetOfflineFetch() && !session->GetOfflineFetch()->IsPending(); }));
         ASSERT_EQ(m_Messages.size(), 3u);
         EXPECT_EQ(m_Messages[0].Text, "first");
@@ -276,7 +289,6 @@ TEST_F(UserLookupTest, WaitingNoticeComesBackWhenTheLookupEndsEarlyAfterTheUserR
         {"server closes", RequestScript::Replying(UserRecord(kStranger, "stranger"))},
         {"time-out", RequestScript::Collecting(UserRecord(kStranger, "stranger"), false)},
     };
-    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(200));
     CServerSession* session = LoggedIn();
     std::vector<std::int32_t> handled;
     GetSessionServices().m_HandleServerNotice = [&](CServerSession&, CSessionEvent& event) {
@@ -298,6 +310,13 @@ TEST_F(UserLookupTest, WaitingNoticeComesBackWhenTheLookupEndsEarlyAfterTheUserR
             ended = true;
             found = result;
         }));
+        if (c.Script.Kind == RequestScript::Mode::Collect) {
+            // The user record came; then the time-out runs out, however slow the machine.
+            ASSERT_TRUE(PumpUntil([&] {
+                return session->GetClientCore()->GetContactList().FindContact(kStranger) && OpenLookup();
+            }));
+            OpenLookup()->ExpireTimeout();
+        }
         ASSERT_TRUE(PumpUntil([&] { return ended; }));
         EXPECT_TRUE(found);
         EXPECT_TRUE(session->GetClientCore()->GetContactList().FindContact(kStranger));

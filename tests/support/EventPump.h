@@ -6,7 +6,9 @@
 namespace TestSupport {
 
 // Dispatches events (sockets, timers, queued events) until done() is true; false on time-out.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// The bound only ends a test that fails: it is generous, for a loaded machine and the
+// sanitizers' slower code.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Dispatches whatever is pending for about the given time (one round at least).
 void PumpFor(std::chrono::milliseconds duration);

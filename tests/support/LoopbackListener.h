@@ -50,9 +50,9 @@ public:
         CloseListener();
     }
 
-    bool Start(uint16_t port, std::function<void()> run)
+    bool Start(uint16_t port, std::function<void()> run, const char* address = "127.0.0.1")
     {
-        m_Fd = OpenLoopbackListener(port, m_Port);
+        m_Fd = OpenLoopbackListener(port, m_Port, address);
         if (m_Fd < 0)
             return false;
         m_Stop = false;
@@ -97,12 +97,13 @@ public:
 
     ~CPolledConnections() { Stop(); }
 
-    bool Start(uint16_t port, std::mutex& lock, Accepted accepted, Received received)
+    bool Start(uint16_t port, std::mutex& lock, Accepted accepted, Received received,
+               const char* address = "127.0.0.1")
     {
         m_Lock = &lock;
         m_Accepted = std::move(accepted);
         m_Received = std::move(received);
-        return m_Listener.Start(port, [this] { Run(); });
+        return m_Listener.Start(port, [this] { Run(); }, address);
     }
     // Ends the loop, then closes the connections and the listener.
     void Stop()

@@ -213,6 +213,14 @@ void CTestServer::AddUser(const TestUser& user)
     m_Users.push_back(user);
 }
 
+void CTestServer::SetUserPassword(int32_t userId, const std::string& password)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (TestUser& user : m_Users)
+        if (user.UserId == userId)
+            user.Password = password;
+}
+
 void CTestServer::SetGreeting(const std::string& twoCharacters, GreetingMode mode, int byteDelayMs)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

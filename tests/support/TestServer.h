@@ -169,6 +169,8 @@ public:
     bool UseKeyFile(const std::string& path);
 
     void AddUser(const TestUser& user);
+    // The user's next logins need this password (a password change the server accepted).
+    void SetUserPassword(int32_t userId, const std::string& password);
     void SetGreeting(const std::string& twoCharacters, GreetingMode mode = GreetingMode::Whole, int byteDelayMs = 40);
     void SetLoginReply(const LoginReplyFields& fields);
     void SetRequestScript(int32_t code, const RequestScript& script);

@@ -2,6 +2,9 @@
 
 #include "support/TestServerPush.h"
 
+#include <cryptopp/blowfish.h>
+#include <cryptopp/modes.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <utility>
 
 namespace TestSupport {
 
@@ -32,7 +36,12 @@ constexpr size_t kUserDirectorySize = 788;
 constexpr size_t kDirectoryInfoSize = 1824;
 constexpr size_t kExtendedAwaySize = 2056;
 constexpr size_t kSettingSize = 12;
+constexpr int32_t kSettingSuperBuddy = 514;
 constexpr int32_t kSettingChatty = 515;
+constexpr int32_t kSettingAddNotification = 516;
+constexpr int32_t kSettingWhitelist = 517;
+constexpr size_t kOfflineEmailSize = 144;
+constexpr size_t kPasswordRecordSize = 20;
 constexpr int kSplitDelayMs = 30;
 
 // Offsets and widths of the directory record's 16 text fields.
@@ -185,6 +194,53 @@ std::vector<uint8_t> CTestContactService::EncodeExtendedAway(int32_t first, cons
     return out;
 }
 
+// Offsets of the offline e-mail record: three letters, sender (33), subject (33), recipient (65),
+// two zero bytes, two int32.
+std::vector<uint8_t> CTestContactService::EncodeOfflineEmail(const ServerOfflineEmail& email)
+{
+    std::vector<uint8_t> out(kOfflineEmailSize, 0);
+    out[0] = static_cast<uint8_t>(email.Enabled);
+    out[1] = static_cast<uint8_t>(email.Whose);
+    out[2] = static_cast<uint8_t>(email.Format);
+    PutText(out, 3, 33, email.Sender);
+    PutText(out, 36, 33, email.Subject);
+    PutText(out, 69, 65, email.Recipient);
+    CTestServer::PutInt32(out, 136, email.MaxPerDay);
+    CTestServer::PutInt32(out, 140, email.Count);
+    return out;
+}
+
+ServerOfflineEmail CTestContactService::DecodeOfflineEmail(const std::vector<uint8_t>& record)
+{
+    ServerOfflineEmail email;
+    if (record.size() < kOfflineEmailSize)
+        return email;
+    email.Enabled = static_cast<char>(record[0]);
+    email.Whose = static_cast<char>(record[1]);
+    email.Format = static_cast<char>(record[2]);
+    email.Sender = GetText(&record[3], 33);
+    email.Subject = GetText(&record[36], 33);
+    email.Recipient = GetText(&record[69], 65);
+    email.MaxPerDay = CTestServer::GetInt32(&record[136]);
+    email.Count = CTestServer::GetInt32(&record[140]);
+    return email;
+}
+
+std::optional<std::vector<uint8_t>> CTestContactService::DecipherSessionRecord(const std::string& key,
+                                                                              const std::vector<uint8_t>& bytes)
+{
+    try {
+        const CryptoPP::byte iv[CryptoPP::Blowfish::BLOCKSIZE] = {};
+        CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Decryption cipher(
+            reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(), iv);
+        std::vector<uint8_t> plain(bytes.size());
+        cipher.ProcessData(plain.data(), bytes.data(), bytes.size());
+        return plain;
+    } catch (const CryptoPP::Exception&) {
+        return std::nullopt;
+    }
+}
+
 // ---- shared state ----
 
 struct CTestContactService::State {
@@ -198,6 +254,11 @@ struct CTestContactService::State {
         bool HasDirectory = false;
         ServerDirectory Directory;
         std::optional<std::string> ExtendedAway;
+        ServerContactSettings Settings;
+        bool HasSettings = false; // set by a client or a test; until then the login reply's own
+        std::optional<std::vector<uint8_t>> OfflineEmail;
+        std::optional<std::string> SessionKey; // of the last login
+        std::vector<std::vector<uint8_t>> PasswordRecords;
     };
 
     // Pushed notice records with the user id of their receiver.
@@ -206,12 +267,17 @@ struct CTestContactService::State {
     // Guards Push and is held while a notice is pushed; never taken with Mutex held.
     std::mutex PushMutex;
     CTestPushServer* Push = nullptr;
+    // Guards ListObserver and is held while it runs; never taken with Mutex held.
+    std::mutex ObserverMutex;
+    std::function<void()> ListObserver;
 
     std::mutex Mutex; // guards everything below
     std::map<int32_t, UserData> Users;
     std::map<int32_t, ExchangeFault> Faults;
+    std::vector<int32_t> SettingStatuses;
     std::map<int32_t, std::vector<std::vector<uint8_t>>> Writes;
     int32_t NextStamp = 100000;
+    bool ListsChanged = false; // since the observer last heard of it
 
     // Runs the action with the lock held.
     template <class Action>
@@ -220,8 +286,20 @@ struct CTestContactService::State {
         std::lock_guard<std::mutex> lock(Mutex);
         return action(*this);
     }
-    // Lock held by the caller.
-    int32_t TakeStamp() { return NextStamp++; }
+    // Lock held by the caller. Every change of a list takes a new stamp.
+    int32_t TakeStamp()
+    {
+        ListsChanged = true;
+        return NextStamp++;
+    }
+    // Outside the lock: tells the observer of list changes since it last heard.
+    void ReportListChanges()
+    {
+        std::lock_guard<std::mutex> observing(ObserverMutex);
+        const bool changed = Locked([](State& s) { return std::exchange(s.ListsChanged, false); });
+        if (changed && ListObserver)
+            ListObserver();
+    }
     ServerPresence PresenceOf(int32_t userId)
     {
         auto found = Users.find(userId);
@@ -272,7 +350,7 @@ struct CTestContactService::State {
             Push->Push(receiver, bytes);
     }
 
-    static std::unique_ptr<CTestExchange> MakeExchange(const std::shared_ptr<State>& state,
+    static std::unique_ptr<CTestExchange> MakeExchange(const std::shared_ptr<State>& state, CTestServer& server,
                                                        const std::vector<TestUser>& users,
                                                        const ReceivedHeader& header);
 };
@@ -324,6 +402,21 @@ public:
 
     void OnInput(std::vector<uint8_t>& input) override
     {
+        Advance(input);
+        m_State->ReportListChanges();
+    }
+
+    void OnClosed() override
+    {
+        m_State->Locked([this](CTestContactService::State& state) {
+            state.Writes[m_Header.Code].push_back(m_Written);
+            return 0;
+        });
+    }
+
+private:
+    void Advance(std::vector<uint8_t>& input)
+    {
         m_Written.insert(m_Written.end(), input.begin() + static_cast<std::ptrdiff_t>(m_Logged), input.end());
         m_Logged = input.size();
         while (!m_Steps.empty()) {
@@ -355,15 +448,6 @@ public:
         }
     }
 
-    void OnClosed() override
-    {
-        m_State->Locked([this](CTestContactService::State& state) {
-            state.Writes[m_Header.Code].push_back(m_Written);
-            return 0;
-        });
-    }
-
-private:
     enum class Kind { Reply, Expect, End, Hold };
     struct Step {
         Kind Type;
@@ -444,6 +528,53 @@ struct UploadPageTaker {
     }
 };
 
+// The setting records of one 1620 connection, each answered by the next status before the next
+// record is read; an accepted record takes effect, a refused one ends the exchange.
+struct SettingTaker {
+    StatePtr State;
+    ContactExchange* Exchange;
+    int32_t Self;
+    std::vector<int32_t> Statuses;
+    size_t Index;
+
+    void operator()(const std::vector<uint8_t>& bytes) const
+    {
+        const int32_t status = Index < Statuses.size() ? Statuses[Index] : 0;
+        if (status == 0) {
+            const int32_t setting = CTestServer::GetInt32(&bytes[4]);
+            const char value = static_cast<char>(bytes[8]);
+            State->Locked([&](CTestContactService::State& locked) {
+                auto& data = locked.Users[Self];
+                data.HasSettings = data.HasSettings || setting != kSettingChatty;
+                switch (setting) {
+                case kSettingSuperBuddy:
+                    data.Settings.SuperBuddy = value;
+                    break;
+                case kSettingChatty:
+                    data.Presence.Chatty = value == 'Y';
+                    break;
+                case kSettingAddNotification:
+                    data.Settings.AddNotification = value;
+                    break;
+                case kSettingWhitelist:
+                    data.Settings.Whitelist = value == 'Y';
+                    break;
+                default:
+                    break;
+                }
+                return 0;
+            });
+        }
+        Exchange->Reply(Int32Bytes(status));
+        if (status != 0) {
+            Exchange->Hold();
+            return;
+        }
+        // Another record may follow; the client closes when it has none.
+        Exchange->Expect(kSettingSize, SettingTaker{State, Exchange, Self, Statuses, Index + 1});
+    }
+};
+
 } // namespace
 
 // ---- the service ----
@@ -453,7 +584,7 @@ CTestContactService::CTestContactService(CTestServer& server)
 {
     CTestServer* serverPointer = &m_Server;
     m_Server.SetExchangeFactory([serverPointer, state = m_State](const ReceivedHeader& header) {
-        return State::MakeExchange(state, serverPointer->GetUsers(), header);
+        return State::MakeExchange(state, *serverPointer, serverPointer->GetUsers(), header);
     });
     m_Server.SetLoginHook([state = m_State](const TestUser& user, int32_t status, const ReceivedLogin& login,
                                             LoginReplyFields& fields) {
@@ -469,6 +600,9 @@ CTestContactService::CTestContactService(CTestServer& server)
             data.Presence.Away = false;
             data.Presence.OnlineSince = static_cast<int32_t>(std::time(nullptr));
             data.Presence.Address = static_cast<uint32_t>(login.LanAddress);
+            data.SessionKey = login.SessionKey;
+            if (data.HasSettings)
+                fields.Whitelist = data.Settings.Whitelist ? 1 : 0;
             return locked.PresenceNotices(user.UserId, kPresenceLoggedIn);
         });
         state->PushNotices(notices);
@@ -479,6 +613,7 @@ CTestContactService::~CTestContactService()
 {
     m_Server.SetExchangeFactory(nullptr);
     m_Server.SetLoginHook(nullptr);
+    SetListObserver(nullptr);
 }
 
 void CTestContactService::SetGroups(int32_t userId, const std::vector<std::string>& names)
@@ -587,9 +722,51 @@ void CTestContactService::SetFault(int32_t code, const ExchangeFault& fault)
     m_State->Locked([&](State& state) { return state.Faults[code] = fault, 0; });
 }
 
+void CTestContactService::SetSettingStatuses(const std::vector<int32_t>& statuses)
+{
+    m_State->Locked([&](State& state) { return state.SettingStatuses = statuses, 0; });
+}
+
 void CTestContactService::ClearFaults()
 {
     m_State->Locked([&](State& state) { return state.Faults.clear(), 0; });
+}
+
+KeptContactLists CTestContactService::GetKeptLists() const
+{
+    return m_State->Locked([](State& state) {
+        KeptContactLists kept;
+        kept.NextStamp = state.NextStamp;
+        for (const auto& [userId, data] : state.Users) {
+            if (data.Groups.empty() && data.Contacts.empty() && !data.HasStamps)
+                continue;
+            kept.Lists.push_back({userId, data.Groups, data.Contacts, data.HasStamps, data.ListStamp, data.GroupsStamp});
+        }
+        return kept;
+    });
+}
+
+void CTestContactService::RestoreKeptLists(const KeptContactLists& kept)
+{
+    m_State->Locked([&](State& state) {
+        // Stamps only grow: a client compares the server's stamp with its own copy's.
+        state.NextStamp = std::max(state.NextStamp, kept.NextStamp);
+        for (const KeptContactList& list : kept.Lists) {
+            State::UserData& data = state.Users[list.UserId];
+            data.Groups = list.Groups;
+            data.Contacts = list.Contacts;
+            data.HasStamps = list.HasStamps;
+            data.ListStamp = list.ListStamp;
+            data.GroupsStamp = list.GroupsStamp;
+        }
+        return 0;
+    });
+}
+
+void CTestContactService::SetListObserver(std::function<void()> observer)
+{
+    std::lock_guard<std::mutex> lock(m_State->ObserverMutex);
+    m_State->ListObserver = std::move(observer);
 }
 
 std::vector<ServerGroup> CTestContactService::GetGroups(int32_t userId) const
@@ -624,6 +801,36 @@ ServerDirectory CTestContactService::GetDirectory(int32_t userId) const
     return m_State->Locked([&](State& state) { return state.Users[userId].Directory; });
 }
 
+void CTestContactService::SetContactSettings(int32_t userId, const ServerContactSettings& settings)
+{
+    m_State->Locked([&](State& state) {
+        state.Users[userId].HasSettings = true;
+        return state.Users[userId].Settings = settings, 0;
+    });
+}
+
+ServerContactSettings CTestContactService::GetContactSettings(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) { return state.Users[userId].Settings; });
+}
+
+void CTestContactService::SetOfflineEmail(int32_t userId, const std::vector<uint8_t>& record)
+{
+    m_State->Locked([&](State& state) { return state.Users[userId].OfflineEmail = record, 0; });
+}
+
+std::vector<uint8_t> CTestContactService::GetOfflineEmail(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) {
+        return state.Users[userId].OfflineEmail.value_or(EncodeOfflineEmail(ServerOfflineEmail()));
+    });
+}
+
+std::vector<std::vector<uint8_t>> CTestContactService::GetPasswordRecords(int32_t userId) const
+{
+    return m_State->Locked([&](State& state) { return state.Users[userId].PasswordRecords; });
+}
+
 std::vector<std::vector<uint8_t>> CTestContactService::GetWrites(int32_t code) const
 {
     return m_State->Locked([&](State& state) { return state.Writes[code]; });
@@ -631,7 +838,7 @@ std::vector<std::vector<uint8_t>> CTestContactService::GetWrites(int32_t code) c
 
 // ---- the exchanges, per request code ----
 
-std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const StatePtr& state,
+std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const StatePtr& state, CTestServer& server,
                                                                         const std::vector<TestUser>& users,
                                                                         const ReceivedHeader& header)
 {
@@ -760,7 +967,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                                                   return std::count(ids->begin(), ids->end(), contact.UserId) > 0;
                                               }),
                                contacts.end());
-                return s.Users[self].ListStamp = s.TakeStamp();
+                return s.Users[self].HasStamps = true, s.Users[self].ListStamp = s.TakeStamp();
             });
         });
         break;
@@ -773,7 +980,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                 contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
                                               [&](const ServerContact& contact) { return contact.UserId == argument; }),
                                contacts.end());
-                return s.Users[self].ListStamp = s.TakeStamp();
+                return s.Users[self].HasStamps = true, s.Users[self].ListStamp = s.TakeStamp();
             });
         });
         break;
@@ -786,6 +993,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                 for (ServerContact& contact : s.Users[self].Contacts)
                     if (contact.UserId == argument)
                         contact.Visibility = *letter;
+                s.ListsChanged = true;
                 return 0;
             });
         });
@@ -810,6 +1018,7 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                 for (ServerContact& contact : s.Users[self].Contacts)
                     if (std::count(ids->begin(), ids->end(), contact.UserId) > 0)
                         contact.Visibility = static_cast<char>(bytes[0]);
+                s.ListsChanged = true;
                 return 0;
             });
         });
@@ -842,6 +1051,8 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
                         for (const ServerContact& contact : data.Contacts)
                             position += contact.GroupIndex == groupIndex ? 1 : 0;
                         data.Contacts.push_back({userId, userName, userName, 'D', groupIndex, position});
+                        // The next login reply names the stamp, so the client takes this list.
+                        data.HasStamps = true;
                         data.ListStamp = s.TakeStamp();
                         return EncodePresence(self, userId, s.PresenceOf(userId));
                     });
@@ -957,14 +1168,61 @@ std::unique_ptr<CTestExchange> CTestContactService::State::MakeExchange(const St
         break;
     }
 
-    case kTestRequestSetting:
-        x->Expect(kSettingSize, [=](const std::vector<uint8_t>& bytes) {
-            if (fault.Status != 0 || CTestServer::GetInt32(&bytes[4]) != kSettingChatty)
-                return;
-            state->Locked([&](State& s) { return s.Users[self].Presence.Chatty = bytes[8] == 'Y', 0; });
+    case kTestRequestSetting: {
+        std::vector<int32_t> statuses = state->Locked([](State& s) { return s.SettingStatuses; });
+        if (statuses.empty())
+            statuses.push_back(fault.Status);
+        x->Expect(kSettingSize, SettingTaker{state, x, self, statuses, 0});
+        break;
+    }
+
+    case kTestRequestContactPrefsGet:
+        x->Reply([=] {
+            return state->Locked([&](State& s) {
+                const ServerContactSettings& settings = s.Users[self].Settings;
+                return std::vector<uint8_t>{static_cast<uint8_t>(settings.SuperBuddy),
+                                            static_cast<uint8_t>(settings.AddNotification)};
+            });
+        });
+        x->End();
+        break;
+
+    case kTestRequestOfflineEmailGet:
+        x->Reply([=] {
+            return state->Locked([&](State& s) {
+                return s.Users[self].OfflineEmail.value_or(EncodeOfflineEmail(ServerOfflineEmail()));
+            });
+        });
+        x->End();
+        break;
+
+    case kTestRequestOfflineEmailSet: {
+        auto record = std::make_shared<std::vector<uint8_t>>();
+        x->Expect(kOfflineEmailSize, [record](const std::vector<uint8_t>& bytes) { *record = bytes; });
+        x->StatusReply(fault.Status, [=] {
+            state->Locked([&](State& s) { return s.Users[self].OfflineEmail = *record, 0; });
+        });
+        break;
+    }
+
+    case kTestRequestPasswordChange: {
+        CTestServer* serverPointer = &server;
+        x->Expect(kPasswordRecordSize, [=](const std::vector<uint8_t>& bytes) {
+            const std::optional<std::vector<uint8_t>> plain = state->Locked([&](State& s) {
+                UserData& data = s.Users[self];
+                std::optional<std::vector<uint8_t>> deciphered;
+                if (data.SessionKey)
+                    deciphered = DecipherSessionRecord(*data.SessionKey, bytes);
+                data.PasswordRecords.push_back(deciphered.value_or(std::vector<uint8_t>()));
+                return deciphered;
+            });
+            // Outside the service's lock: the server's own lock is taken here.
+            if (plain && fault.Status == 0)
+                serverPointer->SetUserPassword(self, GetText(plain->data(), plain->size()));
         });
         x->StatusReply(fault.Status, nullptr);
         break;
+    }
 
     case kTestRequestLogOff: {
         const auto notices = state->Locked([&](State& s) {

@@ -11,6 +11,7 @@
 #include "support/TestServer.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ constexpr int32_t kTestRequestOfflineMessages = 1555;
 constexpr int32_t kTestRequestContactListDone = 1562;
 constexpr int32_t kTestRequestSetting = 1620;
 constexpr int32_t kTestRequestDirectorySet = 1624;
+constexpr int32_t kTestRequestOfflineEmailGet = 1113;
+constexpr int32_t kTestRequestContactPrefsGet = 1115;
+constexpr int32_t kTestRequestPasswordChange = 1616;
+constexpr int32_t kTestRequestOfflineEmailSet = 1625;
 
 struct ServerGroup {
     int32_t Id = 0; // -1: an empty entry
@@ -61,6 +66,21 @@ struct ServerContact {
     char Visibility = 'D';
     int32_t GroupIndex = 0;
     int32_t Position = 0; // 999: the server set none
+};
+
+// One user's contact list as the server keeps it between runs.
+struct KeptContactList {
+    int32_t UserId = 0;
+    std::vector<ServerGroup> Groups;
+    std::vector<ServerContact> Contacts;
+    bool HasStamps = false; // else the login reply names no stamps
+    int32_t ListStamp = 0;
+    int32_t GroupsStamp = 0;
+};
+
+struct KeptContactLists {
+    int32_t NextStamp = 0;
+    std::vector<KeptContactList> Lists; // by user id
 };
 
 struct ServerPresence {
@@ -78,6 +98,25 @@ struct ServerPresence {
 // phone 2, address 1, address 2, city, state, zip, country, department, account type,
 // interests, website, anything.
 using ServerDirectory = std::array<std::string, 16>;
+
+// The contact-list settings the server keeps for a user (1115; 1620 records 514, 516, 517).
+struct ServerContactSettings {
+    char SuperBuddy = 'N';
+    char AddNotification = 'Y';
+    bool Whitelist = false; // also the whitelist byte of the user's login replies
+};
+
+// The offline e-mail record (1113, 1625) as the server reads it.
+struct ServerOfflineEmail {
+    char Enabled = 'N';
+    char Whose = 'A';
+    char Format = 'S';
+    std::string Sender;
+    std::string Subject;
+    std::string Recipient;
+    int32_t MaxPerDay = 0;
+    int32_t Count = 0;
+};
 
 // How the server misbehaves on one request code (until cleared).
 struct ExchangeFault {
@@ -116,6 +155,9 @@ public:
     // The timestamp the next upload answers (then counted up).
     void SetNextStamp(int32_t stamp);
     void SetFault(int32_t code, const ExchangeFault& fault);
+    // The statuses that answer the setting records of a 1620 exchange in turn, then 0 (empty:
+    // the fault's Status answers the first).
+    void SetSettingStatuses(const std::vector<int32_t>& statuses);
     void ClearFaults();
     // Pushes every presence change of a user (log-in, going away 1540, returning 1541, log-off
     // 1552) as a notice record to each other user whose list holds that user, through the push
@@ -124,12 +166,29 @@ public:
     // goes (it waits for a push under way).
     void SetPushService(CTestPushServer* push);
 
+    // The lists, their stamps and the next stamp, to keep across runs; Restore replaces them.
+    KeptContactLists GetKeptLists() const;
+    void RestoreKeptLists(const KeptContactLists& kept);
+    // Called on the server thread after a client's request changed a list or its visibility
+    // letters (nothing: no observer); not while the service's lock is held. Returns once no call
+    // of the previous observer is under way.
+    void SetListObserver(std::function<void()> observer);
+
     std::vector<ServerGroup> GetGroups(int32_t userId) const;
     std::vector<ServerContact> GetContacts(int32_t userId) const;
     std::pair<int32_t, int32_t> GetTimestamps(int32_t userId) const;
     ServerPresence GetPresence(int32_t userId) const;
     std::optional<std::string> GetExtendedAway(int32_t userId) const;
     ServerDirectory GetDirectory(int32_t userId) const;
+    void SetContactSettings(int32_t userId, const ServerContactSettings& settings);
+    ServerContactSettings GetContactSettings(int32_t userId) const;
+    // The user's stored 144-byte offline e-mail record (a default one until one is stored).
+    void SetOfflineEmail(int32_t userId, const std::vector<uint8_t>& record);
+    std::vector<uint8_t> GetOfflineEmail(int32_t userId) const;
+    // The 20-byte records of the user's password changes (1616), deciphered with the session key
+    // of the user's last login; a record that could not be deciphered is empty. A change that was
+    // answered 0 made the record's text (up to its first zero) the user's password.
+    std::vector<std::vector<uint8_t>> GetPasswordRecords(int32_t userId) const;
     // Everything the client wrote after the header, one entry per finished connection of the code.
     std::vector<std::vector<uint8_t>> GetWrites(int32_t code) const;
 
@@ -142,6 +201,12 @@ public:
                                                     const ServerDirectory& directory, int32_t lastLogin);
     static std::vector<uint8_t> EncodeDirectoryInfo(const ServerDirectory& directory);
     static std::vector<uint8_t> EncodeExtendedAway(int32_t first, const std::string& text);
+    static std::vector<uint8_t> EncodeOfflineEmail(const ServerOfflineEmail& email);
+    // Texts end at the first zero or at the end of their field.
+    static ServerOfflineEmail DecodeOfflineEmail(const std::vector<uint8_t>& record);
+    // Blowfish in CFB mode from a zero IV, as the client enciphers fixed records.
+    static std::optional<std::vector<uint8_t>> DecipherSessionRecord(const std::string& key,
+                                                                     const std::vector<uint8_t>& bytes);
     // A zero-padded text field of `width` bytes holding at most width - 1 of the text's bytes.
     static void PutText(std::vector<uint8_t>& out, size_t offset, size_t width, const std::string& text);
     static std::string GetText(const uint8_t* bytes, size_t width);

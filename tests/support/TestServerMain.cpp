@@ -6,6 +6,10 @@
 #include "support/TestServerContacts.h"
 #include "support/TestServerPush.h"
 #include "support/TestServerOffline.h"
+#include "support/TestServerState.h"
+#include "support/StunResponder.h"
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,10 +39,14 @@ void PrintUsage()
 {
     std::cout << "Usage: talvera-test-server [--port N] [--address A] [--user name:password:id]... [--users FILE]\n"
                  "                           [--contacts name:contact,Group/contact,...]... [--greeting XY]\n"
-                 "                           [--key FILE] [--seconds N]\n"
+                 "                           [--key FILE] [--state FILE] [--seconds N] [--stun PORT]\n"
                  "Listens on 127.0.0.1 port 4038 unless told otherwise; runs until interrupted or for N seconds.\n"
                  "A users FILE has lines \"name password id [contacts]\", contacts as with --contacts.\n"
-                 "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n";
+                 "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n"
+                 "--state keeps the users' contact lists and waiting offline messages in FILE from run to run;\n"
+                 "a list kept there replaces the one --contacts gives.\n"
+                 "--stun also answers STUN Binding Requests on that UDP port of the same address, so that the\n"
+                 "clients' \"STUNServer\" can name it (address:PORT).\n";
 }
 
 bool ParseUser(const std::string& text, TestSupport::TestUser& user)
@@ -61,6 +70,8 @@ int main(int argc, char** argv)
     std::string address = "127.0.0.1";
     std::string greeting = "+L";
     long seconds = 0;
+    std::string statePath;
+    long stunPort = -1;
     TestSupport::CTestServer server;
     int users = 0;
     // (user, contacts), given once every user is known.
@@ -77,6 +88,15 @@ int main(int argc, char** argv)
         } else if (argument == "--key" && hasValue) {
             if (!server.UseKeyFile(argv[++i])) {
                 std::cerr << "Cannot use the key file " << argv[i] << "\n";
+                return 2;
+            }
+        } else if (argument == "--state" && hasValue) {
+            statePath = argv[++i];
+        } else if (argument == "--stun" && hasValue) {
+            char* end = nullptr;
+            stunPort = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || stunPort < 1 || stunPort > 65535) {
+                std::cerr << "Bad STUN port \"" << argv[i] << "\"\n";
                 return 2;
             }
         } else if (argument == "--seconds" && hasValue) {
@@ -145,7 +165,7 @@ int main(int argc, char** argv)
     // The push service on a port of its own, which the login reply names; every user's session
     // (the login reply's session value) may register.
     TestSupport::CTestPushServer push;
-    if (!push.Start()) {
+    if (!push.Start(0, address.c_str())) {
         std::cerr << "Cannot start the push service\n";
         return 1;
     }
@@ -153,14 +173,36 @@ int main(int argc, char** argv)
     contacts.SetPushService(&push);
     TestSupport::LoginReplyFields reply;
     reply.PushPort = push.GetPort();
+    reply.PushAddress = ntohl(::inet_addr(address.c_str()));
     server.SetLoginReply(reply);
     for (const TestSupport::TestUser& user : server.GetUsers())
         push.AllowSession(user.UserId, reply.SessionValue);
     // Messages relayed for users who are not logged in wait for their next login.
     TestSupport::CTestOfflineStore offline(server);
+    // Lists and waiting messages of earlier runs, kept after every change from here on.
+    std::unique_ptr<TestSupport::CTestServerState> state;
+    if (!statePath.empty()) {
+        state = std::make_unique<TestSupport::CTestServerState>(statePath, contacts, offline);
+        std::string message;
+        using ELoad = TestSupport::CTestServerState::ELoad;
+        const ELoad loaded = state->Load(message);
+        const bool trouble = loaded == ELoad::MovedAside || loaded == ELoad::Failed;
+        (trouble ? std::cerr : std::cout) << message << "\n";
+        if (loaded == ELoad::Failed)
+            return 1;
+        state->SaveOnChanges();
+    }
     if (!server.Start(port, address)) {
         std::cerr << "Cannot listen on " << address << " port " << port << "\n";
         return 1;
+    }
+    TestSupport::CStunResponder stun;
+    if (stunPort > 0) {
+        if (!stun.Start(address, static_cast<uint16_t>(stunPort))) {
+            std::cerr << "Cannot answer STUN on " << address << " UDP port " << stunPort << "\n";
+            return 1;
+        }
+        std::cout << "STUN server on " << stun.GetServerText() << "\n";
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -176,7 +218,10 @@ int main(int argc, char** argv)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    stun.Stop();
     server.Stop();
+    if (state && !state->Save())
+        std::cerr << "The last changes could not be written to " << statePath << "\n";
     contacts.SetPushService(nullptr);
     push.Stop();
     std::cout << "Stopped after " << server.GetHeaders().size() << " request(s).\n";

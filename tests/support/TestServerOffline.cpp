@@ -17,6 +17,18 @@ struct CTestOfflineStore::State {
     std::vector<KeptOfflineMessage> Kept;
     int32_t Time = 0;
     int Delivered = 0;
+
+    // Guards Observer and is held while it runs; never taken with Mutex held.
+    std::mutex ObserverMutex;
+    std::function<void()> Observer;
+
+    // Outside Mutex.
+    void ReportChange()
+    {
+        std::lock_guard<std::mutex> lock(ObserverMutex);
+        if (Observer)
+            Observer();
+    }
 };
 
 namespace {
@@ -66,6 +78,8 @@ public:
             const int32_t time = m_State->Time != 0 ? m_State->Time : static_cast<int32_t>(std::time(nullptr));
             m_State->Kept.push_back({m_Header.UserId, m_Header.Argument, time, seen->Text});
         }
+        if (seen)
+            m_State->ReportChange();
         Send(Int32Bytes(seen ? kStoredAsOffline : 0), 0);
         Close();
     }
@@ -124,16 +138,19 @@ private:
     }
     void Forget(const KeptOfflineMessage& record)
     {
-        std::lock_guard<std::mutex> lock(m_State->Mutex);
-        auto& kept = m_State->Kept;
-        const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptOfflineMessage& candidate) {
-            return candidate.AddresseeId == record.AddresseeId && candidate.SenderId == record.SenderId &&
-                   candidate.Time == record.Time && candidate.Text == record.Text;
-        });
-        if (found != kept.end()) {
+        {
+            std::lock_guard<std::mutex> lock(m_State->Mutex);
+            auto& kept = m_State->Kept;
+            const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptOfflineMessage& candidate) {
+                return candidate.AddresseeId == record.AddresseeId && candidate.SenderId == record.SenderId &&
+                       candidate.Time == record.Time && candidate.Text == record.Text;
+            });
+            if (found == kept.end())
+                return;
             kept.erase(found);
             ++m_State->Delivered;
         }
+        m_State->ReportChange();
     }
 
     std::shared_ptr<CTestOfflineStore::State> m_State;
@@ -186,6 +203,19 @@ CTestOfflineStore::~CTestOfflineStore()
 {
     m_Server.SetCodeExchangeFactory(kTestRequestOfflineSend, nullptr);
     m_Server.SetCodeExchangeFactory(kTestRequestOfflineFetch, nullptr);
+    SetObserver(nullptr);
+}
+
+void CTestOfflineStore::RestoreKept(const std::vector<KeptOfflineMessage>& kept)
+{
+    std::lock_guard<std::mutex> lock(m_State->Mutex);
+    m_State->Kept = kept;
+}
+
+void CTestOfflineStore::SetObserver(std::function<void()> observer)
+{
+    std::lock_guard<std::mutex> lock(m_State->ObserverMutex);
+    m_State->Observer = std::move(observer);
 }
 
 void CTestOfflineStore::SetTime(int32_t time)

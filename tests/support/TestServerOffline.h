@@ -15,6 +15,7 @@
 #include "support/TestServer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,11 @@ public:
     // The time kept with the next messages (server clock); 0: the server's own clock.
     void SetTime(int32_t time);
     std::vector<KeptOfflineMessage> GetKept() const;
+    // Replaces the kept messages (those of an earlier run).
+    void RestoreKept(const std::vector<KeptOfflineMessage>& kept);
+    // Called on the server thread after a message was kept or handed out (nothing: no observer),
+    // not while the store's lock is held. Returns once no call of the previous one is under way.
+    void SetObserver(std::function<void()> observer);
     // Records handed out and acknowledged so far.
     int CountDelivered() const;
 

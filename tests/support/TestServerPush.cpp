@@ -43,11 +43,11 @@ CTestPushServer::~CTestPushServer()
     Stop();
 }
 
-bool CTestPushServer::Start(uint16_t port)
+bool CTestPushServer::Start(uint16_t port, const char* address)
 {
     return m_Connections.Start(
         port, m_Mutex, [this](Client& client, const sockaddr_in& peer) { Accept(client, peer); },
-        [this](Client& client) { Process(client); });
+        [this](Client& client) { Process(client); }, address);
 }
 
 void CTestPushServer::Stop()

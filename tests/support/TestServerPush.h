@@ -45,7 +45,8 @@ public:
     CTestPushServer(const CTestPushServer&) = delete;
     CTestPushServer& operator=(const CTestPushServer&) = delete;
 
-    bool Start(uint16_t port = 0);
+    // On the loopback address unless told another one (the login reply names it: PushAddress).
+    bool Start(uint16_t port = 0, const char* address = "127.0.0.1");
     void Stop();
     uint16_t GetPort() const { return m_Connections.GetPort(); }
 

@@ -17,7 +17,7 @@ namespace {
 class CScreenshotApp : public CAccountPictureApp
 {
 protected:
-    const char* GetUsage() const override { return "chat-window-screenshot single|symbols|commands"; }
+    const char* GetUsage() const override { return "chat-window-screenshot single|start|symbols|commands"; }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
@@ -33,7 +33,7 @@ protected:
             dialog->Show();
             return dialog;
         }
-        if (kind != "single")
+        if (kind != "single" && kind != "start")
             return nullptr;
         account.GetContactList().AddGroup("Friends");
         ContactPtr bob = account.GetContactList().AddContact("bob", 8, "Friends", "Bobby", false, 'D', 0, false, 'D',
@@ -60,9 +60,11 @@ protected:
         bar->SetTypingState(bob, 1);
         bar->SetConnectionState(0);
         bar->SetKeyState(4);
-        window->SetStatusText("Message 1 received by Bobby");
-        // Larger than the first size, so that every line and tool is in the picture.
-        window->SetSize(480, 400);
+        // "start": the window as it first opens, with the contact's local-time status.
+        if (kind == "single") {
+            window->SetStatusText("Message 1 received by Bobby");
+            window->SetSize(480, 400);
+        }
         window->Show();
         return window;
     }

@@ -70,7 +70,7 @@ class CScreenshotApp : public CWindowPictureApp
 protected:
     const char* GetUsage() const override
     {
-        return "conference-window-screenshot room|columns|create|invitation|invite|list";
+        return "conference-window-screenshot room|columns|start|create|invitation|invite|list";
     }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
@@ -91,11 +91,11 @@ protected:
         const ContactPtr erin = add("erin", kErin, "Friends", "Erin", 60);
         list.AddContact("alice", kAlice, CContactList::HiddenGroupName, "alice", true, 0, 0, false, 'D', 'D', -1, 0);
 
-        if (kind == "room" || kind == "columns")
-            return OpenRoom(account, {bob, carol, dave, erin}, kind == "columns");
+        if (kind == "room" || kind == "columns" || kind == "start")
+            return OpenRoom(account, {bob, carol, dave, erin}, kind);
         if (kind == "create") {
             auto* frame = new CChatRoomCreateDlg(nullptr, account, nullptr);
-            frame->GetNameCtrl()->SetValue("Plans");
+            frame->GetNameCtrl()->SetValue("Planning the spring meeting of the whole team");
             frame->Show();
             return frame;
         }
@@ -135,12 +135,14 @@ protected:
 private:
     // Alice hosts "Plans": Bobby joined and talks, Carol's client is asked whether it can take
     // part, Dave cannot be reached, Erin declined, and Frank came in through Bobby.
-    // With `columns` the participant list is dragged wide open, as a user would to see every column.
-    wxTopLevelWindow* OpenRoom(CClientCore& account, const std::vector<ContactPtr>& invitees, bool columns)
+    // "columns": the participant list is dragged wide open, as a user would to see every column;
+    // "start": the window at the size it opens at, under a long name.
+    wxTopLevelWindow* OpenRoom(CClientCore& account, const std::vector<ContactPtr>& invitees, const wxString& kind)
     {
+        const bool columns = kind == "columns";
         CConferenceOpening opening;
         opening.m_RoomId = kRoomId;
-        opening.m_RoomName = "Plans";
+        opening.m_RoomName = kind == "start" ? "Planning the spring meeting of the whole team" : "Plans";
         opening.m_AsHost = true;
         opening.m_HostId = kAlice;
         opening.m_HostName = "alice";
@@ -164,7 +166,8 @@ private:
         window->GetInputCtrl()->SetValue("Shall we start at ten?");
         window->SetStatusText("Message 1 sent");
         // Larger than the first size, so that every column and line is in the picture.
-        window->SetSize(window->FromDIP(wxSize(columns ? 1000 : 760, 420)));
+        if (kind != "start")
+            window->SetSize(window->FromDIP(wxSize(columns ? 1000 : 760, 420)));
         window->Show();
         if (columns)
             if (auto* splitter = wxDynamicCast(window->FindWindow(ID_ROOM_OUTER_SPLITTER), wxSplitterWindow))

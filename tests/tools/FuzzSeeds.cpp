@@ -12,6 +12,8 @@
 #include "peer/RecordFraming.h"
 #include "session/OfflineMessages.h"
 #include "tests/fuzz/FuzzSessionKey.h"
+#include "voice/VoiceCodec.h"
+#include "voice/VoicePacket.h"
 
 #include <wx/image.h>
 #include <wx/init.h>
@@ -485,6 +487,51 @@ void PictureSeeds()
 
 } // namespace
 
+// ---- voice datagrams (tests/fuzz/VoicePacketFuzz.cpp) ----
+
+// A datagram of the fuzz call's peer: `frames` frames of a rising tone in the mode, its body plain
+// or enciphered, behind the choices byte.
+Bytes VoiceDatagram(int mode, int frames, int announced, bool plain)
+{
+    CSpeexEncoder encoder(mode);
+    CVoiceEncoderSettings settings;
+    settings.m_BitrateBps = 20000;
+    encoder.Apply(settings);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(encoder.GetFrameSize()));
+    CVoiceAudioPacket packet(CVoicePacketHeader{202, 101, 0, VoiceProtocolVersion, 296});
+    std::uint8_t frame[VoiceMaxFrameData];
+    for (int k = 0; k < frames; ++k) {
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(((i * (7 + k)) % 200) * 60 - 6000);
+        packet.AppendFrame(frame, encoder.Encode(samples.data(), frame, sizeof frame));
+    }
+    packet.SetAnnouncedBitrate(announced);
+    const std::uint8_t* sealed = packet.Seal();
+    Bytes datagram(sealed, sealed + packet.GetSize());
+    if (!plain)
+        ApplyVoicePacketCipher(FuzzSessionKeys(), datagram.data(), datagram.size(), true);
+    Bytes input{static_cast<std::uint8_t>((plain ? 0x80 : 0) | (4 << 2) | mode)};
+    Append(input, datagram);
+    return input;
+}
+
+void VoiceSeeds()
+{
+    Write("VoicePacketFuzz", "narrowband-one-frame", VoiceDatagram(0, 1, 0, true));
+    Write("VoicePacketFuzz", "wideband-ten-frames", VoiceDatagram(1, 10, 20, true));
+    Write("VoicePacketFuzz", "ultra-wideband-announcing", VoiceDatagram(2, 3, 40, true));
+    Write("VoicePacketFuzz", "enciphered", VoiceDatagram(1, 2, 0, false));
+    Bytes empty = VoiceDatagram(0, 0, 0, true);
+    // One frame of no bytes: its frame count says 1.
+    empty[1 + 108] = 1;
+    Write("VoicePacketFuzz", "one-empty-frame", empty);
+    Bytes signal{0};
+    const auto bytes = BuildVoiceSignal(CVoicePacketHeader{202, 101, 0, VoiceProtocolVersion, 296}, {2, 4137, 4137});
+    signal.insert(signal.end(), bytes.begin(), bytes.end());
+    Write("VoicePacketFuzz", "signal", signal);
+    Write("VoicePacketFuzz", "goodbye", {0, 0, 0, 0, 0});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -502,5 +549,6 @@ int main(int argc, char** argv)
     TransferSeeds();
     IdentitySeeds();
     PictureSeeds();
+    VoiceSeeds();
     return 0;
 }

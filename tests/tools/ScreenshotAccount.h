@@ -1,6 +1,7 @@
 #pragma once
 // The account the screenshot tools show their windows for: detached, with a server name that
-// never resolves, so that nothing leaves the machine; and the picture tool that holds it.
+// never resolves (unless the environment resolves it, for requests that are replayed), so that
+// nothing leaves the machine; and the picture tool that holds it.
 #include "session/ClientCore.h"
 #include "tests/tools/WindowPicture.h"
 
@@ -11,7 +12,8 @@ inline std::unique_ptr<CClientCore> MakeScreenshotAccount(const std::string& use
                                                           std::int32_t userId,
                                                           CClientCoreEnvironment environment = CClientCoreEnvironment())
 {
-    environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
+    if (!environment.m_Resolve)
+        environment.m_Resolve = [](const std::string&, wxIPV4address&) { return false; };
     auto account = std::make_unique<CClientCore>(username, password, true, false, "login.invalid", 0, true, 10, 120,
                                                  environment);
     account->SetUserId(userId);

@@ -56,6 +56,16 @@ inline std::string Describe(const CXmlNode& element)
     return text;
 }
 
+// The elements described, and forgotten.
+inline std::vector<std::string> TakeDescribed(std::vector<std::unique_ptr<CXmlNode>>& elements)
+{
+    std::vector<std::string> described;
+    for (const auto& element : elements)
+        described.push_back(Describe(*element));
+    elements.clear();
+    return described;
+}
+
 class CRecordingListener : public IWhiteboardPageListener
 {
 public:
@@ -72,14 +82,7 @@ public:
     void DiscardTextBox() override { ++m_TextBoxDiscards; }
 
     // What was sent, described, and forgotten.
-    std::vector<std::string> TakeSent()
-    {
-        std::vector<std::string> described;
-        for (const auto& element : m_Sent)
-            described.push_back(Describe(*element));
-        m_Sent.clear();
-        return described;
-    }
+    std::vector<std::string> TakeSent() { return TakeDescribed(m_Sent); }
 
     CWhiteboardPage* m_Peer = nullptr;
     std::vector<std::unique_ptr<CXmlNode>> m_Sent;

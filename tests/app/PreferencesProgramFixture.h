@@ -1,0 +1,45 @@
+#pragma once
+// The running program with one user, robin, on a test server of the test's own at a loopback
+// address of its own (its contact list served, so that the account stays logged in): the
+// Preferences window's program tests.
+#include "app/ProgramTest.h"
+#include "support/TestServer.h"
+#include "support/TestServerContacts.h"
+
+class PreferencesProgramFixture : public AppTest::ProgramTest
+{
+protected:
+    static constexpr char kUser[] = "robin";
+    static constexpr char kPassword[] = "copper-kettle";
+    static constexpr char kPreferencesTitle[] = "Preferences (robin)";
+
+    // `addressByte` tells the tests' servers apart (AppTest::OwnLoopbackAddress).
+    explicit PreferencesProgramFixture(int addressByte) : m_ServerAddress(AppTest::OwnLoopbackAddress(addressByte)) {}
+
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        m_Server.AddUser({kUser, kPassword, 1235, {}});
+        ASSERT_TRUE(m_Server.Start(4038, m_ServerAddress)) << "port 4038 on " << m_ServerAddress << " is taken";
+        ASSERT_TRUE(AppTest::WriteFile(ProgramFile("TalveraConfig.ini"),
+                                       "TalveraServer=" + m_ServerAddress +
+                                           "\nServerPublicKey=" + m_Server.GetPublicKeyHex() + "\n"));
+    }
+
+    // Starts the program on the settings and logs robin in until the main window shows. The first
+    // login's interface question stays away.
+    void StartLoggedIn(pid_t& pid, const std::string& settings = "[robin]\nUIPrompt=0\n")
+    {
+        using namespace std::chrono_literals;
+        WriteUserStore(settings);
+        pid = StartProgram({"-d"});
+        ASSERT_TRUE(WaitForService(pid));
+        LogIn(kUser, kPassword);
+        ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+    }
+
+    std::string m_ServerAddress;
+    TestSupport::CTestServer m_Server;
+    // The main window fetches the (empty) contact list; without it the account logs off again.
+    TestSupport::CTestContactService m_Contacts{m_Server};
+};

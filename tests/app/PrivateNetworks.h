@@ -1,0 +1,139 @@
+#pragma once
+// Two network namespaces of the test's own, linked by a virtual cable: 10.77.0.1 in the first,
+// 10.77.0.2 in the second. Two copies of the program on one machine each want TCP and UDP port
+// 4137 on every address; in a namespace of its own each has them. Making them needs the right to
+// make namespaces and links (root, or a user namespace that allows it); without it, Make is false
+// and the test skips. Each namespace lives as long as a "sleep" that holds it; the destructor
+// ends both, and with them the namespaces and the link.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace AppTest {
+
+class CPrivateNetworks
+{
+public:
+    CPrivateNetworks() = default;
+    CPrivateNetworks(const CPrivateNetworks&) = delete;
+    CPrivateNetworks& operator=(const CPrivateNetworks&) = delete;
+    ~CPrivateNetworks()
+    {
+        for (pid_t holder : m_Holders)
+            if (holder > 0) {
+                ::kill(holder, SIGKILL);
+                ::waitpid(holder, nullptr, 0);
+            }
+    }
+
+    bool Make()
+    {
+        for (pid_t& holder : m_Holders) {
+            holder = Start({"/usr/bin/unshare", "-n", "sleep", "3600"});
+            if (holder <= 0 || !WaitForOwnNamespace(holder))
+                return false;
+        }
+        const std::string second = std::to_string(m_Holders[1]);
+        return Run(Inside(0, {"/usr/sbin/ip", "link", "add", "talvera0", "type", "veth", "peer", "name", "talvera1",
+                              "netns", second})) &&
+               Configure(0) && Configure(1);
+    }
+
+    static std::string Address(int network) { return "10.77.0." + std::to_string(network + 1); }
+
+    // The command line that runs `command` inside the network.
+    std::vector<std::string> Inside(int network, std::vector<std::string> command) const
+    {
+        std::vector<std::string> line{"/usr/bin/nsenter", "--net=" + NamespacePath(network), "--"};
+        line.insert(line.end(), command.begin(), command.end());
+        return line;
+    }
+
+    // Runs `work` with the calling thread inside the network: the sockets it opens belong there.
+    bool RunInside(int network, const std::function<void()>& work) const
+    {
+        const int own = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int inside = ::open(NamespacePath(network).c_str(), O_RDONLY | O_CLOEXEC);
+        const bool entered = own >= 0 && inside >= 0 && ::setns(inside, CLONE_NEWNET) == 0;
+        if (entered) {
+            work();
+            ::setns(own, CLONE_NEWNET);
+        }
+        for (int fd : {own, inside})
+            if (fd >= 0)
+                ::close(fd);
+        return entered;
+    }
+
+private:
+    std::string NamespacePath(int network) const
+    {
+        return "/proc/" + std::to_string(m_Holders[static_cast<std::size_t>(network)]) + "/ns/net";
+    }
+
+    bool Configure(int network)
+    {
+        const std::string name = "talvera" + std::to_string(network);
+        return Run(Inside(network, {"/usr/sbin/ip", "addr", "add", Address(network) + "/24", "dev", name})) &&
+               Run(Inside(network, {"/usr/sbin/ip", "link", "set", name, "up"})) &&
+               Run(Inside(network, {"/usr/sbin/ip", "link", "set", "lo", "up"}));
+    }
+
+    // The holder has left the test's namespace (unshare is done before it runs sleep).
+    static bool WaitForOwnNamespace(pid_t holder)
+    {
+        char own[64] = {};
+        if (::readlink("/proc/self/ns/net", own, sizeof own - 1) < 0)
+            return false;
+        const std::string path = "/proc/" + std::to_string(holder) + "/ns/net";
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            char theirs[64] = {};
+            if (::readlink(path.c_str(), theirs, sizeof theirs - 1) > 0 && std::string(theirs) != own)
+                return true;
+            int status = 0;
+            if (::waitpid(holder, &status, WNOHANG) == holder)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    static pid_t Start(const std::vector<std::string>& command)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        pid_t pid = -1;
+        const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return result == 0 ? pid : -1;
+    }
+
+    static bool Run(const std::vector<std::string>& command)
+    {
+        const pid_t pid = Start(command);
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::array<pid_t, 2> m_Holders{-1, -1};
+};
+
+} // namespace AppTest

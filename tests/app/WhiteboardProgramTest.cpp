@@ -1,0 +1,160 @@
+// The whiteboard in the running program, reached by keyboard alone as a person would: from a
+// conference window that robin opens with Ctrl-R (Ctrl-B opens its whiteboard, Alt-F4 hides it),
+// and between two users of one program: sam logs in, a second start of the program brings the
+// login window back for robin, robin opens the conversation with Sam from the contact list, says
+// hello (which connects them directly), opens its whiteboard with Ctrl-B and pastes a text there
+// with Ctrl-V; sam's whiteboard opens by itself with it ("WhiteboardOpenAuto").
+#include "app/ProgramTest.h"
+#include "support/TestServer.h"
+#include "support/TestServerContacts.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+using namespace AppTest;
+using namespace std::chrono_literals;
+
+const std::string kServerAddress = OwnLoopbackAddress(28);
+constexpr std::int32_t kRobin = 1301;
+constexpr std::int32_t kSam = 1302;
+
+// Whether this machine lets two users of one program connect directly: the peer port is free
+// (another program on the machine may hold it) and there is an address other than loopback, which
+// the server hands to the contacts.
+std::string WhyNoDirectConnection()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(4137);
+    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    if (!free)
+        return "another program on this machine holds port 4137";
+    bool lan = false;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) == 0) {
+        for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next)
+            lan = lan ||
+                  (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET && !(entry->ifa_flags & IFF_LOOPBACK));
+        ::freeifaddrs(interfaces);
+    }
+    return lan ? std::string() : "this machine has no network address but loopback";
+}
+
+class WhiteboardProgramTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        m_Server.AddUser({"robin", "copper-kettle", kRobin, {}});
+        m_Server.AddUser({"sam", "quiet-harbour", kSam, {}});
+        m_Contacts.SetGroups(kRobin, {"Friends"});
+        m_Contacts.SetContacts(kRobin, {{kSam, "sam", "Sam", 'D', 0, 0}});
+        m_Contacts.SetGroups(kSam, {"Friends"});
+        m_Contacts.SetContacts(kSam, {{kRobin, "robin", "robin", 'D', 0, 0}});
+        ASSERT_TRUE(m_Server.Start(4038, kServerAddress)) << "port 4038 on " << kServerAddress << " is taken";
+        ASSERT_TRUE(WriteFile(ProgramFile("TalveraConfig.ini"), "TalveraServer=" + kServerAddress +
+                                                                    "\nServerPublicKey=" + m_Server.GetPublicKeyHex() +
+                                                                    "\n"));
+        // No interface wizard on the first logins; sam's whiteboard opens by itself.
+        WriteUserStore("[robin]\nUIPrompt=0\n[sam]\nUIPrompt=0\n[sam/Preferences/Chat Preferences]\n"
+                       "WhiteboardOpenAuto=1\n");
+    }
+
+    // Presses the keys in the window until the other window shows (the first keys may come
+    // before a window is ready for them; the whiteboard item waits for the direct connection).
+    bool PressUntilShown(const std::string& window, const std::string& keys, const std::string& title, pid_t owner)
+    {
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline) {
+            if (FocusWindow(window))
+                Key(keys);
+            if (WaitForWindow(title, 1500ms, owner))
+                return true;
+        }
+        return false;
+    }
+
+    TestSupport::CTestServer m_Server;
+    TestSupport::CTestContactService m_Contacts{m_Server};
+};
+
+TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)
+{
+    const pid_t pid = StartProgram({"-d"});
+    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+    LogIn("robin", "copper-kettle");
+    ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
+    ASSERT_TRUE(PressUntilShown("robin", "ctrl+r", "Create Conference (robin)", pid)) << Output(pid);
+    ASSERT_TRUE(FocusWindow("Create Conference (robin)"));
+    ASSERT_TRUE(Type("Plans"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitForWindow("Plans (robin)", kWindowTimeout, pid)) << Output(pid);
+
+    const std::string board = "Plans (robin) - Whiteboard";
+    ASSERT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid)) << Output(pid);
+    // Alt-F4 only hides a whiteboard; Ctrl-B brings it back.
+    ASSERT_TRUE(FocusWindow("Plans (robin) - Whiteboard"));
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitUntilGone(board));
+    EXPECT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid)) << Output(pid);
+    ExpectCleanEnd(pid);
+}
+
+TEST_F(WhiteboardProgramTest, APastedTextReachesTheOtherUserOfTheProgram)
+{
+    if (const std::string why = WhyNoDirectConnection(); !why.empty())
+        GTEST_SKIP() << why;
+    const pid_t pid = StartProgram({"-d"});
+    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+    // sam first: robin's list then holds sam's address.
+    LogIn("sam", "quiet-harbour");
+    ASSERT_TRUE(WaitForWindow("sam", 20s, pid)) << Output(pid);
+
+    // A second start hands over to the running copy, which shows its login window again.
+    const pid_t second = StartProgram({"-d"});
+    EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
+    ASSERT_TRUE(FocusWindow(kLoginTitle));
+    ASSERT_TRUE(Key("ctrl+a"));
+    ASSERT_TRUE(Type("robin"));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type("copper-kettle"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
+
+    // robin's contact list: the group, then Sam below it; Enter opens the conversation.
+    const std::string conversation = "Sam (robin)";
+    const auto deadline = Clock::now() + 20s;
+    while (!IsWindowViewable(conversation) && Clock::now() < deadline) {
+        ASSERT_TRUE(FocusWindow("robin"));
+        Key("Down");
+        Key("Down");
+        Key("Return");
+        WaitForWindow(conversation, 2s, pid);
+    }
+    ASSERT_TRUE(IsWindowViewable(conversation)) << Output(pid);
+    ASSERT_TRUE(FocusWindow("Sam (robin)"));
+    ASSERT_TRUE(Type("hello"));
+    ASSERT_TRUE(Key("Return"));
+
+    const std::string board = "Sam (robin) - Whiteboard";
+    ASSERT_TRUE(PressUntilShown("Sam (robin)", "ctrl+b", board, pid)) << Output(pid);
+    // A text copied from the conversation's input box, pasted on the whiteboard.
+    ASSERT_TRUE(FocusWindow("Sam (robin)"));
+    ASSERT_TRUE(Type("Agenda"));
+    ASSERT_TRUE(Key("ctrl+a"));
+    ASSERT_TRUE(Key("ctrl+c"));
+    ASSERT_TRUE(FocusWindow("Sam (robin) - Whiteboard"));
+    ASSERT_TRUE(Key("ctrl+v"));
+    EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", 20s, pid)) << Output(pid);
+    ExpectCleanEnd(pid);
+}
+
+} // namespace

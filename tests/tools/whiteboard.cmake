@@ -1,0 +1,2 @@
+add_executable(whiteboard-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/WhiteboardScreenshot.cpp)
+target_link_libraries(whiteboard-screenshot PRIVATE talvera_whiteboard)

@@ -1,0 +1,279 @@
+// Shared files between two real clients: Alice (101) shares a folder, bob (202) browses it in his
+// shared-files browser and requests files, Alice approves (or refuses) in her "Shared File
+// Request" window, and the files arrive through both File Transfer Managers, over real direct
+// connections logged in to the test server.
+#include "TransferEndToEndFixture.h"
+
+#include "core/XmlMessage.h"
+#include "layouts/SharingLayouts.h"
+#include "session/MessageDispatcher.h"
+#include "session/ServerSession.h"
+#include "session/SharedFiles.h"
+#include "transfer/SharedFileRequestDlg.h"
+#include "transfer/SharedFilesFrame.h"
+
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+using namespace FileTransferTest;
+using TestSupport::PumpUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SharingEndToEndTest : public TransferEndToEndFixture
+{
+protected:
+    void SetUp() override
+    {
+        TransferEndToEndFixture::SetUp();
+        // Peer messages go through the program's own dispatcher.
+        InstallMessageDispatcher();
+        m_Share = m_Folder.MakeFolder("share");
+        CFileSharingPreferences& sharing = Alice().GetPreferences().m_FileSharing;
+        sharing.m_DisableFileSharing = false;
+        sharing.m_EnableFileSharing = true;
+        sharing.m_ShareSubfolders = true;
+        sharing.m_IMustApprove = true;
+        sharing.m_ShareFolder = wxString::FromUTF8(m_Share);
+        OpenBoth();
+    }
+
+    void TearDown() override
+    {
+        for (CServerSession* session : {m_Alice, m_Bob})
+            if (session && session->GetClientCore())
+                GetContactWindowServices().m_CloseFileTransferManager(*session->GetClientCore());
+        TransferEndToEndFixture::TearDown();
+    }
+
+    // A shared file of that size below the share folder; its path as the list names it.
+    std::string Share(const std::string& relative, std::uint64_t size)
+    {
+        const std::string path = m_Share + "/" + relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        EXPECT_TRUE(WriteTestFile(path, size, static_cast<unsigned>(size)));
+        return "/" + relative;
+    }
+
+    // Bob's browser of Alice's files, once the whole list is there.
+    CSharedFilesFrame* Browse()
+    {
+        GetContactWindowServices().m_ShowSharedFiles(Bob(), Bob().GetContactList().FindContact(kAliceId), nullptr);
+        CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
+        EXPECT_NE(browser, nullptr);
+        if (!browser)
+            return nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return browser->GetList().GetState() == CSharedFileList::EState::Complete; }));
+        return browser;
+    }
+
+    // Lists the folder of the browser that has that path and selects only the files of those names.
+    static void SelectFiles(CSharedFilesFrame* browser, const std::string& folderPath,
+                            const std::vector<std::string>& names)
+    {
+        const CSharedFileList& list = browser->GetList();
+        int folder = -1;
+        for (std::size_t index = 0; index < list.GetFolders().size(); ++index)
+            if (list.GetFolderPath(static_cast<int>(index)) == folderPath)
+                folder = static_cast<int>(index);
+        ASSERT_GE(folder, 0) << folderPath;
+        browser->GetTree()->SelectItem(browser->GetFolderItem(folder));
+        ASSERT_EQ(browser->GetListedFolder(), folder);
+        wxListCtrl* files = browser->GetFileList();
+        for (long row = 0; row < files->GetItemCount(); ++row)
+            files->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+        for (const std::string& name : names) {
+            const long row = files->FindItem(-1, wxString::FromUTF8(name));
+            ASSERT_GE(row, 0) << name;
+            files->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+    }
+
+    CSharedFileRequestDlg* WaitForApproval()
+    {
+        CSharedFileRequestDlg* dialog = nullptr;
+        PumpUntil([&] { return (dialog = CSharedFileRequestDlg::Find(Alice(), kBobId)) != nullptr; });
+        return dialog;
+    }
+
+    // Bob's incoming-file windows, once there are that many.
+    std::vector<CIncomingFileDlg*> WaitForDialogs(std::size_t count)
+    {
+        std::vector<CIncomingFileDlg*> dialogs;
+        PumpUntil([&] {
+            dialogs = TransferWindowFixture::OpenWindows<CIncomingFileDlg>();
+            return dialogs.size() >= count;
+        });
+        return dialogs;
+    }
+
+    static std::string Headline(CIncomingFileDlg* dialog)
+    {
+        return wxDynamicCast(dialog->FindWindow(ID_FILE_HEADLINE), wxStaticText)->GetLabel().utf8_string();
+    }
+
+    int BobsRowOf(const std::string& name) const
+    {
+        for (const CTransferRow& row : Rows(m_ManagerB))
+            if (row.m_Cells[ColumnFileName] == name)
+                return row.m_Id;
+        return 0;
+    }
+
+    std::vector<std::string> DeniedBoxes(CSharedFilesFrame* browser) const
+    {
+        std::vector<std::string> texts;
+        for (const CPromptRecord& prompt : m_Prompts)
+            if (prompt.Title == "File Request Denied" && prompt.Owner == browser &&
+                prompt.Icon == CSessionPrompts::EIcon::Information)
+                texts.push_back(prompt.Text);
+        return texts;
+    }
+
+    std::string m_Share;
+};
+
+} // namespace
+
+TEST_F(SharingEndToEndTest, BobBrowsesTheTreeAndTwoRequestedFilesArriveWhole)
+{
+    // 120 files in folders, an empty file and a link that leads out of the share.
+    std::map<std::string, std::set<std::string>> expected;
+    const char* const kFolders[] = {"docs", "music/rock", "music/jazz", "pictures/2023/summer", "pictures"};
+    for (int i = 0; i < 120; ++i) {
+        const std::string folder = kFolders[i % 5];
+        const std::string name = "file" + std::to_string(i) + ".bin";
+        Share(folder + "/" + name, 100 + static_cast<std::uint64_t>(i) * 37);
+        expected[folder].insert(name);
+    }
+    Share("docs/empty.txt", 0);
+    const std::string secret = m_Folder.MakeFolder("outside") + "/secret.txt";
+    ASSERT_TRUE(WriteTestFile(secret, 500));
+    std::filesystem::create_symlink(secret, m_Share + "/outside-link");
+    const std::string first = Share("music/rock/first.bin", 300000);
+    const std::string second = Share("music/rock/second.bin", 200000);
+    expected["music/rock"].insert({"first.bin", "second.bin"});
+
+    CSharedFilesFrame* browser = Browse();
+    ASSERT_NE(browser, nullptr);
+    const CSharedFileList& list = browser->GetList();
+    EXPECT_EQ(list.GetCount(), 122u);
+    EXPECT_EQ(list.GetSkipped(), 0u);
+    std::map<std::string, std::set<std::string>> shown;
+    for (std::size_t folder = 0; folder < list.GetFolders().size(); ++folder)
+        for (const CSharedFile& file : list.GetFolder(static_cast<int>(folder)).m_Files)
+            shown[list.GetFolderPath(static_cast<int>(folder))].insert(std::string(file.GetName()));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(browser->GetStatusBar()->GetStatusText(),
+              "Navigate the files using the tree; files are requested from the list on the right.");
+    // "pictures" holds files and the folder "2023".
+    wxTreeCtrl* tree = browser->GetTree();
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 3u);
+
+    SelectFiles(browser, "music/rock", {"second.bin", "first.bin"});
+    Click(browser, ID_SHARED_REQUEST);
+    EXPECT_TRUE(browser->IsRequestLocked());
+    CSharedFileRequestDlg* approval = WaitForApproval();
+    ASSERT_NE(approval, nullptr);
+    EXPECT_EQ(approval->GetNames(), (std::vector<std::string>{first, second}));
+    Click(approval, ID_APPROVE_ALLOW);
+
+    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(2);
+    ASSERT_EQ(dialogs.size(), 2u);
+    for (CIncomingFileDlg* dialog : dialogs) {
+        EXPECT_EQ(Headline(dialog), "Alice has approved your request for:");
+        Click(dialog, ID_INCOMING_ACCEPT);
+    }
+    for (const char* name : {"first.bin", "second.bin"}) {
+        ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRowOf(name), "Complete")) << name;
+        EXPECT_EQ(FileSha256(m_Inbox + "/" + name), FileSha256(m_Share + "/music/rock/" + name)) << name;
+    }
+    EXPECT_TRUE(DeniedBoxes(browser).empty());
+}
+
+TEST_F(SharingEndToEndTest, AnInterruptedDownloadResumesByAskingAgainWithoutApproval)
+{
+    for (CClientCore* account : {&Alice(), &Bob()})
+        account->GetPreferences().m_FileTransfer.m_ChunkSize = 2048;
+    const std::uint64_t size = 1u << 20;
+    Share("big/film.bin", size);
+    CSharedFilesFrame* browser = Browse();
+    ASSERT_NE(browser, nullptr);
+    SelectFiles(browser, "big", {"film.bin"});
+    Click(browser, ID_SHARED_REQUEST);
+    CSharedFileRequestDlg* approval = WaitForApproval();
+    ASSERT_NE(approval, nullptr);
+    // Slow enough to be caught in the middle.
+    m_ManagerA->GetRegistry()->SetSpeed(2);
+    Click(approval, ID_APPROVE_ALLOW);
+    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
+    ASSERT_EQ(dialogs.size(), 1u);
+    Click(dialogs[0], ID_INCOMING_ACCEPT);
+    const int first = BobsRowOf("film.bin");
+    const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(first)->m_Transfer;
+    ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
+    m_ManagerB->GetRegistry()->CloseTransfer(first);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Disconnected"));
+    const long long partial = FileSize(m_Inbox + "/film.bin");
+    ASSERT_GT(partial, 0);
+    ASSERT_LT(partial, static_cast<long long>(size));
+
+    // Bob's Resume asks Alice again; she offers it without asking, he appends without asking.
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    EXPECT_EQ(StatusOf(m_ManagerB, first), "Resuming");
+    ASSERT_TRUE(PumpUntil([&] {
+        return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete";
+    }, 30s));
+    EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), nullptr);
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_NE(Rows(m_ManagerB)[0].m_Id, first);
+    // Appended to the part bob had.
+    const CFileTransferRegistry::CEntry* resent = m_ManagerA->GetRegistry()->FindTransfer(Rows(m_ManagerA).back().m_Id);
+    ASSERT_NE(resent, nullptr);
+    EXPECT_EQ(resent->m_Transfer->m_StartOffset.load(), static_cast<std::uint32_t>(partial));
+    EXPECT_EQ(FileSha256(m_Inbox + "/film.bin"), FileSha256(m_Share + "/big/film.bin"));
+}
+
+TEST_F(SharingEndToEndTest, RefusalsShowOverTheBrowser)
+{
+    const std::string plain = Share("plain.txt", 1000);
+    const std::string other = Share("other.txt", 1000);
+    CSharedFilesFrame* browser = Browse();
+    ASSERT_NE(browser, nullptr);
+
+    // Always Deny: refused now and, unasked, from then on.
+    SelectFiles(browser, "", {"plain.txt"});
+    Click(browser, ID_SHARED_REQUEST);
+    CSharedFileRequestDlg* approval = WaitForApproval();
+    ASSERT_NE(approval, nullptr);
+    Click(approval, ID_APPROVE_ALWAYS_DENY);
+    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 1; }));
+    EXPECT_EQ(DeniedBoxes(browser)[0], "Your request to receive " + plain + " was denied.");
+    EXPECT_EQ(Alice().GetContactList().FindContact(kBobId)->GetFileSharing(), 'N');
+
+    browser->RequestList();
+    ASSERT_TRUE(PumpUntil([&] { return browser->GetList().GetState() != CSharedFileList::EState::Requesting; }));
+    // Refused as a whole now: an empty list.
+    EXPECT_EQ(browser->GetList().GetCount(), 0u);
+    std::unique_ptr<CXmlMessage> again = BuildFileRequest(Bob(), kAliceId, {other});
+    SendToContact(&Bob(), Bob().GetContactList().FindContact(kAliceId), std::move(again), true);
+    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 2; }));
+    EXPECT_EQ(DeniedBoxes(browser)[1], "Your request to receive " + other + " was denied.");
+    EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), nullptr);
+
+    // A peer's own refusal text: nothing in it but "%s" is read. (The request is only noted as
+    // sent, so that the answer counts.)
+    const std::unique_ptr<CXmlMessage> noted = BuildFileRequest(Bob(), kAliceId, {"/x.txt"});
+    SendToContact(&Alice(), Alice().GetContactList().FindContact(kBobId),
+                  BuildFileRequestAnswer("/x.txt", "%n%s%x"), true);
+    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 3; }));
+    EXPECT_EQ(DeniedBoxes(browser)[2], "%n/x.txt%x");
+}

@@ -1,0 +1,145 @@
+#pragma once
+// Two real clients with their File Transfer Managers: Alice (101) and bob (202) logged in to the
+// test server over real direct connections, the managers opened as their main windows would
+// open them (with quick bounds), the desktop replaced: message boxes answer Yes, the save chooser
+// picks bob's inbox, and the retry timers are worked by hand.
+#include "TransferWindowFixture.h"
+
+#include "contacts/ContactWindowServices.h"
+#include "layouts/TransferLayouts.h"
+#include "peer/FileTransferRegistry.h"
+#include "session/DispatchHandlers.h"
+#include "session/ServerNotices.h"
+#include "tests/peer/DirectConnectionFixture.h"
+#include "transfer/FileTransferSeams.h"
+
+class TransferEndToEndFixture : public DirectConnectionFixture
+{
+protected:
+    void SetUp() override
+    {
+        DirectConnectionFixture::SetUp();
+        StartPushService();
+        InstallFileTransfer();
+        m_Inbox = m_Folder.MakeFolder("inbox");
+        m_Outbox = m_Folder.MakeFolder("outbox");
+
+        CFileTransferPlatform& platform = GetFileTransferPlatform();
+        platform.m_MakeTimer = [this](std::function<void()> fire) {
+            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
+        };
+        platform.m_MessageBox = [this](wxWindow*, const wxString& caption, const wxString&, long) {
+            m_Boxes.push_back(caption.utf8_string());
+            return wxYES;
+        };
+        platform.m_ChooseSaveFile = [this](wxWindow*, const wxString&, const wxString&, const wxString& name,
+                                           const wxString&, const wxString&) {
+            return wxString::FromUTF8(m_Inbox + "/") + name;
+        };
+        LogInBoth();
+        for (CClientCore* account : {&Alice(), &Bob()}) {
+            CFileTransferPreferences& preferences = account->GetPreferences().m_FileTransfer;
+            preferences.m_Speed = 0;
+            preferences.m_MaxUploads = 0;
+            preferences.m_MaxDownloads = 0;
+        }
+    }
+
+    void TearDown() override
+    {
+        // The managers (and the registries with their connections) go before the accounts.
+        for (CServerSession* session : {m_Alice, m_Bob})
+            if (session && session->GetClientCore())
+                CloseFileTransferManager(*session->GetClientCore());
+        for (wxWindow* window : wxTopLevelWindows)
+            window->Destroy();
+        TestSupport::PumpFor(std::chrono::milliseconds(50));
+        GetFileTransferPlatform() = CFileTransferPlatform();
+        GetContactWindowServices() = CContactWindowServices();
+        GetDispatchHandlers() = CDispatchHandlers();
+        GetNoticeServices() = CNoticeServices();
+        DirectConnectionFixture::TearDown();
+    }
+
+    // What the main window does when it opens: the hidden manager, with quick bounds.
+    CFileTransferManager* OpenManager(CClientCore& account)
+    {
+        GetContactWindowServices().m_CreateFileTransferManager(account);
+        CFileTransferManager* manager = GetFileTransferManager(&account, false);
+        EXPECT_NE(manager, nullptr);
+        CFileTransferRegistry::CTimings& timings = manager->GetRegistry()->GetTimings();
+        timings.m_ConnectDelay = std::chrono::milliseconds(0);
+        timings.m_PollInterval = std::chrono::milliseconds(20);
+        timings.m_DeclineLinger = std::chrono::milliseconds(50);
+        timings.m_StartedTimeout = std::chrono::seconds(10);
+        EXPECT_FALSE(manager->IsShown());
+        return manager;
+    }
+
+    void OpenBoth()
+    {
+        m_ManagerA = OpenManager(Alice());
+        m_ManagerB = OpenManager(Bob());
+    }
+
+    std::string MakeFile(const std::string& name, std::uint64_t size)
+    {
+        const std::string path = m_Outbox + "/" + name;
+        EXPECT_TRUE(FileTransferTest::WriteTestFile(path, size));
+        return path;
+    }
+
+    int Send(const std::string& path)
+    {
+        const std::size_t before = Rows(m_ManagerA).size();
+        EXPECT_EQ(OfferFile(Alice(), Alice().GetContactList().FindContact(kBobId), path, "from Alice", false),
+                  CFileTransferModel::EOfferResult::Offered);
+        return Rows(m_ManagerA).size() > before ? Rows(m_ManagerA).back().m_Id : 0;
+    }
+
+    static const std::vector<CTransferRow>& Rows(CFileTransferManager* manager)
+    {
+        return manager->GetModel()->GetRows();
+    }
+    static std::string StatusOf(CFileTransferManager* manager, int id)
+    {
+        const int index = manager->GetModel()->FindRowById(id);
+        return index < 0 ? std::string("<no row>") : Rows(manager)[static_cast<std::size_t>(index)].GetStatus();
+    }
+    static std::string RemainingOf(CFileTransferManager* manager, int id)
+    {
+        const int index = manager->GetModel()->FindRowById(id);
+        return index < 0 ? std::string() : Rows(manager)[static_cast<std::size_t>(index)].m_Cells[ColumnRemaining];
+    }
+    // Bob's newest row.
+    int BobsRow() const { return Rows(m_ManagerB).empty() ? 0 : Rows(m_ManagerB).back().m_Id; }
+
+    bool WaitStatus(CFileTransferManager* manager, int id, const std::string& status,
+                    std::chrono::milliseconds bound = std::chrono::seconds(30))
+    {
+        const bool reached = TestSupport::PumpUntil([&] { return StatusOf(manager, id) == status; }, bound);
+        EXPECT_TRUE(reached) << "still " << StatusOf(manager, id) << ", not " << status;
+        return reached;
+    }
+
+    // Bob's incoming-file window for his newest row, once it is there.
+    CIncomingFileDlg* WaitForDialog()
+    {
+        CIncomingFileDlg* dialog = nullptr;
+        TestSupport::PumpUntil([&] {
+            dialog = BobsRow() ? m_ManagerB->FindIncomingDialog(BobsRow()) : nullptr;
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+
+    static void Click(wxWindow* window, int id) { TransferWindowFixture::Click(window, id); }
+
+    FileTransferTest::CTempFolder m_Folder;
+    std::string m_Inbox;
+    std::string m_Outbox;
+    CChatTimers m_Timers;
+    std::vector<std::string> m_Boxes;
+    CFileTransferManager* m_ManagerA = nullptr;
+    CFileTransferManager* m_ManagerB = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "voice/VoiceEvents.h"
+
+wxDEFINE_EVENT(EVT_VOICE_NOTICE, wxCommandEvent);
