@@ -40,44 +40,45 @@ GtkAdjustment* VerticalAdjustmentOf(const wxTextCtrl& control)
 }
 
 // The text tags of a style, made once per buffer: the font (with its underline and strikethrough)
-// and the colours, as the class library's own styled insertion sets them.
+// and the colours, as the class library's own styled insertion sets them. A tag gets its
+// properties before it joins the table: a tag of the table that changes makes every view of the
+// buffer look at its laid-out lines again.
 std::vector<GtkTextTag*> TagsOf(GtkTextBuffer* buffer, const wxTextAttr& style)
 {
     GtkTextTagTable* table = gtk_text_buffer_get_tag_table(buffer);
     std::vector<GtkTextTag*> tags;
-    const auto add = [&](const std::string& name, auto make) {
+    const auto add = [&](const std::string& name, auto configure) {
         GtkTextTag* tag = gtk_text_tag_table_lookup(table, name.c_str());
-        if (!tag)
-            tag = make(name.c_str());
+        if (!tag) {
+            tag = gtk_text_tag_new(name.c_str());
+            configure(G_OBJECT(tag));
+            gtk_text_tag_table_add(table, tag);
+            g_object_unref(tag); // the table holds it
+        }
         tags.push_back(tag);
     };
     if (style.HasFont() && style.GetFont().IsOk()) {
         const wxFont font = style.GetFont();
         PangoFontDescription* description = font.GetNativeFontInfo()->description;
         gchar* text = pango_font_description_to_string(description);
-        add(std::string("talvera font ") + text, [&](const char* name) {
-            return gtk_text_buffer_create_tag(buffer, name, "font-desc", description, nullptr);
-        });
+        add(std::string("talvera font ") + text,
+            [&](GObject* tag) { g_object_set(tag, "font-desc", description, nullptr); });
         g_free(text);
         // Set either way, as the class library's own styled text has it.
         const bool underlined = font.GetUnderlined();
-        add(underlined ? "talvera underline" : "talvera no underline", [&](const char* name) {
-            return gtk_text_buffer_create_tag(buffer, name, "underline-set", TRUE, "underline",
-                                              underlined ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, nullptr);
+        add(underlined ? "talvera underline" : "talvera no underline", [&](GObject* tag) {
+            g_object_set(tag, "underline-set", TRUE, "underline",
+                         underlined ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, nullptr);
         });
         if (font.GetStrikethrough())
-            add("talvera strikethrough", [&](const char* name) {
-                return gtk_text_buffer_create_tag(buffer, name, "strikethrough-set", TRUE, "strikethrough", TRUE,
-                                                  nullptr);
-            });
+            add("talvera strikethrough",
+                [](GObject* tag) { g_object_set(tag, "strikethrough-set", TRUE, "strikethrough", TRUE, nullptr); });
     }
     const auto colour = [&](const char* property, const wxColour& value) {
         char key[64];
         std::snprintf(key, sizeof key, "talvera %s %02x%02x%02x%02x", property, value.Red(), value.Green(),
                       value.Blue(), value.Alpha());
-        add(key, [&](const char* name) {
-            return gtk_text_buffer_create_tag(buffer, name, property, static_cast<const GdkRGBA*>(value), nullptr);
-        });
+        add(key, [&](GObject* tag) { g_object_set(tag, property, static_cast<const GdkRGBA*>(value), nullptr); });
     };
     if (style.HasTextColour() && style.GetTextColour().IsOk())
         colour("foreground-rgba", style.GetTextColour());
@@ -255,6 +256,23 @@ void CChatTextCtrl::AppendWithoutScrolling(const wxString& text)
     gtk_text_buffer_get_end_iter(buffer, &end);
     gtk_text_buffer_place_cursor(buffer, &end);
     WriteText(text);
+}
+
+void CChatTextCtrl::DoThaw()
+{
+    wxTextCtrl::DoThaw();
+    GtkTextView* view = TextViewOf(*this);
+    if (!view)
+        return;
+    // While frozen the view showed a stand-in buffer, and its layout may still name the stand-in's
+    // cursor line (gone now): the first change of a tag or text without a cursor move would look it
+    // up and abort. Setting the selection where it stands makes the layout take the real one.
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    GtkTextIter cursor;
+    GtkTextIter bound;
+    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
+    gtk_text_buffer_get_iter_at_mark(buffer, &bound, gtk_text_buffer_get_selection_bound(buffer));
+    gtk_text_buffer_select_range(buffer, &cursor, &bound);
 }
 
 void CChatTextCtrl::AppendPieces(const std::vector<CStyledPiece>& pieces)

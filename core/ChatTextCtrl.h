@@ -89,6 +89,9 @@ public:
     // The ancestor at that level (1: the parent), or null when the walk runs out.
     wxWindow* GetAncestor(int level) const;
 
+protected:
+    void DoThaw() override;
+
 private:
     void OnSize(wxSizeEvent& event);
     void OnChar(wxKeyEvent& event);
