@@ -45,6 +45,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <cryptopp/osrng.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -52,7 +53,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -94,18 +94,20 @@ std::vector<Line> MakeLines(int count)
     static const char* words[] = {"ok", "so", "I", "think", "we", "should", "meet", "tomorrow", "at", "the", "station",
         "lol", "yes", "really?", "that", "sounds", "great", "thanks", "for", "sending", "photos", "weekend",
         "http://www.example.com/page?id=42", "café", "naïve", "about", "later", "sure", "hmm", "what", "time"};
-    std::mt19937 random(11);
+    // Both controls get the same lines within a run.
+    CryptoPP::AutoSeededRandomPool pool;
+    const auto random = [&pool](unsigned below) { return pool.GenerateWord32(0, below - 1); };
     std::vector<Line> lines;
     for (int i = 0; i < count; ++i) {
         Line line;
         line.timestamp = wxString::Format("[%02d:%02d:%02d] ", 10 + i / 3600 % 12, i / 60 % 60, i % 60);
-        const int length = 2 + static_cast<int>(random() % 12) + (random() % 15 == 0 ? 40 : 0);
-        if (random() % 25 == 0)
+        const int length = 2 + static_cast<int>(random(12)) + (random(15) == 0 ? 40 : 0);
+        if (random(25) == 0)
             line.text = "bob ";
         for (int w = 0; w < length; ++w) {
             if (w > 0)
                 line.text += ' ';
-            line.text += wxString::FromUTF8(words[random() % std::size(words)]);
+            line.text += wxString::FromUTF8(words[random(std::size(words))]);
         }
         lines.push_back(line);
     }

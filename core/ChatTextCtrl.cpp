@@ -227,9 +227,11 @@ void CChatTextCtrl::MarkLinks(long from, long to)
         gtk_text_buffer_apply_tag(buffer, tag, &first, &last);
         marked = true;
     }
-    // Style tags made later would cover the link's colour.
-    if (marked)
-        gtk_text_tag_set_priority(tag, gtk_text_tag_table_get_size(gtk_text_buffer_get_tag_table(buffer)) - 1);
+    // Style tags made later would cover the link's colour. Raised only when one did: every change
+    // of a tag makes the view look at all its lines again.
+    const gint highest = gtk_text_tag_table_get_size(gtk_text_buffer_get_tag_table(buffer)) - 1;
+    if (marked && gtk_text_tag_get_priority(tag) != highest)
+        gtk_text_tag_set_priority(tag, highest);
 }
 
 bool CChatTextCtrl::IsLinkAt(long position) const
