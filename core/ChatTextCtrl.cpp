@@ -209,7 +209,18 @@ void CChatTextCtrl::MarkLinks(long from, long to)
     if (!tag || from >= to)
         return;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
-    const std::string text = GetRange(from, to).utf8_string();
+    // Only the new range, straight from the buffer: the toolkit's GetRange converts the whole
+    // display for every line. The slice keeps one character per offset (pictures included).
+    std::string text;
+    {
+        GtkTextIter rangeStart, rangeEnd;
+        gtk_text_buffer_get_iter_at_offset(buffer, &rangeStart, static_cast<gint>(from));
+        gtk_text_buffer_get_iter_at_offset(buffer, &rangeEnd, static_cast<gint>(to));
+        gchar* slice = gtk_text_buffer_get_slice(buffer, &rangeStart, &rangeEnd, TRUE);
+        if (slice)
+            text = slice;
+        g_free(slice);
+    }
     // Byte positions of the UTF-8 text into the buffer's character offsets, counted once along
     // the text (the spans come in text order).
     std::size_t counted = 0;
