@@ -10,7 +10,8 @@
 // Framing (throughput): XML write, blocks, zlib 9, Blowfish-CFB, acknowledgements, XML parse, the
 // messages queued at once from one endpoint to the other, for each message loop.
 // Round trip: one message at a time, from its queueing until the receiver has it and the sender has
-// read its last acknowledgement, beside a plain echo of the same bytes over a bare loopback socket;
+// read its last acknowledgement, beside its floor: a plain echo of the same bytes over a bare
+// loopback socket plus the message's own deflate, encipher, decipher and inflate on one core;
 // the next message queued by the sending loop's host ("round trip") or handed over by another thread
 // ("handed over", as the program's main thread does).
 // Parsing: the reader alone on whole messages of 16 KB, 1 MB and 4 MB of text, and on 1 MB of short
@@ -18,7 +19,8 @@
 // Every figure is the best of five rounds in which the rows of a section take turns.
 //
 // Usage: framing_bench [scale [section]]   (scale < 1 shortens the run, e.g. 0.1 for a smoke run;
-// section: throughput, roundtrip or parse to run only that one)
+// section: throughput, roundtrip or parse to run only that one). TALVERA_BENCH_ADDRESS: the loopback
+// address to use (default 127.0.0.1).
 #include "bench/BenchSupport.h"
 #include "core/CryptoKeys.h"
 #include "core/XmlDocument.h"
@@ -463,10 +465,10 @@ Floor RunFloor(const std::string& written, long count, CCryptoKeys& keys)
 
 // ---- printing ----
 
-void Header(const char* title)
+void Header(const char* title, const char* secondRatio = "/floor+xml")
 {
     std::printf("\n%s\n%-10s %-10s %8s %6s | %-20s %9s %8s | %9s %11s | %7s %9s\n", title, "message", "encoding",
-        "written", "count", "path", "msg/s", "MB/s", "seconds", "µs/message", "ratio", "/floor+xml");
+        "written", "count", "path", "msg/s", "MB/s", "seconds", "µs/message", "ratio", secondRatio);
 }
 
 struct Row
@@ -587,17 +589,20 @@ int main(int argc, char** argv)
         }
     }
 
-    // One message at a time against a plain echo.
+    // One message at a time against a plain echo plus what the message itself must cost.
     if (runs("roundtrip")) {
-        Header("Round trip, one 40-byte message at a time: ratio = seconds / plain echo of the same bytes");
+        Header("Round trip, one 40-byte message at a time: ratio = seconds / floor (plain echo of the same bytes "
+               "+ the message's own deflate, encipher, decipher, inflate)",
+            "/echo");
         const auto prototype = Message(corpus.Text(40));
         const long count = scaled(10000);
         for (const Encoding& encoding : encodings) {
             const std::string written = Written(*prototype, encoding.utf8);
             const Row row{"40 B", encoding.name, written.size(), count};
-            double echo = 0, turn = 0, duplex = 0, turnHandedOver = 0, duplexHandedOver = 0;
+            double echo = 0, codec = 0, turn = 0, duplex = 0, turnHandedOver = 0, duplexHandedOver = 0;
             for (int round = 0; round < kRounds; ++round) {
                 echo = Least(echo, RunPlainEcho(written.size(), count));
+                codec = Least(codec, RunFloor(written, count, keysA).both);
                 turn = Least(turn, RunRoundTrips(false, encoding.utf8, *prototype, count, false, keysA, keysB));
                 duplex = Least(duplex, RunRoundTrips(true, encoding.utf8, *prototype, count, false, keysA, keysB));
                 turnHandedOver = Least(turnHandedOver,
@@ -605,11 +610,14 @@ int main(int argc, char** argv)
                 duplexHandedOver = Least(duplexHandedOver,
                     RunRoundTrips(true, encoding.utf8, *prototype, count, true, keysA, keysB));
             }
+            const double floor = echo + codec;
             row.Print("plain echo", echo);
-            row.Print("round trip turn", turn, turn / echo);
-            row.Print("round trip duplex", duplex, duplex / echo);
-            row.Print("handed over, turn", turnHandedOver, turnHandedOver / echo);
-            row.Print("handed over, duplex", duplexHandedOver, duplexHandedOver / echo);
+            row.Print("codec: enc+dec", codec);
+            row.Print("floor: echo+codec", floor);
+            row.Print("round trip turn", turn, turn / floor, turn / echo);
+            row.Print("round trip duplex", duplex, duplex / floor, duplex / echo);
+            row.Print("handed over, turn", turnHandedOver, turnHandedOver / floor, turnHandedOver / echo);
+            row.Print("handed over, duplex", duplexHandedOver, duplexHandedOver / floor, duplexHandedOver / echo);
         }
     }
 

@@ -49,7 +49,8 @@ private:
     CBuddyListCtrl* m_Tree;
 };
 
-// Freezes the window while it lives; thawing repaints it with its background.
+// Freezes the window while it lives; thawing repaints it with its background, at once unless
+// the window is still frozen (its drawing held): then once the hold ends.
 class CWindowFreezer
 {
 public:
@@ -58,7 +59,8 @@ public:
     {
         m_Window->Thaw();
         m_Window->Refresh(true);
-        m_Window->Update();
+        if (!m_Window->IsFrozen())
+            m_Window->Update();
     }
     CWindowFreezer(const CWindowFreezer&) = delete;
     CWindowFreezer& operator=(const CWindowFreezer&) = delete;
@@ -419,6 +421,16 @@ void CBuddyListCtrl::RefreshTree(int mode)
             Rebuild();
             return;
         }
+    }
+}
+
+void CBuddyListCtrl::HoldDrawing(bool hold)
+{
+    if (hold) {
+        Freeze();
+    } else if (IsFrozen()) {
+        Thaw();
+        Refresh();
     }
 }
 

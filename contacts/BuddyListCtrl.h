@@ -77,6 +77,7 @@ public:
     // ---- CContactTreeView ----
     void RefreshTree(int mode) override;
     void ClearItems() override;
+    void HoldDrawing(bool hold) override;
     bool HasItem(const ContactPtr& record) const override;
     void UpdateItem(const ContactPtr& record) override;
     void EnableTree(bool enable, bool focus) override;

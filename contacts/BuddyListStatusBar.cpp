@@ -9,15 +9,18 @@
 #include <wx/statbmp.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
+
 using namespace MainWindowRules;
 
 CBuddyListStatusBar::CBuddyListStatusBar(wxWindow* parent, long style, bool showIcon, CClientCore* client,
                                          wxWindow* owner)
-    : wxStatusBar(parent, wxID_ANY, style), m_Owner(owner), m_Client(client)
+    : wxStatusBar(parent, wxID_ANY, style), m_Owner(owner), m_Client(client), m_TextDrawTimer(this)
 {
     SetFieldsCount(1);
     Bind(wxEVT_SIZE, &CBuddyListStatusBar::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &CBuddyListStatusBar::OnLeftDown, this);
+    Bind(wxEVT_TIMER, &CBuddyListStatusBar::OnTextDrawTimer, this, m_TextDrawTimer.GetId());
     if (showIcon)
         UpdateIcons();
 }
@@ -96,7 +99,27 @@ void CBuddyListStatusBar::OnSize(wxSizeEvent& event)
 void CBuddyListStatusBar::DoUpdateStatusText(int field)
 {
     m_NoticeContact.reset();
-    wxStatusBar::DoUpdateStatusText(field);
+    // A draw already due shows this text too.
+    if (m_TextDrawTimer.IsRunning())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_TextDrawn);
+    if (since < m_TextDrawInterval) {
+        m_TextDrawTimer.StartOnce(static_cast<int>(std::max<long long>(1, (m_TextDrawInterval - since).count())));
+        return;
+    }
+    m_TextDrawn = now;
+    wxRect rect;
+    if (GetFieldRect(field, rect))
+        Refresh(true, &rect);
+    else
+        Refresh();
+}
+
+void CBuddyListStatusBar::OnTextDrawTimer(wxTimerEvent& /*event*/)
+{
+    m_TextDrawn = std::chrono::steady_clock::now();
+    Refresh();
 }
 
 void CBuddyListStatusBar::OnLeftDown(wxMouseEvent& event)

@@ -7,6 +7,9 @@
 #include "session/Contact.h"
 
 #include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include <chrono>
 
 class CClientCore;
 class wxStaticBitmap;
@@ -15,6 +18,10 @@ class CBuddyListStatusBar : public wxStatusBar
 {
 public:
     static constexpr int StateFieldWidth = 48;
+    // Texts may change many times a second (a download counts its records down). A change is
+    // drawn with the window's next frame, not forced out at once as the class library's status
+    // bar does, and changes are drawn at most this often; the last text is always drawn.
+    static constexpr std::chrono::milliseconds DefaultTextDrawInterval{250};
 
     // With showIcon the state picture is set up at once (the main window); without it it never
     // shows (the add window). owner: the parent of a conversation opened from the bar.
@@ -28,6 +35,7 @@ public:
     wxStaticBitmap* GetIconCtrl() const { return m_IconCtrl; }
     // The state picture's tooltip ("Detached", "Invisible", "Chatty"), empty without picture.
     wxString GetIconTip() const;
+    void SetTextDrawInterval(std::chrono::milliseconds interval) { m_TextDrawInterval = interval; }
 
 protected:
     // Every change of a text forgets the notice contact.
@@ -37,9 +45,13 @@ private:
     void PositionIcon();
     void OnSize(wxSizeEvent& event);
     void OnLeftDown(wxMouseEvent& event);
+    void OnTextDrawTimer(wxTimerEvent& event);
 
     wxWindow* m_Owner;
     wxStaticBitmap* m_IconCtrl = nullptr;
     CClientCore* m_Client;
     ContactPtr m_NoticeContact;
+    std::chrono::milliseconds m_TextDrawInterval = DefaultTextDrawInterval;
+    std::chrono::steady_clock::time_point m_TextDrawn{};
+    wxTimer m_TextDrawTimer;
 };

@@ -76,6 +76,8 @@ CContactListController::~CContactListController()
         exchange->m_Ended = true;
     }
     m_Exchanges.clear();
+    if (m_DrawingHolds > 0 && m_View)
+        m_View->HoldDrawing(false);
     CloseRequestsForReceiver(this);
     const auto found = std::find_if(Controllers().begin(), Controllers().end(),
                                     [this](const auto& entry) { return entry.second == this; });
@@ -495,6 +497,37 @@ void CContactListController::UnlockTree(bool focus)
 {
     if (m_TreeLocks > 0 && --m_TreeLocks == 0 && m_View)
         m_View->EnableTree(true, focus);
+}
+
+void CContactListController::SetView(CContactTreeView* view)
+{
+    if (view == m_View)
+        return;
+    if (m_DrawingHolds > 0 && m_View)
+        m_View->HoldDrawing(false);
+    m_View = view;
+    if (m_DrawingHolds > 0 && m_View)
+        m_View->HoldDrawing(true);
+}
+
+void CContactListController::HoldDrawing()
+{
+    if (m_DrawingHolds++ == 0 && m_View)
+        m_View->HoldDrawing(true);
+}
+
+void CContactListController::ReleaseDrawing()
+{
+    if (m_DrawingHolds > 0 && --m_DrawingHolds == 0 && m_View)
+        m_View->HoldDrawing(false);
+}
+
+void CContactListController::HoldDrawing(CExchange& exchange)
+{
+    if (exchange.m_HoldsDrawing || exchange.m_Ended)
+        return;
+    exchange.m_HoldsDrawing = true;
+    HoldDrawing();
 }
 
 void CContactListController::RestoreSelection()

@@ -61,7 +61,8 @@ public:
 
     CClientCore& GetAccount() const { return m_Account; }
     // The tree that shows the list; null: nothing is shown. The view must outlive its use here.
-    void SetView(CContactTreeView* view) { m_View = view; }
+    // A hold on its drawing under way moves to the new view.
+    void SetView(CContactTreeView* view);
     const CContactOrderList& GetOrder() const { return m_Order; }
 
     // ---- display ----
@@ -145,8 +146,13 @@ private:
     // Requests.
     ExchangePtr StartExchange(std::int32_t code, std::int32_t argument, bool locksTree);
     // Closes the request and forgets the exchange; the last exchange that locked the tree
-    // enables it again.
+    // enables it again, the last that held its drawing lets it draw.
     void EndExchange(CServerRequest& request, CExchange& exchange, bool focus = false);
+    // The tree is not drawn while records arrive reply after reply (a download and the presence
+    // download after it): drawn once when the last hold ends, never once a record.
+    void HoldDrawing();
+    void ReleaseDrawing();
+    void HoldDrawing(CExchange& exchange);
     void OnServerReply(wxSocketEvent& event);
     void OnGroupsReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind);
     void OnContactListReply(CServerRequest& request, CExchange& exchange, wxSocketNotify kind);
@@ -209,6 +215,7 @@ private:
     ContactPtr m_ReselectRecord;
     std::vector<ExchangePtr> m_Exchanges;
     int m_TreeLocks = 0;
+    int m_DrawingHolds = 0;
 };
 
 // The controller of the account, or null (no main window).

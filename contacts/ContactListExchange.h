@@ -18,6 +18,7 @@ struct CContactListController::CExchange
 {
     std::int32_t m_Code = 0;
     bool m_LocksTree = false;
+    bool m_HoldsDrawing = false; // until it ends, the tree is not drawn
     bool m_Ended = false;
     // Uploads: the window told how the upload ended.
     wxWeakRef<wxEvtHandler> m_Sink;

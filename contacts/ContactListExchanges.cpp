@@ -78,6 +78,10 @@ void CContactListController::EndExchange(CServerRequest& request, CExchange& exc
                       m_Exchanges.end());
     if (exchange.m_LocksTree)
         UnlockTree(focus);
+    if (exchange.m_HoldsDrawing) {
+        exchange.m_HoldsDrawing = false;
+        ReleaseDrawing();
+    }
 }
 
 void CContactListController::OnServerReply(wxSocketEvent& event)
@@ -208,6 +212,9 @@ void CContactListController::OnGroupsReply(CServerRequest& request, CExchange& e
     const ContactGroupRecord record = *ContactGroupRecord::Parse(bytes->data(), bytes->size());
     if (m_View && !m_ReselectRecord)
         m_ReselectRecord = m_View->GetSelectedRecord();
+    // From the emptied list on, the tree is drawn once the list is whole (the contact download
+    // holds on to it).
+    HoldDrawing();
     StartFromEmpty();
     int added = 0;
     for (const std::string& name : record.GetGroupNames())
@@ -215,8 +222,11 @@ void CContactListController::OnGroupsReply(CServerRequest& request, CExchange& e
     if (added == 0)
         AddGroup(_("Contacts").utf8_string());
     PostStatus(m_Parent.get(), _("Getting contact list"));
-    if (!StartExchange(REQ_CONTACT_LIST_GET, 0, false))
+    if (const ExchangePtr contacts = StartExchange(REQ_CONTACT_LIST_GET, 0, false))
+        HoldDrawing(*contacts);
+    else
         FailFetch();
+    ReleaseDrawing();
 }
 
 bool CContactListController::ReadPageCount(CServerRequest& request, CExchange& exchange)
@@ -281,6 +291,9 @@ void CContactListController::OnContactListReply(CServerRequest& request, CExchan
 
 void CContactListController::FinishContactDownload(CServerRequest& request, CExchange& exchange)
 {
+    // Held on until the presence download, which holds on by itself, has started.
+    const bool held = exchange.m_HoldsDrawing;
+    exchange.m_HoldsDrawing = false;
     EndExchange(request, exchange);
     PostStatus(m_Parent.get(), CountingText(_("Getting contact list..."), 0));
     CContactList& list = m_Account.GetContactList();
@@ -307,6 +320,8 @@ void CContactListController::FinishContactDownload(CServerRequest& request, CExc
     if (m_View && !groups.empty())
         m_View->SelectRecord(groups.front());
     RequestOnlineContacts(false);
+    if (held)
+        ReleaseDrawing();
 }
 
 // ---- upload ----
@@ -471,7 +486,9 @@ void CContactListController::RequestOnlineContacts(bool force)
     }
     PostStatus(m_Parent.get(), _("Getting online contacts"));
     m_LastOnlineRequest = now;
-    if (!StartExchange(REQ_ONLINE_CONTACTS_GET, 0, false)) {
+    if (const ExchangePtr exchange = StartExchange(REQ_ONLINE_CONTACTS_GET, 0, false)) {
+        HoldDrawing(*exchange);
+    } else {
         m_Account.SetForcedOnlineRefresh(false);
         PostToParent(EVT_ONLINE_CONTACTS_APPLIED);
     }

@@ -23,6 +23,9 @@ public:
     virtual void RefreshTree(int mode) = 0;
     // Deletes every item (a download starts over).
     virtual void ClearItems() = 0;
+    // While a download's records arrive reply after reply the tree is held: nothing of it is
+    // drawn until the hold ends, and then it is drawn once. Calls come in pairs, never nested.
+    virtual void HoldDrawing(bool hold) = 0;
     virtual bool HasItem(const ContactPtr& record) const = 0;
     // The record's label, image or font changed: its item, when it has one, shows them again.
     virtual void UpdateItem(const ContactPtr& record) = 0;

@@ -23,6 +23,8 @@
 #include <wx/textctrl.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class wxMenu;
 
@@ -48,6 +50,17 @@ public:
     // Appends in the default style without moving the view (wx's AppendText scrolls to the
     // insertion point); the view still follows when it stands exactly at the end.
     void AppendWithoutScrolling(const wxString& text);
+    // Appends pieces of text, each in its style, with what AppendWithoutScrolling after
+    // SetDefaultStyle would give for each (the style combined with the default one, which the
+    // last piece's stays; long words broken piece by piece; the cursor at the end), but in one
+    // insertion per run of pieces of the same style and without moving the view at all: GTK
+    // then lays the new text out once, not once for every piece and every cursor move.
+    struct CStyledPiece
+    {
+        wxString m_Text;
+        wxTextAttr m_Style;
+    };
+    void AppendPieces(const std::vector<CStyledPiece>& pieces);
 
     // Shows the URLs (UrlText.h) between the two positions as links: the toolkit's own link look,
     // above any text style, and its URL events on mouse clicks (only with wxTE_AUTO_URL). Styled
@@ -76,6 +89,9 @@ public:
     // The ancestor at that level (1: the parent), or null when the walk runs out.
     wxWindow* GetAncestor(int level) const;
 
+protected:
+    void DoThaw() override;
+
 private:
     void OnSize(wxSizeEvent& event);
     void OnChar(wxKeyEvent& event);
@@ -89,6 +105,9 @@ private:
     int m_ForwardDepth = DefaultForwardDepth;
     bool m_AutoScroll = true;
     wxString m_URL;
+    // The text tags of the styles AppendPieces used lately, for the buffer they belong to.
+    void* m_TagBuffer = nullptr;
+    std::vector<std::pair<wxTextAttr, std::vector<struct _GtkTextTag*>>> m_Tags;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -511,6 +511,33 @@ private:
     bool m_Latin1Names = false;
 };
 
+// What the tree takes written when every character is written as itself, the markup included:
+// the writer's string is sized by it once, instead of growing (and copying) as it fills. Escapes
+// and references may write more, converting to a single-byte set less.
+size_t EstimateWrittenSize(const CXmlNode* root)
+{
+    size_t size = 64; // declaration, final CR LF
+    std::vector<std::pair<const CXmlNode*, size_t>> pending{ { root, 0 } };
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        size += 1 + 2 * depth;
+        switch (node->GetKind()) {
+        case CXmlNode::Element:
+            size += 2 * node->GetName().size() + 5 + 1 + 2 * depth;
+            for (const CXmlProperty* property = node->GetProperties(); property; property = property->GetNext())
+                size += property->GetName().size() + property->GetValue().size() + 4;
+            for (const CXmlNode* child = node->GetChildren(); child; child = child->GetNext())
+                pending.emplace_back(child, depth + 1);
+            break;
+        case CXmlNode::Text: size += node->GetContent().size(); break;
+        case CXmlNode::Comment: size += node->GetContent().size() + 7; break;
+        default: break;
+        }
+    }
+    return size;
+}
+
 // Writes the tree without recursion, so that depth costs no stack.
 bool WriteTree(CXmlWriter& writer, const CXmlNode* root)
 {
@@ -939,11 +966,28 @@ struct CXmlDocumentReader::State
     size_t heldSize = 0;
     size_t sinceEvent = 0;
 
+    // Zero: the parser draws its own, from the system, for every document.
+    unsigned long hashSalt = 0;
+
     void Fail(const std::string& reason, unsigned long line)
     {
         if (!failed)
             error = Diagnostic(reason, line);
         failed = true;
+    }
+
+    // The handlers and the salt, on a new parser and again after a reset (which clears them).
+    void Configure()
+    {
+        context.parser = parser;
+        XML_SetUserData(parser, &context);
+        XML_SetElementHandler(parser, OnStartElement, OnEndElement);
+        XML_SetCharacterDataHandler(parser, OnCharacterData);
+        XML_SetCommentHandler(parser, OnComment);
+        XML_SetXmlDeclHandler(parser, OnXmlDeclaration);
+        XML_SetUnknownEncodingHandler(parser, OnUnknownEncoding, nullptr);
+        if (hashSalt != 0)
+            XML_SetHashSalt(parser, hashSalt);
     }
 };
 
@@ -965,13 +1009,38 @@ CXmlDocumentReader::CXmlDocumentReader(const std::string& memoryEncoding) : m_St
         state.Fail("out of memory", 0);
         return;
     }
-    state.context.parser = state.parser;
-    XML_SetUserData(state.parser, &state.context);
-    XML_SetElementHandler(state.parser, OnStartElement, OnEndElement);
-    XML_SetCharacterDataHandler(state.parser, OnCharacterData);
-    XML_SetCommentHandler(state.parser, OnComment);
-    XML_SetXmlDeclHandler(state.parser, OnXmlDeclaration);
-    XML_SetUnknownEncodingHandler(state.parser, OnUnknownEncoding, nullptr);
+    state.Configure();
+}
+
+void CXmlDocumentReader::SetHashSalt(unsigned long salt)
+{
+    State& state = *m_State;
+    state.hashSalt = salt;
+    if (state.parser && salt != 0)
+        XML_SetHashSalt(state.parser, salt);
+}
+
+void CXmlDocumentReader::Reset()
+{
+    State& state = *m_State;
+    // Without a parser (an unsupported memory encoding) the reader stays failed.
+    if (!state.parser)
+        return;
+    CReadContext fresh;
+    fresh.converter = std::move(state.context.converter);
+    state.context = std::move(fresh);
+    state.error.clear();
+    state.failed = false;
+    state.finished = false;
+    state.holding = false;
+    std::string().swap(state.held);
+    state.heldSize = 0;
+    state.sinceEvent = 0;
+    if (!XML_ParserReset(state.parser, nullptr)) {
+        state.Fail("the parser cannot be reset", 0);
+        return;
+    }
+    state.Configure();
 }
 
 CXmlDocumentReader::~CXmlDocumentReader()
@@ -1131,21 +1200,38 @@ bool CXmlDocument::Load(CXmlDocumentReader& reader)
     return false;
 }
 
-bool CXmlDocument::SaveToString(std::string& out, bool finalCrLf) const
+namespace {
+
+bool WriteDocument(const CXmlNode& root, const std::string& version, const std::string& fileEncoding,
+    const std::string& memoryEncoding, std::string& out, bool finalCrLf)
 {
-    if (!m_Root)
-        return false;
     std::string text;
     CXmlWriter writer(text);
-    if (!writer.Prepare(m_Version, m_FileEncoding, m_MemoryEncoding))
+    if (!writer.Prepare(version, fileEncoding, memoryEncoding))
         return false;
+    const size_t estimate = EstimateWrittenSize(&root);
+    // A little room for escapes, so that a few of them do not double the string.
+    text.reserve(estimate + estimate / 64);
     writer.WriteDeclaration();
-    if (!WriteTree(writer, m_Root))
+    if (!WriteTree(writer, &root))
         return false;
     if (finalCrLf)
         text += "\r\n";
     out = std::move(text);
     return true;
+}
+
+} // namespace
+
+bool CXmlDocument::SaveToString(std::string& out, bool finalCrLf) const
+{
+    return m_Root && WriteDocument(*m_Root, m_Version, m_FileEncoding, m_MemoryEncoding, out, finalCrLf);
+}
+
+bool CXmlDocument::WriteToString(const CXmlNode& root, const std::string& fileEncoding,
+    const std::string& memoryEncoding, std::string& out, bool finalCrLf)
+{
+    return WriteDocument(root, "1.0", fileEncoding, memoryEncoding, out, finalCrLf);
 }
 
 bool CXmlDocument::Save(std::ostream& stream, bool finalCrLf) const

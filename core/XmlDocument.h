@@ -132,6 +132,10 @@ public:
     bool Save(const std::string& fileName) const;
     // The written form as bytes; false like Save.
     bool SaveToString(std::string& out, bool finalCrLf = true) const;
+    // The bytes a document of version "1.0" with these encodings and this root would save, the
+    // tree staying its owner's (nothing is copied); false like Save.
+    static bool WriteToString(const CXmlNode& root, const std::string& fileEncoding,
+        const std::string& memoryEncoding, std::string& out, bool finalCrLf = true);
 
     bool IsOk() const { return m_Root != nullptr; }
     CXmlNode* GetRoot() const { return m_Root; }
@@ -188,6 +192,12 @@ public:
     bool Parse(std::size_t size, bool final);
     // GetBuffer, copy and Parse in one.
     bool Feed(const void* data, std::size_t size, bool final = false);
+    // Ready for another document, as if new (same memory encoding and salt), but with the parser
+    // and its buffers kept: readers of many small documents save making a parser for each.
+    void Reset();
+    // The salt of the parser's hash tables (which keeps crafted names from colliding) instead of
+    // one the parser draws from the system for every document; non-zero. Kept across Reset.
+    void SetHashSalt(unsigned long salt);
     bool HasFailed() const;
     const std::string& GetMemoryEncoding() const;
     // "XML parsing error: '<reason>' at line <n>" once the input cannot be a document.

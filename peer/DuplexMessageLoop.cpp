@@ -17,10 +17,8 @@ bool CDuplexMessageLoop::Pass()
             return Close("Closing connection because a block could not be sent");
         return true;
     }
-    if (!m_Transport.HasInput()) {
-        Idle();
+    if (!AwaitInput())
         return true;
-    }
     // Every unit the peer writes (an acknowledgement, or a block header with the total before the
     // first block) is at least four bytes and written whole, so waiting for four bytes is safe, and
     // only all four tell an acknowledgement from a length that begins with the same bytes.

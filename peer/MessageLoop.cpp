@@ -44,10 +44,8 @@ bool CMessageLoop::Pass()
             return false;
         m_Requested = true;
     }
-    if (!m_SendNext && !m_Transport.HasInput()) {
-        Idle();
+    if (!m_SendNext && !AwaitInput())
         return true;
-    }
     if (!m_SendNext && !m_Granted && !m_PeerSending && !ReadControl())
         return false;
 

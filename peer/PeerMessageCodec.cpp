@@ -1,17 +1,20 @@
 #include "peer/PeerMessageCodec.h"
 
+#include <cryptopp/osrng.h>
+
+std::optional<std::string> SerialisePeerMessage(const CXmlNode& message, bool utf8)
+{
+    std::string bytes;
+    if (!CXmlDocument::WriteToString(message, utf8 ? "utf-8" : "ISO-8859-1", "UTF-8", bytes, true))
+        return std::nullopt;
+    return bytes;
+}
+
 std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> message, bool utf8)
 {
     if (!message)
         return std::nullopt;
-    CXmlDocument document;
-    document.SetMemoryEncoding("UTF-8");
-    document.SetFileEncoding(utf8 ? "utf-8" : "ISO-8859-1");
-    document.SetRoot(std::move(message));
-    std::string bytes;
-    if (!document.SaveToString(bytes, true))
-        return std::nullopt;
-    return bytes;
+    return SerialisePeerMessage(*message, utf8);
 }
 
 void SetBuddyId(CXmlNode& element, std::int32_t contactId)
@@ -57,6 +60,23 @@ bool IsLocalOnlyMessage(const CXmlNode& root)
 CPeerMessageParser::CPeerMessageParser()
     : m_Reader("UTF-8")
 {
+    // One salt for all the messages this parser reads; without it the parser asks the system for
+    // one for every message.
+    unsigned long salt = 0;
+    try {
+        CryptoPP::AutoSeededRandomPool random;
+        while (salt == 0)
+            random.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(&salt), sizeof salt);
+    } catch (const std::exception&) {
+        salt = 0;
+    }
+    if (salt != 0)
+        m_Reader.SetHashSalt(salt);
+}
+
+void CPeerMessageParser::Reset()
+{
+    m_Reader.Reset();
 }
 
 std::uint8_t* CPeerMessageParser::Reserve(std::size_t size)

@@ -12,6 +12,7 @@
 #include <string>
 
 // The written message; nothing when the tree cannot be written.
+std::optional<std::string> SerialisePeerMessage(const CXmlNode& message, bool utf8);
 std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> message, bool utf8);
 
 // The parsed message with its root's "BuddyID" set to `contactId`, whatever the peer wrote there:
@@ -20,7 +21,8 @@ std::optional<std::string> SerialisePeerMessage(std::unique_ptr<CXmlNode> messag
 std::unique_ptr<CXmlDocument> ParsePeerMessage(const std::string& bytes, std::int32_t contactId);
 
 // Parses a message from its blocks as they are restored, so that reading overlaps the transfer
-// and the message's bytes are never kept whole.
+// and the message's bytes are never kept whole. One parser serves a connection's messages one
+// after another (Reset between them), with one hash salt drawn when it is made.
 class CPeerMessageParser : public CMessageSink
 {
 public:
@@ -29,6 +31,8 @@ public:
     void Commit(std::size_t size) override;
     // After the last block: the message as ParsePeerMessage gives it; null when it does not parse.
     std::unique_ptr<CXmlDocument> Finish(std::int32_t contactId);
+    // Ready for the next message (also after one that failed or was cut off).
+    void Reset();
 
 private:
     CXmlDocumentReader m_Reader;

@@ -64,7 +64,7 @@ bool CPeerMessageLoop::StartNextMessage()
         m_Ahead.Finish();
     }
     while (auto message = m_Queue.BeginNext()) {
-        auto bytes = SerialisePeerMessage(std::move(message), m_Settings.Utf8);
+        auto bytes = SerialisePeerMessage(*message, m_Settings.Utf8);
         if (!bytes) {
             Trace("Dropping a message that cannot be written");
             m_Queue.ConfirmSent();
@@ -102,18 +102,23 @@ void CPeerMessageLoop::FinishSentMessage()
     m_Host.OnMessageConfirmed();
 }
 
-void CPeerMessageLoop::Idle()
+bool CPeerMessageLoop::AwaitInput()
 {
-    if (m_Sender.HasMoreBlocks()) {
-        if (!m_Sender.IsNextBlockPrepared()) {
-            if (!m_Sender.PrepareNextBlock())
-                Close("Closing b/c a block could not be compressed or enciphered");
-            return;
-        }
-    } else if (!m_AheadTried && PrepareAhead()) {
-        return;
+    const bool blockDue = m_Sender.HasMoreBlocks() && !m_Sender.IsNextBlockPrepared();
+    const bool aheadDue = !m_Sender.HasMoreBlocks() && !m_AheadTried && m_Queue.HasMessages();
+    if (blockDue || aheadDue) {
+        // Input goes first, so it is looked for before the work.
+        if (m_Transport.HasInput())
+            return true;
+        if (blockDue && !m_Sender.PrepareNextBlock())
+            Close("Closing b/c a block could not be compressed or enciphered");
+        else if (aheadDue)
+            PrepareAhead();
+        return false;
     }
-    m_Transport.WaitForInput(m_Settings.IdleWait);
+    // Nothing to do meanwhile: the wait itself looks for input (a look before it would cost a
+    // receive that fails on every wake).
+    return m_Transport.WaitForInput(m_Settings.IdleWait);
 }
 
 bool CPeerMessageLoop::PrepareAhead()
@@ -123,7 +128,7 @@ bool CPeerMessageLoop::PrepareAhead()
         return false;
     // Tried once per message: one that cannot be written ahead is left to StartNextMessage.
     m_AheadTried = true;
-    auto bytes = SerialisePeerMessage(std::move(message), m_Settings.Utf8);
+    auto bytes = SerialisePeerMessage(*message, m_Settings.Utf8);
     if (bytes && m_Ahead.Begin(std::move(*bytes)) && !m_Ahead.PrepareNextBlock())
         m_Ahead.Finish();
     return true;
@@ -136,19 +141,13 @@ bool CPeerMessageLoop::BeginReceiving(std::uint32_t total)
         while (!m_Stop.load() && m_Transport.IsOpen() && !backlog->WaitForRoom(std::chrono::milliseconds(50))) {
         }
     m_IncomingTotal = total;
-    m_Incoming = std::make_unique<CPeerMessageParser>();
-    if (m_Receiver.Begin(total, m_Incoming.get()))
-        return true;
-    m_Incoming.reset();
-    return false;
+    return m_Receiver.Begin(total, &m_Incoming);
 }
 
 bool CPeerMessageLoop::Deliver(const char* parseFailureTrace)
 {
-    std::unique_ptr<CXmlDocument> document;
-    if (m_Incoming)
-        document = m_Incoming->Finish(m_Settings.ContactId);
-    m_Incoming.reset();
+    std::unique_ptr<CXmlDocument> document = m_Incoming.Finish(m_Settings.ContactId);
+    m_Incoming.Reset();
     if (!document)
         return Close(parseFailureTrace);
     if (m_Settings.Backlog)
@@ -166,7 +165,7 @@ bool CPeerMessageLoop::Close(const std::string& trace)
     m_AheadTried = false;
     m_Announce = false;
     m_Receiver.Reset();
-    m_Incoming.reset();
+    m_Incoming.Reset();
     return false;
 }
 

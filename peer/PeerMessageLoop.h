@@ -83,10 +83,11 @@ protected:
     bool WriteNextBlock();
     // The last block of the message was acknowledged: the queue forgets it.
     void FinishSentMessage();
-    // Nothing to read now: compress the next block ahead (of this message, or the first of the
-    // next one while this one waits for its last acknowledgement or for the turn), or wait for
-    // input, a message or a stop.
-    void Idle();
+    // True when input is waiting. Otherwise, with work to do meanwhile, it does one piece of it
+    // (compresses the next block ahead, of this message or the first of the next one while this
+    // one waits for its last acknowledgement or for the turn) and returns false; without, it waits
+    // for input, a message or a stop.
+    bool AwaitInput();
     // Starts receiving a message of `total` bytes, parsed block by block as it comes; false when
     // the total is not valid.
     bool BeginReceiving(std::uint32_t total);
@@ -108,7 +109,8 @@ protected:
     bool m_AheadTried = false;
     bool m_Announce = false; // OnSendingMessage is due with the first block
     CMessageReceiver m_Receiver;
-    std::unique_ptr<CPeerMessageParser> m_Incoming;
+    // Reads every incoming message of the connection in turn.
+    CPeerMessageParser m_Incoming;
     std::uint32_t m_IncomingTotal = 0;
     std::atomic<bool> m_Stop{false};
     std::atomic<std::thread::id> m_LoopThread{};

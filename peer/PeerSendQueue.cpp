@@ -2,6 +2,45 @@
 
 #include "core/XmlDocument.h"
 
+#include <algorithm>
+
+CPeerSendQueue::CLease::CLease(CPeerSendQueue* queue, const CXmlNode* node)
+    : m_Queue(node ? queue : nullptr)
+    , m_Node(node)
+{
+}
+
+CPeerSendQueue::CLease::CLease(CLease&& other) noexcept
+    : m_Queue(other.m_Queue)
+    , m_Node(other.m_Node)
+{
+    other.m_Queue = nullptr;
+    other.m_Node = nullptr;
+}
+
+CPeerSendQueue::CLease& CPeerSendQueue::CLease::operator=(CLease&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        std::swap(m_Queue, other.m_Queue);
+        std::swap(m_Node, other.m_Node);
+    }
+    return *this;
+}
+
+CPeerSendQueue::CLease::~CLease()
+{
+    Release();
+}
+
+void CPeerSendQueue::CLease::Release()
+{
+    if (m_Queue && m_Node)
+        m_Queue->EndLease(m_Node);
+    m_Queue = nullptr;
+    m_Node = nullptr;
+}
+
 CPeerSendQueue::CPeerSendQueue() = default;
 
 CPeerSendQueue::~CPeerSendQueue() = default;
@@ -97,7 +136,49 @@ void CPeerSendQueue::BeginHead()
     m_HeadReturns = 0;
 }
 
-CPeerSendQueue::Message CPeerSendQueue::BeginNext()
+bool CPeerSendQueue::IsLeased(const CXmlNode* node) const
+{
+    return std::find(m_Leased.begin(), m_Leased.end(), node) != m_Leased.end();
+}
+
+CPeerSendQueue::Message CPeerSendQueue::HandOut(Message message)
+{
+    if (!message || !IsLeased(message.get()))
+        return message;
+    // The worker is still reading it: the other thread gets its own copy.
+    auto copy = std::make_unique<CXmlNode>(*message);
+    m_Orphans.push_back(std::move(message));
+    return copy;
+}
+
+void CPeerSendQueue::Dispose(Message message, std::vector<Message>& doomed)
+{
+    if (!message)
+        return;
+    if (IsLeased(message.get()))
+        m_Orphans.push_back(std::move(message));
+    else
+        doomed.push_back(std::move(message));
+}
+
+void CPeerSendQueue::EndLease(const CXmlNode* node)
+{
+    std::vector<Message> doomed;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const auto lease = std::find(m_Leased.begin(), m_Leased.end(), node);
+    if (lease != m_Leased.end())
+        m_Leased.erase(lease);
+    if (IsLeased(node))
+        return;
+    const auto orphan = std::find_if(m_Orphans.begin(), m_Orphans.end(),
+        [node](const Message& message) { return message.get() == node; });
+    if (orphan != m_Orphans.end()) {
+        doomed.push_back(std::move(*orphan));
+        m_Orphans.erase(orphan);
+    }
+}
+
+CPeerSendQueue::CLease CPeerSendQueue::BeginNext()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Peeked = nullptr;
@@ -106,20 +187,21 @@ CPeerSendQueue::Message CPeerSendQueue::BeginNext()
         m_HeadReturns = m_UnconfirmedReturns;
     }
     if (m_Send.empty())
-        return nullptr;
+        return CLease();
     BeginHead();
-    // The worker writes a copy: the original may move to another connection meanwhile.
-    return std::make_unique<CXmlNode>(*m_Unconfirmed);
+    m_Leased.push_back(m_Unconfirmed.get());
+    return CLease(this, m_Unconfirmed.get());
 }
 
-CPeerSendQueue::Message CPeerSendQueue::PeekNext()
+CPeerSendQueue::CLease CPeerSendQueue::PeekNext()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Peeked = nullptr;
     if (m_Send.empty())
-        return nullptr;
+        return CLease();
     m_Peeked = m_Send.front().get();
-    return std::make_unique<CXmlNode>(*m_Send.front());
+    m_Leased.push_back(m_Peeked);
+    return CLease(this, m_Peeked);
 }
 
 bool CPeerSendQueue::BeginPeeked()
@@ -133,9 +215,9 @@ bool CPeerSendQueue::BeginPeeked()
 
 void CPeerSendQueue::ConfirmSent()
 {
-    Message confirmed;
+    std::vector<Message> doomed;
     std::lock_guard<std::mutex> lock(m_Lock);
-    confirmed.swap(m_Unconfirmed);
+    Dispose(std::move(m_Unconfirmed), doomed);
     m_UnconfirmedReturns = 0;
 }
 
@@ -162,6 +244,8 @@ std::deque<CPeerSendQueue::Message> CPeerSendQueue::TakeGivenUp()
     std::lock_guard<std::mutex> lock(m_Lock);
     std::deque<Message> messages;
     messages.swap(m_GivenUp);
+    for (Message& message : messages)
+        message = HandOut(std::move(message));
     return messages;
 }
 
@@ -171,7 +255,7 @@ CPeerSendQueue::Message CPeerSendQueue::TakeNext()
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Peeked = nullptr;
     if (!m_Send.empty()) {
-        message = std::move(m_Send.front());
+        message = HandOut(std::move(m_Send.front()));
         m_Send.pop_front();
         m_HeadReturns = 0;
     }
@@ -186,6 +270,8 @@ std::deque<CPeerSendQueue::Message> CPeerSendQueue::TakeAll()
     messages.swap(m_Send);
     if (m_Unconfirmed)
         messages.push_front(std::move(m_Unconfirmed));
+    for (Message& message : messages)
+        message = HandOut(std::move(message));
     m_UnconfirmedReturns = 0;
     m_HeadReturns = 0;
     return messages;
@@ -200,16 +286,18 @@ void CPeerSendQueue::DropDeferred()
 
 void CPeerSendQueue::Clear()
 {
-    std::deque<Message> dropped;
+    std::vector<Message> doomed;
     std::deque<Message> droppedDeferred;
-    std::deque<Message> droppedGivenUp;
-    Message droppedUnconfirmed;
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Peeked = nullptr;
-    dropped.swap(m_Send);
+    for (Message& message : m_Send)
+        Dispose(std::move(message), doomed);
+    for (Message& message : m_GivenUp)
+        Dispose(std::move(message), doomed);
+    Dispose(std::move(m_Unconfirmed), doomed);
+    m_Send.clear();
+    m_GivenUp.clear();
     droppedDeferred.swap(m_Deferred);
-    droppedGivenUp.swap(m_GivenUp);
-    droppedUnconfirmed.swap(m_Unconfirmed);
     m_UnconfirmedReturns = 0;
     m_HeadReturns = 0;
 }

@@ -11,10 +11,17 @@
 // which the peer could drop the copy). A message that comes back unacknowledged MaxReturns times
 // in a row (a peer that closes whenever it sees it) is given up instead, so that the messages
 // behind it go on; the connection takes the given-up ones (TakeGivenUp) and reports them.
+//
+// The worker writes a message out where it lies, under a lease (BeginNext, PeekNext): while the
+// lease lives the message stays alive and unchanged, whatever the other threads do with it
+// meanwhile. One that leaves the queue under a lease leaves as a copy (taken over, taken for a
+// relay) or is deleted when the lease ends (confirmed, cleared), so the common case copies nothing.
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CXmlNode;
 
@@ -23,6 +30,30 @@ class CPeerSendQueue
 public:
     using Message = std::unique_ptr<CXmlNode>;
     static constexpr int MaxReturns = 3;
+
+    // A message the worker reads in place; empty when there was none. The queue must outlive it.
+    class CLease
+    {
+    public:
+        CLease() = default;
+        CLease(CLease&& other) noexcept;
+        CLease& operator=(CLease&& other) noexcept;
+        ~CLease();
+        const CXmlNode* get() const { return m_Node; }
+        const CXmlNode& operator*() const { return *m_Node; }
+        const CXmlNode* operator->() const { return m_Node; }
+        explicit operator bool() const { return m_Node != nullptr; }
+        friend bool operator==(const CLease& lease, std::nullptr_t) { return !lease.m_Node; }
+        friend bool operator!=(const CLease& lease, std::nullptr_t) { return lease.m_Node != nullptr; }
+
+    private:
+        friend class CPeerSendQueue;
+        CLease(CPeerSendQueue* queue, const CXmlNode* node);
+        void Release();
+
+        CPeerSendQueue* m_Queue = nullptr;
+        const CXmlNode* m_Node = nullptr;
+    };
 
     CPeerSendQueue();
     ~CPeerSendQueue();
@@ -44,15 +75,15 @@ public:
     bool HasPending() const;
     bool HasUnconfirmed() const;
     Message TakeNext();
-    // Worker: the head of the send queue becomes the unconfirmed message; returns a copy of it
-    // to write (null when the queue is empty). An unconfirmed message left over goes back first.
-    Message BeginNext();
-    // Worker: a copy of the head of the send queue, written ahead while the message before it is
-    // still going out (null when the queue is empty). BeginPeeked takes it later if it is still
+    // Worker: the head of the send queue becomes the unconfirmed message; returns it leased, to
+    // write (empty when the queue is empty). An unconfirmed message left over goes back first.
+    CLease BeginNext();
+    // Worker: the head of the send queue leased, written ahead while the message before it is
+    // still going out (empty when the queue is empty). BeginPeeked takes it later if it is still
     // the head then.
-    Message PeekNext();
+    CLease PeekNext();
     // Worker: when nothing is unconfirmed and the head of the send queue is still the message
-    // PeekNext copied last, it becomes the unconfirmed message and true is returned; otherwise
+    // PeekNext gave last, it becomes the unconfirmed message and true is returned; otherwise
     // nothing changes (BeginNext then takes whatever is next).
     bool BeginPeeked();
     // Worker: the peer acknowledged the whole unconfirmed message (or it cannot be written at
@@ -73,6 +104,14 @@ public:
 private:
     void Wake();
     void BeginHead();
+    bool IsLeased(const CXmlNode* node) const;
+    // Lock held. What leaves the queue: the message itself, or a copy while it is leased (the
+    // original then waits among the orphans for its lease to end).
+    Message HandOut(Message message);
+    // Lock held. A message the queue deletes: moved to `doomed` (deleted by the caller once the
+    // lock is released), or among the orphans while it is leased.
+    void Dispose(Message message, std::vector<Message>& doomed);
+    void EndLease(const CXmlNode* node);
 
     mutable std::mutex m_Lock;
     std::deque<Message> m_Send;
@@ -81,8 +120,10 @@ private:
     int m_UnconfirmedReturns = 0; // how often m_Unconfirmed already came back unacknowledged
     int m_HeadReturns = 0;        // the same for the head of m_Send (0: not a returned message)
     std::deque<Message> m_GivenUp;
-    // The message PeekNext copied, while it is still in m_Send: every other way out of m_Send
+    // The message PeekNext gave, while it is still in m_Send: every other way out of m_Send
     // forgets it, so it never names a deleted message.
     const CXmlNode* m_Peeked = nullptr;
+    std::vector<const CXmlNode*> m_Leased; // once per live lease
+    std::vector<Message> m_Orphans;        // left the queue while leased
     std::function<void()> m_WakeHandler;
 };

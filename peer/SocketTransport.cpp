@@ -68,12 +68,15 @@ CSocketTransport::EFill CSocketTransport::TryFill()
         if (got > 0) {
             m_BufferStart = 0;
             m_BufferEnd = static_cast<std::size_t>(got);
+            m_Drained = m_BufferEnd < ReadBufferSize;
             return EFill::Got;
         }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_Drained = true;
             return EFill::Nothing;
+        }
         // The end of the stream or an error: kept for the reader, who reports it.
         m_Ended = true;
         return EFill::Ended;
@@ -83,15 +86,24 @@ CSocketTransport::EFill CSocketTransport::TryFill()
 bool CSocketTransport::Fill()
 {
     for (;;) {
+        // After a read that left nothing behind the next bytes are rarely there yet: waiting first
+        // saves a receive that fails. Otherwise they usually are, and the wait is saved.
+        if (m_Drained && !m_Ended && !WaitReadable())
+            return false;
         switch (TryFill()) {
         case EFill::Got: return true;
         case EFill::Ended: return false;
         case EFill::Nothing: break;
         }
-        // Nothing yet: only now wait (the bytes are usually there already).
-        if (Poll(POLLIN, std::chrono::milliseconds(m_TimeoutMs.load()), false) != 1)
-            return false;
     }
+}
+
+bool CSocketTransport::WaitReadable()
+{
+    if (Poll(POLLIN, std::chrono::milliseconds(m_TimeoutMs.load()), false) != 1)
+        return false;
+    m_Drained = false;
+    return true;
 }
 
 bool CSocketTransport::ReadExactly(void* data, std::size_t size)
@@ -105,19 +117,24 @@ bool CSocketTransport::ReadExactly(void* data, std::size_t size)
         if (m_BufferStart == m_BufferEnd) {
             // Large reads go straight to their destination, past the buffer.
             if (size >= ReadBufferSize / 2 && !m_Ended) {
+                if (m_Drained && !WaitReadable()) {
+                    Close();
+                    return false;
+                }
                 const ssize_t got = ::recv(m_Socket, out, size, MSG_DONTWAIT);
                 if (got > 0) {
                     out += got;
                     size -= static_cast<std::size_t>(got);
+                    m_Drained = size > 0;
                     continue;
                 }
                 if (got < 0 && errno == EINTR)
                     continue;
-                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)
-                    || Poll(POLLIN, std::chrono::milliseconds(m_TimeoutMs.load()), false) != 1) {
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                     Close();
                     return false;
                 }
+                m_Drained = true;
                 continue;
             }
             if (!Fill()) {
@@ -163,12 +180,13 @@ bool CSocketTransport::WaitForInput(std::chrono::milliseconds wait)
     if (m_BufferStart < m_BufferEnd)
         return true;
     // Whatever is waiting is taken right away, so that the reader needs no call of its own; the
-    // end of the stream counts as input (the read reports it). A wait goes straight to poll: the
-    // caller has just looked without waiting.
+    // end of the stream counts as input (the read reports it). A wait goes straight to poll, which
+    // also tells of bytes that are there already: a receive first would fail on most wakes.
     if (wait.count() <= 0)
         return TryFill() != EFill::Nothing;
     if (Poll(POLLIN, wait, true) != 1)
         return false;
+    m_Drained = false;
     TryFill();
     return true;
 }

@@ -43,6 +43,8 @@ private:
     // Takes what is waiting into the read buffer, waiting for it up to the time-out; false on end
     // of stream, error or time-out.
     bool Fill();
+    // Waits up to the time-out for the socket to become readable.
+    bool WaitReadable();
 
     int m_Socket;
     bool m_OwnsSocket;
@@ -52,6 +54,8 @@ private:
     std::size_t m_BufferStart = 0;
     std::size_t m_BufferEnd = 0;
     bool m_Ended = false; // the peer ended the stream, or it failed
+    // The last receive left nothing behind (or found nothing): the next one waits first.
+    bool m_Drained = false;
     int m_WakeFd;
     std::atomic<bool> m_Open;
     std::atomic<long long> m_TimeoutMs;

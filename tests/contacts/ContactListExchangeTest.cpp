@@ -531,6 +531,86 @@ TEST_F(ExchangeTest, ALostPresenceDownloadIsReported)
     EXPECT_EQ(m_Parent.Count(EVT_ONLINE_CONTACTS_DONE), 0);
 }
 
+TEST_F(ExchangeTest, TheTreeIsDrawnOnceWhenADownloadedListIsWhole)
+{
+    // Records arrive page by page, contacts and then presence: the tree is held from the emptied
+    // list until the presence download ends, however that ends, and drawn once then.
+    enum class EStart
+    {
+        Download,      // the fetch of a list newer on the server
+        Presence,      // the online contacts alone, asked again
+        PresenceTooSoon // asked again within the interval: nothing is downloaded
+    };
+    const struct Case
+    {
+        const char* Name;
+        EStart Start;
+        std::int32_t FaultCode; // 0: none
+        int Replies;            // of the faulty exchange before it closes
+        std::vector<bool> Holds;
+    } kCases[] = {
+        {"a download", EStart::Download, 0, -1, {true, false}},
+        {"cut off in the contacts", EStart::Download, REQ_CONTACT_LIST_GET, 2, {true, false}},
+        {"cut off in the presence", EStart::Download, REQ_ONLINE_CONTACTS_GET, 2, {true, false}},
+        {"groups never answered", EStart::Download, REQ_CONTACT_GROUPS_GET, 0, {}},
+        {"online contacts again", EStart::Presence, 0, -1, {true, false}},
+        {"online contacts within the interval", EStart::PresenceTooSoon, 0, -1, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Config->DeleteAll();
+        MakeAccount(false);
+        ServeList({"Friends", "Work"}, ServerContacts(25));
+        for (std::int32_t id = 1000; id < 1020; ++id)
+            Online(id, id % 3 == 0);
+        m_Service.ClearFaults();
+        if (c.Start != EStart::Download) {
+            ASSERT_TRUE(Download());
+            ASSERT_TRUE(WaitIdle());
+            m_View.m_HoldCalls.clear();
+            m_Clock.m_Now += c.Start == EStart::Presence ? 20 : 1;
+        }
+        if (c.FaultCode)
+            m_Service.SetFault(c.FaultCode, ExchangeFault{0, 0, c.Replies, false, std::nullopt, 0});
+        m_View.m_DrawnChanges = 0;
+        m_View.m_HeldChanges = 0;
+        if (c.Start == EStart::Download) {
+            ASSERT_TRUE(Download());
+        } else {
+            m_Parent.Clear();
+            m_Controller->RequestOnlineContacts(false);
+            ASSERT_TRUE(WaitFor(EVT_ONLINE_CONTACTS_DONE));
+        }
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(m_View.m_HoldCalls, c.Holds);
+        EXPECT_FALSE(m_View.m_Held);
+        if (!c.Holds.empty()) {
+            EXPECT_GT(m_View.m_HeldChanges, 0);
+            // A download begins with the list style's rebuild, before anything is asked.
+            EXPECT_LE(m_View.m_DrawnChanges, c.Start == EStart::Download ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(ExchangeTest, AHoldOnTheTreeMovesWithTheViewAndEndsWithTheController)
+{
+    ServeList({"Friends"}, ServerContacts(25));
+    m_Service.SetFault(REQ_CONTACT_LIST_GET, ExchangeFault{0, 0, -1, false, std::nullopt, 60000});
+    m_Parent.Clear();
+    ASSERT_TRUE(m_Controller->FetchContactList());
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return m_View.m_Held; }));
+    CFakeTreeView other;
+    m_Controller->SetView(&other);
+    EXPECT_EQ(m_View.m_HoldCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(other.m_HoldCalls, (std::vector<bool>{true}));
+    m_Controller->SetView(&m_View);
+    EXPECT_EQ(other.m_HoldCalls, (std::vector<bool>{true, false}));
+    m_Controller.reset();
+    EXPECT_EQ(m_View.m_HoldCalls, (std::vector<bool>{true, false, true, false}));
+    m_Service.ClearFaults();
+    MakeAccount(false);
+}
+
 TEST_F(ExchangeTest, RemovalActsOnTheContactAskedAbout)
 {
     const struct Case

@@ -41,6 +41,7 @@ public:
     void RefreshTree(int mode) override
     {
         ++m_Refreshes[mode];
+        NoteChange();
         if (mode == REFRESH_FULL || !m_Controller) {
             Rebuild();
             return;
@@ -52,10 +53,22 @@ public:
     void ClearItems() override
     {
         ++m_Clears;
+        NoteChange();
         m_Items.clear();
     }
+    void HoldDrawing(bool hold) override
+    {
+        m_HoldCalls.push_back(hold);
+        m_Held = hold;
+    }
+    // A change of the items, drawn at once unless held.
+    void NoteChange() { ++(m_Held ? m_HeldChanges : m_DrawnChanges); }
     bool HasItem(const ContactPtr& record) const override { return Find(record) != m_Items.size(); }
-    void UpdateItem(const ContactPtr& record) override { m_Updated.push_back(record); }
+    void UpdateItem(const ContactPtr& record) override
+    {
+        m_Updated.push_back(record);
+        NoteChange();
+    }
     void EnableTree(bool enable, bool focus) override
     {
         m_Enabled = enable;
@@ -111,6 +124,10 @@ public:
     CContactListController* m_Controller = nullptr;
     std::vector<Item> m_Items;
     std::map<int, int> m_Refreshes;
+    bool m_Held = false;
+    std::vector<bool> m_HoldCalls;
+    int m_HeldChanges = 0;
+    int m_DrawnChanges = 0;
     int m_StepRebuilds = 0; // steps that found nothing to repair
     int m_Clears = 0;
     bool m_Enabled = true;

@@ -17,6 +17,7 @@
 #include "session/SessionPrompts.h"
 #include "support/EventPump.h"
 #include "support/FakeSecretStore.h"
+#include "support/TestLogin.h"
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
 #include "support/TestServerPush.h"
@@ -34,15 +35,6 @@
 class LoginSessionFixture : public ::testing::Test
 {
 protected:
-    class CQuietPrompts : public CSessionPrompts
-    {
-    public:
-        void ShowMessage(wxEvtHandler*, const wxString&, const wxString&, EIcon) override {}
-        bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
-        void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
-        void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
-    };
-
     // The users who may log in (name, user id), all with the password "pw".
     explicit LoginSessionFixture(std::vector<std::pair<std::string, std::int32_t>> users) : m_Users(std::move(users))
     {
@@ -78,24 +70,13 @@ protected:
         m_Config->Flush();
         m_PreviousConfig = wxConfigBase::Set(m_Config);
         m_PreviousSecrets = SetSecretStore(std::make_unique<CFakeSecretStore>());
-        SetSessionPrompts(std::make_unique<CQuietPrompts>());
         m_PreviousErrorHandler = SetErrorMessageHandler([this](wxWindow*, const wxString& caption, const wxString&) {
             m_Errors.push_back(caption.utf8_string());
         });
         m_TrayWasEnabled = GetApplicationState().m_TrayIconEnabled;
         GetApplicationState().m_TrayIconEnabled = false;
 
-        CLoginFrameServices& login = GetLoginFrameServices();
-        login = CLoginFrameServices();
-        login.m_Environment.m_LoginServerKey = m_Server.GetPublicKeyHex();
-        login.m_Environment.m_Resolve = [](const std::string&, wxIPV4address& address) {
-            return address.Hostname("127.0.0.1");
-        };
-        login.m_ShowServerUnreachable = [](wxWindow*) {};
-        InstallContactListServices();
-        InstallContactListWindows();
-        MainWindowEnvironment() = CMainWindowEnvironment();
-        MainWindowEnvironment().m_ShowInformation = [](wxWindow*, const wxString&, const wxString&) {};
+        TestSupport::PrepareTestLogin(m_Server.GetPublicKeyHex());
         MainWindowEnvironment().m_MakeTrayIcon = [](CClientCore& account, wxTopLevelWindow* window,
                                                     CTrayIconServices services) {
             return TrayIconPtr(new CTrayIcon(&account, window, std::move(services)));
@@ -105,28 +86,16 @@ protected:
 
     void TearDown() override
     {
-        for (const auto& user : m_Users) {
-            if (CBuddyListDlg* window = Window(user.second)) {
-                wxWeakRef<CBuddyListDlg> alive(window);
-                window->Destroy();
-                TestSupport::PumpUntil([&] { return !alive; }, std::chrono::seconds(2));
-            }
-        }
-        CloseLoginFrame();
-        TestSupport::PumpFor(std::chrono::milliseconds(20));
+        std::vector<std::int32_t> ids;
         for (const auto& user : m_Users)
-            if (CClientCore* account = FindClientCore(user.second))
-                UnregisterSession(account);
-        TestSupport::PumpFor(std::chrono::milliseconds(20));
+            ids.push_back(user.second);
+        TestSupport::CloseTestSessions(ids);
         // The contact service pushes no more once the push service goes.
         m_Service.SetPushService(nullptr);
         EXPECT_EQ(CountSessions(), 0);
-        GetLoginFrameServices() = CLoginFrameServices();
-        GetContactWindowServices() = CContactWindowServices();
-        MainWindowEnvironment() = CMainWindowEnvironment();
+        TestSupport::UndoTestLogin();
         GetApplicationState().m_TrayIconEnabled = m_TrayWasEnabled;
         SetErrorMessageHandler(m_PreviousErrorHandler);
-        SetSessionPrompts(nullptr);
         SetSecretStore(std::move(m_PreviousSecrets));
         CServerRequest::SetDefaultTimeout(CServerRequest::DefaultTimeout);
         SetLoginServerPortOverride(0);

@@ -327,3 +327,72 @@ TEST_F(RoundTripTest, AnUploadedListComesBackOnTheNextDownload)
     EXPECT_EQ(m_View.Labels(), (std::vector<std::string>{"G:Friends", "Annie", "abe", "G:Work", "wes"}));
     EXPECT_EQ(List().GetListTimestamp(), listStamp);
 }
+
+// ---- lists given on the command line ----
+
+TEST_F(ServiceTest, GivenContactsBecomeTheUsersList)
+{
+    struct Case
+    {
+        const char* List;
+        std::vector<std::string> Groups;
+        std::vector<std::string> Contacts; // "group index/name/position"
+        const char* Error;                 // a part of the error, or null
+    };
+    const Case kCases[] = {
+        {"bob,carol", {"Contacts"}, {"0/bob/0", "0/carol/1"}, nullptr},
+        {"Work/carol,bob,,Work/Talvera", {"Work", "Contacts"}, {"0/carol/0", "1/bob/0", "0/Talvera/1"}, nullptr},
+        {"", {}, {}, nullptr},
+        {"bob,dave", {}, {}, "\"dave\" is not another user"},
+        {"alice", {}, {}, "\"alice\" is not another user"},
+        {"bob,Friends/bob", {}, {}, "listed twice"},
+        {"/bob", {}, {}, "empty or longer than 31 bytes"},
+        {"a-group-name-of-thirty-two-bytes/bob", {}, {}, "empty or longer than 31 bytes"},
+        {"G1/u1,G2/u2,G3/u3,G4/u4,G5/u5,G6/u6,G7/u7,G8/u8,G9/u9,G10/u10,G11/u11,G12/u12,G13/u13,G14/u14,G15/u15,"
+         "G16/u16",
+         {}, {}, "more than 15 groups"},
+    };
+    for (int i = 1; i <= 16; ++i)
+        m_Server.AddUser({"u" + std::to_string(i), "pw", 1000 + i, {}});
+    m_Server.AddUser({"Talvera", "pw", 5, {}});
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.List);
+        m_Service.SetGroups(101, {"Old"});
+        m_Service.SetContacts(101, {});
+        const std::optional<std::string> error = m_Service.GiveContacts(101, c.List, m_Server.GetUsers());
+        if (c.Error) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_NE(error->find(c.Error), std::string::npos) << *error;
+            EXPECT_EQ(m_Service.GetGroups(101).size(), 1u) << "nothing given";
+            continue;
+        }
+        ASSERT_FALSE(error.has_value()) << *error;
+        std::vector<std::string> groups;
+        for (const auto& group : m_Service.GetGroups(101))
+            groups.push_back(group.Name);
+        EXPECT_EQ(groups, c.Groups);
+        std::vector<std::string> contacts;
+        for (const auto& contact : m_Service.GetContacts(101))
+            contacts.push_back(std::to_string(contact.GroupIndex) + "/" + contact.Alias + "/" +
+                               std::to_string(contact.Position));
+        EXPECT_EQ(contacts, c.Contacts);
+        EXPECT_GE(m_Service.GetTimestamps(101).first, 2) << "a client can keep the list";
+    }
+}
+
+TEST_F(RoundTripTest, AGivenListIsDownloadedOnceAndKept)
+{
+    ASSERT_FALSE(m_Service.GiveContacts(kAlice, "Bob,Work/carol", m_Server.GetUsers()).has_value());
+    const auto [list, groups] = m_Service.GetTimestamps(kAlice);
+    SetServerStamps(list, groups);
+    ASSERT_TRUE(m_Controller->FetchContactList());
+    ASSERT_TRUE(WaitFor(EVT_ONLINE_CONTACTS_DONE));
+    EXPECT_EQ(m_View.Labels(), (std::vector<std::string>{"G:Contacts", "Bob", "G:Work", "carol"}));
+
+    MakeAccount(false);
+    SetServerStamps(list, groups);
+    ASSERT_TRUE(m_Controller->FetchContactList());
+    ASSERT_TRUE(WaitFor(EVT_CONTACT_LIST_UPLOADED));
+    EXPECT_EQ(m_View.Labels(), (std::vector<std::string>{"G:Contacts", "Bob", "G:Work", "carol"}));
+    EXPECT_EQ(m_Server.CountHeaders(TestSupport::kTestRequestContactListGet), 1) << "kept, not downloaded again";
+}

@@ -179,6 +179,66 @@ TEST_F(ChatTextCtrlTest, MessageLinesAndActionLines)
     EXPECT_EQ(attributes.GetTextColour(), *wxRED); // the name
 }
 
+TEST_F(ChatTextCtrlTest, StyledPiecesLeaveWhatAppendingThemOneByOneLeft)
+{
+    // A line goes in as one insertion per style run; the control must end as if each piece had
+    // been appended after SetDefaultStyle, as lines always were: text, word breaks, the style of
+    // every character (a link's kept), the default style, the cursor at the end, not modified.
+    wxFontData underlined = Style(wxColour(0x80, 0x20, 0x20));
+    underlined.SetInitialFont(underlined.GetInitialFont().Underlined());
+    const wxString longWord(wxUniChar('w'), kLongestShownWord + 7);
+    using Pieces = std::vector<CChatTextCtrl::CStyledPiece>;
+    const auto style = [](const wxFontData& data) {
+        return wxTextAttr(data.GetColour(), wxNullColour, data.GetInitialFont());
+    };
+    struct Case
+    {
+        const char* Label;
+        Pieces Line;
+    };
+    const Case kCases[] = {
+        {"a message line",
+         {{"[1] ", style(m_Name)}, {"Bob: ", style(m_Name)}, {"hello", style(m_Text)}, {"\n", style(m_Text)}}},
+        {"a coloured name and a link",
+         {{"[2] ", style(m_Name)}, {"Bob: ", wxTextAttr(*wxRED, wxNullColour, m_Name.GetInitialFont())},
+          {"see http://talvera.example/x now", style(m_Text)}, {"\n", style(m_Text)}}},
+        {"an underlined style", {{"Bob waves", style(underlined)}, {"\n", style(underlined)}}},
+        {"long words broken piece by piece",
+         {{longWord, style(m_Name)}, {longWord, style(m_Name)}, {"\n", style(m_Text)}}},
+        {"empty pieces", {{"", style(m_Name)}, {"x", style(m_Text)}, {"", style(m_Name)}}},
+    };
+    auto* reference = new CChatTextCtrl(m_Inner, wxID_ANY, wxString(), wxPoint(0, 0), wxSize(300, 120),
+                                        wxTE_MULTILINE | wxTE_RICH2 | wxTE_READONLY | wxTE_AUTO_URL);
+    for (CChatTextCtrl* control : {m_Control, reference}) {
+        control->SetDefaultStyle(wxTextAttr(wxNullColour, wxColour(0xF0, 0xF0, 0xFF)));
+        control->AppendText("before\n");
+        control->SetSelection(1, 3);
+    }
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Label);
+        m_Control->AppendPieces(c.Line);
+        for (const CChatTextCtrl::CStyledPiece& piece : c.Line) {
+            reference->SetDefaultStyle(piece.m_Style);
+            reference->AppendWithoutScrolling(piece.m_Text);
+        }
+        ASSERT_EQ(m_Control->GetValue(), reference->GetValue());
+        for (long position = 0; position < m_Control->GetLastPosition(); ++position) {
+            wxTextAttr mine;
+            wxTextAttr theirs;
+            ASSERT_TRUE(m_Control->GetStyle(position, mine));
+            ASSERT_TRUE(reference->GetStyle(position, theirs));
+            ASSERT_EQ(mine.GetTextColour(), theirs.GetTextColour()) << position;
+            ASSERT_EQ(mine.GetBackgroundColour(), theirs.GetBackgroundColour()) << position;
+            ASSERT_EQ(mine.GetFont().GetNativeFontInfoDesc(), theirs.GetFont().GetNativeFontInfoDesc()) << position;
+            ASSERT_EQ(mine.GetFont().GetUnderlined(), theirs.GetFont().GetUnderlined()) << position;
+        }
+        EXPECT_TRUE(m_Control->GetDefaultStyle() == reference->GetDefaultStyle());
+        EXPECT_EQ(m_Control->GetInsertionPoint(), m_Control->GetLastPosition());
+        EXPECT_FALSE(m_Control->HasSelection());
+        EXPECT_FALSE(m_Control->IsModified());
+    }
+}
+
 TEST_F(ChatTextCtrlTest, EventsGoToTheAncestorFirst)
 {
     struct Case

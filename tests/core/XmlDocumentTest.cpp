@@ -661,6 +661,77 @@ TEST(XmlDocumentReader, PiecesAfterAFailureAreDropped)
         << document.GetLastError();
 }
 
+TEST(XmlDocumentReader, OneReaderResetBetweenDocumentsReadsEachAsANewReaderWould)
+{
+    // A connection reads message after message with one reader (and one hash salt): whatever the
+    // document before left behind (a failure, a document cut off, held-back pieces of a long
+    // token, another encoding), the next one reads exactly as with a reader of its own.
+    const std::string longValue(200000, 'v');
+    std::string deep;
+    for (int i = 0; i <= CXmlDocument::kMaxDepth; ++i)
+        deep += "<a>";
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        bool final;     // the last piece says so (else Load ends the input)
+        bool abandoned; // never loaded: the connection ended in the middle
+    };
+    const Case kCases[] = {
+        { "plain", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ConvMsg BuddyID=\"7\"><Msg>hi</Msg></ConvMsg>\r\n",
+            true, false },
+        { "mismatched", "<a><b></a>", true, false },
+        { "Latin-1", Declaration(kLatin1) + "<r v=\"caf\xE9\"><t>na\xEFve &amp; &#8364;</t><!--x--></r>", true, false },
+        { "cut off", "<a><b>text", false, false },
+        { "long attribute held back", "<r a=\"" + longValue + "\"><t>after</t></r>", false, false },
+        { "abandoned inside a long attribute", "<r a=\"" + longValue, false, true },
+        { "version 1.1", "<?xml version=\"1.1\"?><again x=\"1\">text</again>", true, false },
+        { "abandoned inside an element", Declaration(kLatin1) + "<a><b>caf\xE9", false, true },
+        { "nested too deep", deep, true, false },
+        { "plain again", "<ConvMsg><Msg>bye</Msg></ConvMsg>", true, false },
+    };
+    const auto feed = [](CXmlDocumentReader& reader, const Case& c) {
+        const std::size_t piece = 997;
+        for (std::size_t offset = 0; offset < c.input.size(); offset += piece) {
+            const std::size_t length = std::min(piece, c.input.size() - offset);
+            reader.Feed(c.input.data() + offset, length, c.final && offset + length == c.input.size());
+        }
+    };
+    const auto read = [&feed](CXmlDocumentReader& reader, const Case& c, CXmlDocument& document) {
+        feed(reader, c);
+        return document.Load(reader);
+    };
+    const auto written = [](const CXmlDocument& document) {
+        std::string bytes;
+        if (document.IsOk())
+            EXPECT_TRUE(document.SaveToString(bytes));
+        return document.GetVersion() + "|" + document.GetFileEncoding() + "|" + bytes;
+    };
+    for (const char* memoryEncoding : { "UTF-8", kLatin1 }) {
+        SCOPED_TRACE(memoryEncoding);
+        CXmlDocumentReader reused(memoryEncoding);
+        reused.SetHashSalt(0x5EED5A17);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            if (c.abandoned) {
+                feed(reused, c);
+                reused.Reset();
+                continue;
+            }
+            CXmlDocumentReader fresh(memoryEncoding);
+            CXmlDocument expected;
+            const bool expectedOk = read(fresh, c, expected);
+            CXmlDocument document;
+            EXPECT_EQ(read(reused, c, document), expectedOk);
+            EXPECT_EQ(document.GetLastError(), expected.GetLastError());
+            EXPECT_EQ(reused.GetMemoryEncoding(), memoryEncoding);
+            EXPECT_TRUE(written(document) == written(expected));
+            reused.Reset();
+            EXPECT_FALSE(reused.HasFailed());
+        }
+    }
+}
+
 TEST(XmlDocumentReader, BadInputFailsCleanlyAndKeepsThePreviousRoot)
 {
     std::string deep;

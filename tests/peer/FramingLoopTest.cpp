@@ -188,6 +188,25 @@ TEST_P(FramingLoopTest, LoopbackTcp)
         EXPECT_EQ(MessageTextOf(*MessageOfSize(100 + i * 3000, false, i)), MessageText(*atB[i]));
 }
 
+TEST_P(FramingLoopTest, AnIdleLoopWaitsWithoutLookingFirst)
+{
+    // Messages one at a time each way, both loops idle in between. A wait for input goes straight
+    // to the wait, never after a look that found nothing (a receive that fails on every wake).
+    // Only work done meanwhile is looked before: in turns, a message written ahead of its turn.
+    Pair pair(GetParam(), true);
+    pair.Start();
+    const int kMessages = 6;
+    for (int i = 1; i <= kMessages; ++i) {
+        pair.A->Queue.Append(TextMessage("to B " + std::to_string(i)));
+        ASSERT_TRUE(pair.B->Host.WaitForMessages(static_cast<std::size_t>(i)));
+        pair.B->Queue.Append(MessageOfSize(3000 + static_cast<std::size_t>(i), false, static_cast<unsigned>(i)));
+        ASSERT_TRUE(pair.A->Host.WaitForMessages(static_cast<std::size_t>(i)));
+    }
+    const int allowed = GetParam() == ELoopKind::TurnTaking ? kMessages : 0;
+    EXPECT_LE(pair.A->Tap.GetLooksBeforeWaits(), allowed);
+    EXPECT_LE(pair.B->Tap.GetLooksBeforeWaits(), allowed);
+}
+
 TEST_P(FramingLoopTest, ThePeerWaitsWhileMoreThanTheBoundAwaitsDisplay)
 {
     // B's windows take nothing for a while: every message it received stays held.
@@ -301,6 +320,53 @@ struct ScriptedPeer
 };
 
 } // namespace
+
+TEST(FramingTransportTest, UnitsArrivingInPiecesAreReadWhole)
+{
+    // The reader drains the socket between the pieces and must wait before its next receive,
+    // through the read buffer and past it (large units).
+    struct Case
+    {
+        const char* name;
+        std::vector<std::size_t> pieces; // as the peer writes them, a pause after each
+        std::vector<std::size_t> units;  // as the reader takes them
+    };
+    const Case kCases[] = {
+        {"small units split anywhere", {1, 3, 1, 7, 100, 2}, {4, 4, 4, 100, 2}},
+        {"a large unit in pieces", {4, 20000, 20000, 30000}, {4, 70000}},
+        {"a large unit beside small ones", {70000, 9, 1}, {3, 65536, 4461, 10}},
+        {"the buffer's size exactly", {65536, 65536, 4}, {65536, 65536, 4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto sockets = LoopbackPair();
+        CSocketTransport reader(sockets.first, true, std::chrono::seconds(10));
+        std::string sent;
+        for (std::size_t piece : c.pieces)
+            for (std::size_t i = 0; i < piece; ++i)
+                sent += static_cast<char>('a' + (sent.size() * 7 + sent.size() / 251) % 26);
+        std::thread writer([&sent, &c, socket = sockets.second] {
+            CSocketTransport transport(socket, true, std::chrono::seconds(10));
+            std::size_t offset = 0;
+            for (std::size_t piece : c.pieces) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                transport.WriteAll(sent.data() + offset, piece);
+                offset += piece;
+            }
+        });
+        std::string received;
+        for (std::size_t unit : c.units) {
+            std::string bytes(unit, '\0');
+            ASSERT_TRUE(reader.ReadExactly(&bytes[0], unit)) << received.size();
+            received += bytes;
+        }
+        writer.join();
+        EXPECT_TRUE(received == sent);
+        char more = 0;
+        EXPECT_FALSE(reader.ReadExactly(&more, 1)) << "the peer has ended the stream";
+        EXPECT_FALSE(reader.IsOpen());
+    }
+}
 
 TEST(FramingLoopDuplexTest, SplitAcknowledgementIsNotTakenForALength)
 {

@@ -184,6 +184,77 @@ TEST(FramingRequeueTest, TakeOverCarriesTheUnconfirmedMessageFirstAndOnlyOnce)
     EXPECT_FALSE(dropped.HasPending());
 }
 
+TEST(FramingRequeueTest, TheWorkerWritesTheQueuedMessageItselfAndOthersNeverPullItAway)
+{
+    // The loop reads a message where it lies. Whatever another thread does meanwhile (a
+    // take-over, a relay taking the head, a drop) leaves what the loop reads alive and unchanged:
+    // what leaves the queue then is a copy, and nothing is left behind once the lease ends.
+    struct Case
+    {
+        const char* name;
+        bool peeked; // leased by the look-ahead, not as the unconfirmed message
+        std::vector<std::string> (*during)(CPeerSendQueue& queue);
+        std::vector<std::string> handedOut;
+    };
+    const Case kCases[] = {
+        {"taken over", false, [](CPeerSendQueue& queue) { return Texts(queue.TakeAll()); }, {"leased", "next"}},
+        {"taken over while written ahead", true, [](CPeerSendQueue& queue) { return Texts(queue.TakeAll()); },
+            {"first", "leased", "next"}},
+        {"head taken for a relay", true,
+            [](CPeerSendQueue& queue) {
+                std::deque<CPeerSendQueue::Message> taken;
+                taken.push_back(queue.TakeNext());
+                return Texts(std::move(taken));
+            },
+            {"leased"}},
+        {"confirmed", false,
+            [](CPeerSendQueue& queue) {
+                queue.ConfirmSent();
+                return std::vector<std::string>();
+            },
+            {}},
+        {"cleared", false,
+            [](CPeerSendQueue& queue) {
+                queue.Clear();
+                return std::vector<std::string>();
+            },
+            {}},
+        {"cleared while written ahead", true,
+            [](CPeerSendQueue& queue) {
+                queue.Clear();
+                return std::vector<std::string>();
+            },
+            {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPeerSendQueue queue;
+        CPeerSendQueue::CLease first;
+        if (c.peeked) {
+            queue.Append(TextMessage("first"));
+            first = queue.BeginNext();
+        }
+        auto leasedMessage = TextMessage("leased");
+        const CXmlNode* queued = leasedMessage.get();
+        queue.Append(std::move(leasedMessage));
+        queue.Append(TextMessage("next"));
+        CPeerSendQueue::CLease lease = c.peeked ? queue.PeekNext() : queue.BeginNext();
+        ASSERT_EQ(lease.get(), queued) << "the queued message itself, not a copy";
+        EXPECT_EQ(c.during(queue), c.handedOut);
+        EXPECT_EQ(TextOf(*lease), "leased");
+    }
+
+    // Without a lease nothing is copied: a take-over hands on the very message.
+    CPeerSendQueue queue;
+    auto message = TextMessage("moved");
+    const CXmlNode* queued = message.get();
+    queue.Append(std::move(message));
+    EXPECT_EQ(queue.BeginNext().get(), queued);
+    const auto taken = queue.TakeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken.front().get(), queued);
+}
+
 TEST(FramingRequeueTest, AMessageWrittenAheadIsTakenOnlyIfStillNext)
 {
     // The loop copies the head while the message before it waits for its last acknowledgement,

@@ -167,13 +167,39 @@ std::vector<long> CCollectingHost::GetArrivalOrder()
     return m_Order;
 }
 
+bool CTapTransport::ReadExactly(void* data, std::size_t size)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_LookedInVain = false;
+    }
+    return m_Inner.ReadExactly(data, size);
+}
+
 bool CTapTransport::WriteAll(const void* data, std::size_t size)
 {
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Written.append(static_cast<const char*>(data), size);
+        m_LookedInVain = false;
     }
     return m_Inner.WriteAll(data, size);
+}
+
+bool CTapTransport::WaitForInput(std::chrono::milliseconds wait)
+{
+    const bool waiting = m_Inner.WaitForInput(wait);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (wait.count() > 0 && m_LookedInVain)
+        ++m_LooksBeforeWaits;
+    m_LookedInVain = wait.count() <= 0 && !waiting;
+    return waiting;
+}
+
+int CTapTransport::GetLooksBeforeWaits()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_LooksBeforeWaits;
 }
 
 std::string CTapTransport::GetWritten()

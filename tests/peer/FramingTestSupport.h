@@ -65,24 +65,29 @@ private:
     int m_Confirmed = 0;
 };
 
-// Passes everything through to another transport and keeps a copy of what was written.
+// Passes everything through to another transport and keeps a copy of what was written. It also
+// counts the looks for input that found none and were followed straight by a wait (each one a
+// receive that fails, before the wait's own poll).
 class CTapTransport : public CByteTransport
 {
 public:
     explicit CTapTransport(CByteTransport& inner) : m_Inner(inner) {}
-    bool ReadExactly(void* data, std::size_t size) override { return m_Inner.ReadExactly(data, size); }
+    bool ReadExactly(void* data, std::size_t size) override;
     bool WriteAll(const void* data, std::size_t size) override;
-    bool WaitForInput(std::chrono::milliseconds wait) override { return m_Inner.WaitForInput(wait); }
+    bool WaitForInput(std::chrono::milliseconds wait) override;
     void Wake() override { m_Inner.Wake(); }
     void Shutdown() override { m_Inner.Shutdown(); }
     bool IsOpen() const override { return m_Inner.IsOpen(); }
     void SetTimeout(std::chrono::milliseconds timeout) override { m_Inner.SetTimeout(timeout); }
     std::string GetWritten();
+    int GetLooksBeforeWaits();
 
 private:
     CByteTransport& m_Inner;
     std::mutex m_Lock;
     std::string m_Written;
+    bool m_LookedInVain = false;
+    int m_LooksBeforeWaits = 0;
 };
 
 enum class ELoopKind

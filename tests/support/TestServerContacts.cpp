@@ -634,6 +634,48 @@ void CTestContactService::SetContacts(int32_t userId, const std::vector<ServerCo
     m_State->Locked([&](State& state) { return state.Users[userId].Contacts = contacts, 0; });
 }
 
+std::optional<std::string> CTestContactService::GiveContacts(int32_t userId, const std::string& list,
+                                                             const std::vector<TestUser>& users)
+{
+    constexpr int32_t kGivenStamp = 1000; // below the stamps of uploads
+    std::vector<std::string> groups;
+    std::vector<ServerContact> contacts;
+    std::map<std::string, int32_t> perGroup;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        const size_t slash = entry.find('/');
+        const std::string group = slash == std::string::npos ? "Contacts" : entry.substr(0, slash);
+        const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+        const TestUser* user = FindUserByName(users, name);
+        if (!user || user->UserId == userId)
+            return "\"" + name + "\" is not another user";
+        if (group.empty() || group.size() > 31)
+            return "the group name \"" + group + "\" is empty or longer than 31 bytes";
+        for (const ServerContact& contact : contacts)
+            if (contact.UserId == user->UserId)
+                return "\"" + name + "\" is listed twice";
+        auto found = std::find(groups.begin(), groups.end(), group);
+        if (found == groups.end()) {
+            if (groups.size() == kGroupEntries)
+                return "more than " + std::to_string(kGroupEntries) + " groups";
+            found = groups.insert(groups.end(), group);
+        }
+        const int32_t groupIndex = static_cast<int32_t>(found - groups.begin());
+        contacts.push_back({user->UserId, user->Name, user->Name, 'D', groupIndex, perGroup[group]++});
+    }
+    SetGroups(userId, groups);
+    SetContacts(userId, contacts);
+    SetTimestamps(userId, kGivenStamp, kGivenStamp);
+    return std::nullopt;
+}
+
 void CTestContactService::SetTimestamps(int32_t userId, int32_t list, int32_t groups)
 {
     m_State->Locked([&](State& state) {

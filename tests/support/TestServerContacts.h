@@ -145,6 +145,13 @@ public:
     void SetPresence(int32_t userId, const ServerPresence& presence);
     void SetDirectory(int32_t userId, const ServerDirectory& directory);
     void SetExtendedAway(int32_t userId, const std::optional<std::string>& text);
+    // Gives the user a list of other users as contacts: "name,name,Group/name,..." in order; a
+    // name without a group goes to the group "Contacts". The list gets stamps (first upload
+    // stamps are later), so that a client downloads it once and keeps it between logins. The
+    // error (a name that is not another user, one listed twice, a group name over 31 bytes, more
+    // groups than a group record holds), or nothing when the list was given.
+    std::optional<std::string> GiveContacts(int32_t userId, const std::string& list,
+                                            const std::vector<TestUser>& users);
     // The timestamp the next upload answers (then counted up).
     void SetNextStamp(int32_t stamp);
     void SetFault(int32_t code, const ExchangeFault& fault);

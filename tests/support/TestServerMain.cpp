@@ -1,6 +1,7 @@
 // talvera-test-server: the test server as a program, so that a person can try the client on one
 // machine. Users come from the command line ("--user name:password:id") or from a file with one
-// "name password id" per line.
+// "name password id [contacts]" per line; a user's contacts from "--contacts name:contacts" or
+// that fourth column ("sam,kim,Work/lee": users, in the group "Contacts" unless one is named).
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
 #include "support/TestServerPush.h"
@@ -10,6 +11,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -21,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,10 +38,13 @@ void OnSignal(int)
 void PrintUsage()
 {
     std::cout << "Usage: talvera-test-server [--port N] [--address A] [--user name:password:id]... [--users FILE]\n"
-                 "                           [--greeting XY] [--key FILE] [--state FILE] [--seconds N] [--stun PORT]\n"
+                 "                           [--contacts name:contact,Group/contact,...]... [--greeting XY]\n"
+                 "                           [--key FILE] [--state FILE] [--seconds N] [--stun PORT]\n"
                  "Listens on 127.0.0.1 port 4038 unless told otherwise; runs until interrupted or for N seconds.\n"
+                 "A users FILE has lines \"name password id [contacts]\", contacts as with --contacts.\n"
                  "--key keeps the server's login key in FILE, so the client's configuration stays valid.\n"
-                 "--state keeps the users' contact lists and waiting offline messages in FILE from run to run.\n"
+                 "--state keeps the users' contact lists and waiting offline messages in FILE from run to run;\n"
+                 "a list kept there replaces the one --contacts gives.\n"
                  "--stun also answers STUN Binding Requests on that UDP port of the same address, so that the\n"
                  "clients' \"STUNServer\" can name it (address:PORT).\n";
 }
@@ -67,6 +74,8 @@ int main(int argc, char** argv)
     long stunPort = -1;
     TestSupport::CTestServer server;
     int users = 0;
+    // (user, contacts), given once every user is known.
+    std::vector<std::pair<std::string, std::string>> contactLists;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -100,6 +109,14 @@ int main(int argc, char** argv)
             }
             server.AddUser(user);
             ++users;
+        } else if (argument == "--contacts" && hasValue) {
+            const std::string value = argv[++i];
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos || colon == 0) {
+                std::cerr << "Bad contacts \"" << value << "\": expected name:contact,contact,...\n";
+                return 2;
+            }
+            contactLists.emplace_back(value.substr(0, colon), value.substr(colon + 1));
         } else if (argument == "--users" && hasValue) {
             std::ifstream file(argv[++i]);
             if (!file) {
@@ -114,6 +131,9 @@ int main(int argc, char** argv)
                     continue;
                 server.AddUser(user);
                 ++users;
+                std::string contacts;
+                if (fields >> contacts)
+                    contactLists.emplace_back(user.Name, contacts);
             }
         } else {
             PrintUsage();
@@ -127,6 +147,21 @@ int main(int argc, char** argv)
     server.SetGreeting(greeting);
     // Contact lists, presence and directory entries live as long as the server runs.
     TestSupport::CTestContactService contacts(server);
+    for (const auto& entry : contactLists) {
+        const std::string& name = entry.first;
+        const std::string& list = entry.second;
+        const std::vector<TestSupport::TestUser> known = server.GetUsers();
+        const auto user = std::find_if(known.begin(), known.end(), [&name](const TestSupport::TestUser& candidate) {
+            return candidate.Name == name;
+        });
+        const std::optional<std::string> error =
+            user == known.end() ? std::optional<std::string>("there is no such user")
+                                : contacts.GiveContacts(user->UserId, list, known);
+        if (error) {
+            std::cerr << "Bad contacts of \"" << name << "\": " << *error << "\n";
+            return 2;
+        }
+    }
     // The push service on a port of its own, which the login reply names; every user's session
     // (the login reply's session value) may register.
     TestSupport::CTestPushServer push;
