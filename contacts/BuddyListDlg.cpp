@@ -11,6 +11,7 @@
 #include "core/ContentFit.h"
 #include "core/ErrorMessage.h"
 #include "core/EventLog.h"
+#include "core/ModalWindows.h"
 #include "core/NewVersionDialog.h"
 #include "core/NotifyPopup.h"
 #include "core/ProductLinks.h"
@@ -901,14 +902,17 @@ void CBuddyListDlg::LogOff()
 
 void CBuddyListDlg::CloseSessionWindows()
 {
-    const CContactWindowServices& services = GetContactWindowServices();
-    if (services.m_DestroyConferenceWindows)
-        services.m_DestroyConferenceWindows(*m_Client);
-    if (services.m_ClosePreferences)
-        services.m_ClosePreferences(*m_Client);
-    if (services.m_HangUpVoiceChat)
-        services.m_HangUpVoiceChat(*m_Client);
-    LockControls();
+    // A window of the account may have a box open, its code waiting on this stack to go on.
+    CModalWindows::Get().RunWhenNoBoxOpen(*this, m_Client->GetUserId(), [this] {
+        const CContactWindowServices& services = GetContactWindowServices();
+        if (services.m_DestroyConferenceWindows)
+            services.m_DestroyConferenceWindows(*m_Client);
+        if (services.m_ClosePreferences)
+            services.m_ClosePreferences(*m_Client);
+        if (services.m_HangUpVoiceChat)
+            services.m_HangUpVoiceChat(*m_Client);
+        LockControls();
+    });
 }
 
 void CBuddyListDlg::PrepareShutdown()
@@ -1148,6 +1152,12 @@ void CBuddyListDlg::OnLoggedOff(wxCommandEvent& /*event*/)
 }
 
 void CBuddyListDlg::FinishLogOff()
+{
+    // The account and its windows go only once no box of theirs is open.
+    CModalWindows::Get().RunWhenNoBoxOpen(*this, m_Client->GetUserId(), [this] { TearDownAccount(); });
+}
+
+void CBuddyListDlg::TearDownAccount()
 {
     if (!m_ShuttingDown) {
         if (const auto& show = MainWindowEnvironment().m_ShowLoginWindow)

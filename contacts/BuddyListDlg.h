@@ -95,7 +95,8 @@ public:
     void UnlockControls();
     void RefreshPresenceDisplay();
     void RefreshMenus();
-    // The account's logged-off handling (also run directly at the end of the desktop session).
+    // The account's logged-off handling (also run directly at the end of the desktop session):
+    // the windows close and the main window goes, once no box of the account's windows is open.
     void FinishLogOff();
     // Connects to the routing server unless a connection exists or the settings name none.
     void ConnectRoutingServer();
@@ -127,8 +128,10 @@ private:
     void ShowMinorUpdate();
     void CheckForNewVersion();
     void OpenFolder(const wxString& path);
-    // Conference, preference and voice windows closed, the controls locked.
+    // Conference, preference and voice windows closed, the controls locked (once no box is open).
     void CloseSessionWindows();
+    // What FinishLogOff does once no box of the account's windows is open.
+    void TearDownAccount();
     CContactListController* GetController() const;
     // The list into the account's settings (nothing without a tree or settings).
     void SaveContactList();

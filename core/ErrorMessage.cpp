@@ -1,5 +1,7 @@
 #include "core/ErrorMessage.h"
 
+#include "core/ModalWindows.h"
+
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -16,6 +18,9 @@ CErrorMessageHandler& Handler()
 
 void ShowErrorMessage(wxWindow* parent, const wxString& caption, const wxString& text)
 {
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return;
     if (Handler()) {
         Handler()(parent, caption, text);
         return;

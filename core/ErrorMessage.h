@@ -11,7 +11,8 @@ class wxWindow;
 // (parent or null, caption, text). The box is placed over the parent's top-level window.
 using CErrorMessageHandler = std::function<void(wxWindow* parent, const wxString& caption, const wxString& text)>;
 
-// Shows a modal error box (OK button, error icon) unless a handler is installed.
+// Shows a modal error box (OK button, error icon) unless a handler is installed; nothing over a
+// window of an account whose log-off waits for a box to return.
 void ShowErrorMessage(wxWindow* parent, const wxString& caption, const wxString& text);
 // Installs a handler (empty: the message box again) and returns the previous one.
 CErrorMessageHandler SetErrorMessageHandler(CErrorMessageHandler handler);

@@ -1,5 +1,7 @@
 #include "core/ModalWindows.h"
 
+#include "core/PersistentFrame.h"
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -18,6 +20,18 @@ GtkMenuShell* OpenPopUpMenu()
     return grab && GTK_IS_MENU_SHELL(grab) ? GTK_MENU_SHELL(grab) : nullptr;
 }
 
+// The window or one it lies in (its top-level window and the windows that own that) is a window
+// of the account.
+bool BelongsTo(const wxWindow* window, std::int32_t accountId)
+{
+    for (; window; window = window->GetParent()) {
+        const auto* frame = dynamic_cast<const CPersistentFrame*>(window);
+        if (frame && frame->GetAccountId() == accountId)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CModalWindows& CModalWindows::Get()
@@ -32,7 +46,7 @@ CModalWindows& CModalWindows::Get()
 
 int CModalWindows::Enter(wxDialog* dialog)
 {
-    if (m_Ending)
+    if (m_Ending || IsOverClosingAccount(dialog))
         return wxID_CANCEL;
     m_Open.push_back(dialog);
     return wxID_NONE;
@@ -45,6 +59,9 @@ void CModalWindows::Exit(wxDialog* dialog)
         m_Open.erase(std::next(found).base());
     if (std::find(m_Open.begin(), m_Open.end(), dialog) == m_Open.end())
         m_Asked.erase(std::remove(m_Asked.begin(), m_Asked.end(), dialog), m_Asked.end());
+    // The code after the box still runs on this stack: a waiting teardown goes from idle time.
+    if (!m_TearDowns.empty())
+        wxWakeUpIdle();
 }
 
 void CModalWindows::EndAll()
@@ -54,18 +71,21 @@ void CModalWindows::EndAll()
         gtk_menu_shell_cancel(menu);
         return;
     }
-    if (m_Open.empty())
+    if (!m_Open.empty())
+        AskToEnd(m_Open.back());
+}
+
+void CModalWindows::AskToEnd(wxDialog* dialog)
+{
+    if (std::find(m_Asked.begin(), m_Asked.end(), dialog) != m_Asked.end())
         return;
-    wxDialog* innermost = m_Open.back();
-    if (std::find(m_Asked.begin(), m_Asked.end(), innermost) != m_Asked.end())
-        return;
-    m_Asked.push_back(innermost);
-    if (innermost->IsModal()) {
-        innermost->EndModal(wxID_CANCEL);
+    m_Asked.push_back(dialog);
+    if (dialog->IsModal()) {
+        dialog->EndModal(wxID_CANCEL);
         return;
     }
     // The native message boxes run GTK's own dialog loop, which the class library cannot end.
-    GtkWidget* widget = static_cast<GtkWidget*>(innermost->GetHandle());
+    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
     if (widget && GTK_IS_DIALOG(widget))
         gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
 }
@@ -79,8 +99,92 @@ bool CModalWindows::IsAnyModalLoopRunning() const
     return active && app && app->GetMainLoop() && active != app->GetMainLoop();
 }
 
+void CModalWindows::RunWhenNoBoxOpen(wxWindow& keeper, std::int32_t accountId, std::function<void()> tearDown)
+{
+    // Those whose boxes have returned go first; one asked from inside a teardown runs at once,
+    // as a plain call would.
+    if (!IsBusy())
+        RunTearDowns();
+    if (!IsBusy()) {
+        tearDown();
+        return;
+    }
+    m_TearDowns.push_back({&keeper, accountId, std::move(tearDown)});
+    if (!m_IdleBound && wxTheApp) {
+        wxTheApp->Bind(wxEVT_IDLE, &CModalWindows::OnIdle, this);
+        m_IdleBound = true;
+    }
+    EndBoxesOfClosingAccounts();
+}
+
+bool CModalWindows::IsClosing(std::int32_t accountId) const
+{
+    return std::any_of(m_TearDowns.begin(), m_TearDowns.end(),
+                       [accountId](const CTearDown& waiting) { return waiting.m_AccountId == accountId; });
+}
+
+bool CModalWindows::IsOverClosingAccount(const wxWindow* owner) const
+{
+    return std::any_of(m_TearDowns.begin(), m_TearDowns.end(),
+                       [owner](const CTearDown& waiting) { return BelongsTo(owner, waiting.m_AccountId); });
+}
+
+bool CModalWindows::IsBusy() const
+{
+    return m_SeamBoxes > 0 || IsAnyModalLoopRunning();
+}
+
+void CModalWindows::EndBoxesOfClosingAccounts()
+{
+    // Only the innermost loop can end (see EndAll); an outer box is asked once the inner returned.
+    if (OpenPopUpMenu() || m_Open.empty() || !IsOverClosingAccount(m_Open.back()))
+        return;
+    AskToEnd(m_Open.back());
+}
+
+void CModalWindows::RunTearDowns()
+{
+    if (m_RunningTearDowns)
+        return;
+    m_RunningTearDowns = true;
+    while (!m_TearDowns.empty() && !IsBusy()) {
+        CTearDown next = std::move(m_TearDowns.front());
+        m_TearDowns.erase(m_TearDowns.begin());
+        // A keeper due for deletion was closed another way meanwhile.
+        if (next.m_Keeper && !(wxTheApp && wxTheApp->IsScheduledForDestruction(next.m_Keeper.get())))
+            next.m_Run();
+    }
+    m_RunningTearDowns = false;
+}
+
+void CModalWindows::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_TearDowns.empty())
+        return;
+    if (IsBusy())
+        EndBoxesOfClosingAccounts();
+    else
+        RunTearDowns();
+}
+
 void CModalWindows::Reset()
 {
     m_Ending = false;
     m_Asked.clear();
+}
+
+CModalBoxScope::CModalBoxScope(const wxWindow* owner)
+{
+    CModalWindows& modal = CModalWindows::Get();
+    m_Cancelled = modal.IsEnding() || modal.IsOverClosingAccount(owner);
+    ++modal.m_SeamBoxes;
+}
+
+CModalBoxScope::~CModalBoxScope()
+{
+    CModalWindows& modal = CModalWindows::Get();
+    --modal.m_SeamBoxes;
+    if (!modal.m_TearDowns.empty())
+        wxWakeUpIdle();
 }

@@ -10,10 +10,21 @@
 //
 // The class library calls Enter and Exit around every modal dialog, its native message boxes and
 // file choosers included. Once EndAll was called, a dialog that is about to open returns cancel
-// at once, so code that goes on after a closed box cannot open the next one. Main thread only.
+// at once, so code that goes on after a closed box cannot open the next one.
+//
+// The log-off of one account is the same danger on a smaller scale: it closes the account's
+// windows and lets go of the account, maybe from an event handled inside a box that a page of
+// one of those windows asked. RunWhenNoBoxOpen holds such a teardown back until every modal loop
+// has returned. Main thread only.
 #include <wx/modalhook.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
+
+class wxIdleEvent;
 
 class CModalWindows : public wxModalDialogHook
 {
@@ -31,6 +42,16 @@ public:
     // A nested loop of any kind runs: a modal dialog, a pop-up menu or a nested event loop.
     bool IsAnyModalLoopRunning() const;
 
+    // Runs `tearDown` (what closes windows of the account or lets go of it) at once when no modal
+    // loop runs. Otherwise the boxes open over the account's windows are asked to end, boxes
+    // about to open over them return cancel, and `tearDown` runs once every modal loop has
+    // returned to the main loop (from its idle time): the code that asked a box goes on with its
+    // page, window and account still there. Dropped when `keeper` is destroyed (or due for
+    // deletion) first. Waiting teardowns run in the order they were asked for.
+    void RunWhenNoBoxOpen(wxWindow& keeper, std::int32_t accountId, std::function<void()> tearDown);
+    // A teardown of the account waits for a box to return.
+    bool IsClosing(std::int32_t accountId) const;
+
     // Forgets the ending (tests that end modal loops more than once in one process).
     void Reset();
 
@@ -39,10 +60,51 @@ protected:
     void Exit(wxDialog* dialog) override;
 
 private:
+    friend class CModalBoxScope;
+    struct CTearDown
+    {
+        wxWeakRef<wxWindow> m_Keeper;
+        std::int32_t m_AccountId;
+        std::function<void()> m_Run;
+    };
+
     CModalWindows() = default;
+
+    // Asks one modal loop to end with cancel, once.
+    void AskToEnd(wxDialog* dialog);
+    // A box over this window belongs to an account whose teardown waits.
+    bool IsOverClosingAccount(const wxWindow* owner) const;
+    bool IsBusy() const;
+    // Asks the innermost box to end when it lies over a window of an account whose teardown waits.
+    void EndBoxesOfClosingAccounts();
+    void RunTearDowns();
+    void OnIdle(wxIdleEvent& event);
 
     std::vector<wxDialog*> m_Open;
     // Dialogs already asked to end, so that none is asked twice.
     std::vector<wxDialog*> m_Asked;
     bool m_Ending = false;
+    // Boxes asked through a seam (CModalBoxScope) that are open now.
+    int m_SeamBoxes = 0;
+    std::vector<CTearDown> m_TearDowns;
+    bool m_IdleBound = false;
+    bool m_RunningTearDowns = false;
+};
+
+// Put around a box or chooser that a seam may answer without a dialog (a test's fake): while it
+// lives a box counts as open, as a real dialog in its modal loop does. A box over a window of an
+// account whose teardown waits is cancelled: the seam answers as the cancelled box would,
+// without asking.
+class CModalBoxScope
+{
+public:
+    explicit CModalBoxScope(const wxWindow* owner);
+    ~CModalBoxScope();
+    CModalBoxScope(const CModalBoxScope&) = delete;
+    CModalBoxScope& operator=(const CModalBoxScope&) = delete;
+
+    bool IsCancelled() const { return m_Cancelled; }
+
+private:
+    bool m_Cancelled;
 };

@@ -8,6 +8,7 @@
 #include "core/EncryptionPreferences.h"
 #include "core/ErrorMessage.h"
 #include "core/EventLog.h"
+#include "core/ModalWindows.h"
 #include "core/SharedHandlers.h"
 #include "layouts/PreferencesLayouts.h"
 #include "peer/KeyWindows.h"
@@ -503,8 +504,15 @@ void ClosePreferencesDlg(CClientCore* account)
 {
     if (!account)
         return;
-    if (CPreferencesDlg* dialog = CPreferencesDlg::Find(account->GetUserId()))
-        dialog->CloseAndDestroy();
+    const std::int32_t accountId = account->GetUserId();
+    CPreferencesDlg* dialog = CPreferencesDlg::Find(accountId);
+    if (!dialog)
+        return;
+    // Closing deletes the page at once: not while a box that the page asked is still open.
+    CModalWindows::Get().RunWhenNoBoxOpen(*dialog, accountId, [dialog, accountId] {
+        if (CPreferencesDlg::Find(accountId) == dialog)
+            dialog->CloseAndDestroy();
+    });
 }
 
 void PostPreferencesChanged(CClientCore& account)

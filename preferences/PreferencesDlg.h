@@ -103,7 +103,8 @@ CPreferencesDlg* ShowPreferencesDlg(CClientCore* account, wxWindow* parent);
 CPreferencesDlg* ShowAwayPreferences(CClientCore* account, wxWindow* parent);
 // The same, at the "Contact Icons" page when the account has it (else on the page it showed).
 CPreferencesDlg* ShowContactIconPreferences(CClientCore* account, wxWindow* parent);
-// Closes the account's window, if open, whatever its page says.
+// Closes the account's window, if open, whatever its page says; while a box is open, once it
+// has returned (see CModalWindows::RunWhenNoBoxOpen).
 void ClosePreferencesDlg(CClientCore* account);
 
 // To the account's main window, when it has one: EVT_CONTACT_LIST_REFRESH (the contact tree takes

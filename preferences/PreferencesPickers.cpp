@@ -1,5 +1,7 @@
 #include "preferences/PreferencesPickers.h"
 
+#include "core/ModalWindows.h"
+
 #include <wx/colordlg.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
@@ -23,6 +25,9 @@ CPreferencesPickers& GetPreferencesPickers()
 
 bool ChoosePreferencesFont(wxWindow* parent, wxFontData& data)
 {
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return false;
     if (const auto& hook = GetPreferencesPickers().m_ChooseFont)
         return hook(parent, data);
     wxFontDialog dialog(TopLevelOf(parent), data);
@@ -35,6 +40,9 @@ bool ChoosePreferencesFont(wxWindow* parent, wxFontData& data)
 
 bool ChoosePreferencesColour(wxWindow* parent, const wxString& title, wxColourData& data)
 {
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return false;
     if (const auto& hook = GetPreferencesPickers().m_ChooseColour)
         return hook(parent, title, data);
     wxColourDialog dialog(TopLevelOf(parent), &data);
@@ -48,6 +56,9 @@ bool ChoosePreferencesColour(wxWindow* parent, const wxString& title, wxColourDa
 wxString ChoosePreferencesFile(wxWindow* parent, const wxString& title, const wxString& folder,
                                const wxString& wildcard)
 {
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return wxString();
     if (const auto& hook = GetPreferencesPickers().m_ChooseFile)
         return hook(parent, title, folder, wildcard);
     wxFileDialog chooser(TopLevelOf(parent), title, folder, wxString(), wildcard,

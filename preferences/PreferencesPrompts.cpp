@@ -1,5 +1,7 @@
 #include "preferences/PreferencesPrompts.h"
 
+#include "core/ModalWindows.h"
+
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -46,6 +48,9 @@ CPreferencesPrompts& GetPreferencesPrompts()
 
 bool AskPreferencesQuestion(wxWindow* parent, const wxString& caption, const wxString& text, long icon)
 {
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return false;
     if (const auto& hook = GetPreferencesPrompts().m_AskYesNo)
         return hook(parent, caption, text, icon);
     return wxMessageBox(text, caption, wxYES_NO | icon, TopLevelOf(parent)) == wxYES;
@@ -53,6 +58,9 @@ bool AskPreferencesQuestion(wxWindow* parent, const wxString& caption, const wxS
 
 wxString ChoosePreferencesFolder(wxWindow* parent, const wxString& message, const wxString& start)
 {
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return wxString();
     if (const auto& hook = GetPreferencesPrompts().m_ChooseFolder)
         return hook(parent, message, start);
     wxDirDialog chooser(TopLevelOf(parent), message, start, wxDD_DEFAULT_STYLE);
@@ -63,6 +71,9 @@ wxString ChoosePreferencesExportFile(wxWindow* parent, const wxString& defaultNa
                                      bool& includePrivateKey)
 {
     includePrivateKey = false;
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return wxString();
     if (const auto& hook = GetPreferencesPrompts().m_ChooseExportFile)
         return hook(parent, defaultName, offerPrivateKey, includePrivateKey);
     wxFileDialog chooser(TopLevelOf(parent), _("Export Preferences"), wxString(), defaultName, kTextFiles,
@@ -78,6 +89,9 @@ wxString ChoosePreferencesExportFile(wxWindow* parent, const wxString& defaultNa
 
 wxString ChoosePreferencesImportFile(wxWindow* parent, const wxString& title, const wxString& defaultName)
 {
+    const CModalBoxScope box(parent);
+    if (box.IsCancelled())
+        return wxString();
     if (const auto& hook = GetPreferencesPrompts().m_ChooseImportFile)
         return hook(parent, title, defaultName);
     wxFileDialog chooser(TopLevelOf(parent), title, wxString(), defaultName, kTextFiles,
@@ -87,6 +101,9 @@ wxString ChoosePreferencesImportFile(wxWindow* parent, const wxString& title, co
 
 void PopupPreferencesMenu(wxWindow* window, wxMenu& menu)
 {
+    const CModalBoxScope box(window);
+    if (box.IsCancelled())
+        return;
     if (const auto& hook = GetPreferencesPrompts().m_PopupMenu)
         return hook(window, menu);
     window->PopupMenu(&menu, window->ScreenToClient(wxGetMousePosition()));

@@ -1,6 +1,8 @@
 #pragma once
 // The boxes and choosers of the Preferences window and its pages. Each goes through a hook, so
-// that tests answer it; an empty hook shows the real one. Main thread only.
+// that tests answer it; an empty hook shows the real one. While the account's log-off waits for
+// a box to return, a box about to open over its windows answers No (or nothing) without asking.
+// Main thread only.
 
 #include <wx/colour.h>
 #include <wx/string.h>

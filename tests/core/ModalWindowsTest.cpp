@@ -1,6 +1,10 @@
 // Ending every modal loop at once: dialogs of our own, the native message box, text prompts, and
 // stacks of them, each opened inside the one before, as the end of the desktop session finds them.
+// And the log-off of one account, which waits for the boxes over its windows.
 #include "core/ModalWindows.h"
+
+#include "core/PersistentFrame.h"
+#include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -8,6 +12,8 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
+
+#include <gtk/gtk.h>
 
 #include <functional>
 #include <memory>
@@ -22,19 +28,19 @@ enum class EKind
     TextPrompt  // the class library's text-entry dialog
 };
 
-int ShowModalOf(EKind kind)
+int ShowModalOf(EKind kind, wxWindow* parent = nullptr)
 {
     switch (kind) {
     case EKind::OwnDialog: {
-        wxDialog dialog(nullptr, wxID_ANY, "Own dialog");
+        wxDialog dialog(parent, wxID_ANY, "Own dialog");
         return dialog.ShowModal();
     }
     case EKind::MessageBox: {
-        wxMessageDialog box(nullptr, "A question", "Message box", wxYES_NO);
+        wxMessageDialog box(parent, "A question", "Message box", wxYES_NO);
         return box.ShowModal();
     }
     case EKind::TextPrompt: {
-        wxTextEntryDialog prompt(nullptr, "Your address:", "Text prompt");
+        wxTextEntryDialog prompt(parent, "Your address:", "Text prompt");
         return prompt.ShowModal();
     }
     }
@@ -102,6 +108,27 @@ class ModalWindowsTest : public ::testing::Test
 protected:
     void SetUp() override { CModalWindows::Get().Reset(); }
     void TearDown() override { CModalWindows::Get().Reset(); }
+
+    // Runs the action from a timer, that is inside the modal loop open by then.
+    void After(int milliseconds, std::function<void()> action)
+    {
+        auto timer = std::make_unique<wxTimer>();
+        timer->Bind(wxEVT_TIMER, [action](wxTimerEvent&) { action(); });
+        timer->StartOnce(milliseconds);
+        m_Timers.push_back(std::move(timer));
+    }
+
+    // The user answers the innermost box: OK for a dialog, Yes for a message box.
+    static void AnswerInnermost()
+    {
+        wxDialog* dialog = CModalWindows::Get().GetOpenDialogs().back();
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_OK);
+        else
+            gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), GTK_RESPONSE_YES);
+    }
+
+    std::vector<std::unique_ptr<wxTimer>> m_Timers;
 };
 
 TEST_F(ModalWindowsTest, EveryStackOfModalWindowsEndsWithCancel)
@@ -142,6 +169,69 @@ TEST_F(ModalWindowsTest, OnceEndingAModalWindowReturnsCancelWithoutShowing)
         EXPECT_EQ(ShowModalOf(kind), wxID_CANCEL);
     EXPECT_EQ(wxMessageBox("Go on?", "Question", wxYES_NO), wxCANCEL);
     EXPECT_TRUE(CModalWindows::Get().GetOpenDialogs().empty());
+}
+
+// The log-off of account 7 arrives while a box is open: over one of its windows the box is ended,
+// over another account's window it stays until answered. Either way the code after the box runs
+// before the teardown, and a teardown whose window went another way meanwhile is dropped.
+TEST_F(ModalWindowsTest, AnAccountsTeardownWaitsUntilEveryBoxHasReturned)
+{
+    struct Case
+    {
+        const char* name;
+        bool overClosingAccount;
+        bool keeperGoesFirst;
+    };
+    const Case kCases[] = {
+        {"box over the account's window", true, false},
+        {"box over another account's window", false, false},
+        {"keeper closed while the box was open", false, true},
+    };
+    CModalWindows& modal = CModalWindows::Get();
+    for (const EKind kind : {EKind::OwnDialog, EKind::MessageBox}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == EKind::OwnDialog ? ", own dialog" : ", message box"));
+            auto* alice = new CPersistentFrame(7, wxString(), nullptr, wxID_ANY, "Alice");
+            auto* bob = new CPersistentFrame(8, wxString(), nullptr, wxID_ANY, "Bob");
+            // A box takes as owner only a window on the screen.
+            alice->Show();
+            bob->Show();
+            wxWindow* owner = c.overClosingAccount ? static_cast<wxWindow*>(alice) : bob;
+            bool tornDown = false;
+            bool waitedForAnswer = false;
+            After(150, [&] {
+                modal.RunWhenNoBoxOpen(*alice, 7, [&tornDown] { tornDown = true; });
+                if (c.overClosingAccount) {
+                    // Bounds a failing run: a box that was not ended is answered.
+                    After(5000, [&modal] {
+                        if (!modal.GetOpenDialogs().empty())
+                            AnswerInnermost();
+                    });
+                    return;
+                }
+                After(100, [&] {
+                    waitedForAnswer = !tornDown && modal.IsClosing(7) && !modal.GetOpenDialogs().empty();
+                    if (c.keeperGoesFirst)
+                        alice->Destroy();
+                    AnswerInnermost();
+                });
+            });
+            const int answered = kind == EKind::OwnDialog ? wxID_OK : wxID_YES;
+            EXPECT_EQ(ShowModalOf(kind, owner), c.overClosingAccount ? wxID_CANCEL : answered);
+            EXPECT_FALSE(tornDown) << "the code after the box runs first";
+            EXPECT_EQ(waitedForAnswer, !c.overClosingAccount);
+            if (c.overClosingAccount)
+                EXPECT_EQ(ShowModalOf(kind, alice), wxID_CANCEL) << "no new box over a window that is to close";
+
+            EXPECT_TRUE(TestSupport::PumpUntil([&] { return !modal.IsClosing(7); }));
+            EXPECT_EQ(tornDown, !c.keeperGoesFirst);
+            if (!c.keeperGoesFirst)
+                alice->Destroy();
+            bob->Destroy();
+            wxTheApp->ProcessIdle();
+            m_Timers.clear();
+        }
+    }
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 // tray, the event log and the conversations open it, whose child it is, and what closing it brings
 // up to date in the account's other windows.
 #include "core/AccountServices.h"
+#include "core/ModalWindows.h"
 #include "core/PersistentFrame.h"
 #include "core/SharedHandlers.h"
+#include "layouts/PreferencesClientPagesLayouts.h"
+#include "layouts/PreferencesLayouts.h"
+#include "preferences/PageControls.h"
 #include "preferences/PreferencesDlg.h"
 #include "preferences/PreferencesPage.h"
 #include "preferences/PreferencesPageTable.h"
+#include "preferences/PreferencesPrompts.h"
 #include "session/AccountServicesBinding.h"
 #include "tests/preferences/PreferencesFixture.h"
 #include "tests/session/SessionFixture.h"
@@ -162,6 +167,83 @@ TEST_F(PreferencesSessionTest, ClosingWhileAwayShowsOrHidesTheConversationsAsThe
         ShowPreferencesDlg(&Account(), nullptr)->Close(false);
     }
     EXPECT_EQ(m_Shown, (std::vector<bool>{false, true}));
+}
+
+// The log-off (a dropped connection, say) reaches the window while a page's box is open. The box
+// runs its own loop, idle time included, on the stack of the page code that asked; when it
+// returns that code goes on, so the window and its page must still be there and close after.
+TEST_F(PreferencesSessionTest, ALogOffWhileABoxIsOpenClosesTheWindowOnceTheBoxHasReturned)
+{
+    const std::int32_t id = Account().GetUserId();
+    const CPreferencesPrompts saved = GetPreferencesPrompts();
+    const wxString exportPath = wxString::FromUTF8(::testing::TempDir()) + "quit-export.txt";
+    struct Case
+    {
+        const char* name;
+        std::function<void(CPreferencesDlg&)> act;
+    };
+    const auto click = [](int button) {
+        return [button](CPreferencesDlg& dialog) {
+            wxCommandEvent event(wxEVT_BUTTON, button);
+            dialog.GetEventHandler()->ProcessEvent(event);
+        };
+    };
+    const Case kCases[] = {
+        {"Restore Defaults", click(ID_PREFERENCES_RESTORE_DEFAULTS)},
+        {"Undo Changes", click(ID_PREFERENCES_UNDO)},
+        // Auto-receive without a folder: leaving asks whether to choose one now.
+        {"leaving a page that asks",
+         [](CPreferencesDlg& dialog) {
+             CPreferencesPage& page = *dialog.GetCurrentPage();
+             page.SetChecked(ID_TRANSFER_AUTO_RECEIVE, true);
+             SetLabelText(page, ID_TRANSFER_RECEIVE_FOLDER, "/no/such/folder");
+             dialog.GetTree()->SelectItem(dialog.FindItem("Alerts"));
+         }},
+        {"the export's file chooser", [](CPreferencesDlg& dialog) { dialog.Export(); }},
+    };
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(test.name);
+        CPreferencesDlg* dialog = ShowPreferencesDlg(&Account(), nullptr);
+        dialog->GetTree()->SelectItem(dialog->FindItem("File Transfer"));
+        ASSERT_TRUE(dialog->GetCurrentPage());
+        int asked = 0;
+        int choosers = 0;
+        bool keptWhileOpen = false;
+        bool secondAnswer = true;
+        const auto logOffWhileOpen = [&] {
+            ++asked;
+            GetContactWindowServices().m_ClosePreferences(Account());
+            wxTheApp->ProcessIdle();
+            keptWhileOpen = CPreferencesDlg::Find(id) == dialog && dialog->GetCurrentPage();
+            // Nothing more is asked over a window that is to close.
+            secondAnswer = AskPreferencesQuestion(dialog->GetHostPanel(), "Second", "Again?", wxICON_QUESTION);
+        };
+        CPreferencesPrompts& prompts = GetPreferencesPrompts();
+        prompts.m_AskYesNo = [&](wxWindow*, const wxString&, const wxString&, long) {
+            logOffWhileOpen();
+            return true;
+        };
+        prompts.m_ChooseExportFile = [&](wxWindow*, const wxString&, bool, bool&) {
+            logOffWhileOpen();
+            return exportPath;
+        };
+        prompts.m_ChooseFolder = [&](wxWindow*, const wxString&, const wxString&) {
+            ++choosers;
+            return wxString();
+        };
+
+        test.act(*dialog);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(keptWhileOpen);
+        EXPECT_FALSE(secondAnswer);
+        EXPECT_EQ(CPreferencesDlg::Find(id), dialog) << "closes only after the code after the box ran";
+        EXPECT_TRUE(TestSupport::PumpUntil([id] { return CPreferencesDlg::Find(id) == nullptr; }));
+        EXPECT_EQ(choosers, 0) << "the folder chooser that leaving asked for is not shown";
+        EXPECT_FALSE(CModalWindows::Get().IsClosing(id));
+        GetPreferencesPrompts() = saved;
+    }
+    if (wxFileExists(exportPath))
+        wxRemoveFile(exportPath);
 }
 
 } // namespace
