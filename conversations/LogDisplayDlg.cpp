@@ -323,7 +323,7 @@ void CLogDisplayDlg::OnSaveCurrent(wxCommandEvent&)
 void CLogDisplayDlg::OnCopy(wxCommandEvent&)
 {
     // The accelerator may come while the user works in one of the search boxes.
-    if (auto* focused = wxDynamicCast(FindFocus(), wxTextCtrl); focused && focused != m_Text && focused->CanCopy()) {
+    if (auto* focused = dynamic_cast<wxTextCtrl*>(FindFocus()); focused && focused != m_Text && focused->CanCopy()) {
         focused->Copy();
         return;
     }

@@ -57,7 +57,8 @@ void InstallFileTransfer()
     handlers.m_OpenSharedFileRequest = [](CClientCore& account, const ContactPtr& contact,
                                           const std::vector<std::string>& names,
                                           const std::vector<std::string>& fullPaths, wxEvtHandler* statusWindow) {
-        CSharedFileRequestDlg::Open(account, contact, names, fullPaths, wxDynamicCast(statusWindow, wxWindow));
+        // The status handler need not be a window; dynamic_cast checks before it casts.
+        CSharedFileRequestDlg::Open(account, contact, names, fullPaths, dynamic_cast<wxWindow*>(statusWindow));
     };
     handlers.m_DeliverSharedFileList = DeliverSharedFileList;
     handlers.m_FindSharedFilesBrowser = [](CClientCore& account, std::int32_t contactId) -> wxEvtHandler* {

@@ -72,15 +72,17 @@ public:
         Unavailable  // no connection, or no answer in time
     };
 
-    // The texts the browser shows (catalogue keys; the first takes the count).
-    static constexpr const char* RetrievingText = "Please wait, retrieving file list... %d";
-    static constexpr const char* NoFilesText = "No shared files are available.";
-    static constexpr const char* NavigateText =
+    // The texts the browser shows (catalogue keys; the first takes the count). Arrays, not
+    // pointers to literals: callers tell the keys apart by address, and equal literals need not
+    // share one.
+    static constexpr char RetrievingText[] = "Please wait, retrieving file list... %d";
+    static constexpr char NoFilesText[] = "No shared files are available.";
+    static constexpr char NavigateText[] =
         "Navigate the files using the tree; files are requested from the list on the right.";
-    static constexpr const char* UnavailableText = "Unable to connect; file list unavailable.";
-    static constexpr const char* NonePlaceholder = "<None>";
-    static constexpr const char* UnavailablePlaceholder = "<Unavailable>";
-    static constexpr const char* EndOfList = "**";
+    static constexpr char UnavailableText[] = "Unable to connect; file list unavailable.";
+    static constexpr char NonePlaceholder[] = "<None>";
+    static constexpr char UnavailablePlaceholder[] = "<Unavailable>";
+    static constexpr char EndOfList[] = "**";
 
     // The root folder carries the contact's name.
     explicit CSharedFileList(std::string rootName = std::string());

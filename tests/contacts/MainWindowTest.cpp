@@ -312,7 +312,7 @@ TEST_F(MainWindowFixture, StatusBarShowsOneStatePictureAndOpensOnlyANoticeContac
         EXPECT_EQ(bar->GetIconTip().utf8_string(), c.tip);
         int pictures = 0;
         for (wxWindow* child : bar->GetChildren())
-            pictures += wxDynamicCast(child, wxStaticBitmap) != nullptr;
+            pictures += dynamic_cast<wxStaticBitmap*>(child) != nullptr;
         EXPECT_EQ(pictures, c.fields - 1) << "a replaced picture is gone";
     }
 

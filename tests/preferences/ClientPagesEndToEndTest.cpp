@@ -110,7 +110,7 @@ TEST_F(ContactIconEndToEndTest, AnIconChosenOnAlicesPageReachesBobsConversation)
         // Bob answers the real question with its "&Yes".
         wxTheApp->CallAfter([&question] {
             for (wxWindow* window : wxTopLevelWindows)
-                if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) {
+                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
                     question = dialog->GetTitle().utf8_string();
                     ClickIn(dialog, ID_ICON_YES);
                     return;

@@ -117,7 +117,7 @@ TEST_F(LoginOrderTest, GreetingsThatStopALoginShowTheNewVersionDialog)
         wxTimer closer;
         closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             for (wxWindow* window : wxTopLevelWindows) {
-                auto* dialog = wxDynamicCast(window, CNewVersionDlg);
+                auto* dialog = dynamic_cast<CNewVersionDlg*>(window);
                 if (!dialog || !dialog->IsModal())
                     continue;
                 auto* type = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_TYPE), wxStaticText);
