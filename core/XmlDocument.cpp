@@ -356,7 +356,13 @@ public:
 
     void WriteDeclaration()
     {
-        m_Out += "<?xml version=\"" + m_Version + "\" encoding=\"" + m_Declared + "\"?>\n";
+        // Appended piece by piece: a message is short, and joined temporaries would cost it
+        // allocations of their own.
+        m_Out += "<?xml version=\"";
+        m_Out += m_Version;
+        m_Out += "\" encoding=\"";
+        m_Out += m_Declared;
+        m_Out += "\"?>\n";
     }
 
     // Names are converted like text, but a name that is not an XML name, or that the
@@ -517,7 +523,9 @@ private:
 size_t EstimateWrittenSize(const CXmlNode* root)
 {
     size_t size = 64; // declaration, final CR LF
-    std::vector<std::pair<const CXmlNode*, size_t>> pending{ { root, 0 } };
+    std::vector<std::pair<const CXmlNode*, size_t>> pending;
+    pending.reserve(16);
+    pending.emplace_back(root, 0);
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
@@ -547,8 +555,12 @@ bool WriteTree(CXmlWriter& writer, const CXmlNode* root)
         int depth;
         bool closing;
     };
-    std::vector<Step> steps{ { root, 0, false } };
+    // Room for a message's usual tree from the start, rather than growing one step at a time.
+    std::vector<Step> steps;
+    steps.reserve(16);
+    steps.push_back({ root, 0, false });
     std::vector<const CXmlNode*> children;
+    children.reserve(16);
     while (!steps.empty()) {
         const Step step = steps.back();
         steps.pop_back();

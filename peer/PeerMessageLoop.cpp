@@ -98,12 +98,13 @@ bool CPeerMessageLoop::WriteNextBlock()
 void CPeerMessageLoop::FinishSentMessage()
 {
     m_Sender.Finish();
-    m_Queue.ConfirmSent();
+    m_Confirmed = m_Queue.ConfirmSent();
     m_Host.OnMessageConfirmed();
 }
 
 bool CPeerMessageLoop::AwaitInput()
 {
+    m_Confirmed.reset();
     const bool blockDue = m_Sender.HasMoreBlocks() && !m_Sender.IsNextBlockPrepared();
     const bool aheadDue = !m_Sender.HasMoreBlocks() && !m_AheadTried && m_Queue.HasMessages();
     if (blockDue || aheadDue) {

@@ -108,6 +108,9 @@ protected:
     CMessageSender m_Ahead;
     bool m_AheadTried = false;
     bool m_Announce = false; // OnSendingMessage is due with the first block
+    // The message the peer confirmed last, deleted once the loop has nothing more urgent to do:
+    // the next message goes out first.
+    std::unique_ptr<CXmlNode> m_Confirmed;
     CMessageReceiver m_Receiver;
     // Reads every incoming message of the connection in turn.
     CPeerMessageParser m_Incoming;

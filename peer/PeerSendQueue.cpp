@@ -213,12 +213,15 @@ bool CPeerSendQueue::BeginPeeked()
     return true;
 }
 
-void CPeerSendQueue::ConfirmSent()
+CPeerSendQueue::Message CPeerSendQueue::ConfirmSent()
 {
-    std::vector<Message> doomed;
     std::lock_guard<std::mutex> lock(m_Lock);
-    Dispose(std::move(m_Unconfirmed), doomed);
     m_UnconfirmedReturns = 0;
+    if (m_Unconfirmed && IsLeased(m_Unconfirmed.get())) {
+        m_Orphans.push_back(std::move(m_Unconfirmed));
+        return nullptr;
+    }
+    return std::move(m_Unconfirmed);
 }
 
 void CPeerSendQueue::ReturnUnconfirmed()

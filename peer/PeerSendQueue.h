@@ -87,8 +87,9 @@ public:
     // nothing changes (BeginNext then takes whatever is next).
     bool BeginPeeked();
     // Worker: the peer acknowledged the whole unconfirmed message (or it cannot be written at
-    // all); it is deleted.
-    void ConfirmSent();
+    // all); it leaves the queue. Returned for the worker to delete when it has time (null while
+    // another lease still reads it; it is then deleted when that lease ends).
+    Message ConfirmSent();
     // Worker: the connection ended before the acknowledgement; the message goes back to the head,
     // or, at its MaxReturns-th return in a row, among the given-up messages.
     void ReturnUnconfirmed();
