@@ -5,7 +5,6 @@
 #include <cstring>
 #include <cstdint>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,8 +25,6 @@ CSocketTransport::~CSocketTransport()
         ::close(m_Socket);
     if (m_WakeFd >= 0)
         ::close(m_WakeFd);
-    if (m_Epoll >= 0)
-        ::close(m_Epoll);
 }
 
 int CSocketTransport::Poll(short events, std::chrono::milliseconds wait, bool wakeable)
@@ -52,49 +49,6 @@ int CSocketTransport::Poll(short events, std::chrono::milliseconds wait, bool wa
         }
         // Hang-up and error count as ready: the following read or write reports them.
         return (fds[0].revents & (events | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
-    }
-}
-
-int CSocketTransport::PollInputOrWake(std::chrono::milliseconds wait)
-{
-    if (!m_EpollTried) {
-        m_EpollTried = true;
-        if (m_Socket >= 0 && m_WakeFd >= 0) {
-            m_Epoll = ::epoll_create1(EPOLL_CLOEXEC);
-            epoll_event socketEvent{};
-            socketEvent.events = EPOLLIN;
-            socketEvent.data.fd = m_Socket;
-            epoll_event wakeEvent{};
-            wakeEvent.events = EPOLLIN;
-            wakeEvent.data.fd = m_WakeFd;
-            if (m_Epoll >= 0
-                && (::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, m_Socket, &socketEvent) != 0
-                    || ::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, m_WakeFd, &wakeEvent) != 0)) {
-                ::close(m_Epoll);
-                m_Epoll = -1;
-            }
-        }
-    }
-    if (m_Epoll < 0)
-        return Poll(POLLIN, wait, true);
-    for (;;) {
-        if (!m_Open.load())
-            return -1;
-        const int timeout = wait.count() > 0x7fffffff ? 0x7fffffff : static_cast<int>(wait.count());
-        epoll_event events[2];
-        const int ready = ::epoll_wait(m_Epoll, events, 2, timeout);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return -1;
-        bool input = false;
-        for (int i = 0; i < ready; ++i) {
-            if (events[i].data.fd == m_WakeFd)
-                DrainWake();
-            else
-                input = true; // readable, hung up or failed: the following read reports which
-        }
-        return input ? 1 : 0;
     }
 }
 
@@ -230,7 +184,7 @@ bool CSocketTransport::WaitForInput(std::chrono::milliseconds wait)
     // also tells of bytes that are there already: a receive first would fail on most wakes.
     if (wait.count() <= 0)
         return TryFill() != EFill::Nothing;
-    if (PollInputOrWake(wait) != 1)
+    if (Poll(POLLIN, wait, true) != 1)
         return false;
     m_Drained = false;
     TryFill();

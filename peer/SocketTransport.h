@@ -34,9 +34,6 @@ public:
 private:
     // Waits for `events` on the socket; 1 ready, 0 time-out, -1 error or closed.
     int Poll(short events, std::chrono::milliseconds wait, bool wakeable);
-    // Poll(POLLIN, wait, true) through an epoll set made once: the idle wait runs once per
-    // message, and poll would register both descriptors with the kernel anew every time.
-    int PollInputOrWake(std::chrono::milliseconds wait);
     void DrainWake();
     void Close();
 
@@ -60,8 +57,6 @@ private:
     // The last receive left nothing behind (or found nothing): the next one waits first.
     bool m_Drained = false;
     int m_WakeFd;
-    int m_Epoll = -1; // the socket and m_WakeFd, for PollInputOrWake; -1: not made (yet)
-    bool m_EpollTried = false;
     std::atomic<bool> m_Open;
     std::atomic<long long> m_TimeoutMs;
 };
