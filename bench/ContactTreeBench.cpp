@@ -5,6 +5,7 @@
 // Needs a display (xvfb-run -a build/bench/contact_tree_bench).
 //
 // Usage: contact_tree_bench [rounds]   (default 200)
+#include "bench/BenchWindows.h"
 #include "contacts/BuddyListCtrl.h"
 #include "contacts/ContactListController.h"
 #include "session/ClientCore.h"
@@ -86,10 +87,7 @@ double Average(int rounds, Work work)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
+    if (!StartWindowToolkit(argv[0])) {
         std::fprintf(stderr, "no display: run under xvfb-run -a\n");
         return 2;
     }

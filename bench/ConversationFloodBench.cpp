@@ -8,6 +8,7 @@
 //
 // Needs a display: xvfb-run -a build/bench/conversation_flood_bench [--small]
 // (--small: a tenth of every flood, for a quick look).
+#include "bench/BenchWindows.h"
 #include "tests/conversations/ChatEndToEndFixture.h"
 
 #include "conversations/ChatRoomInvitationDlg.h"
@@ -228,10 +229,7 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--small")
             g_Scale = 10;
     ::testing::InitGoogleTest(&argc, argv);
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
+    if (!StartWindowToolkit(argv[0])) {
         std::fprintf(stderr, "wx could not start: run under xvfb-run -a\n");
         return 2;
     }

@@ -13,6 +13,7 @@
 //
 // Usage: file_transfer_bench [scale]   (1 = 1 GiB; e.g. 0.05 for a smoke run)
 //        xvfb-run -a build/bench/file_transfer_bench
+#include "bench/BenchWindows.h"
 #include "bench/BenchSupport.h"
 #include "core/CryptoKeys.h"
 #include "peer/BlockCodec.h"
@@ -344,10 +345,7 @@ int main(int argc, char** argv)
 {
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
     // The managers' windows need a display; the other runs do not.
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    const bool display = wxEntryStart(wxArgc, wxArgv);
+    const bool display = StartWindowToolkit(argv[0]);
     if (display)
         wxInitAllImageHandlers();
     const auto size = static_cast<std::uint32_t>(std::max(1.0, scale * 1073741824.0));

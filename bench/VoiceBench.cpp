@@ -15,6 +15,7 @@
 //
 // Usage: xvfb-run -a voice_bench [scale]   (scale < 1 shortens the run, e.g. 0.2 for a smoke run;
 // without a display the latency is left out)
+#include "bench/BenchWindows.h"
 #include "core/CryptoKeys.h"
 #include "peer/DirectConnectionServices.h"
 #include "session/ClientCore.h"
@@ -344,10 +345,7 @@ int main(int argc, char** argv)
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
     RunCpu(scale);
     // The accounts' preferences (their fonts) need the desktop.
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
+    if (!StartWindowToolkit(argv[0])) {
         std::printf("latency left out: no display (run under xvfb-run -a)\n");
         return 0;
     }

@@ -7,6 +7,7 @@
 // (xvfb-run -a build/bench/whiteboard_bench).
 //
 // Usage: whiteboard_bench [shapes] [rounds]   (defaults 10000 and 5)
+#include "bench/BenchWindows.h"
 #include "core/TextConversions.h"
 #include "core/XmlDocument.h"
 #include "whiteboard/WhiteboardPage.h"
@@ -273,10 +274,7 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
+    if (!StartWindowToolkit(argv[0])) {
         std::fprintf(stderr, "wx could not start: run under xvfb-run -a\n");
         return 2;
     }

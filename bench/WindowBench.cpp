@@ -16,6 +16,7 @@
 // Needs a display: xvfb-run -a build/bench/window_bench
 // Usage: window_bench [lines [rounds [section]]]   (default 10000 lines, 3 rounds; section:
 // display or paints to run only that one; chat or bare fills one control once, for a profiler)
+#include "bench/BenchWindows.h"
 #include "contacts/BuddyListDlg.h"
 #include "contacts/BuddyListStatusBar.h"
 #include "contacts/ContactListController.h"
@@ -453,10 +454,7 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::string only = argc > 3 ? argv[3] : "";
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
+    if (!StartWindowToolkit(argv[0])) {
         std::fprintf(stderr, "no display: run under xvfb-run -a\n");
         return 2;
     }
