@@ -15,6 +15,7 @@
 #include "core/IdleTracker.h"
 #include "core/InstallationConfig.h"
 #include "core/ModalWindows.h"
+#include "core/NetlinkRouteWatch.h"
 #include "core/PreferenceGroup.h"
 #include "core/ProgramFolder.h"
 #include "core/RemoteControl.h"
@@ -34,6 +35,7 @@
 #include "session/IdleCheck.h"
 #include "session/LoginFrame.h"
 #include "session/MessageDispatcher.h"
+#include "session/NetworkWatch.h"
 #include "session/ScreenSaverProbe.h"
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
@@ -235,6 +237,9 @@ bool CClientApp::OnInit()
     RefreshAutostartEntry(GetAutostartEntryPath(), GetRunningProgramPath());
 
     InstallSubsystems();
+    // Network changes reach the sessions as the dial-up manager's events would; without the
+    // watch (no rtnetlink), only the heartbeat and the reconnect timer notice them.
+    StartNetworkWatch(std::make_unique<CNetlinkRouteWatch>());
 
     bool startShowLogin = true;
     ReadNumericFlag(*wxConfigBase::Get(), "/StartShowLogin", startShowLogin);
@@ -317,6 +322,7 @@ int CClientApp::OnExit()
     for (const unsigned int source : m_SignalSources)
         g_source_remove(source);
     m_SignalSources.clear();
+    StopNetworkWatch();
     // File-list threads post to windows: none may outlive the event loop.
     StopSharedFileLists(0);
     StopPortMapping();
@@ -421,6 +427,8 @@ void CClientApp::CloseWindowsAndSessions()
 void CClientApp::FinishEndOfSession()
 {
     m_EndOfSessionTimer.Stop();
+    // A network change must not bring back a session that is being closed.
+    StopNetworkWatch();
     LogOffAllSessions(true);
     CloseLoginFrame();
     ExitMainLoop();

@@ -23,9 +23,13 @@ void HandleNetworkState(bool networkUp)
             account->SetDetachedByNetworkLoss(false);
             return;
         }
+        // Only a session that wants the server is brought back when the network returns: one
+        // attached until now, or one trying to reconnect. One the user detached stays detached.
+        const bool wantsServer = !account->IsDetached() || session.IsReconnectTimerRunning();
         if (!account->IsDetached())
             session.Detach();
-        account->SetDetachedByNetworkLoss(true);
+        if (wantsServer)
+            account->SetDetachedByNetworkLoss(true);
     });
 }
 

@@ -12,8 +12,8 @@ class wxDialUpManager;
 
 // Why the dial-up choices do nothing where the manager is not used (Server Setup, "--help").
 inline constexpr char kDialUpUnavailableText[] =
-    "Dial-up networking is not available on this system: the network is taken as always connected "
-    "and nothing is dialled.";
+    "Dial-up networking is not available on this system: nothing is dialled. Network changes are "
+    "followed without it: accounts detach when the network goes and log in again when it returns.";
 
 class CDialUpManagerService : public CDialUpService
 {

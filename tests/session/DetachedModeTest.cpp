@@ -101,6 +101,50 @@ TEST_F(DetachedModeTest, NetworkDownDetachesEverySessionOnceAndUpAsksThemBackOnl
     EXPECT_EQ(CountMenu(aliceStatus, CServerSession::ID_MENU_AVAILABLE), 1);
 }
 
+// Whom the network's return brings back: the sessions it took off the server and those that were
+// trying to get back to it; one the user took off, or one that was not to reconnect, stays off.
+TEST_F(DetachedModeTest, NetworkUpBringsBackOnlySessionsThatWantTheServer)
+{
+    struct Case
+    {
+        const char* Name;
+        bool ReconnectAllowed;
+        std::function<void(CServerSession&)> Before;
+        bool AskedOnline;
+    };
+    const auto loseServer = [](CServerSession& session) { session.OnConnectionLost(false); };
+    const Case kCases[] = {
+        {"attached", true, [](CServerSession&) {}, true},
+        {"server lost, reconnecting", true, loseServer, true},
+        {"server lost, not to reconnect", false, loseServer, false},
+        {"detached by the user", true, [](CServerSession& session) { session.Detach(); }, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        CMenuRecorder status;
+        CLoginParameters parameters;
+        parameters.m_Username = "Alice";
+        parameters.m_Password = "wonderland";
+        parameters.m_ServerHost = "login.test";
+        parameters.m_ReconnectAllowed = c.ReconnectAllowed;
+        auto* session = new CServerSession(parameters, &status, m_Environment);
+        m_Sessions.push_back(session);
+        ASSERT_TRUE(Login(session, status));
+        c.Before(*session);
+
+        HandleNetworkState(false);
+        EXPECT_TRUE(session->GetClientCore()->IsDetached());
+        HandleNetworkState(true);
+        PumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(CountMenu(status, CServerSession::ID_MENU_AVAILABLE), c.AskedOnline ? 1 : 0);
+        EXPECT_FALSE(session->GetClientCore()->IsDetachedByNetworkLoss());
+
+        UnregisterSession(session->GetClientCore());
+        Forget(session);
+        PumpFor(std::chrono::milliseconds(10));
+    }
+}
+
 TEST_F(DetachedModeTest, LogOffEndsDetachedWhenItsRequestCannotStart)
 {
     CStatusRecorder status;
