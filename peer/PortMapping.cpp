@@ -1,8 +1,9 @@
 #include "peer/PortMapping.h"
 
+#include "core/PeerSocket.h"
 #include "peer/DirectConnectionServices.h"
-#include "peer/PeerSocket.h"
 #include "session/ClientCore.h"
+#include "session/ServerSession.h"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>

@@ -1,7 +1,7 @@
 // The listener's ports and the router mappings through a fake gateway; the LAN address choice.
+#include "core/PeerSocket.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/DirectListener.h"
-#include "peer/PeerSocket.h"
 #include "peer/PortMapping.h"
 #include "support/EventPump.h"
 
