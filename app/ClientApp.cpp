@@ -169,7 +169,9 @@ static void InstallSubsystems()
     InstallWhiteboard();
     // The session folder is built before the peer folder: the login window starts port mapping
     // through this.
-    GetLoginFrameServices().m_StartUPnP = [](CClientCore& account) { StartPortMapping(account); };
+    GetLoginFrameServices().m_StartUPnP = [](CClientCore& account, const std::string& knownWorldAddress) {
+        StartPortMapping(account, knownWorldAddress);
+    };
 }
 
 bool CClientApp::OnInit()

@@ -1,5 +1,6 @@
 #include "peer/DirectConnection.h"
 
+#include "core/PeerSocket.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/ConnectionSetup.h"
@@ -7,7 +8,6 @@
 #include "peer/DirectListener.h"
 #include "peer/FileTransferRegistry.h"
 #include "peer/PeerMessageCodec.h"
-#include "peer/PeerSocket.h"
 #include "peer/ResentMessageFilter.h"
 #include "session/ClientCore.h"
 #include "session/RequestCodes.h"

@@ -9,9 +9,9 @@
 // wait on `m_Changed` with a bound; a signal is a flag set under the lock, so one sent before the
 // wait starts is not lost.
 #include "core/CryptoKeys.h"
+#include "core/PeerSocket.h"
 #include "peer/DisplayBacklog.h"
 #include "peer/PeerSendQueue.h"
-#include "peer/PeerSocket.h"
 
 #include <atomic>
 #include <chrono>

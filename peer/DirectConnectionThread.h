@@ -16,9 +16,9 @@
 //
 // The thread object is owned by the connection; destroying it asks the worker to stop (every
 // wait is cut short and the socket shut) and joins it.
+#include "core/PeerSocket.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/PeerMessageLoop.h"
-#include "peer/PeerSocket.h"
 #include "peer/PeerSessionRecord.h"
 
 #include <atomic>

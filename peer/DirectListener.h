@@ -14,7 +14,7 @@
 // One listener serves the program (StartPeerListener when the first session registers,
 // StopPeerListener after the last); tests may make their own, one per local address. Destroying
 // it closes both ports and has the router mappings removed. Main thread only.
-#include "peer/PeerSocket.h"
+#include "core/PeerSocket.h"
 
 #include <wx/event.h>
 

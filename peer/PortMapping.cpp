@@ -1,8 +1,9 @@
 #include "peer/PortMapping.h"
 
+#include "core/PeerSocket.h"
 #include "peer/DirectConnectionServices.h"
-#include "peer/PeerSocket.h"
 #include "session/ClientCore.h"
+#include "session/ServerSession.h"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
@@ -58,6 +59,14 @@ private:
     IGDdatas m_Data{};
     bool m_HaveUrls = false;
 };
+
+std::string TrimmedText(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 } // namespace
 
@@ -146,9 +155,9 @@ void CPortMapper::Post(std::function<void()> job)
     m_Changed.notify_all();
 }
 
-void CPortMapper::Start(const std::string& internalClient, std::uint16_t port)
+void CPortMapper::Start(const CPortMappingRequest& request)
 {
-    Post([this, internalClient, port] { DoAdd(internalClient, port); });
+    Post([this, request] { DoAdd(request); });
 }
 
 void CPortMapper::RemoveAll()
@@ -188,14 +197,26 @@ void CPortMapper::Run()
     }
 }
 
-void CPortMapper::DoAdd(const std::string& internalClient, std::uint16_t port)
+void CPortMapper::DoAdd(const CPortMappingRequest& request)
 {
+    const std::string& internalClient = request.InternalClient;
+    const std::string known = TrimmedText(request.KnownWorldAddress);
+    if (!known.empty() && request.ExternalAddress != 0 && ResolveHostAddress(known) == request.ExternalAddress) {
+        TracePeer("UPnP not used: the world address " + known + " is known to be forwarded");
+        return;
+    }
+    if (wxTheApp)
+        wxTheApp->CallAfter([accountId = request.AccountId, internalClient] {
+            if (CClientCore* account = FindClientCore(accountId))
+                LogPeerEvent(account, nullptr, "UPnP: Attempting to configure UPnP router",
+                             wxString::FromUTF8(internalClient), true);
+        });
     DoRemove();
     const auto& make = GetDirectConnectionServices().m_MakePortMappingGateway;
     m_Gateway = make ? make() : MakeUpnpGateway();
     int result = PortMappingResult::NoGateway;
     if (m_Gateway)
-        result = AddUPnPPortMappings(*m_Gateway, internalClient, port, m_Tcp, m_Udp);
+        result = AddUPnPPortMappings(*m_Gateway, internalClient, request.Port, m_Tcp, m_Udp);
     const std::vector<std::string> texts = PortMappingResult::Texts(result);
     if (wxTheApp)
         wxTheApp->CallAfter([texts, internalClient] {
@@ -221,10 +242,16 @@ void StopPortMapping()
     CPortMapper::Get().Stop();
 }
 
-void StartPortMapping(CClientCore& account)
+void StartPortMapping(CClientCore& account, const std::string& knownWorldAddress)
 {
     std::uint32_t address = static_cast<std::uint32_t>(account.GetLanAddress());
     if (address == 0)
         address = ChooseLanAddress(ListLocalAddresses());
-    CPortMapper::Get().Start(FormatPeerAddress(address), GetPeerNetworkSettings().PeerPort);
+    CPortMappingRequest request;
+    request.InternalClient = FormatPeerAddress(address);
+    request.Port = GetPeerNetworkSettings().PeerPort;
+    request.KnownWorldAddress = knownWorldAddress;
+    request.ExternalAddress = static_cast<std::uint32_t>(account.GetExternalAddress());
+    request.AccountId = account.GetUserId();
+    CPortMapper::Get().Start(request);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Router port mappings of the peer port (4137, TCP and UDP) through UPnP, so that contacts
-// behind other routers can reach this client.
+// behind other routers can reach this client. A user who knows that the router forwards already
+// names the world address it has ("UPnPWorldIP"); while the server sees the client at that
+// address, the router is left alone. Before an attempt the account's event log says
+// "UPnP: Attempting to configure UPnP router" with the LAN address as detail.
 //
 // The router is reached through a CPortMappingGateway (the miniupnpc client here, a fake in
 // tests). All router work runs on the mapper's own thread: the main thread only hands it jobs
@@ -56,6 +59,17 @@ constexpr int UdpFailed = 2;
 std::vector<std::string> Texts(int result);
 } // namespace PortMappingResult
 
+// One mapping job after a login.
+struct CPortMappingRequest
+{
+    std::string InternalClient; // the LAN address, dotted
+    std::uint16_t Port = 4137;
+    // An address or host name; empty: always map. It is resolved on the mapper's thread.
+    std::string KnownWorldAddress;
+    std::uint32_t ExternalAddress = 0; // what the server saw, network order; 0: unknown
+    std::int32_t AccountId = 0;        // whose event log says that an attempt starts
+};
+
 // Adds both mappings; what was mapped is kept in the slots (a failed one is cleared).
 int AddUPnPPortMappings(CPortMappingGateway& gateway, const std::string& internalClient, std::uint16_t port,
                         std::optional<UPnPPortMapping>& tcp, std::optional<UPnPPortMapping>& udp);
@@ -69,8 +83,9 @@ public:
     CPortMapper(const CPortMapper&) = delete;
     CPortMapper& operator=(const CPortMapper&) = delete;
 
-    // Main thread: asks for both mappings for the LAN address.
-    void Start(const std::string& internalClient, std::uint16_t port = 4137);
+    // Main thread: asks for both mappings for the LAN address, unless the router is known to
+    // forward already.
+    void Start(const CPortMappingRequest& request);
     // Main thread: asks for the removal of whatever was mapped.
     void RemoveAll();
     // At exit: ends the worker thread without waiting for a job in flight; later jobs are dropped.
@@ -82,7 +97,7 @@ public:
 private:
     void Run();
     void Post(std::function<void()> job);
-    void DoAdd(const std::string& internalClient, std::uint16_t port);
+    void DoAdd(const CPortMappingRequest& request);
     void DoRemove();
 
     mutable std::mutex m_Lock;
@@ -101,5 +116,6 @@ private:
 
 // At exit: stops the port-mapping thread without waiting for a gateway discovery in flight.
 void StopPortMapping();
-// After a login with UPnP on: maps the peer port for the account's LAN address.
-void StartPortMapping(CClientCore& account);
+// After a login with UPnP on: maps the peer port for the account's LAN address unless the
+// server sees the account at the known world address (see CPortMappingRequest).
+void StartPortMapping(CClientCore& account, const std::string& knownWorldAddress);

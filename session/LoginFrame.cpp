@@ -753,7 +753,7 @@ void CLoginFrame::StartUPnP(CClientCore& account)
         return;
     const CServerSettings settings;
     if (settings.m_UseUPnP && GetLoginFrameServices().m_StartUPnP)
-        GetLoginFrameServices().m_StartUPnP(account);
+        GetLoginFrameServices().m_StartUPnP(account, settings.m_UPnPWorldAddress);
 }
 
 void CLoginFrame::OnConnectFailed(wxCommandEvent& event)

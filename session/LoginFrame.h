@@ -40,8 +40,10 @@ struct CLoginFrameServices
     std::function<void(CServerSession& session)> m_OpenMainWindow;
     // Brings a logged-in account's main window forward.
     std::function<void(CClientCore& account)> m_ShowMainWindow;
-    // Starts UPnP port mapping for the account (the peer folder installs it).
-    std::function<void(CClientCore& account)> m_StartUPnP;
+    // Starts UPnP port mapping for the account (the peer folder installs it). knownWorldAddress:
+    // "Do not use UPnP if my world IP is" ("UPnPWorldIP"); no mapping while the server sees the
+    // account there.
+    std::function<void(CClientCore& account, const std::string& knownWorldAddress)> m_StartUPnP;
     // Asks for the password of a detached login; empty: cancelled. Null: a password entry box.
     std::function<wxString(wxWindow* parent)> m_AskVerifyPassword;
     // Opens the Server Setup dialog modally. Null: the built-in dialog.

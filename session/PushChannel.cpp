@@ -7,6 +7,7 @@
 
 #include <wx/log.h>
 
+#include <arpa/inet.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -75,6 +76,7 @@ void CPushChannel::NewSocket()
 void CPushChannel::DropSocket()
 {
     m_Stream.reset();
+    m_PunchRegistration.reset();
     if (!m_Socket)
         return;
     m_Socket->Notify(false);
@@ -89,27 +91,54 @@ void CPushChannel::Reconnect()
     m_State = STATE_CONNECTING;
     m_Settling = true;
     m_RetryTimer.Start(std::max(1, m_Timings.m_RetryMs), wxTIMER_CONTINUOUS);
-    NewSocket();
-    if (m_ListenerMode && m_PunchPort > 0) {
-        // The punch server listens on this very port.
-        m_Socket->SetFlags(m_Socket->GetFlags() | wxSOCKET_REUSEADDR);
+    if (m_ListenerMode) {
+        StartPunchRegistration();
+        return;
     }
+    NewSocket();
     wxIPV4address server;
     server.Hostname(static_cast<unsigned long>(m_Account.GetPushServerAddress()));
     server.Service(static_cast<unsigned short>(m_Account.GetPushServerPort()));
-    if (m_ListenerMode && m_PunchPort > 0) {
-        wxIPV4address local;
-        local.AnyAddress();
-        local.Service(static_cast<unsigned short>(m_PunchPort));
-        if (!m_Socket->Connect(server, local, false) && m_Socket->LastError() != wxSOCKET_WOULDBLOCK) {
-            // The bind next to the listening punch socket needs port sharing that the socket
-            // library does not ask for on every system: announce the port without it.
-            NewSocket();
-            m_Socket->Connect(server, false);
-        }
-    } else {
-        m_Socket->Connect(server, false);
+    m_Socket->Connect(server, false);
+}
+
+void CPushChannel::StartPunchRegistration()
+{
+    CPunchRegistrationRequest request;
+    request.m_Server.Address = htonl(m_Account.GetPushServerAddress());
+    request.m_Server.Port = static_cast<std::uint16_t>(m_Account.GetPushServerPort());
+    request.m_PunchPort = m_PunchPort > 0 && m_PunchPort <= 0xFFFF ? static_cast<std::uint16_t>(m_PunchPort) : 0;
+    request.m_Registration.m_SessionValue = m_Account.GetSessionValue();
+    request.m_Registration.m_LanAddress = m_Account.GetLanAddress();
+    request.m_Registration.m_PunchPort = m_PunchPort;
+    request.m_Registration.m_ListenerMode = true;
+    request.m_Timeout = std::chrono::seconds(std::max(1, m_Timings.m_SocketTimeoutSeconds));
+    const unsigned attempt = ++m_PunchAttempt;
+    m_PunchRegistration = std::make_unique<CPunchRegistration>(
+        request, [this, attempt](const CPunchRegistration::CResult& result) {
+            CallAfter([this, attempt, result] {
+                if (attempt == m_PunchAttempt && m_PunchRegistration)
+                    OnPunchRegistration(result);
+            });
+        });
+}
+
+void CPushChannel::OnPunchRegistration(const CPunchRegistration::CResult& result)
+{
+    if (m_State == STATE_CLOSED)
+        return;
+    if (result.m_Outcome != CPunchRegistration::EOutcome::Registered) {
+        Disconnect(false);
+        return;
     }
+    if (!result.m_FromPunchPort && m_PunchPort > 0)
+        wxLogDebug("The punch port %d could not be shared: it was announced from another port.",
+                   static_cast<int>(m_PunchPort));
+    if (m_PunchPort > 0)
+        m_Account.PostEventLogEntry(
+            nullptr, wxString::Format("Registered secondary listener on port %d", static_cast<int>(m_PunchPort)),
+            wxString());
+    Disconnect(true);
 }
 
 void CPushChannel::Settle()
@@ -191,9 +220,6 @@ void CPushChannel::OnInput()
         CPushStream::CRegistration registration;
         registration.m_SessionValue = m_Account.GetSessionValue();
         registration.m_UserId = m_Account.GetUserId();
-        registration.m_LanAddress = m_Account.GetLanAddress();
-        registration.m_PunchPort = m_PunchPort;
-        registration.m_ListenerMode = m_ListenerMode;
         m_Stream = std::make_unique<CPushStream>(registration);
     }
     // Reads only what is waiting: a read that meets the end of the stream makes wx treat the
@@ -223,14 +249,6 @@ bool CPushChannel::TakeStep(const CPushStream::CStep& step)
     }
     if (step.m_Registered) {
         m_State = STATE_RECEIVING;
-        if (step.m_Finished) {
-            if (m_PunchPort > 0)
-                m_Account.PostEventLogEntry(
-                    nullptr, wxString::Format("Registered secondary listener on port %d", static_cast<int>(m_PunchPort)),
-                    wxString());
-            Disconnect(true);
-            return false;
-        }
         Settle();
         m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
         if (m_Reconnecting) {

@@ -10,6 +10,10 @@
 // A lost, refused or silent channel (no record within the watchdog interval) returns to
 // "closed" and the retry timer brings it back; while the account is detached the retry timer
 // stops itself and the session's reattachment restarts the channel. Main thread only.
+//
+// In listener mode the channel only announces the punch port and closes; that exchange leaves
+// from the punch port itself and runs in a CPunchRegistration (PunchRegistration.h).
+#include "session/PunchRegistration.h"
 #include "session/PushStream.h"
 #include "session/SessionServices.h"
 
@@ -50,7 +54,8 @@ public:
     using Delivery = std::function<void(std::unique_ptr<ServerNotice> record)>;
 
     // Notice mode when listenerMode is false. In listener mode the local side binds to the punch
-    // port (0: any) and the punch record announces it. Does not connect.
+    // port (0: any; any port too when the punch port cannot be shared) and the punch record
+    // announces it. Does not connect.
     CPushChannel(CClientCore& account, bool listenerMode, std::int32_t punchPort = 0,
                  const CPushChannelTimings& timings = GetDefaultTimings());
     ~CPushChannel() override;
@@ -86,6 +91,8 @@ private:
     // Writes and hands on what the stream asked for; false when the channel closed meanwhile.
     bool TakeStep(const CPushStream::CStep& step);
     void Deliver(std::unique_ptr<ServerNotice> record);
+    void StartPunchRegistration();
+    void OnPunchRegistration(const CPunchRegistration::CResult& result);
     void NewSocket();
     void DropSocket();
     void Settle();
@@ -95,6 +102,10 @@ private:
     wxSocketClient* m_Socket = nullptr;
     // The exchange on the current socket; made when its first bytes arrive.
     std::unique_ptr<CPushStream> m_Stream;
+    // Listener mode: the registration under way, and its number (a result of an older one that
+    // was still queued is dropped).
+    std::unique_ptr<CPunchRegistration> m_PunchRegistration;
+    unsigned m_PunchAttempt = 0;
     int m_State = STATE_CLOSED;
     bool m_Reconnecting = false;
     wxTimer m_RetryTimer;

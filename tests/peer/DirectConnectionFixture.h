@@ -4,12 +4,12 @@
 // binding its outgoing sockets to its own address. A fixture that sets m_ThirdClient before
 // SetUp also gets "carol" (303) on 127.0.0.4 (LogInCarol). What the connections report through
 // their services (event log, window notices, offline results, received messages) is recorded.
+#include "core/PeerSocket.h"
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "peer/DirectConnection.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/DirectListener.h"
-#include "peer/PeerSocket.h"
 #include "session/RequestCodes.h"
 #include "support/TestServerPush.h"
 #include "tests/session/SessionFixture.h"

@@ -1,9 +1,10 @@
 // The listener's ports and the router mappings through a fake gateway; the LAN address choice.
+#include "core/PeerSocket.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/DirectListener.h"
-#include "peer/PeerSocket.h"
 #include "peer/PortMapping.h"
 #include "support/EventPump.h"
+#include "support/FakePortMappingGateway.h"
 
 #include <gtest/gtest.h>
 
@@ -14,44 +15,11 @@
 
 #include <mutex>
 
+using TestSupport::CFakePortMappingGateway;
+using TestSupport::GatewayLog;
 using TestSupport::PumpUntil;
 
 namespace {
-
-struct GatewayLog
-{
-    std::mutex Lock;
-    std::vector<std::string> Added;
-    std::vector<std::string> Removed;
-    std::vector<std::string> Clients;
-};
-
-class CFakeGateway : public CPortMappingGateway
-{
-public:
-    CFakeGateway(GatewayLog& log, bool found, bool tcp, bool udp) : m_Log(log), m_Found(found), m_Tcp(tcp), m_Udp(udp) {}
-    bool Discover() override { return m_Found; }
-    bool AddMapping(std::uint16_t port, const std::string& protocol, const std::string& client,
-                    const std::string& description) override
-    {
-        std::lock_guard<std::mutex> lock(m_Log.Lock);
-        m_Log.Clients.push_back(client + " " + description + " " + std::to_string(port));
-        const bool accepted = protocol == "TCP" ? m_Tcp : m_Udp;
-        if (accepted)
-            m_Log.Added.push_back(protocol);
-        return accepted;
-    }
-    bool RemoveMapping(std::uint16_t, const std::string& protocol) override
-    {
-        std::lock_guard<std::mutex> lock(m_Log.Lock);
-        m_Log.Removed.push_back(protocol);
-        return true;
-    }
-
-private:
-    GatewayLog& m_Log;
-    bool m_Found, m_Tcp, m_Udp;
-};
 
 struct MappingCase
 {
@@ -108,10 +76,12 @@ TEST_F(DirectConnectionListenerTest, RouterMappingsAreReportedAndRemovedWithTheL
         SCOPED_TRACE(test.Name);
         GatewayLog log;
         GetDirectConnectionServices().m_MakePortMappingGateway = [&] {
-            return std::make_unique<CFakeGateway>(log, test.Found, test.Tcp, test.Udp);
+            return std::make_unique<CFakePortMappingGateway>(log, test.Found, test.Tcp, test.Udp);
         };
         m_Lines.clear();
-        CPortMapper::Get().Start("127.0.0.7", 4137);
+        CPortMappingRequest request;
+        request.InternalClient = "127.0.0.7";
+        CPortMapper::Get().Start(request);
         ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(5)));
         ASSERT_TRUE(PumpUntil([&] { return m_Lines.size() >= test.Lines.size(); }));
         TestSupport::PumpFor(std::chrono::milliseconds(20));

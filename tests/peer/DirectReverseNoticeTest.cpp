@@ -1,7 +1,7 @@
 // Reverse connections end to end: Alice cannot reach bob, her connection asks the server, the
 // server pushes the reverse notice to bob's push channel, and bob's own notice handling (push
 // channel, session, the notice services that InstallPeerServices fills) connects back to her.
-// Also: the push channel announces the punch port the listener chose.
+// Also: the push channel announces the punch port the listener chose, from that port.
 #include "session/PushChannel.h"
 #include "session/ServerNotices.h"
 #include "session/ServerSession.h"
@@ -174,6 +174,8 @@ TEST_F(DirectReverseNoticeTest, PushChannelAnnouncesTheListenersPunchPort)
     const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 0x7F, 0, 0, 0x03, std::uint8_t(port & 0xFF),
                                                 std::uint8_t(port >> 8), 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(*announced->PunchRecord, expected);
+    // From the punch port itself, so that a router in between maps that port.
+    EXPECT_EQ(announced->PeerPort, port);
 
     // Without a punch port nothing is announced: Alice's restart registers her notices only.
     // (GetLocalPunchPort is program-wide; the seam decides for the session.)

@@ -388,6 +388,59 @@ TEST_F(LoginFrameTest, ASecondLoginOfTheSameUserOnlyBringsItsWindowForward)
     EXPECT_EQ(m_Server.GetLogins().size(), 1u);
 }
 
+TEST_F(LoginFrameTest, PortMappingStartsWithTheKnownWorldAddressForTheFirstSessionOnly)
+{
+    struct Started
+    {
+        std::int32_t UserId;
+        std::string KnownWorldAddress;
+    };
+    struct Case
+    {
+        const char* Name;
+        bool UseUPnP;
+        const char* KnownWorldAddress; // "Do not use UPnP if my world IP is"
+        bool Starts;
+    };
+    const Case kCases[] = {
+        {"nothing named", true, "", true},
+        {"an address named", true, "203.0.113.9", true},
+        {"UPnP off", false, "203.0.113.9", false},
+    };
+    std::vector<Started> started;
+    GetLoginFrameServices().m_StartUPnP = [&](CClientCore& account, const std::string& knownWorldAddress) {
+        started.push_back({account.GetUserId(), knownWorldAddress});
+    };
+    auto logIn = [&](const char* name, const char* password, std::int32_t userId) {
+        CLoginFrame* frame = MakeFrame();
+        frame->GetUsernameBox()->SetValue(name);
+        frame->GetPasswordField()->SetValue(password);
+        frame->StartLogin();
+        return TestSupport::PumpUntil([&] { return FindClientCore(userId) != nullptr && GetLoginFrame() == nullptr; });
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        started.clear();
+        m_Config->Write("/UPnP", c.UseUPnP);
+        m_Config->Write("/UPnPWorldIP", wxString(c.KnownWorldAddress));
+        m_Config->Flush();
+        ASSERT_TRUE(logIn("Alice", "wonderland", 101));
+        if (c.Starts) {
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_EQ(started[0].UserId, 101);
+            EXPECT_EQ(started[0].KnownWorldAddress, c.KnownWorldAddress);
+        } else {
+            EXPECT_TRUE(started.empty());
+        }
+        // A second account logged in beside the first leaves the router to the first.
+        ASSERT_TRUE(logIn("albert", "einstein", 303));
+        EXPECT_EQ(started.size(), c.Starts ? 1u : 0u);
+        for (std::int32_t id : {101, 303})
+            UnregisterSession(FindClientCore(id));
+        TestSupport::PumpFor(std::chrono::milliseconds(20));
+    }
+}
+
 TEST_F(LoginFrameTest, AFailedLoginDeletesThePendingSessionAndReEnablesTheWindow)
 {
     CLoginFrame* frame = MakeFrame();

@@ -1,5 +1,6 @@
 // The push channel against the test server's push service: registration, refusal, records for
 // this and other accounts, time fields, watchdog, retry, detached stop and listener mode.
+#include "core/PeerSocket.h"
 #include "session/ClientCore.h"
 #include "session/LoginRecords.h"
 #include "session/PushChannel.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/memconf.h>
+
 
 #include <memory>
 #include <string>
@@ -223,29 +225,41 @@ TEST_F(PushChannelTest, CloseStopsEverything)
     EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
 }
 
-TEST_F(PushChannelTest, ListenerModeAnnouncesThePunchPort)
+TEST_F(PushChannelTest, ListenerModeAnnouncesThePunchPortFromThatPort)
 {
+    // A router maps the punch port for contacts only when the announcement leaves from it; the
+    // punch listener holds the port, so the announcement shares it. When it cannot be shared,
+    // the announcement leaves from any port and still names the punch port.
+    enum class Holder
+    {
+        NoPunchPort,
+        Free,         // nothing listens on the port
+        SharingPunch, // the punch listener, which lets outgoing sockets share the port
+        NotSharing    // a socket that holds the port for itself
+    };
     struct Case
     {
-        bool UsePort;
-        bool Logged;
+        const char* Name;
+        Holder PortHolder;
+        bool FromPunchPort;
     };
-    const Case kCases[] = {{true, true}, {false, false}};
+    const Case kCases[] = {
+        {"no punch port", Holder::NoPunchPort, false},
+        {"free port", Holder::Free, true},
+        {"punch listener", Holder::SharingPunch, true},
+        {"port not shared", Holder::NotSharing, false},
+    };
     m_Account->SetLanAddress(0x0201A8C0);
     for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
         m_Log.clear();
-        std::int32_t port = 0;
-        if (c.UsePort) {
-            // A free local port for the bind.
-            wxIPV4address any;
-            any.AnyAddress();
-            any.Service(0);
-            wxSocketServer probe(any);
-            wxIPV4address bound;
-            probe.GetLocal(bound);
-            port = bound.Service();
-            probe.Close();
+        CPeerListenSocket holder;
+        if (c.PortHolder != Holder::NoPunchPort) {
+            ASSERT_TRUE(holder.Listen(0, 0, c.PortHolder == Holder::SharingPunch));
         }
+        const std::int32_t port = holder.GetPort();
+        if (c.PortHolder == Holder::Free)
+            holder.Close();
         const std::size_t before = m_Server.GetRegistrations().size();
         auto channel = MakeChannel(true, port);
         channel->Reconnect();
@@ -261,15 +275,56 @@ TEST_F(PushChannelTest, ListenerModeAnnouncesThePunchPort)
                                                     std::uint8_t(port & 0xFF), std::uint8_t(port >> 8), 0, 0,
                                                     0, 0, 0, 0};
         EXPECT_EQ(punch, expected);
-        if (c.UsePort) {
-            EXPECT_EQ(registration.PeerPort, port);
+        if (port != 0) {
+            EXPECT_EQ(registration.PeerPort == port, c.FromPunchPort) << registration.PeerPort << " " << port;
         }
         EXPECT_FALSE(channel->IsRetryTimerRunning());
-        if (c.Logged) {
+        if (port != 0) {
             ASSERT_EQ(m_Log.size(), 1u);
             EXPECT_EQ(m_Log[0], "Registered secondary listener on port " + std::to_string(port));
         } else {
             EXPECT_TRUE(m_Log.empty());
         }
     }
+}
+
+TEST_F(PushChannelTest, ListenerModeRefusalIsRetriedUntilTheRecordIsTaken)
+{
+    m_Server.AllowSession(kOwnId, 1); // the account's session value is unknown at first
+    auto channel = MakeChannel(true, 0, 150);
+    channel->Reconnect();
+    ASSERT_TRUE(PumpUntil([&] { return !m_Server.GetRegistrations().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return channel->GetState() == CPushChannel::STATE_CLOSED; }));
+    EXPECT_FALSE(m_Server.GetRegistrations()[0].Accepted);
+    EXPECT_TRUE(channel->IsRetryTimerRunning());
+    m_Server.AllowSession(kOwnId, kSessionValue);
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto registrations = m_Server.GetRegistrations();
+        return registrations.back().PunchRecord.has_value() && channel->GetState() == CPushChannel::STATE_CLOSED;
+    }));
+    EXPECT_FALSE(channel->IsRetryTimerRunning());
+}
+
+TEST_F(PushChannelTest, ClosingEndsARegistrationThatWaitsForTheServerAtOnce)
+{
+    // A push service that takes the connection and never says hello.
+    CPeerListenSocket silent;
+    ASSERT_TRUE(silent.Listen(ParsePeerAddress("127.0.0.1").value_or(0), 0, false));
+    CLoginValues values;
+    values.m_UserId = kOwnId;
+    values.m_SessionValue = kSessionValue;
+    values.m_PushAddress = 0x7F000001;
+    values.m_PushPort = silent.GetPort();
+    m_Account->TakeLoginValues(values);
+    auto channel = MakeChannel(true, 0);
+    channel->Reconnect();
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(channel->GetState(), CPushChannel::STATE_CONNECTING);
+    const auto start = std::chrono::steady_clock::now();
+    channel->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(channel->GetState(), CPushChannel::STATE_CLOSED);
+    EXPECT_FALSE(channel->IsRetryTimerRunning());
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(m_Log.empty());
 }

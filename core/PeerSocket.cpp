@@ -1,4 +1,4 @@
-#include "peer/PeerSocket.h"
+#include "core/PeerSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -94,8 +94,12 @@ void CPeerAbort::Reset()
     }
 }
 
-int ConnectPeerSocket(const PeerEndpoint& remote, const PeerConnectOptions& options, const CPeerAbort* abort)
+int ConnectPeerSocket(const PeerEndpoint& remote, const PeerConnectOptions& options, const CPeerAbort* abort,
+                      EPeerConnectFailure* failure)
 {
+    EPeerConnectFailure ignored = EPeerConnectFailure::None;
+    EPeerConnectFailure& reason = failure ? *failure : ignored;
+    reason = EPeerConnectFailure::Remote;
     if (remote.Address == 0 || remote.Port == 0 || (abort && abort->IsRaised()))
         return -1;
     const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -108,11 +112,15 @@ int ConnectPeerSocket(const PeerEndpoint& remote, const PeerConnectOptions& opti
     if (options.LocalAddress != 0 || options.LocalPort != 0 || options.ReusePort) {
         SetReuse(descriptor, options.ReusePort);
         const sockaddr_in local = MakeAddress(options.LocalAddress, options.LocalPort);
-        if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            reason = EPeerConnectFailure::LocalAddress;
             return fail();
+        }
     }
     const sockaddr_in target = MakeAddress(remote.Address, remote.Port);
     if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+        if (errno == EADDRINUSE || errno == EADDRNOTAVAIL)
+            reason = EPeerConnectFailure::LocalAddress;
         if (errno != EINPROGRESS)
             return fail();
         const auto deadline = std::chrono::steady_clock::now() + options.Timeout;
@@ -140,6 +148,7 @@ int ConnectPeerSocket(const PeerEndpoint& remote, const PeerConnectOptions& opti
         return fail();
     const int one = 1;
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    reason = EPeerConnectFailure::None;
     return descriptor;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The plain POSIX sockets under the direct connections: outgoing connects of the worker threads
-// (optionally bound to a local address and port first, with SO_REUSEPORT for the punch port) and
-// the listening sockets of the listener. Every wait has a bound and can be cut short from another
-// thread through a CPeerAbort, so that a thread waiting here can always be stopped at once; a
-// connected descriptor is then handed to CSocketTransport, whose Shutdown breaks a blocked read.
+// The plain POSIX sockets under the direct connections and the punch-port registration: outgoing
+// connects of worker threads (optionally bound to a local address and port first, with
+// SO_REUSEPORT to share the punch port with its listening socket) and the listening sockets of
+// the listener. Every wait has a bound and can be cut short from another thread through a
+// CPeerAbort, so that a thread waiting here can always be stopped at once; a connected
+// descriptor is then handed to CSocketTransport, whose Shutdown breaks a blocked read.
 //
 // Addresses are IPv4 in network byte order (first octet in the lowest byte), as the contact
 // records keep them.
@@ -51,9 +52,20 @@ struct PeerConnectOptions
     std::chrono::milliseconds Timeout{9000};
 };
 
+enum class EPeerConnectFailure
+{
+    None,
+    // The local side could not be had: the bind failed, or the system refused the connect at once
+    // because the pair of addresses is in use (the port's previous connection still winding down).
+    LocalAddress,
+    // Refused, unreachable, timed out or aborted.
+    Remote
+};
+
 // A connected TCP descriptor in blocking mode (the caller owns it), or -1 when the connect failed,
-// timed out or was aborted.
-int ConnectPeerSocket(const PeerEndpoint& remote, const PeerConnectOptions& options, const CPeerAbort* abort);
+// timed out or was aborted; `failure` (optional) tells which.
+int ConnectPeerSocket(const PeerEndpoint& remote, const PeerConnectOptions& options, const CPeerAbort* abort,
+                      EPeerConnectFailure* failure = nullptr);
 
 // The remote address of a connected descriptor; 0 when unknown.
 std::uint32_t GetPeerSocketRemoteAddress(int descriptor);
