@@ -141,6 +141,7 @@ static void InstallSubsystems()
     InstallAccountServices();
     InstallMessageDispatcher();
     InstallKeyWindowHandlers();
+    InstallEncryptionPrompts();
     InstallPeerServices();
     InstallDirectConnectionInfoSource();
     InstallIdentityKeyExchange();
