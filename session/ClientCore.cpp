@@ -399,6 +399,19 @@ bool CClientCore::LoadPreferences()
     return loaded;
 }
 
+void CClientCore::LoadHelperPreferences()
+{
+    if (m_PreferencesLoaded)
+        return;
+    wxConfigBase* config = GetUserConfig();
+    if (!config)
+        return;
+    CRootOnExit root(config);
+    wxLogNull noLog;
+    CConfigGroupScope scope(*config, "Preferences");
+    m_Preferences.m_Helpers.Load(*config);
+}
+
 bool CClientCore::IsFeatureEnabled(int bit) const
 {
     return IsFeatureBitEnabled(m_FeatureMask, bit);
