@@ -143,6 +143,7 @@ static void InstallSubsystems()
     InstallAccountServices();
     InstallMessageDispatcher();
     InstallKeyWindowHandlers();
+    InstallEncryptionPrompts();
     InstallPeerServices();
     InstallDirectConnectionInfoSource();
     InstallIdentityKeyExchange();

@@ -85,7 +85,7 @@ void CEncryptionPreferences::ResetDefaults()
 
 bool CEncryptionPreferences::Load(wxConfigBase& config)
 {
-    return Load(config, m_Prompts);
+    return Load(config, nullptr);
 }
 
 bool CEncryptionPreferences::Load(wxConfigBase& config, CEncryptionPrompts* prompts)
@@ -95,6 +95,7 @@ bool CEncryptionPreferences::Load(wxConfigBase& config, CEncryptionPrompts* prom
     std::string publicText;
     std::string privateText;
     bool installed = false;
+    m_PrivateKeyQuestionDue = false;
     {
         CConfigGroupScope scope(config, GetGroupName());
 
@@ -133,7 +134,10 @@ bool CEncryptionPreferences::Load(wxConfigBase& config, CEncryptionPrompts* prom
     if (!publicText.empty() && ValidatePublicKey(publicText, bits) == KEY_CHECK_OK) {
         if (m_PrivateKeyStored == StoredInFile)
             privateText = ReadKeyFile(ToUtf8(m_PrivateKeyFile)).value_or(std::string());
+        // The same condition under which FindPrivateKey asks.
+        const bool wouldAsk = m_PrivateKeyStored == StoredByPrompt || privateText.empty();
         installed = FindPrivateKey(publicText, privateText, m_PrivateKeyStored, m_PrivateKeyFile, prompts, bits);
+        m_PrivateKeyQuestionDue = !installed && !prompts && wouldAsk;
     }
 
     Wipe(m_PrivateText);
@@ -184,6 +188,25 @@ bool CEncryptionPreferences::FindPrivateKey(const std::string& publicText, std::
                                         "key. Do you want to load it from another location?"));
         }
     }
+    return installed;
+}
+
+bool CEncryptionPreferences::AskPrivateKeyQuestion(CEncryptionPrompts& prompts)
+{
+    if (!m_PrivateKeyQuestionDue)
+        return false;
+    m_PrivateKeyQuestionDue = false;
+    const int bits = m_MaxKeyBits ? m_MaxKeyBits() : 0;
+    // The question is due only when no private key was found: the user gives it or nothing.
+    std::string privateText;
+    wxString keyFile = m_PrivateKeyFile;
+    const bool installed = FindPrivateKey(m_PublicText, privateText, m_PrivateKeyStored, keyFile, &prompts, bits);
+    if (installed) {
+        m_PrivateKeyFile = keyFile;
+        const std::string publicText = m_PublicText;
+        SetKeyPair(publicText, privateText);
+    }
+    Wipe(privateText);
     return installed;
 }
 
@@ -252,6 +275,7 @@ bool CEncryptionPreferences::Import(wxConfigBase& config, CEncryptionPrompts* pr
     wxLogNull noLog;
     const int bits = m_MaxKeyBits ? m_MaxKeyBits() : 0;
     ResetDefaults();
+    m_PrivateKeyQuestionDue = false;
     CExportedPair exported = ReadExportedGroup(config);
     {
         CConfigGroupScope scope(config, GetGroupName());
@@ -291,6 +315,7 @@ bool CEncryptionPreferences::Import(wxConfigBase& config, CEncryptionPrompts* pr
 
 void CEncryptionPreferences::SetKeyPair(const std::string& publicText, const std::string& privateText)
 {
+    m_PrivateKeyQuestionDue = false;
     m_Keys.SetPrivateKey(privateText);
     m_Keys.SetPublicKey(publicText);
     m_PublicText = publicText;
@@ -300,6 +325,7 @@ void CEncryptionPreferences::SetKeyPair(const std::string& publicText, const std
 
 void CEncryptionPreferences::ClearKeyPair()
 {
+    m_PrivateKeyQuestionDue = false;
     m_Keys.FreeKeyBuffers();
     m_PublicText.clear();
     Wipe(m_PrivateText);

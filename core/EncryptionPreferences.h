@@ -7,7 +7,8 @@
 //  - The preference store saves and resets this group but never loads it; the main window loads
 //    it once per login (and the preference import after its load). Loading may ask the user for
 //    the private key: the questions go through CEncryptionPrompts, which the window layer
-//    implements. Without prompts every question is answered "No" / cancelled.
+//    implements. A load without prompts asks nothing; the question it would have asked is kept
+//    for AskPrivateKeyQuestion, which the login runs once the main window is up.
 //  - The own pair changes only through SetKeyPair and ClearKeyPair (the key holder cannot give
 //    its private text back). A stored pair that Load could not install is kept as it was stored,
 //    so a save after such a login does not erase it; ClearKeyPair erases it on purpose.
@@ -67,9 +68,17 @@ public:
     wxString GetGroupName() const override { return "Encryption Preferences"; }
     // Does not touch the key pair.
     void ResetDefaults() override;
-    // Loads with the prompts given by SetPrompts.
+    // Loads without prompts.
     bool Load(wxConfigBase& config) override;
     bool Load(wxConfigBase& config, CEncryptionPrompts* prompts);
+    // A load without prompts left the pair out because the private key is to be asked for
+    // ("Prompt") or could not be read. Another load, an import and any change of the pair drop it.
+    bool IsPrivateKeyQuestionDue() const { return m_PrivateKeyQuestionDue; }
+    // Asks that question as the load would have (the "could not be loaded" question, the
+    // "Load Private Key" dialog, the mismatch question) and installs the pair the user gives.
+    // True when the pair installed; false, and nothing changed, when none was due or the user
+    // gave up.
+    bool AskPrivateKeyQuestion(CEncryptionPrompts& prompts);
     bool Save(wxConfigBase& config) const override;
     // Everything but the key pair, as the group holds it now.
     struct CSettings
@@ -104,7 +113,6 @@ public:
     // storage is "Preferences"); new files are then made 0600.
     bool Export(wxConfigBase& config, bool includePrivateKey) const;
 
-    void SetPrompts(CEncryptionPrompts* prompts) { m_Prompts = prompts; }
     // The settings file behind the configuration, narrowed to 0600 when a private key goes in.
     void SetSettingsFile(const wxString& path) { m_SettingsFile = path; }
 
@@ -173,7 +181,7 @@ private:
     const CPreferenceContext& m_Context;
     CCryptoKeys& m_Keys;
     std::function<int()> m_MaxKeyBits;
-    CEncryptionPrompts* m_Prompts = nullptr;
+    bool m_PrivateKeyQuestionDue = false;
     wxString m_SettingsFile;
     mutable std::mutex m_StoreLock;
     std::string m_PublicKeyStore; // UTF-8, behind m_StoreLock

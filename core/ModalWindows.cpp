@@ -60,7 +60,12 @@ void CModalWindows::Exit(wxDialog* dialog)
     if (std::find(m_Open.begin(), m_Open.end(), dialog) == m_Open.end())
         m_Asked.erase(std::remove(m_Asked.begin(), m_Asked.end(), dialog), m_Asked.end());
     // The code after the box still runs on this stack: a waiting teardown goes from idle time.
-    if (!m_TearDowns.empty())
+    WakeIdle();
+}
+
+void CModalWindows::WakeIdle()
+{
+    if (!m_TearDowns.empty() || !m_Waiting.empty())
         wxWakeUpIdle();
 }
 
@@ -117,6 +122,57 @@ void CModalWindows::RunWhenNoBoxOpen(wxWindow& keeper, std::int32_t accountId, s
     EndBoxesOfClosingAccounts();
 }
 
+void CModalWindows::RunWhenNoBoxOfAccountOpen(wxWindow& keeper, std::int32_t accountId, std::function<void()> run)
+{
+    m_Waiting.push_back({&keeper, accountId, std::move(run)});
+    if (!m_IdleBound && wxTheApp) {
+        wxTheApp->Bind(wxEVT_IDLE, &CModalWindows::OnIdle, this);
+        m_IdleBound = true;
+    }
+    wxWakeUpIdle();
+}
+
+bool CModalWindows::HasBoxOver(std::int32_t accountId) const
+{
+    const auto over = [accountId](const wxWindow* owner) { return BelongsTo(owner, accountId); };
+    return std::any_of(m_Open.begin(), m_Open.end(), over) ||
+           std::any_of(m_SeamOwners.begin(), m_SeamOwners.end(),
+                       [&over](const wxWeakRef<wxWindow>& owner) { return over(owner.get()); });
+}
+
+bool CModalWindows::IsDropped(const CWaiting& waiting) const
+{
+    return !waiting.m_Keeper || (wxTheApp && wxTheApp->IsScheduledForDestruction(waiting.m_Keeper.get())) ||
+           IsClosing(waiting.m_AccountId);
+}
+
+void CModalWindows::StartWaiting()
+{
+    for (auto it = m_Waiting.begin(); it != m_Waiting.end();) {
+        if (IsDropped(*it)) {
+            it = m_Waiting.erase(it);
+            continue;
+        }
+        if (OpenPopUpMenu() || HasBoxOver(it->m_AccountId) || !wxTheApp) {
+            ++it;
+            continue;
+        }
+        // From the main loop's queue rather than from inside the idle handling: the run may
+        // open a box, whose loop handles idle time again.
+        wxTheApp->CallAfter([this, ready = *it] {
+            if (IsDropped(ready))
+                return;
+            if (OpenPopUpMenu() || HasBoxOver(ready.m_AccountId)) {
+                m_Waiting.push_back(ready);
+                wxWakeUpIdle();
+                return;
+            }
+            ready.m_Run();
+        });
+        it = m_Waiting.erase(it);
+    }
+}
+
 bool CModalWindows::IsClosing(std::int32_t accountId) const
 {
     return std::any_of(m_TearDowns.begin(), m_TearDowns.end(),
@@ -131,7 +187,7 @@ bool CModalWindows::IsOverClosingAccount(const wxWindow* owner) const
 
 bool CModalWindows::IsBusy() const
 {
-    return m_SeamBoxes > 0 || IsAnyModalLoopRunning();
+    return !m_SeamOwners.empty() || IsAnyModalLoopRunning();
 }
 
 void CModalWindows::EndBoxesOfClosingAccounts()
@@ -160,12 +216,14 @@ void CModalWindows::RunTearDowns()
 void CModalWindows::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
-    if (m_TearDowns.empty())
-        return;
-    if (IsBusy())
-        EndBoxesOfClosingAccounts();
-    else
-        RunTearDowns();
+    if (!m_TearDowns.empty()) {
+        if (IsBusy())
+            EndBoxesOfClosingAccounts();
+        else
+            RunTearDowns();
+    }
+    if (!m_Waiting.empty())
+        StartWaiting();
 }
 
 void CModalWindows::Reset()
@@ -178,13 +236,14 @@ CModalBoxScope::CModalBoxScope(const wxWindow* owner)
 {
     CModalWindows& modal = CModalWindows::Get();
     m_Cancelled = modal.IsEnding() || modal.IsOverClosingAccount(owner);
-    ++modal.m_SeamBoxes;
+    modal.m_SeamOwners.emplace_back(const_cast<wxWindow*>(owner));
 }
 
 CModalBoxScope::~CModalBoxScope()
 {
     CModalWindows& modal = CModalWindows::Get();
-    --modal.m_SeamBoxes;
-    if (!modal.m_TearDowns.empty())
-        wxWakeUpIdle();
+    // The innermost scope is the last one open; its owner may have gone meanwhile (null).
+    if (!modal.m_SeamOwners.empty())
+        modal.m_SeamOwners.pop_back();
+    modal.WakeIdle();
 }

@@ -15,7 +15,9 @@
 // The log-off of one account is the same danger on a smaller scale: it closes the account's
 // windows and lets go of the account, maybe from an event handled inside a box that a page of
 // one of those windows asked. RunWhenNoBoxOpen holds such a teardown back until every modal loop
-// has returned. Main thread only.
+// has returned. RunWhenNoBoxOfAccountOpen is the gentle form for a question of the account's own
+// (the private key after a login): it waits for the account's boxes to be answered and ends none.
+// Main thread only.
 #include <wx/modalhook.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -52,6 +54,14 @@ public:
     // A teardown of the account waits for a box to return.
     bool IsClosing(std::int32_t accountId) const;
 
+    // Runs `run` from the main loop (never on the caller's stack) once no box lies over a window
+    // of the account and no pop-up menu is open; boxes over other accounts' windows do not count.
+    // No box is asked to end. Dropped when `keeper` is destroyed (or due for deletion) first, or
+    // when a teardown of the account waits.
+    void RunWhenNoBoxOfAccountOpen(wxWindow& keeper, std::int32_t accountId, std::function<void()> run);
+    // A modal box (or a seam's box) lies over a window of the account.
+    bool HasBoxOver(std::int32_t accountId) const;
+
     // Forgets the ending (tests that end modal loops more than once in one process).
     void Reset();
 
@@ -67,6 +77,7 @@ private:
         std::int32_t m_AccountId;
         std::function<void()> m_Run;
     };
+    using CWaiting = CTearDown;
 
     CModalWindows() = default;
 
@@ -78,15 +89,21 @@ private:
     // Asks the innermost box to end when it lies over a window of an account whose teardown waits.
     void EndBoxesOfClosingAccounts();
     void RunTearDowns();
+    // Hands the waiting runs whose account has no box open to the main loop.
+    void StartWaiting();
+    // The keeper is gone or due for deletion, or the account is being torn down.
+    bool IsDropped(const CWaiting& waiting) const;
+    void WakeIdle();
     void OnIdle(wxIdleEvent& event);
 
     std::vector<wxDialog*> m_Open;
     // Dialogs already asked to end, so that none is asked twice.
     std::vector<wxDialog*> m_Asked;
     bool m_Ending = false;
-    // Boxes asked through a seam (CModalBoxScope) that are open now.
-    int m_SeamBoxes = 0;
+    // The owners of the boxes asked through a seam (CModalBoxScope) that are open now.
+    std::vector<wxWeakRef<wxWindow>> m_SeamOwners;
     std::vector<CTearDown> m_TearDowns;
+    std::vector<CWaiting> m_Waiting;
     bool m_IdleBound = false;
     bool m_RunningTearDowns = false;
 };

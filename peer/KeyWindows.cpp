@@ -17,6 +17,7 @@
 #include "session/ClientCore.h"
 #include "session/Contact.h"
 #include "session/DispatchHandlers.h"
+#include "session/SessionServices.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -188,6 +189,14 @@ wxWindow* ShowIncorrectKeyWindow(wxWindow* parent, std::int32_t userId, const CK
                                  const std::string& storedKey)
 {
     return new CIncorrectKeyDlg(userId, contact, storedKey, parent);
+}
+
+void InstallEncryptionPrompts()
+{
+    GetSessionServices().m_MakeEncryptionPrompts = [](CClientCore& account,
+                                                      wxWindow* parent) -> std::unique_ptr<CEncryptionPrompts> {
+        return std::make_unique<CWindowEncryptionPrompts>(parent, account.GetUserId());
+    };
 }
 
 void InstallKeyWindowHandlers()

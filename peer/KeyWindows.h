@@ -107,6 +107,10 @@ wxWindow* ShowMissingKeyWindow(wxWindow* parent, std::int32_t userId, const CKey
 wxWindow* ShowIncorrectKeyWindow(wxWindow* parent, std::int32_t userId, const CKeyContact& contact,
                                  const std::string& storedKey);
 
+// The private key question after a login (CSessionServices::m_MakeEncryptionPrompts): the window
+// prompts above, over the account's main window.
+void InstallEncryptionPrompts();
+
 // The dispatcher's identity-key handlers: alert settings, the key store, and the three windows.
 // A received key is written to the key store (when one is set) before its window opens, as the
 // window promises; without a store the window asks for one and writes the key when it closes.

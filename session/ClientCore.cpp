@@ -384,8 +384,8 @@ bool CClientCore::LoadPreferences()
     }
     const bool loaded = m_Preferences.Load(*config, [this](int bit) { return IsFeatureEnabled(bit); });
     // The store leaves the group to its owner: the identity keys and the key store come from
-    // the account's settings here, with whatever prompts the windows gave the group (none: a
-    // private key that cannot be read is not asked for now).
+    // the account's settings here. The main window is not up yet, so a private key to be asked
+    // for is asked later (AskPrivateKeyAfterLogin).
     if (CEncryptionPreferences* encryption = GetEncryptionPreferences(m_Preferences)) {
         config->SetPath(GetUserNodePath());
         CConfigGroupScope scope(*config, "Preferences");
@@ -397,6 +397,19 @@ bool CClientCore::LoadPreferences()
     }
     m_PreferencesLoaded = true;
     return loaded;
+}
+
+void CClientCore::LoadHelperPreferences()
+{
+    if (m_PreferencesLoaded)
+        return;
+    wxConfigBase* config = GetUserConfig();
+    if (!config)
+        return;
+    CRootOnExit root(config);
+    wxLogNull noLog;
+    CConfigGroupScope scope(*config, "Preferences");
+    m_Preferences.m_Helpers.Load(*config);
 }
 
 bool CClientCore::IsFeatureEnabled(int bit) const

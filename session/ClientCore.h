@@ -181,6 +181,9 @@ public:
     bool SaveUserSettings();
     bool LoadPreferences();
     bool ArePreferencesLoaded() const { return m_PreferencesLoaded; }
+    // The helper-program choice alone, for the windows of a login before LoadPreferences ran;
+    // nothing once the preferences are loaded.
+    void LoadHelperPreferences();
 
     bool IsFeatureEnabled(int bit) const;
     const std::array<std::uint8_t, 16>& GetFeatureMask() const { return m_FeatureMask; }

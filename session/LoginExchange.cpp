@@ -33,6 +33,16 @@ void CServerSession::PostConnectFailed(int value)
     PostToStatusWindow(EVT_CONNECT_FAILED, value);
 }
 
+void CServerSession::ShowNewVersion(const char* updateType, const char* text)
+{
+    // Closing the notice writes "MajorRemind" for the account and its links open with the
+    // account's helper choice; at a first login the account is not registered yet and its
+    // preferences are not loaded.
+    m_Account->LoadHelperPreferences();
+    CLoginLookupScope lookup(*this);
+    GetSessionPrompts().ShowNewVersion(m_StatusWindow.get(), *m_Account, SessionText(updateType), SessionText(text));
+}
+
 void CServerSession::OnLoginSocket(CServerRequest& request, wxSocketNotify kind)
 {
     const int state = request.GetContext().m_State;
@@ -63,22 +73,20 @@ void CServerSession::OnLoginGreeting(CServerRequest& request)
     case EGreetingVerdict::ServerUpgrading:
         request.Close();
         PostStatus("Server Being Upgraded");
-        GetSessionPrompts().ShowNewVersion(
-            m_StatusWindow.get(), SessionText("Unknown"),
-            SessionText("The server is currently being updated.  Please check the website for any update "
-                        "announcements. It is possible that a new client will be required, and if so, it will be "
-                        "available for download once the updates are complete."));
+        ShowNewVersion("Unknown",
+                       "The server is currently being updated.  Please check the website for any update "
+                       "announcements. It is possible that a new client will be required, and if so, it will be "
+                       "available for download once the updates are complete.");
         if (alive)
             PostConnectFailed();
         return;
     case EGreetingVerdict::MajorUpgrade:
         request.Close();
         PostStatus("Major Version Upgrade");
-        GetSessionPrompts().ShowNewVersion(
-            m_StatusWindow.get(), SessionText("Major Update"),
-            SessionText("There is a major new release of Talvera that you must download in order to connect to "
-                        "Talvera.  Due to some significant changes in the program, your current version is no longer "
-                        "usable.  Look for some significant new features in the updated Talvera."));
+        ShowNewVersion("Major Update",
+                       "There is a major new release of Talvera that you must download in order to connect to "
+                       "Talvera.  Due to some significant changes in the program, your current version is no longer "
+                       "usable.  Look for some significant new features in the updated Talvera.");
         if (!alive)
             return;
         if (m_Account->IsDetached())

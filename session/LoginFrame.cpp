@@ -15,6 +15,7 @@
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
 #include "session/DialUpDlg.h"
+#include "session/LoginKeyQuestion.h"
 #include "session/LoginThread.h"
 #include "session/LoginTrayIcon.h"
 #include "session/LoginWindowRules.h"
@@ -744,6 +745,8 @@ void CLoginFrame::OpenMainWindow()
         g_LoginFrame = nullptr;
     if (GetLoginFrameServices().m_OpenMainWindow)
         GetLoginFrameServices().m_OpenMainWindow(*session);
+    if (CClientCore* account = session->GetClientCore())
+        AskPrivateKeyAfterLogin(*account);
     Destroy();
 }
 

@@ -35,6 +35,13 @@ std::unordered_map<std::int32_t, CServerSession*>& Registry()
     return registry;
 }
 
+// Sessions of CLoginLookupScope, innermost last.
+std::vector<wxWeakRef<CServerSession>>& LoggingIn()
+{
+    static std::vector<wxWeakRef<CServerSession>> sessions;
+    return sessions;
+}
+
 // Runs the work on the main thread: now when already there, else on the next turn of its loop.
 template <class Work>
 void OnMainThread(Work work)
@@ -578,7 +585,32 @@ CServerSession* FindSession(const CClientCore* account)
 CClientCore* FindClientCore(std::int32_t userId)
 {
     auto found = Registry().find(userId);
-    return found == Registry().end() || !found->second ? nullptr : found->second->GetClientCore();
+    if (found != Registry().end())
+        return found->second ? found->second->GetClientCore() : nullptr;
+    if (userId == 0)
+        return nullptr;
+    for (const wxWeakRef<CServerSession>& session : LoggingIn()) {
+        CClientCore* account = session ? session->GetClientCore() : nullptr;
+        if (account && account->GetUserId() == userId)
+            return account;
+    }
+    return nullptr;
+}
+
+CLoginLookupScope::CLoginLookupScope(CServerSession& session) : m_Session(&session)
+{
+    LoggingIn().push_back(m_Session);
+}
+
+CLoginLookupScope::~CLoginLookupScope()
+{
+    auto& sessions = LoggingIn();
+    const CServerSession* own = m_Session.get();
+    sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
+                                  [own](const wxWeakRef<CServerSession>& session) {
+                                      return !session || session.get() == own;
+                                  }),
+                   sessions.end());
 }
 
 CClientCore* FindLoggedInAccount(const std::string& username, std::int32_t network)

@@ -193,6 +193,8 @@ private:
     void OnLoginNoReply(CServerRequest& request);
     void CompleteLogin(CServerRequest& request);
     void PostConnectFailed(int value = 0);
+    // The New Version notice of the login exchange, which belongs to the account.
+    void ShowNewVersion(const char* updateType, const char* text);
 
     std::map<std::int32_t, std::unique_ptr<CDirectConnectionBase>> m_Connections;
     std::vector<std::unique_ptr<CDirectConnectionBase>> m_FileConnections;
@@ -222,12 +224,30 @@ bool RegisterSession(CClientCore* account, CServerSession* session);
 // session had already handed it over); the last session stops the peer listener.
 std::unique_ptr<CClientCore> UnregisterSession(CClientCore* account);
 CServerSession* FindSession(const CClientCore* account);
+// The registered account with that user id; while a CLoginLookupScope of a session that is not
+// registered lives, also that session's account.
 CClientCore* FindClientCore(std::int32_t userId);
 // A registered account with that user name (case ignored) on that network, or null.
 CClientCore* FindLoggedInAccount(const std::string& username, std::int32_t network);
 int CountSessions();
 // Calls the function for every registered session (main thread; it must not unregister any).
 void ForEachSession(const std::function<void(CServerSession&)>& function);
+// While it lives, FindClientCore (and so the windows' account lookup) also finds the session's
+// account before the session is registered: the boxes of its own login exchange belong to it.
+// An account without a user id (never logged in here) is found by nobody; a session deleted
+// meanwhile is forgotten.
+class CLoginLookupScope
+{
+public:
+    explicit CLoginLookupScope(CServerSession& session);
+    ~CLoginLookupScope();
+    CLoginLookupScope(const CLoginLookupScope&) = delete;
+    CLoginLookupScope& operator=(const CLoginLookupScope&) = delete;
+
+private:
+    wxWeakRef<CServerSession> m_Session;
+};
+
 void SetSessionMainFrame(CClientCore* account, wxEvtHandler* window);
 wxEvtHandler* GetSessionMainFrame(const CClientCore* account);
 

@@ -27,10 +27,10 @@ public:
         return wxMessageBox(text, title, wxYES_NO | wxICON_QUESTION, ParentOf(owner)) == wxYES;
     }
 
-    void ShowNewVersion(wxEvtHandler* owner, const wxString& updateType, const wxString& text) override
+    void ShowNewVersion(wxEvtHandler* owner, const CClientCore& account, const wxString& updateType,
+                        const wxString& text) override
     {
-        // No account: the reminder choice belongs to the minor-update notice alone.
-        CNewVersionDlg dialog(ParentOf(owner), 0, CurrentOsCodeLetter(), updateType, text);
+        CNewVersionDlg dialog(ParentOf(owner), account.GetUserId(), account.GetOsCodeLetter(), updateType, text);
         dialog.ShowModal();
     }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CClientCore;
 class wxEvtHandler;
 
 class CSessionPrompts
@@ -26,8 +27,9 @@ public:
     virtual void ShowMessage(wxEvtHandler* owner, const wxString& title, const wxString& text, EIcon icon) = 0;
     // True for Yes.
     virtual bool AskYesNo(wxEvtHandler* owner, const wxString& title, const wxString& text) = 0;
-    // The New Version notice: `updateType` is "Unknown" or "Major Update".
-    virtual void ShowNewVersion(wxEvtHandler* owner, const wxString& updateType, const wxString& text) = 0;
+    // The New Version notice of the account's login: `updateType` is "Unknown" or "Major Update".
+    virtual void ShowNewVersion(wxEvtHandler* owner, const CClientCore& account, const wxString& updateType,
+                                const wxString& text) = 0;
     // A notice that closes itself after `seconds`.
     virtual void ShowTimedMessage(wxEvtHandler* owner, const wxString& text, const wxString& title, int seconds) = 0;
 };

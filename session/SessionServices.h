@@ -12,9 +12,11 @@
 #include <string>
 
 class CClientCore;
+class CEncryptionPrompts;
 class CServerSession;
 class CSessionEvent;
 class CXmlMessage;
+class wxWindow;
 
 // What the session needs of a direct connection to one contact (the peer folder's class). The
 // session owns its connections and deletes them; the destructor stops the worker thread first.
@@ -104,6 +106,11 @@ struct CSessionServices
     // handling and saves its state (after).
     std::function<void(CServerSession& session)> m_PrepareSystemShutdown;
     std::function<void(CServerSession& session)> m_FinishSystemShutdown;
+    // The encryption group's questions as boxes over `parent` (the account's main window): the
+    // private key asked for after a login. Null: nothing is asked and the account stays without
+    // its own key pair.
+    std::function<std::unique_ptr<CEncryptionPrompts>(CClientCore& account, wxWindow* parent)>
+        m_MakeEncryptionPrompts;
 };
 
 CSessionServices& GetSessionServices();

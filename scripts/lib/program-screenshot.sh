@@ -6,6 +6,8 @@
 #   first-login  the first login window of a run
 #   two-accounts the main windows of two accounts logged in side by side (alex, then sam through
 #                "Login Simultaneously...")
+#   login-key    alex's main window with the "Load Private Key" dialog over it: alex keeps his
+#                private key by "Prompt", so each login asks for it
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${BUILD_DIR:-$top/build}
 screenshots="$build/screenshots"
@@ -80,6 +82,14 @@ inside() {
     export HOME=$world/home XDG_CONFIG_HOME=$world/config XDG_RUNTIME_DIR=$world/run
     # New users are not asked which conversation windows they like.
     printf '[alex]\nUIPrompt=0\n[sam]\nUIPrompt=0\n' >"$world/config/talvera/talvera.conf"
+    if [ "$kind" = login-key ]; then
+        # A public key of alex's size (the settings file keeps its line ends as "\n").
+        local public
+        public=$(openssl genrsa 1024 2>/dev/null | openssl rsa -pubout -outform DER 2>/dev/null | base64 -w 64 |
+            sed 's/$/\\n/' | tr -d '\n')
+        printf '[alex/Preferences/Encryption Preferences]\nPublicKey=%s\nPrivateKeyStored=2\n' "$public" \
+            >>"$world/config/talvera/talvera.conf"
+    fi
     openbox >/dev/null 2>&1 &
     wm_pid=$!
     for _ in $(seq 100); do
@@ -118,6 +128,13 @@ inside() {
         log_in sam quiet-harbour
         sam=$(wait_for_window sam)
         picture_windows "$output" "$alex" "$sam"
+        ;;
+    login-key)
+        log_in alex amber-river
+        local alex dialog
+        alex=$(wait_for_window alex)
+        dialog=$(wait_for_window "Load Private Key")
+        picture_windows "$output" "$alex" "$dialog"
         ;;
     esac
 }

@@ -18,6 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -68,6 +72,30 @@ inline std::string ProgramErrors(const std::string& path)
     if (text.compare(end, 1, "\n") == 0)
         ++end;
     return text.erase(start, end - start);
+}
+
+// Whether this machine lets two users of one program connect directly: the peer port is free
+// (another program on the machine may hold it) and there is an address other than loopback, which
+// the server hands to the contacts.
+inline std::string WhyNoDirectConnection()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(4137);
+    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    if (!free)
+        return "another program on this machine holds port 4137";
+    bool lan = false;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) == 0) {
+        for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next)
+            lan = lan ||
+                  (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET && !(entry->ifa_flags & IFF_LOOPBACK));
+        ::freeifaddrs(interfaces);
+    }
+    return lan ? std::string() : "this machine has no network address but loopback";
 }
 
 inline bool Exists(const std::string& path)

@@ -8,11 +8,6 @@
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace {
 
 using namespace AppTest;
@@ -21,30 +16,6 @@ using namespace std::chrono_literals;
 const std::string kServerAddress = OwnLoopbackAddress(28);
 constexpr std::int32_t kRobin = 1301;
 constexpr std::int32_t kSam = 1302;
-
-// Whether this machine lets two users of one program connect directly: the peer port is free
-// (another program on the machine may hold it) and there is an address other than loopback, which
-// the server hands to the contacts.
-std::string WhyNoDirectConnection()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(4137);
-    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    if (!free)
-        return "another program on this machine holds port 4137";
-    bool lan = false;
-    ifaddrs* interfaces = nullptr;
-    if (::getifaddrs(&interfaces) == 0) {
-        for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next)
-            lan = lan ||
-                  (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET && !(entry->ifa_flags & IFF_LOOPBACK));
-        ::freeifaddrs(interfaces);
-    }
-    return lan ? std::string() : "this machine has no network address but loopback";
-}
 
 class WhiteboardProgramTest : public ProgramTest
 {

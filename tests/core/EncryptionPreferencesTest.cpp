@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -371,6 +372,96 @@ TEST_F(EncryptionPreferencesTest, LoadAsksForAMissingPrivateKey)
         EXPECT_EQ(prompts.Shown.size(), c.Questions);
         ASSERT_FALSE(prompts.Shown.empty());
         EXPECT_TRUE(prompts.Shown.front().StartsWith("Error: Could Not Load Private Key"));
+    }
+}
+
+// The login loads the group before its main window is up, without prompts: the question it
+// could not ask waits for AskPrivateKeyQuestion, which asks it as a load with prompts would.
+TEST_F(EncryptionPreferencesTest, ALoadWithoutPromptsKeepsItsQuestionForLater)
+{
+    const std::string keyFile = m_Folder.Path() + "/PrivateKey.txt";
+    ASSERT_TRUE(WriteKeyFile(keyFile, s_Pair.Private, EKeyFileKind::PrivateKey));
+    const std::string otherFile = m_Folder.Path() + "/OtherKey.txt";
+    ASSERT_TRUE(WriteKeyFile(otherFile, s_Small.Private, EKeyFileKind::PrivateKey));
+    const std::string gone = m_Folder.Path() + "/gone.txt";
+    const wxString couldNotLoad = "Error: Could Not Load Private Key: Your private key could not be loaded. Would "
+                                  "you like to load it from an alternate location?";
+    struct Case
+    {
+        const char* Name;
+        bool PublicKey;
+        long Storage;
+        std::string StoredPrivate; // storage "Preferences"
+        std::string PrivateFile;   // storage "File"
+        bool InstalledAtLoad;
+        bool Due;
+        std::deque<bool> YesNo;
+        std::deque<CScriptedPrompts::CLoad> Loads;
+        std::vector<wxString> Shown;
+        bool InstalledLater;
+        std::string FileAfter; // "PrivateKeyFile" after the question
+    };
+    const Case kCases[] = {
+        {"prompt, key given", true, 2, "", "", false, true, {}, {{true, s_Pair.Private, ""}},
+         {"load private key"}, true, ""},
+        {"prompt, cancelled", true, 2, "", "", false, true, {}, {{false, "", ""}}, {"load private key"}, false, ""},
+        {"file gone, loaded from another", true, 1, "", gone, false, true, {true},
+         {{true, s_Pair.Private, wxString::FromUTF8(keyFile)}}, {couldNotLoad, "load private key"}, true, keyFile},
+        {"file gone, declined", true, 1, "", gone, false, true, {false}, {}, {couldNotLoad}, false, gone},
+        {"nothing in the settings", true, 0, "", "", false, true, {true}, {{true, s_Pair.Private, ""}},
+         {couldNotLoad, "load private key"}, true, ""},
+        {"stored key fits", true, 0, s_Pair.Private, "", true, false, {}, {}, {}, true, ""},
+        {"file holds another key", true, 1, "", otherFile, false, false, {}, {}, {}, false, otherFile},
+        {"no public key", false, 2, "", "", false, false, {}, {}, {}, false, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Config->DeleteGroup("Encryption Preferences");
+        if (c.PublicKey)
+            m_Config->Write("Encryption Preferences/PublicKey", wxString::FromUTF8(s_Pair.Public));
+        m_Config->Write("Encryption Preferences/PrivateKeyStored", c.Storage);
+        m_Config->Write("Encryption Preferences/PrivateKey", wxString::FromUTF8(c.StoredPrivate));
+        m_Config->Write("Encryption Preferences/PrivateKeyFile", wxString::FromUTF8(c.PrivateFile));
+        CCryptoKeys keys;
+        CEncryptionPreferences group(m_Context, keys, [] { return kBits; });
+        ASSERT_TRUE(group.Load(*m_Config));
+        EXPECT_EQ(keys.HasIdentityKeys(), c.InstalledAtLoad);
+        EXPECT_EQ(group.IsPrivateKeyQuestionDue(), c.Due);
+
+        CScriptedPrompts prompts;
+        prompts.YesNo = c.YesNo;
+        prompts.Loads = c.Loads;
+        EXPECT_EQ(group.AskPrivateKeyQuestion(prompts), c.Due && c.InstalledLater);
+        EXPECT_EQ(prompts.Shown, c.Shown);
+        EXPECT_EQ(keys.HasIdentityKeys(), c.InstalledLater);
+        EXPECT_FALSE(group.IsPrivateKeyQuestionDue()) << "asked once";
+        EXPECT_EQ(group.m_PrivateKeyFile.utf8_string(), c.FileAfter);
+        if (c.InstalledLater) {
+            EXPECT_EQ(group.GetPublicText(), s_Pair.Public);
+            EXPECT_EQ(group.GetPrivateText(), s_Pair.Private);
+        }
+    }
+}
+
+// A pair the user set or removed before the question came up is not asked for again.
+TEST_F(EncryptionPreferencesTest, AChangedPairDropsTheQuestion)
+{
+    const std::function<void(CEncryptionPreferences&)> kChanges[] = {
+        [](CEncryptionPreferences& group) { group.SetKeyPair(s_Small.Public, s_Small.Private); },
+        [](CEncryptionPreferences& group) { group.ClearKeyPair(); },
+    };
+    m_Config->Write("Encryption Preferences/PublicKey", wxString::FromUTF8(s_Pair.Public));
+    m_Config->Write("Encryption Preferences/PrivateKeyStored", 2L);
+    for (const auto& change : kChanges) {
+        CCryptoKeys keys;
+        CEncryptionPreferences group(m_Context, keys, [] { return kBits; });
+        ASSERT_TRUE(group.Load(*m_Config));
+        ASSERT_TRUE(group.IsPrivateKeyQuestionDue());
+        change(group);
+        CScriptedPrompts prompts;
+        prompts.Loads.push_back({true, s_Pair.Private, ""});
+        EXPECT_FALSE(group.AskPrivateKeyQuestion(prompts));
+        EXPECT_TRUE(prompts.Shown.empty());
     }
 }
 

@@ -234,4 +234,81 @@ TEST_F(ModalWindowsTest, AnAccountsTeardownWaitsUntilEveryBoxHasReturned)
     }
 }
 
+// A question of account 7's own (its private key after a login) waits until the boxes over its
+// windows are answered, ending none of them, but not for a box over another account's window. It
+// never runs on the stack that asked for it, and goes with its window.
+TEST_F(ModalWindowsTest, AnAccountsQuestionWaitsForItsBoxesWithoutEndingThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t boxOwner; // 0: no box
+        bool keeperGoesFirst;
+        bool runsWhileBoxOpen;
+        bool runs;
+    };
+    const Case kCases[] = {
+        {"no box open", 0, false, false, true},
+        {"box over the account's window", 7, false, false, true},
+        {"box over another account's window", 8, false, true, true},
+        {"keeper closed while the box was open", 7, true, false, false},
+    };
+    CModalWindows& modal = CModalWindows::Get();
+    for (const EKind kind : {EKind::OwnDialog, EKind::MessageBox}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == EKind::OwnDialog ? ", own dialog" : ", message box"));
+            auto* alice = new CPersistentFrame(7, wxString(), nullptr, wxID_ANY, "Alice");
+            auto* bob = new CPersistentFrame(8, wxString(), nullptr, wxID_ANY, "Bob");
+            alice->Show();
+            bob->Show();
+            bool ran = false;
+            bool boxOpenWhenRun = false;
+            const auto question = [&] {
+                ran = true;
+                boxOpenWhenRun = !modal.GetOpenDialogs().empty();
+            };
+            if (c.boxOwner == 0) {
+                modal.RunWhenNoBoxOfAccountOpen(*alice, 7, question);
+                EXPECT_FALSE(ran) << "not on the stack that asked";
+            } else {
+                bool ranBeforeAnswer = false;
+                // The box is answered once the question ran, or after a while when it must wait
+                // (bounded: a loaded machine may be slow to run it).
+                const auto answerAfter = std::chrono::milliseconds(c.runsWhileBoxOpen ? 10000 : 300);
+                wxTimer answer;
+                std::chrono::steady_clock::time_point asked;
+                answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                    if (!ran && std::chrono::steady_clock::now() - asked < answerAfter)
+                        return;
+                    answer.Stop();
+                    ranBeforeAnswer = ran;
+                    if (c.keeperGoesFirst)
+                        alice->Destroy();
+                    AnswerInnermost();
+                });
+                After(150, [&] {
+                    modal.RunWhenNoBoxOfAccountOpen(*alice, 7, question);
+                    asked = std::chrono::steady_clock::now();
+                    answer.Start(20);
+                });
+                wxWindow* owner = c.boxOwner == 7 ? static_cast<wxWindow*>(alice) : bob;
+                EXPECT_EQ(ShowModalOf(kind, owner), kind == EKind::OwnDialog ? wxID_OK : wxID_YES)
+                    << "the box was answered, not ended";
+                EXPECT_EQ(ranBeforeAnswer, c.runsWhileBoxOpen);
+            }
+            if (c.runs)
+                EXPECT_TRUE(TestSupport::PumpUntil([&] { return ran; }));
+            else
+                TestSupport::PumpFor(std::chrono::milliseconds(200));
+            EXPECT_EQ(ran, c.runs);
+            EXPECT_EQ(boxOpenWhenRun, c.runsWhileBoxOpen);
+            if (!c.keeperGoesFirst)
+                alice->Destroy();
+            bob->Destroy();
+            wxTheApp->ProcessIdle();
+            m_Timers.clear();
+        }
+    }
+}
+
 } // namespace

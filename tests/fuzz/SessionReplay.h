@@ -45,7 +45,7 @@ public:
     explicit CAnsweringPrompts(bool yes) : m_Yes(yes) {}
     void ShowMessage(wxEvtHandler*, const wxString&, const wxString&, EIcon) override {}
     bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return m_Yes; }
-    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
+    void ShowNewVersion(wxEvtHandler*, const CClientCore&, const wxString&, const wxString&) override {}
     void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
 
 private:

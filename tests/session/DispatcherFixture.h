@@ -83,7 +83,7 @@ public:
                         text.utf8_string());
     }
     bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return false; }
-    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
+    void ShowNewVersion(wxEvtHandler*, const CClientCore&, const wxString&, const wxString&) override {}
     void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
 
 private:

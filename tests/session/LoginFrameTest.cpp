@@ -1,7 +1,11 @@
 // The login window against the test server: logging in by hand, completion, remembered
 // passwords (never in the settings file), automatic login, detached login and its refusals, a
 // second login of the same user, failures and the tray menu.
+#include "core/CryptoKeys.h"
+#include "core/EncryptionPreferences.h"
 #include "core/ErrorMessage.h"
+#include "core/ModalWindows.h"
+#include "core/PersistentFrame.h"
 #include "core/SecretStore.h"
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
@@ -15,6 +19,7 @@
 #include "session/ServerSession.h"
 #include "session/SessionEvents.h"
 #include "session/SessionPrompts.h"
+#include "session/SessionServices.h"
 #include "support/EventPump.h"
 #include "support/FakeSecretStore.h"
 #include "support/TestServer.h"
@@ -27,8 +32,10 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <fstream>
 #include <iterator>
@@ -46,7 +53,7 @@ public:
         m_Titles.push_back(title.utf8_string());
     }
     bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
-    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
+    void ShowNewVersion(wxEvtHandler*, const CClientCore&, const wxString&, const wxString&) override {}
     void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
     std::vector<std::string> m_Titles;
 };
@@ -697,4 +704,118 @@ TEST_F(LoginFrameTest, APasswordChangedElsewhereReplacesOnlyARememberedEntry)
     m_Secrets->m_Secrets.clear();
     EXPECT_FALSE(UpdateRememberedPassword("Alice", "looking-glass", 101));
     EXPECT_TRUE(LoginRules::CheckPasswordVerifier(m_Config->Read("/_UserList/Alice").utf8_string(), "looking-glass"));
+}
+
+namespace {
+
+// The private key questions of a login: records what was asked, and gives the key or cancels.
+class CKeyQuestionPrompts : public CEncryptionPrompts
+{
+public:
+    CKeyQuestionPrompts(std::vector<std::string>& asked, std::string key) : m_Asked(asked), m_Key(std::move(key)) {}
+    bool AskYesNo(const wxString& caption, const wxString&) override
+    {
+        m_Asked.push_back(caption.utf8_string());
+        return true;
+    }
+    void ShowError(const wxString& caption, const wxString&) override { m_Asked.push_back(caption.utf8_string()); }
+    wxString ChooseFileToOpen(const wxString&) override { return wxString(); }
+    bool LoadPrivateKey(std::string& privateText, wxString&) override
+    {
+        m_Asked.push_back("Load Private Key");
+        privateText = m_Key;
+        return !m_Key.empty();
+    }
+
+private:
+    std::vector<std::string>& m_Asked;
+    std::string m_Key;
+};
+
+} // namespace
+
+// An account whose private key is asked for at each login ("Prompt"), or whose key file is gone,
+// is asked once the login has opened its main window: over that window, and only when no box of
+// the account is open there. The key given makes the account's pair; cancelling leaves none.
+TEST_F(LoginFrameTest, ALoginAsksForThePrivateKeyOverTheMainWindowWhenNoBoxOfTheAccountIsOpen)
+{
+    std::string privateKey, publicKey;
+    ASSERT_TRUE(CCryptoKeys::GenerateIdentityKeyPair(1024, privateKey, publicKey));
+    struct Case
+    {
+        const char* Name;
+        long Storage;
+        bool BoxOpenAtLogin;
+        bool GivesKey;
+        std::vector<std::string> Asked;
+    };
+    const Case kCases[] = {
+        {"prompt, key given", CEncryptionPreferences::StoredByPrompt, false, true, {"Load Private Key"}},
+        {"prompt, cancelled", CEncryptionPreferences::StoredByPrompt, false, false, {"Load Private Key"}},
+        {"key file gone", CEncryptionPreferences::StoredInFile, false, true,
+         {"Error: Could Not Load Private Key", "Load Private Key"}},
+        {"a box of the account open at login", CEncryptionPreferences::StoredByPrompt, true, true,
+         {"Load Private Key"}},
+    };
+    const wxString group = "/" + AccountNodeName("Alice") + "/Preferences/Encryption Preferences/";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        m_Config->Write(group + "PublicKey", wxString::FromUTF8(publicKey));
+        m_Config->Write(group + "PrivateKeyStored", c.Storage);
+        m_Config->Write(group + "PrivateKeyFile", wxString::FromUTF8(m_Path + ".gone"));
+        m_Config->Flush();
+
+        wxWindow* mainWindow = nullptr;
+        bool boxAnswered = false;
+        wxTimer answer;
+        answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const auto& open = CModalWindows::Get().GetOpenDialogs();
+            if (!open.empty() && open.back()->IsModal()) {
+                boxAnswered = true;
+                open.back()->EndModal(wxID_OK);
+            }
+        });
+        // As the real main window does: loads the preferences while it is being built.
+        GetLoginFrameServices().m_OpenMainWindow = [&](CServerSession& session) {
+            CClientCore* account = session.GetClientCore();
+            auto* frame = new CPersistentFrame(account->GetUserId(), wxString(), nullptr, wxID_ANY, "Alice");
+            frame->Show();
+            mainWindow = frame;
+            SetSessionMainFrame(account, frame);
+            account->LoadPreferences();
+            if (c.BoxOpenAtLogin)
+                frame->CallAfter([frame, &answer] {
+                    answer.StartOnce(300);
+                    wxDialog box(frame, wxID_ANY, "Welcome");
+                    box.ShowModal();
+                });
+        };
+        std::vector<std::string> asked;
+        wxWindow* parent = nullptr;
+        bool boxOpenWhenAsked = true;
+        GetSessionServices().m_MakeEncryptionPrompts = [&](CClientCore& account, wxWindow* over) {
+            parent = over;
+            boxOpenWhenAsked = CModalWindows::Get().HasBoxOver(account.GetUserId());
+            return std::make_unique<CKeyQuestionPrompts>(asked, c.GivesKey ? privateKey : std::string());
+        };
+
+        CLoginFrame* frame = MakeFrame();
+        frame->GetUsernameBox()->SetValue("Alice");
+        frame->GetPasswordField()->SetValue("wonderland");
+        frame->StartLogin();
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return parent != nullptr; }));
+        TestSupport::PumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(parent, mainWindow);
+        EXPECT_FALSE(boxOpenWhenAsked);
+        EXPECT_EQ(boxAnswered, c.BoxOpenAtLogin) << "the box was answered, not ended";
+        EXPECT_EQ(asked, c.Asked);
+        CClientCore* account = FindClientCore(101);
+        ASSERT_NE(account, nullptr);
+        EXPECT_EQ(account->GetCryptoKeys().HasIdentityKeys(), c.GivesKey);
+
+        mainWindow->Destroy();
+        UnregisterSession(account);
+        GetSessionServices() = CSessionServices();
+        TestSupport::PumpFor(std::chrono::milliseconds(20));
+    }
 }

@@ -1,11 +1,16 @@
 // What a login leaves for the server to see after it: the push channel's registrations before the
 // offline-message fetch, which waits for them only so long; and the two greetings that stop a
-// login open the New Version dialog with their update type.
+// login open the New Version dialog with their update type, as the account's dialog.
+#include "core/AccountServices.h"
+#include "core/HyperLink.h"
 #include "core/NewVersionDialog.h"
 #include "layouts/CoreLayouts.h"
+#include "session/AccountServicesBinding.h"
+#include "session/LoginFrame.h"
 #include "session/PushChannel.h"
 #include "session/RequestCodes.h"
 #include "SessionFixture.h"
+#include "support/FakeLauncher.h"
 #include "support/LoopbackListener.h"
 #include "support/TestServerPush.h"
 
@@ -137,4 +142,94 @@ TEST_F(LoginOrderTest, GreetingsThatStopALoginShowTheNewVersionDialog)
         Forget(session);
         delete session;
     }
+}
+
+// The dialog of a stopped login belongs to the account, whether it logs in for the first time in
+// this run (not registered yet, its preferences not loaded) or reconnects from detached mode:
+// closing it resets the account's "MajorRemind", and its links open with the account's browser.
+TEST_F(LoginOrderTest, TheNewVersionDialogOfALoginBelongsToTheAccount)
+{
+    struct Case
+    {
+        const char* name;
+        bool detached;
+    };
+    const Case kCases[] = {{"first login", false}, {"reconnecting while detached", true}};
+    SetSessionPrompts(nullptr);
+    m_Server.SetGreeting(",L");
+    // The windows find accounts as in the program.
+    const CAccountServices savedServices = GetAccountServices();
+    const CLoginFrameServices savedLoginServices = GetLoginFrameServices();
+    InstallAccountServices();
+    CFakeLauncher launcher;
+    CFakeLauncher::CScope launcherScope(launcher);
+    const wxString node = "/" + AccountNodeName("Alice");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_Config.DeleteGroup(node);
+        m_Config.Write(node + "/UserID", 101L);
+        m_Config.Write(node + "/MajorRemind", static_cast<long>(CNewVersionDlg::NoMoreReminders));
+        m_Config.Write(node + "/Preferences/Helpers Preferences/WebBrowser_GTK", "/bin/true");
+        m_Config.Write(node + "/Preferences/Helpers Preferences/WebBrowserDefault", false);
+        m_Config.SetPath("/");
+        launcher.m_StartedPrograms.clear();
+        launcher.m_OpenedUrls.clear();
+
+        CStatusRecorder status;
+        CServerSession* session = MakeSession("Alice", "wonderland", status);
+        CClientCore* account = session->GetClientCore();
+        ASSERT_EQ(account->GetUserId(), 101);
+        if (c.detached) {
+            RegisterSession(account, session);
+            account->LoadPreferences();
+            account->SetDetached(true);
+        }
+        std::vector<std::int32_t> linkAccounts;
+        wxString platformUrl;
+        bool closed = false;
+        wxTimer closer;
+        closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<CNewVersionDlg*>(window);
+                if (!dialog || !dialog->IsModal())
+                    continue;
+                for (int id : {ID_NEW_VERSION_PAGE_LINK, ID_NEW_VERSION_PLATFORM_LINK})
+                    if (auto* link = wxDynamicCast(dialog->FindWindow(id), wxHyperLink))
+                        linkAccounts.push_back(link->GetClient());
+                // A click on the platform link, as a person makes it.
+                if (auto* link = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_PLATFORM_LINK), wxHyperLink)) {
+                    platformUrl = link->GetURL();
+                    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+                        wxMouseEvent click(type);
+                        click.SetEventObject(link);
+                        link->GetEventHandler()->ProcessEvent(click);
+                    }
+                }
+                wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
+                close.SetEventObject(dialog->FindWindow(wxID_CLOSE));
+                dialog->GetEventHandler()->ProcessEvent(close);
+                closed = true;
+            }
+        });
+        closer.Start(30);
+        session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+        ASSERT_TRUE(PumpUntil([&] { return closed; }));
+        closer.Stop();
+        PumpFor(std::chrono::milliseconds(20));
+
+        EXPECT_EQ(linkAccounts, (std::vector<std::int32_t>{101, 101}));
+        ASSERT_EQ(launcher.m_StartedPrograms.size(), 1u) << "opened in the desktop's browser instead";
+        EXPECT_EQ(launcher.m_StartedPrograms[0], (CArgumentVector{"/bin/true", platformUrl}));
+        EXPECT_TRUE(launcher.m_OpenedUrls.empty());
+        EXPECT_EQ(m_Config.ReadLong(node + "/MajorRemind", -1), CNewVersionDlg::RemindAgain);
+        EXPECT_EQ(FindClientCore(101) != nullptr, c.detached) << "the login's lookup ends with its box";
+
+        if (FindSession(account) == session)
+            UnregisterSession(account);
+        else
+            delete session;
+        Forget(session);
+    }
+    GetAccountServices() = savedServices;
+    GetLoginFrameServices() = savedLoginServices;
 }

@@ -43,7 +43,7 @@ public:
         m_Records->push_back({"question", title.utf8_string(), text.utf8_string(), EIcon::Information});
         return *m_Answer;
     }
-    void ShowNewVersion(wxEvtHandler*, const wxString& updateType, const wxString& text) override
+    void ShowNewVersion(wxEvtHandler*, const CClientCore&, const wxString& updateType, const wxString& text) override
     {
         m_Records->push_back({"new version", updateType.utf8_string(), text.utf8_string(), EIcon::Information});
     }

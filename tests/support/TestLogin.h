@@ -16,7 +16,7 @@ class CQuietSessionPrompts : public CSessionPrompts
 public:
     void ShowMessage(wxEvtHandler*, const wxString&, const wxString&, EIcon) override {}
     bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override { return true; }
-    void ShowNewVersion(wxEvtHandler*, const wxString&, const wxString&) override {}
+    void ShowNewVersion(wxEvtHandler*, const CClientCore&, const wxString&, const wxString&) override {}
     void ShowTimedMessage(wxEvtHandler*, const wxString&, const wxString&, int) override {}
 };
 

@@ -1,0 +1,149 @@
+// The private key asked for after a login, in the running program. robin keeps his private key
+// by "Prompt": once his main window is up, the "Load Private Key" dialog asks for it. sam, logged
+// in beside him in the same program, keeps contacts' keys in a folder. A key typed into the dialog
+// makes robin's pair whole, which sam's client checks when robin's first message connects them:
+// robin proves the key, and sam is shown it and finds it in his key store. Cancelled, robin has
+// no pair, and sam, who stored robin's key before, is told that none came.
+#include "app/ProgramTest.h"
+#include "core/CryptoKeys.h"
+#include "support/TestServer.h"
+#include "support/TestServerContacts.h"
+
+#include <ostream>
+
+namespace {
+
+using namespace AppTest;
+using namespace std::chrono_literals;
+
+const std::string kServerAddress = OwnLoopbackAddress(52);
+constexpr std::int32_t kRobin = 1501;
+constexpr std::int32_t kSam = 1502;
+constexpr char kDialogTitle[] = "Load Private Key";
+
+struct PromptCase
+{
+    const char* Name;
+    bool TypesKey;
+};
+
+const PromptCase kCases[] = {{"KeyTyped", true}, {"Cancelled", false}};
+
+void PrintTo(const PromptCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+// A settings value as the settings file writes it: line ends escaped.
+std::string Escaped(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return escaped;
+}
+
+class PrivateKeyPromptProgramTest : public ProgramTest, public ::testing::WithParamInterface<PromptCase>
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(CCryptoKeys::GenerateIdentityKeyPair(1024, m_Private, m_Public));
+        m_Server.AddUser({"robin", "copper-kettle", kRobin, {}});
+        m_Server.AddUser({"sam", "quiet-harbour", kSam, {}});
+        m_Contacts.SetGroups(kRobin, {"Friends"});
+        m_Contacts.SetContacts(kRobin, {{kSam, "sam", "Sam", 'D', 0, 0}});
+        m_Contacts.SetGroups(kSam, {"Friends"});
+        m_Contacts.SetContacts(kSam, {{kRobin, "robin", "robin", 'D', 0, 0}});
+        ASSERT_TRUE(m_Server.Start(4038, kServerAddress)) << "port 4038 on " << kServerAddress << " is taken";
+        ASSERT_TRUE(WriteFile(ProgramFile("TalveraConfig.ini"), "TalveraServer=" + kServerAddress +
+                                                                    "\nServerPublicKey=" + m_Server.GetPublicKeyHex() +
+                                                                    "\n"));
+        m_SamKeys = HomeFile("sam-keys");
+        ASSERT_EQ(::mkdir(m_SamKeys.c_str(), 0700), 0);
+        // Before, sam stored the key robin had then; a key that comes now is shown to him.
+        if (!GetParam().TypesKey)
+            ASSERT_TRUE(WriteFile(RobinKeyFile(), m_Public));
+        WriteUserStore("[robin]\nUIPrompt=0\n[robin/Preferences/Encryption Preferences]\nPublicKey=" +
+                       Escaped(m_Public) + "\nPrivateKeyStored=2\n[sam]\nUIPrompt=0\n"
+                       "[sam/Preferences/Encryption Preferences]\nPublicKeyStore=" + m_SamKeys +
+                       "\nKeyReceivedAlert=1\n");
+    }
+
+    std::string RobinKeyFile() const { return m_SamKeys + "/robin-0-Key.txt"; }
+
+    std::string m_Public;
+    std::string m_Private;
+    std::string m_SamKeys;
+    TestSupport::CTestServer m_Server;
+    TestSupport::CTestContactService m_Contacts{m_Server};
+};
+
+TEST_P(PrivateKeyPromptProgramTest, TheDialogAfterLoginDecidesWhetherRobinProvesHisKey)
+{
+    if (const std::string why = WhyNoDirectConnection(); !why.empty())
+        GTEST_SKIP() << why;
+    const pid_t pid = StartProgram({"-d"});
+    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+    // sam first: robin's list then holds sam's address. sam has no key to be asked for.
+    LogIn("sam", "quiet-harbour");
+    ASSERT_TRUE(WaitForWindow("sam", 20s, pid)) << Output(pid);
+    EXPECT_FALSE(IsWindowViewable(kDialogTitle));
+
+    const pid_t second = StartProgram({"-d"});
+    EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
+    ASSERT_TRUE(FocusWindow(kLoginTitle));
+    ASSERT_TRUE(Key("ctrl+a"));
+    ASSERT_TRUE(Type("robin"));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type("copper-kettle"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
+
+    ASSERT_TRUE(WaitForWindow(kDialogTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(FocusWindow(kDialogTitle));
+    if (GetParam().TypesKey) {
+        // From the Browse button to the key box; then the key as it was given to him, and OK.
+        ASSERT_TRUE(Key("Tab"));
+        ASSERT_TRUE(Xdotool({"type", "--delay", "8", m_Private}));
+        ASSERT_TRUE(Key("alt+o"));
+    } else {
+        ASSERT_TRUE(Key("Escape"));
+    }
+    ASSERT_TRUE(WaitUntilGone(kDialogTitle)) << Output(pid);
+    EXPECT_FALSE(IsWindowViewable("Error: Public / Private Keypair Mismatch"));
+
+    // robin's contact list: the group, then Sam below it; Enter opens the conversation.
+    const std::string conversation = "Sam (robin)";
+    const auto deadline = Clock::now() + 20s;
+    while (!IsWindowViewable(conversation) && Clock::now() < deadline) {
+        ASSERT_TRUE(FocusWindow("robin"));
+        Key("Down");
+        Key("Down");
+        Key("Return");
+        WaitForWindow(conversation, 2s, pid);
+    }
+    ASSERT_TRUE(IsWindowViewable(conversation)) << Output(pid);
+    ASSERT_TRUE(FocusWindow(conversation));
+    ASSERT_TRUE(Type("hello"));
+    ASSERT_TRUE(Key("Return"));
+
+    if (GetParam().TypesKey) {
+        EXPECT_TRUE(WaitForWindow("robin's Public Key", 30s, pid)) << Output(pid);
+        EXPECT_EQ(ReadFile(RobinKeyFile()).value_or("<none>"), m_Public);
+    } else {
+        EXPECT_TRUE(WaitForWindow("robin's Public Key Not Received", 30s, pid)) << Output(pid);
+        EXPECT_FALSE(IsWindowViewable("robin's Public Key"));
+        EXPECT_EQ(ReadFile(RobinKeyFile()).value_or("<none>"), m_Public) << "sam's stored key stays";
+    }
+    ExpectCleanEnd(pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PrivateKeyPromptProgramTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PromptCase>& info) { return info.param.Name; });
+
+} // namespace
