@@ -1,5 +1,7 @@
 #include "session/ServerSession.h"
 
+#include "core/AlertsPreferences.h"
+#include "core/SoundPlayer.h"
 #include "core/XmlMessage.h"
 #include "session/Heartbeat.h"
 #include "session/IdleCheck.h"
@@ -258,8 +260,9 @@ void CServerSession::OnConnectionLost(bool showMessage)
     // back (settings saved, EVT_DETACHED, reconnect timer).
     if (!m_Account || m_Closing)
         return;
-    if (GetSessionServices().m_PlayDetachedAlert)
-        GetSessionServices().m_PlayDetachedAlert(*m_Account);
+    const CAlertsPreferences& alerts = m_Account->GetPreferences().m_Alerts;
+    if (!(m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY && alerts.GetSuppressWhenAway()))
+        alerts.PlayAlertSound(ALERT_DETACHED, GetSoundPlayer());
     Detach();
     if (m_Account->IsReconnectAllowed()) {
         m_ReconnectAttempts = 0;

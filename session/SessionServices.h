@@ -89,8 +89,6 @@ struct CSessionServices
     // The machine's first IPv4 address other than loopback, network byte order; 0 when none.
     // Null: the system's interface list.
     std::function<std::uint32_t()> m_FindLanAddress;
-    // The "Detached" alert sound of the account, when its alert settings want it.
-    std::function<void(CClientCore& account)> m_PlayDetachedAlert;
     // The main window's contact-list upload before the session leaves the server. It answers
     // EVT_CONTACT_LIST_UPLOADED or EVT_CONTACT_LIST_UPLOAD_FAILED to the session; false when it
     // did not start, and the session then goes on as if the upload had failed. Null: nothing to
