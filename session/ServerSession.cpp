@@ -529,10 +529,8 @@ void CServerSession::OnListenerRestart(wxCommandEvent&)
 {
     if (!m_Account || m_Account->IsDetached() || m_Closing)
         return;
-    if (!m_PushChannel) {
-        const auto& create = GetSessionServices().m_CreatePushChannel;
-        m_PushChannel = create ? create(*this) : CreateNoticeChannel(*this);
-    }
+    if (!m_PushChannel)
+        m_PushChannel = CreateNoticeChannel(*this);
     if (m_PushChannel)
         m_PushChannel->Reconnect();
 }
