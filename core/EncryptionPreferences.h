@@ -105,6 +105,7 @@ public:
     bool Export(wxConfigBase& config, bool includePrivateKey) const;
 
     void SetPrompts(CEncryptionPrompts* prompts) { m_Prompts = prompts; }
+    CEncryptionPrompts* GetPrompts() const { return m_Prompts; }
     // The settings file behind the configuration, narrowed to 0600 when a private key goes in.
     void SetSettingsFile(const wxString& path) { m_SettingsFile = path; }
 
