@@ -1,15 +1,6 @@
 #include "app/ClientApp.h"
 
-#include "contacts/BuddyListDlg.h"
-#include "contacts/ContactAlertDlg.h"
-#include "contacts/ContactListController.h"
-#include "contacts/PresenceWindows.h"
-#include "contacts/UserSearchEnvironment.h"
-#include "conversations/ChatConsolidatedDlg.h"
-#include "conversations/ConferenceSeams.h"
-#include "conversations/ConferenceWindows.h"
-#include "conversations/ConversationLogOpening.h"
-#include "conversations/ConversationSeams.h"
+#include "app/ProgramSubsystems.h"
 #include "core/Autostart.h"
 #include "core/ErrorMessage.h"
 #include "core/IdleTracker.h"
@@ -21,29 +12,14 @@
 #include "core/RemoteControl.h"
 #include "core/RunningProgram.h"
 #include "core/SettingsStore.h"
-#include "game/ConquestWindows.h"
-#include "peer/DirectConnectionInfoSource.h"
-#include "peer/DirectConnectionServices.h"
-#include "peer/IdentityKeyExchange.h"
-#include "peer/KeyWindows.h"
 #include "peer/PortMapping.h"
-#include "preferences/PreferencesDlg.h"
-#include "session/AccountServicesBinding.h"
 #include "session/AppServices.h"
-#include "session/DetachedMode.h"
-#include "session/DialUpDlg.h"
-#include "session/IdleCheck.h"
 #include "session/LoginFrame.h"
-#include "session/MessageDispatcher.h"
 #include "session/NetworkWatch.h"
-#include "session/ScreenSaverProbe.h"
 #include "session/ServerSession.h"
 #include "session/SharedFiles.h"
-#include "transfer/FileTransferSeams.h"
 #include "voice/VoiceChat.h"
-#include "voice/VoiceSeams.h"
 #include "voice/VoiceServices.h"
-#include "whiteboard/WhiteboardInstall.h"
 
 #include <cryptopp/osrng.h>
 
@@ -137,44 +113,6 @@ void CClientApp::SetCommandLine(const CCommandLine& commandLine)
     g_CommandLine = commandLine;
 }
 
-// Connects the subsystems through their seams; before the first login can start.
-static void InstallSubsystems()
-{
-    InstallAccountServices();
-    InstallMessageDispatcher();
-    InstallKeyWindowHandlers();
-    InstallEncryptionPrompts();
-    InstallPeerServices();
-    InstallDirectConnectionInfoSource();
-    InstallIdentityKeyExchange();
-    InstallDialUpWindow();
-    InstallNetworkStateHandler();
-    SetUserActivityHandler(ReturnFromIdleOnActivity);
-    InstallScreenSaverProbe();
-    InstallLogOffAllSessionsHandler();
-    InstallContactListServices();
-    InstallContactListWindows();
-    InstallUserSearchWindows();
-    InstallContactAlerts();
-    // After the peer services: its handlers run after theirs.
-    InstallConversations();
-    InstallGroupedConversations();
-    InstallConferences();
-    InstallConferenceWindows();
-    InstallConversationLogServices();
-    InstallPresenceWindows();
-    InstallPreferencesWindow();
-    InstallConquest();
-    InstallFileTransfer();
-    InstallVoice();
-    InstallWhiteboard();
-    // The session folder is built before the peer folder: the login window starts port mapping
-    // through this.
-    GetLoginFrameServices().m_StartUPnP = [](CClientCore& account, const std::string& knownWorldAddress) {
-        StartPortMapping(account, knownWorldAddress);
-    };
-}
-
 bool CClientApp::OnInit()
 {
     g_StartUpExitCode = START_UP_EXIT_FAILED;
@@ -239,7 +177,7 @@ bool CClientApp::OnInit()
 
     RefreshAutostartEntry(GetAutostartEntryPath(), GetRunningProgramPath());
 
-    InstallSubsystems();
+    InstallProgramSubsystems();
     // Network changes reach the sessions as the dial-up manager's events would; without the
     // watch (no rtnetlink), only the heartbeat and the reconnect timer notice them.
     StartNetworkWatch(std::make_unique<CNetlinkRouteWatch>());

@@ -691,7 +691,7 @@ void CChatConsolidatedDlg::OnListRightClick(wxListEvent& event)
             invite->GetSubMenu()->Append(ID_CONV_CONFERENCE_FIRST + static_cast<int>(item),
                                          wxString::FromUTF8(m_ConferenceNames[item]));
     }
-    CChatTextCtrl::MenuPopup()(*this, *menu, ScreenToClient(wxGetMousePosition()));
+    CChatTextCtrl::PopUp(*this, *menu, ScreenToClient(wxGetMousePosition()));
 }
 
 void CChatConsolidatedDlg::OnWhiteboard(wxCommandEvent&)

@@ -18,6 +18,7 @@
 #include "session/ClientCore.h"
 #include "session/DispatchHandlers.h"
 #include "session/MacroVariables.h"
+#include "session/ServerNotices.h"
 #include "session/ServerSession.h"
 #include "session/SessionEvents.h"
 #include "session/SessionServices.h"
@@ -123,6 +124,9 @@ void InstallConversations()
         Chain(connections.m_OfflineSendResult, [](CClientCore& account, const OfflineSendResult& result) {
             RouteDirectConnectionEvent(account, std::make_unique<OfflineSendResult>(result));
         });
+
+    // A pushed presence notice reaches the contact's open conversation as the fetched ones do.
+    GetNoticeServices().m_WritePresenceLine = NotifyConversationPresence;
 
     CNotifyPopup::Environment().m_OpenConversation = [](std::int32_t accountId, std::int32_t contactId,
                                                         wxWindow* notifyWindow) {

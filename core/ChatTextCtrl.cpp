@@ -415,11 +415,15 @@ void CChatTextCtrl::ShowURLMenu(const wxString& url, const wxPoint& position)
     m_URL = url;
     wxMenu menu;
     menu.Append(ID_MENU_COPY_URL, _("Copy URL to Clipboard"));
-    const CMenuPopup& popup = MenuPopup();
-    if (popup)
-        popup(*this, menu, position);
+    PopUp(*this, menu, position);
+}
+
+void CChatTextCtrl::PopUp(wxWindow& window, wxMenu& menu, const wxPoint& position)
+{
+    if (const CMenuPopup& popup = MenuPopup())
+        popup(window, menu, position);
     else
-        PopupMenu(&menu, position);
+        window.PopupMenu(&menu, position);
 }
 
 CChatTextCtrl::CMenuPopup& CChatTextCtrl::MenuPopup()

@@ -71,9 +71,12 @@ public:
 
     // Pops up the URL menu at the position (control coordinates) for the URL.
     void ShowURLMenu(const wxString& url, const wxPoint& position);
-    // How menus pop up; tests replace it (a real pop-up waits for the user).
+    // How menus pop up; tests replace it (a real pop-up waits for the user). Empty: the window's
+    // own pop-up.
     using CMenuPopup = std::function<void(wxWindow& window, wxMenu& menu, const wxPoint& position)>;
     static CMenuPopup& MenuPopup();
+    // Pops the menu up over the window at the position (window coordinates), through MenuPopup.
+    static void PopUp(wxWindow& window, wxMenu& menu, const wxPoint& position);
     const wxString& GetMenuURL() const { return m_URL; }
     // The menu's command: m_URL onto the clipboard as text.
     void CopyMenuURL();

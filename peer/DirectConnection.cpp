@@ -789,11 +789,3 @@ void ConnectBackToContact(CClientCore& account, std::int32_t contactId, bool fil
     if (auto* connection = dynamic_cast<CDirectConnection*>(base))
         connection->Reconnect(file ? MODE_REVERSE_FILE : MODE_REVERSE_CONVERSATION);
 }
-
-std::uint32_t GetLanAddress(bool showMessage)
-{
-    const std::uint32_t address = ChooseLanAddress(ListLocalAddresses());
-    if (address == 0 && showMessage && GetDirectConnectionServices().m_ShowNoLanAddress)
-        GetDirectConnectionServices().m_ShowNoLanAddress();
-    return address;
-}

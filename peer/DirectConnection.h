@@ -204,6 +204,3 @@ private:
 // contact asked us to connect back. Makes the contact's connection when there is none.
 void ConnectBackToContact(CClientCore& account, std::int32_t contactId, bool file);
 
-// The computer's LAN address (network order), 0 when it has none; `showMessage`: tell the user
-// then ("LAN IP Configuration Results").
-std::uint32_t GetLanAddress(bool showMessage);

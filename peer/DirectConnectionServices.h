@@ -82,8 +82,6 @@ struct CDirectConnectionServices
     std::function<void(CClientCore& account, const ContactPtr& contact)> m_ShowConnectionInfo;
     // Voice chat is told when the contact's connection comes up or fails.
     std::function<void(CClientCore& account, std::int32_t contactId, bool connected)> m_VoiceConnectionState;
-    // "LAN IP Configuration Results" message of GetLanAddress.
-    std::function<void()> m_ShowNoLanAddress;
     // Whether a file transfer of the account waits for a reverse connection from the contact.
     // Empty: the account's transfer registry (FileTransferRegistry.h) is asked.
     std::function<bool(CClientCore& account, std::int32_t contactId)> m_TransferAwaitsReverse;

@@ -4,21 +4,18 @@
 
 namespace {
 
-struct CHandlers
+CAppHandlers& Handlers()
 {
-    std::function<void()> m_UserActivity;
-    std::function<void(bool)> m_LogOffAllSessions;
-    std::function<void(wxDialUpEvent&)> m_NetworkStateChange;
-    std::function<void()> m_CloseDialUpWindow;
-};
-
-CHandlers& Handlers()
-{
-    static CHandlers handlers;
+    static CAppHandlers handlers;
     return handlers;
 }
 
 } // namespace
+
+const CAppHandlers& GetAppHandlers()
+{
+    return Handlers();
+}
 
 CApplicationState& GetApplicationState()
 {

@@ -41,6 +41,17 @@ void OnNetworkStateChange(wxDialUpEvent& event);
 // Closes the "connecting" dial-up window when one is open.
 void CloseDialUpWindow();
 
+// The handlers of the walks above, as the Set functions below left them.
+struct CAppHandlers
+{
+    std::function<void()> m_UserActivity;
+    std::function<void(bool atSystemShutdown)> m_LogOffAllSessions;
+    std::function<void(wxDialUpEvent&)> m_NetworkStateChange;
+    std::function<void()> m_CloseDialUpWindow;
+};
+
+const CAppHandlers& GetAppHandlers();
+
 void SetUserActivityHandler(std::function<void()> handler);
 void SetLogOffAllSessionsHandler(std::function<void(bool atSystemShutdown)> handler);
 void SetNetworkStateChangeHandler(std::function<void(wxDialUpEvent&)> handler);

@@ -320,8 +320,6 @@ void CServerSession::CompleteLogin(CServerRequest& request)
     PostToStatusWindow(EVT_LOGGED_IN);
     m_Heartbeat->ComputeInterval();
     StartTimer(m_IdleTimer, IdleCheckMs, false);
-    if (!m_PushChannel && GetSessionServices().m_CreatePushChannel)
-        m_PushChannel = GetSessionServices().m_CreatePushChannel(*this);
     if (awayReattach)
         m_Account->SendRequest(this, REQ_SET_AWAY, 0, 0);
     request.Close();

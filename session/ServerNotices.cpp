@@ -86,10 +86,10 @@ void Presence(CServerSession& session, CClientCore& account, std::unique_ptr<Ser
             PlayPresenceSound(account, PresenceAlertEvent(kind));
         if (contact && !quiet && services.m_WritePresenceLine) {
             const bool notify = kind != ServerNotice::PRESENCE_CHATTY_ON && kind != ServerNotice::PRESENCE_CHATTY_OFF;
-            services.m_WritePresenceLine(account, *contact, kind, notify);
+            services.m_WritePresenceLine(account, contact, notify);
         }
     } else if (contact && kind == ServerNotice::PRESENCE_AWAY && services.m_WritePresenceLine) {
-        services.m_WritePresenceLine(account, *contact, kind, true);
+        services.m_WritePresenceLine(account, contact, true);
     }
     const bool cameOnline = kind == ServerNotice::PRESENCE_LOGGED_IN || kind == ServerNotice::PRESENCE_LOGGED_IN_CHATTY;
     if (contact && !quiet && cameOnline && account.GetPreferences().m_FileTransfer.IsRetryLogsIn() &&

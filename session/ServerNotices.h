@@ -17,7 +17,6 @@
 #include <memory>
 
 class CClientCore;
-class CContact;
 class CServerSession;
 struct ServerNotice;
 
@@ -27,8 +26,9 @@ struct CNoticeServices
     std::function<void(CDirectConnectionBase& connection, int mode)> m_ReverseConnect;
     // The contact came online while an old connection to it exists: the connection's closed notice.
     std::function<void(CDirectConnectionBase& connection)> m_ConnectionClosedNotice;
-    // Writes the presence line into the contact's open conversation.
-    std::function<void(CClientCore& account, CContact& contact, std::int32_t kind, bool notify)> m_WritePresenceLine;
+    // The contact's open conversation shows its new presence: its icons, and with `withText` the
+    // presence line.
+    std::function<void(CClientCore& account, const ContactPtr& contact, bool withText)> m_WritePresenceLine;
     // Restarts the failed outgoing transfers to the contact.
     std::function<void(CClientCore& account, std::int32_t contactId)> m_RetryFailedTransfers;
     // Looks the user up (the lookup takes the record and posts it back once the user is a

@@ -1,5 +1,7 @@
 #include "session/ServerSession.h"
 
+#include "core/AlertsPreferences.h"
+#include "core/SoundPlayer.h"
 #include "core/XmlMessage.h"
 #include "session/Heartbeat.h"
 #include "session/IdleCheck.h"
@@ -265,8 +267,9 @@ void CServerSession::OnConnectionLost(bool showMessage)
     // back (settings saved, EVT_DETACHED, reconnect timer).
     if (!m_Account || m_Closing)
         return;
-    if (GetSessionServices().m_PlayDetachedAlert)
-        GetSessionServices().m_PlayDetachedAlert(*m_Account);
+    const CAlertsPreferences& alerts = m_Account->GetPreferences().m_Alerts;
+    if (!(m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY && alerts.GetSuppressWhenAway()))
+        alerts.PlayAlertSound(ALERT_DETACHED, GetSoundPlayer());
     Detach();
     if (m_Account->IsReconnectAllowed()) {
         m_ReconnectAttempts = 0;
@@ -533,10 +536,8 @@ void CServerSession::OnListenerRestart(wxCommandEvent&)
 {
     if (!m_Account || m_Account->IsDetached() || m_Closing)
         return;
-    if (!m_PushChannel) {
-        const auto& create = GetSessionServices().m_CreatePushChannel;
-        m_PushChannel = create ? create(*this) : CreateNoticeChannel(*this);
-    }
+    if (!m_PushChannel)
+        m_PushChannel = CreateNoticeChannel(*this);
     if (m_PushChannel)
         m_PushChannel->Reconnect();
 }

@@ -71,8 +71,6 @@ struct CSessionServices
     // The peer listener: started when the first session registers, stopped after the last.
     std::function<void(CClientCore& account)> m_StartPeerListener;
     std::function<void()> m_StopPeerListener;
-    // The push channel, made when a login completes.
-    std::function<std::unique_ptr<CPushChannelBase>(CServerSession& session)> m_CreatePushChannel;
     // The port the peer listener's punch socket listens on, which the push channel announces to
     // the server; empty or 0: no punch port.
     std::function<std::uint16_t()> m_LocalPunchPort;
@@ -81,7 +79,9 @@ struct CSessionServices
     std::function<void(CClientCore& account, std::int32_t contactId)> m_PeerConnected;
     // Incoming peer messages and server notices; an event whose payload is not taken frees it.
     std::function<void(CServerSession& session, CSessionEvent& event)> m_DispatchXmlMessage;
+    // Null: the session's own handling (HandleServerNotice, ServerNotices.h).
     std::function<void(CServerSession& session, CSessionEvent& event)> m_HandleServerNotice;
+    // Null: the session's own fetch (OfflineMessageFetch.h).
     std::function<void(CServerSession& session)> m_FetchOfflineMessages;
     // File transfer: transfers still running (log-off waits for them) and closing them.
     std::function<int(CClientCore& account)> m_CountActiveTransfers;
@@ -91,8 +91,6 @@ struct CSessionServices
     // The machine's first IPv4 address other than loopback, network byte order; 0 when none.
     // Null: the system's interface list.
     std::function<std::uint32_t()> m_FindLanAddress;
-    // The "Detached" alert sound of the account, when its alert settings want it.
-    std::function<void(CClientCore& account)> m_PlayDetachedAlert;
     // The main window's contact-list upload before the session leaves the server. It answers
     // EVT_CONTACT_LIST_UPLOADED or EVT_CONTACT_LIST_UPLOAD_FAILED to the session; false when it
     // did not start, and the session then goes on as if the upload had failed. Null: nothing to

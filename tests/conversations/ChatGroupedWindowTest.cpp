@@ -16,6 +16,8 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
 
@@ -582,6 +584,24 @@ TEST_F(ChatGroupedWindowTest, FilesDroppedOnALineGoToItsContact)
     EXPECT_EQ(m_Boxes[0].Caption, "Error: Cannot Send File");
     EXPECT_EQ(m_Boxes[0].Text,
               "Ghost is not on your contact list. Add Ghost to your contact list to send a file.");
+}
+
+TEST_F(ChatGroupedWindowTest, TheContextMenuPopsUpForRealWithoutAStandIn)
+{
+    // The program sets no pop-up of its own: the window's real menu comes up, and the test
+    // closes it as a user would once it shows.
+    CChatTextCtrl::MenuPopup() = nullptr;
+    CChatConsolidatedDlg* window = OpenGrouped(m_Bob);
+    int shown = 0;
+    window->Bind(wxEVT_MENU_OPEN, [&shown](wxMenuEvent& event) {
+        event.Skip();
+        if (wxMenu* menu = event.GetMenu()) {
+            ++shown;
+            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+        }
+    });
+    RightClick(0);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ChatGroupedWindowTest, TheContextMenuActsOnTheLineClicked)

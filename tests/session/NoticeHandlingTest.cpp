@@ -117,8 +117,8 @@ protected:
         notices.m_ConnectionClosedNotice = [this](CDirectConnectionBase& connection) {
             m_ClosedNotices.push_back(connection.GetContactId());
         };
-        notices.m_WritePresenceLine = [this](CClientCore&, CContact& contact, std::int32_t kind, bool notify) {
-            m_Lines.push_back({contact.GetUserId(), kind, notify});
+        notices.m_WritePresenceLine = [this](CClientCore&, const ContactPtr& contact, bool notify) {
+            m_Lines.push_back({contact->GetUserId(), notify});
         };
         notices.m_RetryFailedTransfers = [this](CClientCore&, std::int32_t contactId) {
             m_Retries.push_back(contactId);
@@ -162,7 +162,6 @@ protected:
     struct Line
     {
         std::int32_t Id;
-        std::int32_t Kind;
         bool Notify;
     };
 

@@ -1,6 +1,8 @@
 // Opens a single conversation window with lines from both sides, a notice and the status bar's
-// symbols, or one of the two explanation dialogs, and saves a picture of it. Run under Xvfb by
-// scripts/screenshot-conversation-window.sh: chat-window-screenshot single|symbols|commands <out.png>
+// symbols (with "presence": the lines of the contact going away and coming back), or one of the
+// two explanation dialogs, and saves a picture of it. Run under Xvfb by
+// scripts/screenshot-conversation-window.sh:
+// chat-window-screenshot single|start|presence|symbols|commands <out.png>
 #include "conversations/ChatConsolidatedHelpDlg.h"
 #include "conversations/ChatSingleDlg.h"
 #include "conversations/ChatStatusBar.h"
@@ -17,7 +19,7 @@ namespace {
 class CScreenshotApp : public CAccountPictureApp
 {
 protected:
-    const char* GetUsage() const override { return "chat-window-screenshot single|start|symbols|commands"; }
+    const char* GetUsage() const override { return "chat-window-screenshot single|start|presence|symbols|commands"; }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
@@ -33,7 +35,7 @@ protected:
             dialog->Show();
             return dialog;
         }
-        if (kind != "single" && kind != "start")
+        if (kind != "single" && kind != "start" && kind != "presence")
             return nullptr;
         account.GetContactList().AddGroup("Friends");
         ContactPtr bob = account.GetContactList().AddContact("bob", 8, "Friends", "Bobby", false, 'D', 0, false, 'D',
@@ -55,13 +57,19 @@ protected:
         line("Yes, I'll be there. The notes are on http://talvera.example/notes", false, 1);
         window->AddNotice(*window->GetDisplay(), "Bobby has changed the whiteboard.", false);
         line("Bobby waves", false, 2);
+        if (kind == "presence") {
+            bob->SetAway(true, 2, static_cast<std::int32_t>(now));
+            window->ShowPresenceLine(true);
+            bob->SetOnline(true, 2);
+            window->ShowPresenceLine(true);
+        }
         window->GetInputCtrl()->SetValue("See you then");
         CChatStatusBar* bar = window->GetChatStatusBar();
         bar->SetTypingState(bob, 1);
         bar->SetConnectionState(0);
         bar->SetKeyState(4);
         // "start": the window as it first opens, with the contact's local-time status.
-        if (kind == "single") {
+        if (kind != "start") {
             window->SetStatusText("Message 1 received by Bobby");
             window->SetSize(480, 400);
         }
