@@ -688,8 +688,9 @@ void CChatRoomDlg::OnViewLog(wxCommandEvent&)
 
 void CChatRoomDlg::OnSaveLog(wxCommandEvent&)
 {
+    // The file's content is replaced, and the conference's own text log has the same default name.
     const wxString path = ChooseChatSaveFile(this, _("Save conference log"), FromUtf8(m_Model->GetRoomName()) + ".txt",
-                                             _("Text Files (*.txt)|*.txt"));
+                                             _("Text Files (*.txt)|*.txt"), true);
     if (path.empty())
         return;
     SetStatusText(WriteDisplayText(path, m_Display->GetValue(), false) ? _("Conference saved to file")

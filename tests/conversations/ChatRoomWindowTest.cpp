@@ -6,9 +6,12 @@
 #include "conversations/ConversationLog.h"
 #include "support/FakeLauncher.h"
 
+#include <gtk/gtk.h>
 #include <wx/ffile.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/toolbar.h>
 
 #include <filesystem>
@@ -344,6 +347,8 @@ TEST_F(ChatRoomWindowTest, SavingWritesTheDisplayWithWindowsLineEnds)
         EXPECT_EQ(Status(window), c.Status);
     }
     EXPECT_EQ(m_SaveNames.back(), "Plans.txt");
+    // The save replaces what the file held, so the chooser asks first when it exists.
+    EXPECT_EQ(m_SaveAsksBeforeReplacing, std::vector<bool>(std::size(kCases), true));
     const std::string saved = ReadFile(m_Folder.File("saved.txt"));
     EXPECT_NE(saved.find("alice: one\r\n"), std::string::npos);
     EXPECT_NE(saved.find("alice: two"), std::string::npos);
@@ -354,6 +359,44 @@ TEST_F(ChatRoomWindowTest, SavingWritesTheDisplayWithWindowsLineEnds)
 
     Command(window, ID_ROOM_CLEAR);
     EXPECT_TRUE(window->GetDisplay()->IsEmpty());
+}
+
+// Looks at each file chooser as it is about to be shown, and gives up in the user's place.
+class CChooserWatch : public wxModalDialogHook
+{
+public:
+    CChooserWatch() { Register(); }
+    ~CChooserWatch() override { Unregister(); }
+
+    int m_Choosers = 0;
+    std::string m_Title;
+    bool m_Asks = false;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
+        if (!chooser)
+            return wxID_NONE;
+        ++m_Choosers;
+        m_Title = chooser->GetMessage().utf8_string();
+        m_Asks = gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser->GetHandle()));
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(ChatRoomWindowTest, TheRealChooserAsksBeforeReplacingAFile)
+{
+    CChatRoomDlg* window = Create("Plans");
+    ASSERT_TRUE(window);
+    Say(window, "one");
+    GetChatWindowPlatform().m_ChooseSaveFile = nullptr;
+    CChooserWatch watch;
+    Command(window, ID_ROOM_SAVE);
+    EXPECT_EQ(watch.m_Choosers, 1);
+    EXPECT_EQ(watch.m_Title, "Save conference log");
+    EXPECT_TRUE(watch.m_Asks);
 }
 
 TEST_F(ChatRoomWindowTest, TheConferenceLogLandsInTheConferencesFolder)
