@@ -3,6 +3,7 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListEditor.h"
 #include "contacts/ContactWindowServices.h"
+#include "conversations/ChatConsolidatedListCtrl.h"
 #include "conversations/ChatRoomInviteDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationEvents.h"
@@ -88,20 +89,10 @@ public:
 
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override
     {
-        int flags = 0;
-        const long row = m_List.HitTest(wxPoint(x, y), flags);
-        if (row < 0)
-            return false;
-        const ContactPtr contact =
-            m_Window.GetClient().GetContactList().FindContactByAlias(m_List.GetItemText(row).utf8_string(), false);
-        const auto& send = GetContactWindowServices().m_SendDroppedFiles;
-        if (!contact || !send)
-            return false;
         std::vector<std::string> files;
         for (const wxString& name : names)
             files.push_back(name.utf8_string());
-        send(&m_Window, m_Window.GetClient(), contact, files);
-        return true;
+        return SendFilesDroppedOnLine(m_List, m_Window.GetClient(), &m_Window, x, y, files);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "support/FakeLauncher.h"
 
 #include <gtk/gtk.h>
+#include <wx/dnd.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -15,6 +16,7 @@
 #include <wx/toolbar.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -313,6 +315,76 @@ TEST_F(ChatRoomWindowTest, DirectoryInfoOfAStrangerGoesByItsRow)
         Command(window, ID_PARTICIPANT_DIRECTORY_INFO);
     }
     EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, std::string>>{{909, "zed"}, {kBob, "bob"}}));
+}
+
+TEST_F(ChatRoomWindowTest, FilesDroppedOnAParticipantGoToItsContactOrTheUserIsToldWhyNot)
+{
+    std::vector<std::pair<std::int32_t, std::vector<std::string>>> handed;
+    GetContactWindowServices().m_SendDroppedFiles = [&](wxWindow*, CClientCore&, const ContactPtr& contact,
+                                                        const std::vector<std::string>& files) {
+        handed.emplace_back(contact->GetUserId(), files);
+    };
+    CChatRoomDlg* window = Join(kBob, "Bob");
+    ASSERT_TRUE(window);
+    Deliver(kBob, StatusNotice("ChatRoomStatus", 909, "zed", "Enter", kBob));
+    wxListCtrl* list = window->GetParticipantList();
+    auto* target = dynamic_cast<wxFileDropTarget*>(list->GetDropTarget());
+    ASSERT_TRUE(target);
+    // The list hands its drop target to the inner window that holds its rows (below the column
+    // headers); a drop's place is in that window's coordinates.
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (child->GetDropTarget() == target)
+            rows = child;
+    ASSERT_TRUE(rows);
+    const std::vector<std::string> files = {"/tmp/plan.txt"};
+    const auto dropOn = [&](long row) {
+        wxRect rect;
+        EXPECT_TRUE(list->GetItemRect(row, rect));
+        const wxPoint at = rows->ScreenToClient(list->ClientToScreen(wxPoint(rect.x + 5, rect.y + rect.height / 2)));
+        wxArrayString names;
+        names.Add(files[0]);
+        return target->OnDropFiles(at.x, at.y, names);
+    };
+    struct Case
+    {
+        const char* Name;
+        std::function<long()> Row;
+        std::int32_t HandedTo; // 0: nobody
+        const char* Box;       // empty: none
+    };
+    const Case kCases[] = {
+        {"a contact", [&] { return window->FindRow(kBob); }, kBob, ""},
+        {"a contact, the name in other letters",
+         [&] {
+             const long row = window->FindRow(kBob);
+             list->SetItemText(row, list->GetItemText(row).Upper());
+             return row;
+         },
+         kBob, ""},
+        {"a participant who is no contact", [&] { return window->FindRow(909); }, 0,
+         "zed is not on your contact list. Add zed to your contact list to send a file."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        handed.clear();
+        m_Boxes.clear();
+        EXPECT_EQ(dropOn(c.Row()), c.HandedTo != 0);
+        if (c.HandedTo != 0) {
+            ASSERT_EQ(handed.size(), 1u);
+            EXPECT_EQ(handed[0].first, c.HandedTo);
+            EXPECT_EQ(handed[0].second, files);
+        } else {
+            EXPECT_TRUE(handed.empty());
+        }
+        if (*c.Box) {
+            ASSERT_EQ(m_Boxes.size(), 1u);
+            EXPECT_EQ(m_Boxes[0].Caption, "Error: Cannot Send File");
+            EXPECT_EQ(m_Boxes[0].Text, c.Box);
+        } else {
+            EXPECT_TRUE(m_Boxes.empty());
+        }
+    }
 }
 
 TEST_F(ChatRoomWindowTest, ContactRenamedRenamesItsRow)
