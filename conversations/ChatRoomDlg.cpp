@@ -702,19 +702,17 @@ void CChatRoomDlg::OnWhiteboardMenu(wxCommandEvent&)
 
 void CChatRoomDlg::OnViewDirectoryInfo(wxCommandEvent&)
 {
-    const auto& show = GetContactWindowServices().m_ShowDirectoryInfo;
-    if (!show)
-        return;
+    const CContactWindowServices& services = GetContactWindowServices();
     if (const ContactPtr contact = GetCurrentContact()) {
-        show(*m_Client, contact, this);
+        if (services.m_ShowDirectoryInfo)
+            services.m_ShowDirectoryInfo(*m_Client, contact, this);
         return;
     }
     const std::int32_t userId = GetSelectedUserId();
-    if (userId == 0)
-        return;
-    // A participant who is no contact: the viewer takes a record made for it alone.
-    const std::string name = GetSelectedName().utf8_string();
-    show(*m_Client, std::make_shared<CContact>(userId, name, name, 0, 0, false, 'D', 'D', -1, 0), this);
+    // A participant who is no contact has no presence the viewer could show: it gets the
+    // viewer's own record, without status/profile.
+    if (userId != 0 && services.m_ShowDirectoryInfoForUser)
+        services.m_ShowDirectoryInfoForUser(*m_Client, userId, GetSelectedName().utf8_string(), this);
 }
 
 void CChatRoomDlg::OnInvite(wxCommandEvent&)

@@ -1,9 +1,13 @@
 // The conference window driven through its controls: sending and the "@alias" switch, a guest's
 // own message only after its host's echo, the participant list and its menus, cleaning the list,
-// the self-invite groups, closing, kicking, saving, and the conference log.
+// the self-invite groups, closing, kicking, directory information, files dropped on a participant,
+// saving, and the conference log.
 #include "ChatRoomWindowFixture.h"
 
+#include "contacts/DirInfoDlg.h"
+#include "contacts/PresenceWindows.h"
 #include "conversations/ConversationLog.h"
+#include "layouts/PresenceLayouts.h"
 #include "support/FakeLauncher.h"
 
 #include <gtk/gtk.h>
@@ -303,9 +307,14 @@ TEST_F(ChatRoomWindowTest, KickIsOfferedForTheAccountsJoinedInviteeAndTellsTheTr
 
 TEST_F(ChatRoomWindowTest, DirectoryInfoOfAStrangerGoesByItsRow)
 {
-    std::vector<std::pair<std::int32_t, std::string>> shown;
-    GetContactWindowServices().m_ShowDirectoryInfo = [&](CClientCore&, const ContactPtr& contact, wxWindow*) {
-        shown.emplace_back(contact->GetUserId(), contact->GetUsername());
+    std::vector<std::pair<std::int32_t, std::string>> contacts;
+    std::vector<std::pair<std::int32_t, std::string>> users;
+    CContactWindowServices& services = GetContactWindowServices();
+    services.m_ShowDirectoryInfo = [&](CClientCore&, const ContactPtr& contact, wxWindow*) {
+        contacts.emplace_back(contact->GetUserId(), contact->GetUsername());
+    };
+    services.m_ShowDirectoryInfoForUser = [&](CClientCore&, std::int32_t userId, const std::string& name, wxWindow*) {
+        users.emplace_back(userId, name);
     };
     CChatRoomDlg* window = Join(kBob, "Bob");
     ASSERT_TRUE(window);
@@ -314,7 +323,41 @@ TEST_F(ChatRoomWindowTest, DirectoryInfoOfAStrangerGoesByItsRow)
         Select(window, user);
         Command(window, ID_PARTICIPANT_DIRECTORY_INFO);
     }
-    EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, std::string>>{{909, "zed"}, {kBob, "bob"}}));
+    EXPECT_EQ(users, (std::vector<std::pair<std::int32_t, std::string>>{{909, "zed"}}));
+    EXPECT_EQ(contacts, (std::vector<std::pair<std::int32_t, std::string>>{{kBob, "bob"}}));
+}
+
+TEST_F(ChatRoomWindowTest, TheViewerOfAStrangerOffersNoStatusProfile)
+{
+    // The program's own directory and status/profile windows.
+    InstallPresenceWindows();
+    CChatRoomDlg* window = Join(kBob, "Bob");
+    ASSERT_TRUE(window);
+    Deliver(kBob, StatusNotice("ChatRoomStatus", 909, "zed", "Enter", kBob));
+    struct Case
+    {
+        const char* Name;
+        std::int32_t User;
+        const char* Title;
+        bool StatusProfile;
+    };
+    const Case kCases[] = {
+        {"a contact", kBob, "bob's Directory Information", true},
+        // No presence is known for him: a status/profile viewer would take him as offline.
+        {"a participant who is no contact", 909, "zed's Directory Information", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Select(window, c.User);
+        Command(window, ID_PARTICIPANT_DIRECTORY_INFO);
+        CDirInfoDlg* viewer = CDirInfoDlg::Find(kAlice, c.User);
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->GetTitle(), c.Title);
+        wxWindow* statusProfile = viewer->FindWindow(ID_DIRECTORY_STATUS_PROFILE);
+        ASSERT_TRUE(statusProfile);
+        EXPECT_EQ(statusProfile->IsEnabled(), c.StatusProfile);
+    }
+    EXPECT_FALSE(List().FindContact(909)) << "the stranger's record stays the viewer's";
 }
 
 TEST_F(ChatRoomWindowTest, FilesDroppedOnAParticipantGoToItsContactOrTheUserIsToldWhyNot)
