@@ -106,6 +106,10 @@ struct CContactWindowServices
     std::function<void(CClientCore& account, wxWindow* parent)> m_ShowChattyUsers;
     std::function<void(CClientCore& account, const ContactPtr& contact, wxWindow* parent)> m_ShowStatusProfile;
     std::function<void(CClientCore& account, const ContactPtr& contact, wxWindow* parent)> m_ShowDirectoryInfo;
+    // The same for a user who need not be a contact (a conference participant): the viewer keeps
+    // a record of its own and offers no status/profile.
+    std::function<void(CClientCore& account, std::int32_t userId, const std::string& name, wxWindow* parent)>
+        m_ShowDirectoryInfoForUser;
     std::function<void(CClientCore& account, wxWindow* parent)> m_ShowEditDirectoryInfo;
     // The away window: show (create when asked), and destroy at log-off.
     std::function<void(CClientCore& account, bool create, bool show)> m_ShowAwayWindow;

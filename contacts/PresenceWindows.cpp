@@ -30,6 +30,10 @@ void InstallPresenceWindows()
     services.m_ShowDirectoryInfo = [](CClientCore& account, const ContactPtr& contact, wxWindow* parent) {
         ShowDirInfoDlg(&account, contact, TopLevelOf(parent));
     };
+    services.m_ShowDirectoryInfoForUser = [](CClientCore& account, std::int32_t userId, const std::string& name,
+                                             wxWindow* parent) {
+        ShowDirInfoForUser(&account, userId, name, TopLevelOf(parent));
+    };
     services.m_ShowEditDirectoryInfo = [](CClientCore& account, wxWindow* parent) {
         ShowEditDirInfoDlg(&account, TopLevelOf(parent));
     };

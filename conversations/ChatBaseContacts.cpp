@@ -168,7 +168,8 @@ void CChatBaseDlg::SaveConversation(CChatTextCtrl& display, const ContactPtr& co
 {
     const wxString alias = contact ? wxString::FromUTF8(contact->GetAlias()) : wxString("Conversation");
     const wxString path =
-        ChooseChatSaveFile(this, _("Save/Append conversation"), alias + ".txt", _("Text Files (*.txt)|*.txt"));
+        ChooseChatSaveFile(this, _("Save/Append conversation"), alias + ".txt", _("Text Files (*.txt)|*.txt"),
+                           false);
     if (path.empty())
         return;
     // The recent lines loaded at the top are the log's, not this conversation's.

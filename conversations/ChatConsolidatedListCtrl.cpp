@@ -153,16 +153,22 @@ void CChatConsolidatedListCtrl::SelectConversation(long index)
 
 bool CChatConsolidatedListCtrl::OnDropFiles(wxCoord x, wxCoord y, const std::vector<std::string>& files)
 {
+    return m_Client && SendFilesDroppedOnLine(*this, *m_Client, this, x, y, files);
+}
+
+bool SendFilesDroppedOnLine(wxListCtrl& list, CClientCore& client, wxWindow* sender, wxCoord x, wxCoord y,
+                            const std::vector<std::string>& files)
+{
     int flags = 0;
-    const long index = HitTest(wxPoint(x, y), flags);
-    if (index < 0 || !(flags & wxLIST_HITTEST_ONITEM) || !m_Client)
+    const long index = list.HitTest(wxPoint(x, y), flags);
+    if (index < 0 || !(flags & wxLIST_HITTEST_ONITEM))
         return false;
-    const wxString name = GetItemText(index);
+    const wxString name = list.GetItemText(index);
     if (name.empty())
         return false;
-    const ContactPtr contact = m_Client->GetContactList().FindContactByAlias(name.utf8_string(), true);
+    const ContactPtr contact = client.GetContactList().FindContactByAlias(name.utf8_string(), true);
     if (!contact) {
-        ShowChatMessageBox(wxGetTopLevelParent(this), _("Error: Cannot Send File"),
+        ShowChatMessageBox(wxGetTopLevelParent(&list), _("Error: Cannot Send File"),
                            wxString::Format(_("%s is not on your contact list. Add %s to your contact list to send a "
                                               "file."),
                                             name, name),
@@ -170,6 +176,6 @@ bool CChatConsolidatedListCtrl::OnDropFiles(wxCoord x, wxCoord y, const std::vec
         return false;
     }
     if (const auto& send = GetContactWindowServices().m_SendDroppedFiles)
-        send(this, *m_Client, contact, files);
+        send(sender, client, contact, files);
     return true;
 }

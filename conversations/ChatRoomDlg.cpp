@@ -3,6 +3,7 @@
 #include "contacts/BuddyListDlg.h"
 #include "contacts/ContactListEditor.h"
 #include "contacts/ContactWindowServices.h"
+#include "conversations/ChatConsolidatedListCtrl.h"
 #include "conversations/ChatRoomInviteDlg.h"
 #include "conversations/ChatStatusBar.h"
 #include "conversations/ConversationEvents.h"
@@ -88,20 +89,10 @@ public:
 
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override
     {
-        int flags = 0;
-        const long row = m_List.HitTest(wxPoint(x, y), flags);
-        if (row < 0)
-            return false;
-        const ContactPtr contact =
-            m_Window.GetClient().GetContactList().FindContactByAlias(m_List.GetItemText(row).utf8_string(), false);
-        const auto& send = GetContactWindowServices().m_SendDroppedFiles;
-        if (!contact || !send)
-            return false;
         std::vector<std::string> files;
         for (const wxString& name : names)
             files.push_back(name.utf8_string());
-        send(&m_Window, m_Window.GetClient(), contact, files);
-        return true;
+        return SendFilesDroppedOnLine(m_List, m_Window.GetClient(), &m_Window, x, y, files);
     }
 
 private:
@@ -688,8 +679,9 @@ void CChatRoomDlg::OnViewLog(wxCommandEvent&)
 
 void CChatRoomDlg::OnSaveLog(wxCommandEvent&)
 {
+    // The file's content is replaced, and the conference's own text log has the same default name.
     const wxString path = ChooseChatSaveFile(this, _("Save conference log"), FromUtf8(m_Model->GetRoomName()) + ".txt",
-                                             _("Text Files (*.txt)|*.txt"));
+                                             _("Text Files (*.txt)|*.txt"), true);
     if (path.empty())
         return;
     SetStatusText(WriteDisplayText(path, m_Display->GetValue(), false) ? _("Conference saved to file")
@@ -710,19 +702,17 @@ void CChatRoomDlg::OnWhiteboardMenu(wxCommandEvent&)
 
 void CChatRoomDlg::OnViewDirectoryInfo(wxCommandEvent&)
 {
-    const auto& show = GetContactWindowServices().m_ShowDirectoryInfo;
-    if (!show)
-        return;
+    const CContactWindowServices& services = GetContactWindowServices();
     if (const ContactPtr contact = GetCurrentContact()) {
-        show(*m_Client, contact, this);
+        if (services.m_ShowDirectoryInfo)
+            services.m_ShowDirectoryInfo(*m_Client, contact, this);
         return;
     }
     const std::int32_t userId = GetSelectedUserId();
-    if (userId == 0)
-        return;
-    // A participant who is no contact: the viewer takes a record made for it alone.
-    const std::string name = GetSelectedName().utf8_string();
-    show(*m_Client, std::make_shared<CContact>(userId, name, name, 0, 0, false, 'D', 'D', -1, 0), this);
+    // A participant who is no contact has no presence the viewer could show: it gets the
+    // viewer's own record, without status/profile.
+    if (userId != 0 && services.m_ShowDirectoryInfoForUser)
+        services.m_ShowDirectoryInfoForUser(*m_Client, userId, GetSelectedName().utf8_string(), this);
 }
 
 void CChatRoomDlg::OnInvite(wxCommandEvent&)

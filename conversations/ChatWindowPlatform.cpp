@@ -85,12 +85,13 @@ int ShowChatMessageBox(wxWindow* parent, const wxString& caption, const wxString
 }
 
 wxString ChooseChatSaveFile(wxWindow* parent, const wxString& title, const wxString& defaultName,
-                            const wxString& wildcard)
+                            const wxString& wildcard, bool askBeforeReplacing)
 {
     const CChatWindowPlatform& platform = GetChatWindowPlatform();
     if (platform.m_ChooseSaveFile)
-        return platform.m_ChooseSaveFile(parent, title, defaultName, wildcard);
-    return wxFileSelector(title, wxEmptyString, defaultName, "*.txt", wildcard, wxFD_SAVE | wxFD_CHANGE_DIR, parent);
+        return platform.m_ChooseSaveFile(parent, title, defaultName, wildcard, askBeforeReplacing);
+    const long style = wxFD_SAVE | wxFD_CHANGE_DIR | (askBeforeReplacing ? wxFD_OVERWRITE_PROMPT : 0);
+    return wxFileSelector(title, wxEmptyString, defaultName, "*.txt", wildcard, style, parent);
 }
 
 int ShowChatModal(wxDialog& dialog)

@@ -38,9 +38,10 @@ struct CChatWindowPlatform
     std::function<std::unique_ptr<CConversationTimer>(std::function<void()> fire)> m_MakeTimer;
     // A message box with wx's style flags; the answer as wx gives it (wxYES, wxNO, wxOK).
     std::function<int(wxWindow* parent, const wxString& caption, const wxString& text, long style)> m_MessageBox;
-    // Empty when the user gave up.
+    // Empty when the user gave up. `askBeforeReplacing`: the chooser asks before it names a file
+    // that exists (a save that replaces it); a save that appends does not ask.
     std::function<wxString(wxWindow* parent, const wxString& title, const wxString& defaultName,
-                           const wxString& wildcard)>
+                           const wxString& wildcard, bool askBeforeReplacing)>
         m_ChooseSaveFile;
     // Runs the dialog modally; the modal result.
     std::function<int(wxDialog& dialog)> m_ShowModal;
@@ -61,7 +62,7 @@ std::int64_t ChatNow();
 std::unique_ptr<CConversationTimer> MakeChatTimer(std::function<void()> fire);
 int ShowChatMessageBox(wxWindow* parent, const wxString& caption, const wxString& text, long style);
 wxString ChooseChatSaveFile(wxWindow* parent, const wxString& title, const wxString& defaultName,
-                            const wxString& wildcard);
+                            const wxString& wildcard, bool askBeforeReplacing);
 int ShowChatModal(wxDialog& dialog);
 void SendChatMessage(CClientCore& account, const ContactPtr& contact, std::unique_ptr<CXmlMessage> message,
                      bool queue);

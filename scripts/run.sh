@@ -97,11 +97,17 @@ fi
 # A damaged state file was moved aside: the server's message is the user's to see.
 sed -n '/damaged/p' "$world/server.log" >&2
 
-# The client reads TalveraConfig.ini beside its own file, so it runs from a copy beside one; its
-# default log folder, "Logs" beside it, is the demo's.
-ln "$program" "$world/talvera" 2>/dev/null || cp "$program" "$world/talvera"
-printf 'TalveraServer=%s\nServerPublicKey=%s\n' "$demo_address" "$key" >"$world/TalveraConfig.ini"
-ln -s "$demo/Logs" "$world/Logs"
+# The client reads TalveraConfig.ini beside its own file, so it runs from a copy beside one, in a
+# folder of the demo's: the alert settings keep the paths of the sounds in "Sounds" beside it,
+# and a path that no longer exists at the next run would silence them. Its default log folder,
+# "Logs" beside it, is the demo's.
+client=$demo/client
+mkdir -p "$client/Sounds"
+rm -f "$client/talvera"
+ln "$program" "$client/talvera" 2>/dev/null || cp "$program" "$client/talvera"
+cp "$(dirname "$program")"/Sounds/*.wav "$client/Sounds/"
+printf 'TalveraServer=%s\nServerPublicKey=%s\n' "$demo_address" "$key" >"$client/TalveraConfig.ini"
+ln -sfn ../Logs "$client/Logs"
 
 echo "No Talvera server is configured, so a test server runs on $demo_address until the client ends."
 echo "Log in as one of its demo users:"
@@ -112,7 +118,7 @@ done
 echo "README.md says how to use a real server."
 
 status=0
-"$world/talvera" "$@" &
+"$client/talvera" "$@" &
 client_pid=$!
 wait "$client_pid" || status=$?
 # A signal interrupts the wait; the client was told to end and is waited for again.

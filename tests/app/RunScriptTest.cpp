@@ -1,5 +1,6 @@
 // The first run as a new user would make it: the README's run command with no server
-// configured, a login as one of the demo users it prints, and the end of the session.
+// configured, a login as one of the demo users it prints, and the end of the session, which
+// leaves what the next run needs.
 #include "app/ProgramTest.h"
 
 #include <arpa/inet.h>
@@ -82,17 +83,20 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
     ASSERT_TRUE(std::regex_search(printed, user, std::regex("user name (\\S+) +password (\\S+)"))) << printed;
     EXPECT_TRUE(IsListening(kDemoAddress));
 
-    // The configuration of the run lies in the temporary folder, never beside the built program.
-    const std::vector<std::string> demo = DemoFolders(temporary);
-    ASSERT_EQ(demo.size(), 1u);
-    EXPECT_NE(ReadFile(demo[0] + "/TalveraConfig.ini").value_or("").find(std::string("TalveraServer=") + kDemoAddress),
+    // The configuration of the run lies beside the demo's copy of the client, never beside the
+    // built program; the temporary folder holds the server's log for the run.
+    EXPECT_EQ(DemoFolders(temporary).size(), 1u);
+    const std::string client = m_Demo + "/client";
+    EXPECT_NE(ReadFile(client + "/TalveraConfig.ini").value_or("").find(std::string("TalveraServer=") + kDemoAddress),
               std::string::npos);
     EXPECT_FALSE(Exists(std::string(TALVERA_BINARY_DIR) + "/app/TalveraConfig.ini"));
-    // What lasts from run to run lies in the demo folder: the server's key and the client's log
-    // folder, which the client finds beside its copy.
+    // What lasts from run to run lies in the demo folder: the server's key, the client's log
+    // folder, which the client finds beside its copy, and the alert sounds beside that copy.
     EXPECT_TRUE(Exists(m_Demo + "/server-key"));
-    EXPECT_TRUE(std::filesystem::is_directory(demo[0] + "/Logs"));
-    EXPECT_TRUE(std::filesystem::equivalent(demo[0] + "/Logs", m_Demo + "/Logs"));
+    EXPECT_TRUE(std::filesystem::is_directory(client + "/Logs"));
+    EXPECT_TRUE(std::filesystem::equivalent(client + "/Logs", m_Demo + "/Logs"));
+    for (const char* sound : {"New.wav", "Received.wav", "Buzz.wav", "Online.wav"})
+        EXPECT_TRUE(Exists(client + "/Sounds/" + sound)) << sound;
 
     LogIn(user[1], user[2]);
     // Only a login the server accepted stores the user as the last one.
@@ -103,6 +107,10 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
     EXPECT_FALSE(IsListening(kDemoAddress)) << "the server stops with the client";
     EXPECT_TRUE(DemoFolders(temporary).empty());
     EXPECT_EQ(ProgramErrors(errors), "");
+    // The alert settings keep the path of each sound: it still names the file for the next run.
+    const std::string newConversation = client + "/Sounds/New.wav";
+    EXPECT_NE(ReadFile(UserStore()).value_or("").find("Sound=" + newConversation), std::string::npos);
+    EXPECT_TRUE(Exists(newConversation));
 }
 
 TEST_F(RunScriptTest, AServerStoredByTheUserIsLeftAlone)

@@ -1,17 +1,26 @@
 // The conference window driven through its controls: sending and the "@alias" switch, a guest's
 // own message only after its host's echo, the participant list and its menus, cleaning the list,
-// the self-invite groups, closing, kicking, saving, and the conference log.
+// the self-invite groups, closing, kicking, directory information, files dropped on a participant,
+// saving, and the conference log.
 #include "ChatRoomWindowFixture.h"
 
+#include "contacts/DirInfoDlg.h"
+#include "contacts/PresenceWindows.h"
 #include "conversations/ConversationLog.h"
+#include "layouts/PresenceLayouts.h"
 #include "support/FakeLauncher.h"
 
+#include <gtk/gtk.h>
+#include <wx/dnd.h>
 #include <wx/ffile.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/toolbar.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -298,9 +307,14 @@ TEST_F(ChatRoomWindowTest, KickIsOfferedForTheAccountsJoinedInviteeAndTellsTheTr
 
 TEST_F(ChatRoomWindowTest, DirectoryInfoOfAStrangerGoesByItsRow)
 {
-    std::vector<std::pair<std::int32_t, std::string>> shown;
-    GetContactWindowServices().m_ShowDirectoryInfo = [&](CClientCore&, const ContactPtr& contact, wxWindow*) {
-        shown.emplace_back(contact->GetUserId(), contact->GetUsername());
+    std::vector<std::pair<std::int32_t, std::string>> contacts;
+    std::vector<std::pair<std::int32_t, std::string>> users;
+    CContactWindowServices& services = GetContactWindowServices();
+    services.m_ShowDirectoryInfo = [&](CClientCore&, const ContactPtr& contact, wxWindow*) {
+        contacts.emplace_back(contact->GetUserId(), contact->GetUsername());
+    };
+    services.m_ShowDirectoryInfoForUser = [&](CClientCore&, std::int32_t userId, const std::string& name, wxWindow*) {
+        users.emplace_back(userId, name);
     };
     CChatRoomDlg* window = Join(kBob, "Bob");
     ASSERT_TRUE(window);
@@ -309,7 +323,111 @@ TEST_F(ChatRoomWindowTest, DirectoryInfoOfAStrangerGoesByItsRow)
         Select(window, user);
         Command(window, ID_PARTICIPANT_DIRECTORY_INFO);
     }
-    EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, std::string>>{{909, "zed"}, {kBob, "bob"}}));
+    EXPECT_EQ(users, (std::vector<std::pair<std::int32_t, std::string>>{{909, "zed"}}));
+    EXPECT_EQ(contacts, (std::vector<std::pair<std::int32_t, std::string>>{{kBob, "bob"}}));
+}
+
+TEST_F(ChatRoomWindowTest, TheViewerOfAStrangerOffersNoStatusProfile)
+{
+    // The program's own directory and status/profile windows.
+    InstallPresenceWindows();
+    CChatRoomDlg* window = Join(kBob, "Bob");
+    ASSERT_TRUE(window);
+    Deliver(kBob, StatusNotice("ChatRoomStatus", 909, "zed", "Enter", kBob));
+    struct Case
+    {
+        const char* Name;
+        std::int32_t User;
+        const char* Title;
+        bool StatusProfile;
+    };
+    const Case kCases[] = {
+        {"a contact", kBob, "bob's Directory Information", true},
+        // No presence is known for him: a status/profile viewer would take him as offline.
+        {"a participant who is no contact", 909, "zed's Directory Information", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Select(window, c.User);
+        Command(window, ID_PARTICIPANT_DIRECTORY_INFO);
+        CDirInfoDlg* viewer = CDirInfoDlg::Find(kAlice, c.User);
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->GetTitle(), c.Title);
+        wxWindow* statusProfile = viewer->FindWindow(ID_DIRECTORY_STATUS_PROFILE);
+        ASSERT_TRUE(statusProfile);
+        EXPECT_EQ(statusProfile->IsEnabled(), c.StatusProfile);
+    }
+    EXPECT_FALSE(List().FindContact(909)) << "the stranger's record stays the viewer's";
+}
+
+TEST_F(ChatRoomWindowTest, FilesDroppedOnAParticipantGoToItsContactOrTheUserIsToldWhyNot)
+{
+    std::vector<std::pair<std::int32_t, std::vector<std::string>>> handed;
+    GetContactWindowServices().m_SendDroppedFiles = [&](wxWindow*, CClientCore&, const ContactPtr& contact,
+                                                        const std::vector<std::string>& files) {
+        handed.emplace_back(contact->GetUserId(), files);
+    };
+    CChatRoomDlg* window = Join(kBob, "Bob");
+    ASSERT_TRUE(window);
+    Deliver(kBob, StatusNotice("ChatRoomStatus", 909, "zed", "Enter", kBob));
+    wxListCtrl* list = window->GetParticipantList();
+    auto* target = dynamic_cast<wxFileDropTarget*>(list->GetDropTarget());
+    ASSERT_TRUE(target);
+    // The list hands its drop target to the inner window that holds its rows (below the column
+    // headers); a drop's place is in that window's coordinates.
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (child->GetDropTarget() == target)
+            rows = child;
+    ASSERT_TRUE(rows);
+    const std::vector<std::string> files = {"/tmp/plan.txt"};
+    const auto dropOn = [&](long row) {
+        wxRect rect;
+        EXPECT_TRUE(list->GetItemRect(row, rect));
+        const wxPoint at = rows->ScreenToClient(list->ClientToScreen(wxPoint(rect.x + 5, rect.y + rect.height / 2)));
+        wxArrayString names;
+        names.Add(files[0]);
+        return target->OnDropFiles(at.x, at.y, names);
+    };
+    struct Case
+    {
+        const char* Name;
+        std::function<long()> Row;
+        std::int32_t HandedTo; // 0: nobody
+        const char* Box;       // empty: none
+    };
+    const Case kCases[] = {
+        {"a contact", [&] { return window->FindRow(kBob); }, kBob, ""},
+        {"a contact, the name in other letters",
+         [&] {
+             const long row = window->FindRow(kBob);
+             list->SetItemText(row, list->GetItemText(row).Upper());
+             return row;
+         },
+         kBob, ""},
+        {"a participant who is no contact", [&] { return window->FindRow(909); }, 0,
+         "zed is not on your contact list. Add zed to your contact list to send a file."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        handed.clear();
+        m_Boxes.clear();
+        EXPECT_EQ(dropOn(c.Row()), c.HandedTo != 0);
+        if (c.HandedTo != 0) {
+            ASSERT_EQ(handed.size(), 1u);
+            EXPECT_EQ(handed[0].first, c.HandedTo);
+            EXPECT_EQ(handed[0].second, files);
+        } else {
+            EXPECT_TRUE(handed.empty());
+        }
+        if (*c.Box) {
+            ASSERT_EQ(m_Boxes.size(), 1u);
+            EXPECT_EQ(m_Boxes[0].Caption, "Error: Cannot Send File");
+            EXPECT_EQ(m_Boxes[0].Text, c.Box);
+        } else {
+            EXPECT_TRUE(m_Boxes.empty());
+        }
+    }
 }
 
 TEST_F(ChatRoomWindowTest, ContactRenamedRenamesItsRow)
@@ -344,6 +462,8 @@ TEST_F(ChatRoomWindowTest, SavingWritesTheDisplayWithWindowsLineEnds)
         EXPECT_EQ(Status(window), c.Status);
     }
     EXPECT_EQ(m_SaveNames.back(), "Plans.txt");
+    // The save replaces what the file held, so the chooser asks first when it exists.
+    EXPECT_EQ(m_SaveAsksBeforeReplacing, std::vector<bool>(std::size(kCases), true));
     const std::string saved = ReadFile(m_Folder.File("saved.txt"));
     EXPECT_NE(saved.find("alice: one\r\n"), std::string::npos);
     EXPECT_NE(saved.find("alice: two"), std::string::npos);
@@ -354,6 +474,44 @@ TEST_F(ChatRoomWindowTest, SavingWritesTheDisplayWithWindowsLineEnds)
 
     Command(window, ID_ROOM_CLEAR);
     EXPECT_TRUE(window->GetDisplay()->IsEmpty());
+}
+
+// Looks at each file chooser as it is about to be shown, and gives up in the user's place.
+class CChooserWatch : public wxModalDialogHook
+{
+public:
+    CChooserWatch() { Register(); }
+    ~CChooserWatch() override { Unregister(); }
+
+    int m_Choosers = 0;
+    std::string m_Title;
+    bool m_Asks = false;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
+        if (!chooser)
+            return wxID_NONE;
+        ++m_Choosers;
+        m_Title = chooser->GetMessage().utf8_string();
+        m_Asks = gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser->GetHandle()));
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(ChatRoomWindowTest, TheRealChooserAsksBeforeReplacingAFile)
+{
+    CChatRoomDlg* window = Create("Plans");
+    ASSERT_TRUE(window);
+    Say(window, "one");
+    GetChatWindowPlatform().m_ChooseSaveFile = nullptr;
+    CChooserWatch watch;
+    Command(window, ID_ROOM_SAVE);
+    EXPECT_EQ(watch.m_Choosers, 1);
+    EXPECT_EQ(watch.m_Title, "Save conference log");
+    EXPECT_TRUE(watch.m_Asks);
 }
 
 TEST_F(ChatRoomWindowTest, TheConferenceLogLandsInTheConferencesFolder)

@@ -458,6 +458,8 @@ TEST_F(ChatSingleWindowTest, RecentLinesShowTheLogsEndAndAreLeftOutOfTheSavedCon
     m_SavePath = folder + "/saved.txt";
     Command(window, ID_CONV_SAVE);
     EXPECT_EQ(m_SaveNames, std::vector<std::string>{"Bobby.txt"});
+    // Appending loses nothing, so the chooser does not ask about a file that exists.
+    EXPECT_EQ(m_SaveAsksBeforeReplacing, std::vector<bool>{false});
     EXPECT_EQ(Status(window), "Conversation saved to file");
     wxFFile saved(m_SavePath, "rb");
     wxString text;

@@ -76,8 +76,10 @@ protected:
             m_Boxes.push_back({caption.utf8_string(), text.utf8_string()});
             return m_BoxAnswer;
         };
-        platform.m_ChooseSaveFile = [this](wxWindow*, const wxString&, const wxString& name, const wxString&) {
+        platform.m_ChooseSaveFile = [this](wxWindow*, const wxString&, const wxString& name, const wxString&,
+                                           bool askBeforeReplacing) {
             m_SaveNames.push_back(name.utf8_string());
+            m_SaveAsksBeforeReplacing.push_back(askBeforeReplacing);
             return m_SavePath;
         };
         platform.m_ShowModal = [this](wxDialog& dialog) {
@@ -247,6 +249,8 @@ protected:
     int m_BoxAnswer = wxYES;
     std::vector<CShownBox> m_Errors;
     std::vector<std::string> m_SaveNames;
+    // Per chooser shown: whether it asks before naming a file that exists.
+    std::vector<bool> m_SaveAsksBeforeReplacing;
     wxString m_SavePath;
     std::vector<std::string> m_Modals;
     std::vector<CShownPopup> m_Popups;

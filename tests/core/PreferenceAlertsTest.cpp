@@ -1,8 +1,20 @@
 #include "core/AlertsPreferences.h"
+#include "core/WaveFile.h"
 #include "PreferenceTestSupport.h"
 #include "support/FakeSoundPlayer.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 using PreferenceTest::CTempFolder;
 using PreferenceTest::CTempSettings;
@@ -308,6 +320,153 @@ TEST(CanberraSoundPlayer, MissingFileIsNotPlayed)
     CCanberraSoundPlayer player;
     EXPECT_FALSE(player.Play(""));
     EXPECT_FALSE(player.Play("/nonexistent/talvera/sound.wav"));
+}
+
+// ---- the sounds the build lays beside the program ----
+
+wxString BuiltProgramFolder()
+{
+    return wxFileName(TALVERA_PROGRAM).GetPath();
+}
+
+// A RIFF "WAVE" file read chunk by chunk, without the program's own check.
+struct CWaveSound
+{
+    std::uint16_t m_Format = 0;
+    std::uint16_t m_Channels = 0;
+    std::uint32_t m_Rate = 0;
+    std::uint16_t m_Bits = 0;
+    std::vector<std::int16_t> m_Samples;
+};
+
+std::optional<CWaveSound> ReadWaveSound(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto get16 = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
+    const auto get32 = [&](std::size_t at) { return static_cast<std::uint32_t>(get16(at) | get16(at + 2) << 16); };
+    const auto tag = [&](std::size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 4); };
+    if (bytes.size() < 12 || tag(0) != "RIFF" || tag(8) != "WAVE" || get32(4) != bytes.size() - 8)
+        return std::nullopt;
+    CWaveSound sound;
+    bool format = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::size_t length = get32(at + 4);
+        const std::size_t body = at + 8;
+        if (body + length > bytes.size())
+            return std::nullopt;
+        if (tag(at) == "fmt " && length >= 16) {
+            sound.m_Format = get16(body);
+            sound.m_Channels = get16(body + 2);
+            sound.m_Rate = get32(body + 4);
+            sound.m_Bits = get16(body + 14);
+            format = true;
+        } else if (tag(at) == "data" && format && sound.m_Bits == 16) {
+            for (std::size_t i = 0; i + 1 < length; i += 2)
+                sound.m_Samples.push_back(static_cast<std::int16_t>(get16(body + i)));
+            return sound;
+        }
+        at = body + length + (length & 1);
+    }
+    return std::nullopt;
+}
+
+TEST(BuiltAlertSounds, ANewUsersAlertsPlayTheBuiltSounds)
+{
+    CPreferenceContext context;
+    context.m_ProgramFolder = BuiltProgramFolder();
+    const CAlertsPreferences alerts(context);
+    const wxString sounds = BuiltProgramFolder() + "/Sounds";
+    ASSERT_EQ(alerts.GetSoundsFolder(), sounds);
+    for (int event = 0; event < ALERT_EVENT_COUNT; ++event) {
+        const EventCase& c = kEvents[event];
+        SCOPED_TRACE(kKeys[event]);
+        EXPECT_EQ(alerts.GetSound(event), c.m_File ? sounds + "/" + c.m_File : wxString());
+        EXPECT_EQ(alerts.IsSoundEnabled(event), c.m_SoundOn);
+        EXPECT_EQ(WaveFile::IsLoadableWaveFile(alerts.GetSound(event)), c.m_File != nullptr);
+    }
+}
+
+TEST(BuiltAlertSounds, EachIsAShortCleanSoundOfItsOwn)
+{
+    const wxString sounds = BuiltProgramFolder() + "/Sounds";
+    std::set<std::vector<std::int16_t>> seen;
+    for (const EventCase& c : kEvents) {
+        if (!c.m_File)
+            continue;
+        SCOPED_TRACE(c.m_File);
+        const std::optional<CWaveSound> sound = ReadWaveSound(sounds + "/" + c.m_File);
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->m_Format, 1); // PCM, which every player takes
+        EXPECT_EQ(sound->m_Channels, 1);
+        EXPECT_GE(sound->m_Rate, 22050u);
+        ASSERT_GT(sound->m_Samples.size(), 0u);
+        const double seconds = static_cast<double>(sound->m_Samples.size()) / sound->m_Rate;
+        EXPECT_GE(seconds, 0.1);
+        EXPECT_LE(seconds, 0.6);
+        int peak = 0;
+        for (const std::int16_t sample : sound->m_Samples)
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        // Heard, with room below full scale: no clipping.
+        EXPECT_GE(peak, 32767 / 5);
+        EXPECT_LE(peak, 32767 * 3 / 4);
+        // It fades in from silence and out to it: no click at either end.
+        EXPECT_LE(std::abs(sound->m_Samples.front()), peak / 100);
+        EXPECT_LE(std::abs(sound->m_Samples.back()), peak / 100);
+        const std::size_t edge = sound->m_Rate / 2000;
+        for (std::size_t i = 0; i < edge; ++i) {
+            EXPECT_LE(std::abs(sound->m_Samples[i]), peak / 10) << "sample " << i;
+            EXPECT_LE(std::abs(sound->m_Samples[sound->m_Samples.size() - 1 - i]), peak / 10) << "from the end " << i;
+        }
+        EXPECT_TRUE(seen.insert(sound->m_Samples).second) << "the same sound as another event's";
+    }
+}
+
+// Sets an environment variable for its lifetime.
+class CEnvironmentSetting
+{
+public:
+    CEnvironmentSetting(const wxString& name, const wxString& value) : m_Name(name)
+    {
+        m_Had = wxGetEnv(name, &m_Saved);
+        wxSetEnv(name, value);
+    }
+    ~CEnvironmentSetting()
+    {
+        if (m_Had)
+            wxSetEnv(m_Name, m_Saved);
+        else
+            wxUnsetEnv(m_Name);
+    }
+
+private:
+    wxString m_Name;
+    wxString m_Saved;
+    bool m_Had = false;
+};
+
+// The desktop's sound layer takes each file: libcanberra reads the file itself before it plays
+// it, here into ALSA's null device (no sound hardware needed, nothing heard).
+TEST(BuiltAlertSounds, TheDesktopSoundLayerPlaysEach)
+{
+    CTempFolder home;
+    {
+        std::ofstream rc((home.GetPath() + "/.asoundrc").fn_str());
+        rc << "pcm.!default { type null }\n";
+    }
+    const CEnvironmentSetting setting("HOME", home.GetPath());
+    // Never destroyed: libcanberra unloads its output module as its context goes, while a thread
+    // that played a sound may still be on its way out of that module.
+    static CCanberraSoundPlayer* const player = new CCanberraSoundPlayer;
+    if (!player->Play(TALVERA_SOURCE_DIR "/tests/data/fuzz/WaveHeaderFuzz/pcm-16"))
+        GTEST_SKIP() << "libcanberra plays nothing here, not even a plain 16-bit wave";
+    for (const EventCase& c : kEvents) {
+        if (c.m_File) {
+            EXPECT_TRUE(player->Play(BuiltProgramFolder() + "/Sounds/" + c.m_File)) << c.m_File;
+        }
+    }
+    // What is no sound is refused, so the plays above were checked.
+    EXPECT_FALSE(player->Play(home.MakeFile("notes.wav")));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // "Alerts" with its real controls: which settings each of the fourteen events offers, every state
 // of the group stored again unchanged after walking the list, the number boxes' bounds, the
 // administrator's alert-sound feature, sound files that vanish, browsing and playing, and the
-// defaults.
+// defaults, with the sounds the build makes.
 #include "preferences/AlertsPage.h"
 #include "tests/preferences/ConversationPagesFixture.h"
 
 #include <wx/choice.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -375,6 +377,44 @@ TEST_F(AlertsPageTest, RestoreDefaultsShowsTheDefaults)
     WalkTheList(dialog);
     Leave(dialog);
     EXPECT_EQ(Stored(alerts), Stored(defaults));
+}
+
+TEST_F(AlertsPageTest, ANewUserFindsTheBuiltSoundsAndCanPlayEach)
+{
+    // The "Sounds" folder as the build lays it beside the program.
+    const std::filesystem::path built = std::filesystem::path(TALVERA_PROGRAM).parent_path() / "Sounds";
+    const std::string sounds = MakeFolder("Sounds");
+    for (const auto& entry : std::filesystem::directory_iterator(built))
+        std::filesystem::copy_file(entry.path(), std::filesystem::path(sounds) / entry.path().filename());
+    struct Case
+    {
+        const char* m_File;
+        bool m_On;
+    };
+    const Case kCases[kEvents] = {
+        {"New.wav", true},       {"Received.wav", true},  {"Conf-Received.wav", true},
+        {"Whiteboard.wav", false}, {"Buzz.wav", true},    {"Sent.wav", false},
+        {"Ring.wav", true},      {"Conf-Invite.wav", true}, {"File Transfer.wav", true},
+        {"Online.wav", true},    {"Offline.wav", true},   {"Return.wav", true},
+        {"Away.wav", false},     {"Detached.wav", false},
+    };
+    CClientCore& alice = Alice();
+    CPreferencesDlg* dialog = OpenAt(alice, "Alerts");
+    EXPECT_TRUE(Checked(dialog, ID_ALERTS_PAGE_ENABLE_SOUNDS));
+    std::vector<wxString> expected;
+    for (int event = 0; event < kEvents; ++event) {
+        const Case& c = kCases[event];
+        SCOPED_TRACE(c.m_File);
+        Pick(Page(dialog), ID_ALERTS_PAGE_EVENTS, event);
+        const std::string file = sounds + "/" + c.m_File;
+        EXPECT_EQ(Label(dialog), file);
+        EXPECT_EQ(Checked(dialog, ID_ALERTS_PAGE_PLAY_SOUND), c.m_On);
+        // "Play" hands on only what loads as a sound.
+        Click(Page(dialog), ID_ALERTS_PAGE_PLAY);
+        expected.push_back(wxString::FromUTF8(file));
+        EXPECT_EQ(m_Player->m_Played, expected);
+    }
+    Leave(dialog);
 }
 
 } // namespace

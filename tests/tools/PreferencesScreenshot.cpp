@@ -19,7 +19,9 @@
 #include "tests/tools/ScreenshotAccount.h"
 
 #include <wx/dcmemory.h>
+#include <wx/dir.h>
 #include <wx/ffile.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/mstream.h>
@@ -100,16 +102,14 @@ void WriteSampleIcon(const wxString& path)
     bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
-// A short, silent 16-bit wave, so that the Alerts page shows its sound files.
-void WriteSampleSound(const wxString& path)
+// The alert sounds as the build lays them beside the program, so that the Alerts page shows what
+// a new user sees.
+void CopyBuiltSounds(const wxString& folder)
 {
-    static const unsigned char kWave[] = {'R', 'I', 'F', 'F', 52,  0,   0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
-                                          ' ', 16,  0,   0,   0,   1,   0,   1,   0,   64,  31,  0,   0,   128, 62,
-                                          0,   0,   2,   0,   16,  0,   'd', 'a', 't', 'a', 16,  0,   0,   0};
-    wxFFile file(path, "wb");
-    file.Write(kWave, sizeof kWave);
-    const unsigned char silence[16] = {};
-    file.Write(silence, sizeof silence);
+    wxDir built(TALVERA_BUILT_SOUNDS);
+    wxString name;
+    for (bool more = built.IsOpened() && built.GetFirst(&name, "*.wav", wxDIR_FILES); more; more = built.GetNext(&name))
+        wxCopyFile(wxString(TALVERA_BUILT_SOUNDS) + "/" + name, folder + "/" + name);
 }
 
 class CScreenshotApp : public CAccountPictureApp
@@ -195,8 +195,7 @@ private:
         for (const char* folder : {"Logs", "Downloads", "Shared with friends", "Themes", "Keys", "ContactIcons",
                                    "Programs", "Sounds"})
             wxFileName::Mkdir(Sample(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        for (const char* name : {"New.wav", "Received.wav", "Conf-Received.wav", "Buzz.wav", "Online.wav"})
-            WriteSampleSound(Sample(wxString("Sounds/") + name));
+        CopyBuiltSounds(Sample("Sounds"));
         WriteSampleTheme(Sample("Themes/Ocean.zip"));
         WriteSampleTheme(Sample("Themes/Sunset.zip"));
         WriteSampleIcon(Sample("sailing.png"));

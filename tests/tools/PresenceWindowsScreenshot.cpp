@@ -52,7 +52,7 @@ protected:
     const char* GetUsage() const override
     {
         return "presence-windows-screenshot statusprofile|statusoffline|away|newaway|saveaway|editaway|dirinfo|"
-               "editdirinfo";
+               "dirinfostranger|editdirinfo";
     }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
@@ -112,6 +112,12 @@ protected:
         }
         if (kind == "dirinfo") {
             CDirInfoDlg* viewer = ShowDirInfoDlg(account, m_Bob, nullptr);
+            viewer->ShowRecord(SampleRecord());
+            return viewer;
+        }
+        if (kind == "dirinfostranger") {
+            // A conference participant who is no contact: no status/profile to show.
+            CDirInfoDlg* viewer = ShowDirInfoForUser(account, 909, "zed", nullptr);
             viewer->ShowRecord(SampleRecord());
             return viewer;
         }
