@@ -549,6 +549,15 @@ CFileTransferModel::EOfferResult OfferFile(CClientCore& account, const ContactPt
     return manager->GetModel()->OfferFile(contact, path, description, shared);
 }
 
+CFileTransferModel::EOfferResult OfferSharedFile(CClientCore& account, const ContactPtr& contact,
+                                                 const std::string& path, const std::string& offeredName)
+{
+    CFileTransferManager* manager = GetFileTransferManager(&account, true);
+    if (!manager || !manager->GetModel())
+        return OfferFile(account, contact, path, std::string(), true);
+    return manager->GetModel()->OfferSharedFile(contact, path, offeredName);
+}
+
 void RetryFailedTransfers(CClientCore& account, std::int32_t contactId)
 {
     if (CFileTransferManager* manager = GetFileTransferManager(&account, false); manager && manager->GetModel())

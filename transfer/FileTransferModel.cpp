@@ -278,6 +278,19 @@ void CFileTransferModel::StartNextQueued(bool outgoing)
 CFileTransferModel::EOfferResult CFileTransferModel::OfferFile(const ContactPtr& contact, const std::string& path,
                                                                const std::string& description, bool shared, int* id)
 {
+    return Offer(contact, path, LastPathComponent(path), description, shared, id);
+}
+
+CFileTransferModel::EOfferResult CFileTransferModel::OfferSharedFile(const ContactPtr& contact, const std::string& path,
+                                                                     const std::string& offeredName, int* id)
+{
+    return Offer(contact, path, offeredName.empty() ? LastPathComponent(path) : offeredName, std::string(), true, id);
+}
+
+CFileTransferModel::EOfferResult CFileTransferModel::Offer(const ContactPtr& contact, const std::string& path,
+                                                           const std::string& offeredName,
+                                                           const std::string& description, bool shared, int* id)
+{
     std::uint64_t length = 0;
     if (!contact || !ReadFileLength(path, length))
         return EOfferResult::Unreadable;
@@ -288,7 +301,7 @@ CFileTransferModel::EOfferResult CFileTransferModel::OfferFile(const ContactPtr&
     CTransferOffer offer;
     offer.m_Contact = contact;
     offer.m_Path = path;
-    offer.m_OfferedName = LastPathComponent(path);
+    offer.m_OfferedName = offeredName;
     offer.m_Description = description;
     offer.m_Shared = shared;
     return StartTransfer(std::move(offer), id);
