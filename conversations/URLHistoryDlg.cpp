@@ -20,6 +20,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,15 +31,17 @@ CWindowRegistry<CURLHistoryDlg>& Registry()
     return registry;
 }
 
+struct CRowSort
+{
+    const CURLList* m_List;
+    const URLSortState* m_State;
+};
+
 int wxCALLBACK CompareRows(wxIntPtr first, wxIntPtr second, wxIntPtr sortData)
 {
-    return CompareURLRecords(reinterpret_cast<const CURLRecord*>(first), reinterpret_cast<const CURLRecord*>(second),
-                             reinterpret_cast<const URLSortState*>(sortData));
-}
-
-CURLRecord* RecordOf(const wxListCtrl& list, long row)
-{
-    return reinterpret_cast<CURLRecord*>(list.GetItemData(row));
+    const auto& sort = *reinterpret_cast<const CRowSort*>(sortData);
+    return CompareURLRecords(sort.m_List->FindById(static_cast<URLRecordId>(first)),
+                             sort.m_List->FindById(static_cast<URLRecordId>(second)), sort.m_State);
 }
 
 } // namespace
@@ -92,6 +95,8 @@ CURLHistoryDlg::CURLHistoryDlg(CClientCore& client, wxWindow* parent, const std:
     images->Add(GetSortUpIcon());
     m_List->AssignImageList(images, wxIMAGE_LIST_SMALL);
     m_Search->ChangeValue(wxString::FromUTF8(searchText));
+    if (CURLList* list = GetURLList())
+        list->AddObserver(this);
     RefreshList();
     UpdateColumnImages();
     m_Search->SetFocus();
@@ -100,8 +105,10 @@ CURLHistoryDlg::CURLHistoryDlg(CClientCore& client, wxWindow* parent, const std:
 CURLHistoryDlg::~CURLHistoryDlg()
 {
     Unregister();
-    if (CURLHistory* history = GetAccountURLHistory(m_Account))
+    if (CURLHistory* history = GetAccountURLHistory(m_Account)) {
+        history->GetList().RemoveObserver(this);
         history->SaveFile();
+    }
 }
 
 bool CURLHistoryDlg::Destroy()
@@ -157,7 +164,7 @@ void CURLHistoryDlg::RefreshList()
             m_List->SetItem(row, URL_COLUMN_SENDER, wxString::FromUTF8(record->GetSender()));
             const wxDateTime when(static_cast<time_t>(record->GetTimestamp()));
             m_List->SetItem(row, URL_COLUMN_TIME, when.Format("%c"));
-            m_List->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(record.get()));
+            m_List->SetItemPtrData(row, static_cast<wxUIntPtr>(record->GetId()));
         }
     }
     Sort();
@@ -166,7 +173,38 @@ void CURLHistoryDlg::RefreshList()
 
 void CURLHistoryDlg::Sort()
 {
-    m_List->SortItems(CompareRows, reinterpret_cast<wxIntPtr>(&m_SortState));
+    const CURLList* list = GetURLList();
+    if (!list)
+        return;
+    CRowSort sort{list, &m_SortState};
+    m_List->SortItems(CompareRows, reinterpret_cast<wxIntPtr>(&sort));
+}
+
+CURLRecord* CURLHistoryDlg::RecordOf(long row) const
+{
+    const CURLList* list = GetURLList();
+    if (!list || row < 0 || row >= m_List->GetItemCount())
+        return nullptr;
+    return list->FindById(static_cast<URLRecordId>(m_List->GetItemData(row)));
+}
+
+void CURLHistoryDlg::OnURLRecordsRemoved(const std::vector<URLRecordId>& ids)
+{
+    std::vector<long> going;
+    for (long row = 0; row < m_List->GetItemCount(); ++row) {
+        const auto id = static_cast<URLRecordId>(m_List->GetItemData(row));
+        if (std::binary_search(ids.begin(), ids.end(), id))
+            going.push_back(row);
+    }
+    if (going.empty())
+        return;
+    // An edit in place names its row by place, which changes now.
+    if (m_EditingLabel)
+        m_List->EndEditLabel(true);
+    m_List->Freeze();
+    for (auto row = going.rbegin(); row != going.rend(); ++row)
+        m_List->DeleteItem(*row);
+    m_List->Thaw();
 }
 
 void CURLHistoryDlg::UpdateColumnImages()
@@ -190,7 +228,8 @@ void CURLHistoryDlg::DeleteSelected()
     CURLList* list = GetURLList();
     if (row < 0 || !list)
         return;
-    if (!list->Remove(RecordOf(*m_List, row)) || !m_List->DeleteItem(row))
+    // The list tells this window, which takes the row out.
+    if (!list->Remove(RecordOf(row)))
         return;
     const long next = RowAfterURLDelete(row, m_List->GetItemCount());
     if (next < 0)
@@ -234,7 +273,7 @@ void CURLHistoryDlg::OnItemRightClick(wxListEvent& event)
 
 void CURLHistoryDlg::OnItemActivated(wxListEvent& event)
 {
-    if (const CURLRecord* record = RecordOf(*m_List, event.GetIndex()))
+    if (const CURLRecord* record = RecordOf(event.GetIndex()))
         OpenUrl(wxString::FromUTF8(record->GetTarget()), GetAccountId(), this);
 }
 
@@ -252,7 +291,7 @@ void CURLHistoryDlg::OnEndLabelEdit(wxListEvent& event)
         event.Veto();
         return;
     }
-    CURLRecord* record = RecordOf(*m_List, event.GetIndex());
+    CURLRecord* record = RecordOf(event.GetIndex());
     if (CURLList* list = GetURLList(); record && list)
         list->SetTarget(*record, event.GetLabel().utf8_string());
 }
@@ -268,18 +307,25 @@ void CURLHistoryDlg::OnListKeyDown(wxListEvent& event)
 
 void CURLHistoryDlg::OnEditComment(wxCommandEvent&)
 {
-    const long row = GetSelectedRow();
-    CURLRecord* record = row < 0 ? nullptr : RecordOf(*m_List, row);
-    if (!record)
+    const CURLRecord* asked = RecordOf(GetSelectedRow());
+    if (!asked)
         return;
+    const URLRecordId id = asked->GetId();
     const std::optional<wxString> answer = GetLogWindowPrompts().AskText(
         this, _("New comment:"),
-        wxString::Format(_("Change URL comment for %s"), wxString::FromUTF8(record->GetTarget())),
-        wxString::FromUTF8(record->GetComment()));
+        wxString::Format(_("Change URL comment for %s"), wxString::FromUTF8(asked->GetTarget())),
+        wxString::FromUTF8(asked->GetComment()));
     if (!answer || answer->empty())
         return;
+    // Messages arrive while the question is open: the record may have gone, its row moved.
+    const CURLList* list = GetURLList();
+    CURLRecord* record = list ? list->FindById(id) : nullptr;
+    const long row = m_List->FindItem(-1, static_cast<wxUIntPtr>(id));
+    if (!record)
+        return;
     record->SetComment(answer->utf8_string());
-    m_List->SetItem(row, URL_COLUMN_COMMENT, *answer);
+    if (row >= 0)
+        m_List->SetItem(row, URL_COLUMN_COMMENT, *answer);
 }
 
 void CURLHistoryDlg::OnEditURL(wxCommandEvent&)
@@ -297,7 +343,7 @@ void CURLHistoryDlg::OnDelete(wxCommandEvent&)
 void CURLHistoryDlg::OnCopyURL(wxCommandEvent&)
 {
     const long row = GetSelectedRow();
-    const CURLRecord* record = row < 0 ? nullptr : RecordOf(*m_List, row);
+    const CURLRecord* record = RecordOf(row);
     if (!record || !wxTheClipboard->Open())
         return;
     wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(record->GetTarget())));

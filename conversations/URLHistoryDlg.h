@@ -3,7 +3,9 @@
 // the account's URL history (URLHistory.h) filtered by the search row (URLHistoryRules.h), sorted
 // by a header click, and lets the user open a URL (through core/UrlOpener.h, so only http,
 // https, ftp, mailto and "www." links open), copy it, change its comment, edit it in place or
-// delete it. Each row's data points at its record in the account's list.
+// delete it. Each row's data is its record's id in the account's list, never the record itself:
+// a message that brings URLs may trim the list while the window is open, and the rows of the
+// records that went leave the list at once.
 //
 // One window per account, registered under the account's user id. Changes reach the file when
 // the window goes (or at the next save after a new URL arrives). The window lives no longer than
@@ -11,18 +13,18 @@
 // menu go through LogWindowPrompts.h. Main thread only.
 
 #include "conversations/URLHistoryRules.h"
+#include "conversations/URLList.h"
 #include "core/PersistentFrame.h"
 
 #include <string>
 
 class CClientCore;
-class CURLList;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
 class wxTextCtrl;
 
-class CURLHistoryDlg : public CPersistentFrame
+class CURLHistoryDlg : public CPersistentFrame, private CURLListObserver
 {
 public:
     CURLHistoryDlg(CClientCore& client, wxWindow* parent, const std::string& searchText);
@@ -44,6 +46,9 @@ public:
 
 private:
     CURLList* GetURLList() const;
+    // The record of a row; null when it went.
+    CURLRecord* RecordOf(long row) const;
+    void OnURLRecordsRemoved(const std::vector<URLRecordId>& ids) override;
     CURLSearch ReadSearch() const;
     long GetSelectedRow() const;
     void Sort();

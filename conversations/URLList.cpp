@@ -92,6 +92,7 @@ CURLRecord* CURLList::Add(const std::string& url, const std::string& comment, co
         return nullptr;
     ++count;
     m_Records.push_back(std::make_unique<CURLRecord>(url, comment, sender, timestamp));
+    m_Records.back()->m_Id = m_NextId++;
     m_Unsaved.push_back(m_Records.back().get());
     return m_Records.back().get();
 }
@@ -108,6 +109,14 @@ CURLRecord* CURLList::Find(const std::string& url) const
     return nullptr;
 }
 
+CURLRecord* CURLList::FindById(URLRecordId id) const
+{
+    const auto found = std::lower_bound(
+        m_Records.begin(), m_Records.end(), id,
+        [](const std::unique_ptr<CURLRecord>& record, URLRecordId wanted) { return record->GetId() < wanted; });
+    return found != m_Records.end() && (*found)->GetId() == id ? found->get() : nullptr;
+}
+
 bool CURLList::Remove(const std::string& url)
 {
     return Remove(Find(url));
@@ -119,17 +128,45 @@ bool CURLList::Remove(const CURLRecord* record)
                                     [record](const std::unique_ptr<CURLRecord>& held) { return held.get() == record; });
     if (!record || found == m_Records.end())
         return false;
+    const URLRecordId id = record->GetId();
     Uncount(record->GetTarget());
     m_Unsaved.erase(std::remove(m_Unsaved.begin(), m_Unsaved.end(), record), m_Unsaved.end());
     m_Records.erase(found);
+    TellRemoved({id});
     return true;
 }
 
 void CURLList::Clear()
 {
+    std::vector<URLRecordId> ids;
+    ids.reserve(m_Records.size());
+    for (const auto& record : m_Records)
+        ids.push_back(record->GetId());
     m_Records.clear();
     m_Unsaved.clear();
     m_TargetCounts.clear();
+    if (!ids.empty())
+        TellRemoved(ids);
+}
+
+void CURLList::AddObserver(CURLListObserver* observer)
+{
+    if (observer && std::find(m_Observers.begin(), m_Observers.end(), observer) == m_Observers.end())
+        m_Observers.push_back(observer);
+}
+
+void CURLList::RemoveObserver(CURLListObserver* observer)
+{
+    m_Observers.erase(std::remove(m_Observers.begin(), m_Observers.end(), observer), m_Observers.end());
+}
+
+void CURLList::TellRemoved(const std::vector<URLRecordId>& ids)
+{
+    // An observer may leave while it is told.
+    const std::vector<CURLListObserver*> observers = m_Observers;
+    for (CURLListObserver* observer : observers)
+        if (std::find(m_Observers.begin(), m_Observers.end(), observer) != m_Observers.end())
+            observer->OnURLRecordsRemoved(ids);
 }
 
 bool CURLList::Trim()
@@ -138,14 +175,18 @@ bool CURLList::Trim()
         return false;
     const std::size_t gone = m_Records.size() - (MaxRecords - TrimRecords);
     std::unordered_set<const CURLRecord*> going;
+    std::vector<URLRecordId> ids;
+    ids.reserve(gone);
     for (std::size_t i = 0; i < gone; ++i) {
         Uncount(m_Records[i]->GetTarget());
         going.insert(m_Records[i].get());
+        ids.push_back(m_Records[i]->GetId());
     }
     m_Unsaved.erase(std::remove_if(m_Unsaved.begin(), m_Unsaved.end(),
                                    [&going](const CURLRecord* record) { return going.count(record) > 0; }),
                     m_Unsaved.end());
     m_Records.erase(m_Records.begin(), m_Records.begin() + static_cast<std::ptrdiff_t>(gone));
+    TellRemoved(ids);
     return true;
 }
 

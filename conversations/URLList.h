@@ -13,6 +13,10 @@
 // first, MaxRecords - TrimRecords remaining, so that trimming and its rewrite are rare), at most
 // MaxURLsPerMessage URLs are taken from one text, and a URL longer than MaxURLBytes is not kept.
 //
+// A window that shows records names them by their id (URLRecord.h) and hears through
+// CURLListObserver which ids went: a trim runs whenever a message brings URLs, whatever window is
+// open.
+//
 // URLs come from other people; the history only keeps their text. Opening one goes through
 // core/UrlOpener.h, which opens only http, https, ftp, mailto and "www." links. Plain C++: no wx.
 
@@ -26,6 +30,15 @@
 #include <vector>
 
 extern const char* const kURLFromLogsSender;
+
+class CURLListObserver
+{
+public:
+    virtual ~CURLListObserver() = default;
+    // Records went (trimmed, removed or cleared) and are already deleted: `ids` name them in
+    // list order, which is ascending.
+    virtual void OnURLRecordsRemoved(const std::vector<URLRecordId>& ids) = 0;
+};
 
 class CURLList
 {
@@ -44,6 +57,8 @@ public:
     CURLRecord* Add(const std::string& url, const std::string& comment, const std::string& sender,
                     std::int32_t timestamp);
     CURLRecord* Find(const std::string& url) const;
+    // The held record with that id, or null (also once it went).
+    CURLRecord* FindById(URLRecordId id) const;
     // Removes and deletes the first record with that URL.
     bool Remove(const std::string& url);
     // Removes and deletes that record (a URL edited in place may equal another's).
@@ -54,6 +69,10 @@ public:
 
     std::size_t GetCount() const { return m_Records.size(); }
     const std::vector<std::unique_ptr<CURLRecord>>& GetRecords() const { return m_Records; }
+
+    // Observers are told of every record that goes; one must leave before it is destroyed.
+    void AddObserver(CURLListObserver* observer);
+    void RemoveObserver(CURLListObserver* observer);
 
     // Past MaxRecords, the oldest records go until MaxRecords - TrimRecords are left; true when
     // some went.
@@ -77,11 +96,15 @@ public:
 
 private:
     void Uncount(const std::string& url);
+    void TellRemoved(const std::vector<URLRecordId>& ids);
 
     std::vector<std::unique_ptr<CURLRecord>> m_Records;
     std::vector<CURLRecord*> m_Unsaved;
     // How many records hold each URL, so that adding stays fast in a long history.
     std::unordered_map<std::string, int> m_TargetCounts;
+    // Records are appended with ever higher ids, so m_Records stays in id order.
+    URLRecordId m_NextId = 1;
+    std::vector<CURLListObserver*> m_Observers;
 };
 
 // The URLs of a message text in the order they are found: "https://" ones first, then "http://",

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// Names a record of a CURLList for as long as the list lives: ids are never reused, and a record
+// that went (trimmed, removed) is simply not found by its id any more. 0 is no record.
+using URLRecordId = std::uint64_t;
+
 class CURLRecord
 {
 public:
@@ -22,19 +26,23 @@ public:
     std::string GetComment() const { return m_Comment; }
     // Seconds since 1970 UTC when it was recorded.
     std::int32_t GetTimestamp() const { return m_Timestamp; }
+    // Given by the list that holds it; 0 for a record of no list.
+    URLRecordId GetId() const { return m_Id; }
 
     void SetSender(const std::string& sender) { m_Sender = sender; }
     void SetComment(const std::string& comment) { m_Comment = comment; }
     void SetTimestamp(std::int32_t timestamp) { m_Timestamp = timestamp; }
 
 private:
-    // The list indexes its records by URL: a held record's URL changes through CURLList::SetTarget.
+    // The list indexes its records by URL and id: a held record's URL changes through
+    // CURLList::SetTarget, and its id is the list's to give.
     friend class CURLList;
 
     std::string m_Sender;
     std::string m_Target;
     std::string m_Comment;
     std::int32_t m_Timestamp;
+    URLRecordId m_Id = 0;
 };
 
 enum EURLColumn : int

@@ -568,6 +568,8 @@ void CDirectConnection::OnAttemptFailed(int generation, int mode)
     // Last: the transfers may let go of this connection (it is then deleted later).
     if (IsFileMode(mode) && generation != m_DroppedGeneration)
         ReportTransferCantConnect(*this, mode);
+    if (IsFileMode(mode))
+        ReportTransferWorkerGone(*this);
 }
 
 void CDirectConnection::OnWorkerEnded(int generation)
@@ -583,6 +585,9 @@ void CDirectConnection::OnWorkerEnded(int generation)
         FlushPending();
     else
         SchedulePendingRetry();
+    // Last: a transfer waiting for this worker to go starts again (and lets go of this
+    // connection, which is then deleted later).
+    ReportTransferWorkerGone(*this);
 }
 
 void CDirectConnection::ReportGivenUpMessages()

@@ -219,6 +219,7 @@ bool CFileTransferRegistry::ReleaseQueued(int id)
     entry->m_Held = false;
     entry->m_Transfer->m_Header.m_Queued = 0;
     entry->m_Transfer->m_QueuedHere = false;
+    entry->m_Transfer->m_Paused = false;
     entry->m_Status = StatusConnecting;
     ScheduleConnection(*entry);
     return true;
@@ -239,41 +240,98 @@ bool CFileTransferRegistry::RetryTransfer(int id)
     const CEntry* entry = FindById(id);
     if (!entry || (entry->m_Status != StatusDisconnected && entry->m_Status != StatusCantConnect))
         return false;
-    return RestartTransfer(id, false);
+    return IsRestartUnderWay(RestartTransfer(id, false));
 }
 
-bool CFileTransferRegistry::RestartTransfer(int id, bool queued, bool delayed)
+ETransferRestart CFileTransferRegistry::CheckResendable(const std::string& path, std::uint32_t& size)
+{
+    struct stat info{};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return ETransferRestart::FileMissing;
+    if (info.st_size == 0)
+        return ETransferRestart::FileEmpty;
+    if (!ReadOfferableSize(path, size))
+        return ETransferRestart::FileTooLarge;
+    return ETransferRestart::Restarted;
+}
+
+ETransferRestart CFileTransferRegistry::RestartTransfer(int id, bool queued, bool delayed)
 {
     auto* entry = const_cast<CEntry*>(FindById(id));
-    if (!entry || !entry->m_Sending || !entry->m_Contact)
-        return false;
-    if (entry->m_Connection && entry->m_Connection->HasWorker())
-        return false;
-    CFileTransfer& transfer = *entry->m_Transfer;
+    if (!entry || !entry->m_Sending)
+        return ETransferRestart::NoTransfer;
+    if (!entry->m_Contact)
+        return ETransferRestart::NoContact;
+    std::uint32_t size = 0;
+    if (const ETransferRestart file = CheckResendable(entry->m_Transfer->GetPath(), size);
+        file != ETransferRestart::Restarted)
+        return file;
+    if (entry->m_Connection && entry->m_Connection->HasWorker()) {
+        // The worker shares the record, which is made new only once the worker is joined. Its
+        // end is reported before it is joined, so a prompt Resume lands here.
+        const EStatus status = entry->m_Status;
+        const bool ended = status == StatusComplete || status == StatusDisconnected || status == StatusDeclined ||
+                           status == StatusClientVersion || status == StatusCantConnect;
+        if (!ended && !entry->m_Closing)
+            return ETransferRestart::StillRunning;
+        entry->m_RestartWhenGone = CEntry::CPendingRestart{queued, delayed};
+        return ETransferRestart::Deferred;
+    }
+    return StartAgain(*entry, queued, delayed);
+}
+
+ETransferRestart CFileTransferRegistry::StartAgain(CEntry& entry, bool queued, bool delayed)
+{
+    CFileTransfer& transfer = *entry.m_Transfer;
     // The file may have changed since the offer: it goes as it is now.
     std::uint32_t size = 0;
-    if (!ReadOfferableSize(transfer.GetPath(), size) || size == 0)
-        return false;
-    if (entry->m_DelayTimer)
-        entry->m_DelayTimer->Stop();
-    DeleteLater(std::move(entry->m_Owned));
+    if (const ETransferRestart file = CheckResendable(transfer.GetPath(), size); file != ETransferRestart::Restarted)
+        return file;
+    entry.m_RestartWhenGone.reset();
+    if (entry.m_DelayTimer)
+        entry.m_DelayTimer->Stop();
+    DeleteLater(std::move(entry.m_Owned));
     transfer.m_Header.m_FileSize = size;
     transfer.m_Header.m_Queued = queued ? 1 : 0;
     transfer.m_Decision = CFileTransfer::DecisionUndecided;
     transfer.m_Resumable = true;
-    transfer.m_Paused = false;
+    // Waiting in the local queue counts as paused, as the manager keeps it (a deferred restart
+    // runs after the manager has set its flags).
+    transfer.m_Paused = queued;
     transfer.m_QueuedHere = queued;
     transfer.m_RemotelyQueued = false;
     transfer.m_BlockSize = CFileTransfer::InitialBlockSize;
-    entry->m_Owned = std::make_unique<CDirectConnection>(&m_Account, entry->m_Contact, nullptr, MODE_FILE);
-    entry->m_Connection = entry->m_Owned.get();
-    entry->m_Held = queued;
-    entry->m_ConnectDelay = delayed;
+    entry.m_Owned = std::make_unique<CDirectConnection>(&m_Account, entry.m_Contact, nullptr, MODE_FILE);
+    entry.m_Connection = entry.m_Owned.get();
+    entry.m_Held = queued;
+    entry.m_Closing = false;
+    entry.m_ConnectDelay = delayed;
     if (queued)
-        entry->m_Status = StatusQueued;
+        entry.m_Status = StatusQueued;
     else
-        ScheduleConnection(*entry);
-    return true;
+        ScheduleConnection(entry);
+    return ETransferRestart::Restarted;
+}
+
+void CFileTransferRegistry::RunPendingRestart(CEntry& entry)
+{
+    const CEntry::CPendingRestart pending = *entry.m_RestartWhenGone;
+    entry.m_RestartWhenGone.reset();
+    if (StartAgain(entry, pending.m_Queued, pending.m_Delayed) == ETransferRestart::Restarted)
+        return;
+    // The file went while the worker ended: the transfer stays ended, and says so again.
+    entry.m_Status = StatusDisconnected;
+    const int id = entry.m_Id;
+    Forward(entry, EVT_FT_DISCONNECTED);
+    if (m_OnEvent)
+        m_OnEvent(id, EFileTransferEvent::Disconnected, *entry.m_Transfer);
+}
+
+void CFileTransferRegistry::OnWorkerGone(CDirectConnection& connection)
+{
+    CEntry* entry = FindByConnection(&connection);
+    if (entry && entry->m_RestartWhenGone)
+        RunPendingRestart(*entry);
 }
 
 bool CFileTransferRegistry::StopTransfer(int id)
@@ -284,10 +342,12 @@ bool CFileTransferRegistry::StopTransfer(int id)
     if (entry->m_DelayTimer)
         entry->m_DelayTimer->Stop();
     entry->m_Held = false;
+    entry->m_RestartWhenGone.reset();
     if (!entry->m_Connection)
         return false;
     if (entry->m_Connection->IsConnected() && entry->m_Connection->HasWorker()) {
         entry->m_Connection->Close();
+        entry->m_Closing = true;
         return true;
     }
     // Not connected yet: nothing will report its end, so the transfer ends here.
@@ -330,10 +390,11 @@ void CFileTransferRegistry::RetryFailedTransfers(std::int32_t contactId)
 
 bool CFileTransferRegistry::CloseTransfer(int id)
 {
-    const CEntry* entry = FindById(id);
+    auto* entry = const_cast<CEntry*>(FindById(id));
     if (!entry || !entry->m_Connection)
         return false;
     entry->m_Connection->Close();
+    entry->m_Closing = true;
     return true;
 }
 
@@ -350,6 +411,7 @@ void CFileTransferRegistry::CloseTransferConnections()
     for (auto& entry : m_Entries) {
         if (entry->m_DelayTimer)
             entry->m_DelayTimer->Stop();
+        entry->m_RestartWhenGone.reset();
         if (!entry->m_Connection)
             continue;
         if (entry->m_Connection->IsConnected() || !entry->m_Owned)
@@ -528,6 +590,11 @@ void CFileTransferRegistry::OnCantConnect(CDirectConnection& connection, int mod
         m_Entries.erase(found);
         return;
     }
+    // Closed while connecting and restarted meanwhile: the restart is what the user sees.
+    if (entry->m_RestartWhenGone) {
+        RunPendingRestart(*entry);
+        return;
+    }
     entry->m_Status = StatusCantConnect;
     const int id = entry->m_Id;
     Forward(*entry, EVT_FT_CANT_CONNECT);
@@ -569,6 +636,12 @@ void ReportTransferCantConnect(CDirectConnection& connection, int mode)
 {
     if (CFileTransferRegistry* registry = FindFileTransferRegistry(connection.GetAccount()))
         registry->OnCantConnect(connection, mode);
+}
+
+void ReportTransferWorkerGone(CDirectConnection& connection)
+{
+    if (CFileTransferRegistry* registry = FindFileTransferRegistry(connection.GetAccount()))
+        registry->OnWorkerGone(connection);
 }
 
 void PostTransferNotice(CDirectConnection& connection, const std::string& kind, const std::string& text)

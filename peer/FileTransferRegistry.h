@@ -26,6 +26,7 @@
 #include "peer/FileTransferLoop.h"
 #include "peer/FileTransferObserver.h"
 #include "peer/FileTransferPartials.h"
+#include "peer/TransferRestart.h"
 #include "session/Contact.h"
 
 #include <wx/event.h>
@@ -90,6 +91,14 @@ public:
         EStatus m_Status = StatusConnecting;
         bool m_ConnectDelay = true; // cleared by the first outgoing connection
         bool m_Held = false;        // a sending transfer in the local queue: made, not connecting
+        bool m_Closing = false;     // its connection was closed here; its worker is ending
+        struct CPendingRestart
+        {
+            bool m_Queued = false;
+            bool m_Delayed = false;
+        };
+        // Asked for while the last worker was ending: runs when it is gone.
+        std::optional<CPendingRestart> m_RestartWhenGone;
         std::unique_ptr<wxTimer> m_DelayTimer;
         ~CEntry();
     };
@@ -139,9 +148,11 @@ public:
     bool RetryTransfer(int id);
     // A sending transfer whose connection ended (whatever its end) starts over on a new
     // connection, in the local queue when `queued`, after the connect delay when `delayed`. The
-    // file's size is read again; false when it is gone, empty, 4 GiB or more, or the transfer
-    // still runs.
-    bool RestartTransfer(int id, bool queued = false, bool delayed = false);
+    // file's size is read again. A connection whose end was reported (or that was closed here)
+    // may still have its worker for a moment: the restart is then Deferred until the worker is
+    // gone (a file that went meanwhile ends the transfer as disconnected). Refused while the
+    // connection still carries the transfer.
+    ETransferRestart RestartTransfer(int id, bool queued = false, bool delayed = false);
     // The user stops a transfer: a connected connection is closed (its loop reports the end), one
     // that is not connected yet is deleted with its waits. True when it was connected.
     bool StopTransfer(int id);
@@ -176,6 +187,8 @@ public:
                                                bool sending);
     void OnConnectionEvent(CDirectConnection& connection, EFileTransferEvent event);
     void OnCantConnect(CDirectConnection& connection, int mode);
+    // The connection's worker was joined.
+    void OnWorkerGone(CDirectConnection& connection);
 
 private:
     CEntry* FindByConnection(const CDirectConnection* connection);
@@ -185,6 +198,10 @@ private:
     // The first connection of a new record waits the connect delay; later ones go at once.
     void ScheduleConnection(CEntry& entry);
     static bool ReadOfferableSize(const std::string& path, std::uint32_t& size);
+    // Why the file cannot be sent again, or Restarted with its size.
+    static ETransferRestart CheckResendable(const std::string& path, std::uint32_t& size);
+    ETransferRestart StartAgain(CEntry& entry, bool queued, bool delayed);
+    void RunPendingRestart(CEntry& entry);
     void Forward(CEntry& entry, wxEventType type);
     CFileTransferSettings MakeSettings(const CContact& contact) const;
     std::unique_ptr<CDirectConnection> TakeFromIncoming(const CDirectConnection* connection);
@@ -209,6 +226,7 @@ std::optional<CFileTransferRun> PrepareTransferRun(CDirectConnection& connection
                                                    bool sending);
 void ReportTransferEvent(CDirectConnection& connection, EFileTransferEvent event);
 void ReportTransferCantConnect(CDirectConnection& connection, int mode);
+void ReportTransferWorkerGone(CDirectConnection& connection);
 // A "FileMsg" notice for the conversation with the connection's contact, through the session.
 void PostTransferNotice(CDirectConnection& connection, const std::string& kind, const std::string& text);
 // Deletes the connection on a later turn of the main loop (its destructor joins its worker).

@@ -125,9 +125,10 @@ struct CDispatchHandlers
     MessageHandler m_DeliverSharedFileList;
     // The user already offered that file (full path) to that peer in the File Transfer Manager.
     std::function<bool(CClientCore& account, std::int32_t userId, const std::string& fullPath)> m_IsFileOfferedToPeer;
-    // Offers one shared file (full path, description) to the contact in the File Transfer Manager.
+    // Offers one shared file (full path) to the contact in the File Transfer Manager under the
+    // name the contact asked for (SharedFileOfferName).
     std::function<void(CClientCore& account, const ContactPtr& contact, const std::string& fullPath,
-                       const std::string& description)>
+                       const std::string& offeredName)>
         m_OfferSharedFile;
     // Opens one "Shared File Request" window for the files (requested names and full paths, in
     // the same order), which answers or offers them itself.

@@ -138,10 +138,11 @@ bool WasOffered(CClientCore& account, std::int32_t senderId, const std::string& 
     return offered && offered(account, senderId, path);
 }
 
-void Offer(CClientCore& account, const ContactPtr& contact, const std::string& path)
+void Offer(CClientCore& account, const ContactPtr& contact, const std::string& requestedName,
+           const std::string& path)
 {
     if (const auto& offer = GetDispatchHandlers().m_OfferSharedFile)
-        offer(account, contact, path, std::string());
+        offer(account, contact, path, SharedFileOfferName(requestedName, path));
 }
 
 void AskApproval(CServerSession& session, const ContactPtr& contact, const std::vector<std::string>& names,
@@ -258,7 +259,7 @@ void HandleFileRequest(CServerSession& session, std::int32_t senderId, const Con
     if (NeedsApproval(settings, WasOffered(*account, senderId, *path), sender->GetFileSharing()))
         AskApproval(session, sender, {name}, {*path});
     else
-        Offer(*account, sender, *path);
+        Offer(*account, sender, name, *path);
 }
 
 void HandleFileRequestMultiple(CServerSession& session, std::int32_t senderId, const ContactPtr& sender,
@@ -297,7 +298,7 @@ void HandleFileRequestMultiple(CServerSession& session, std::int32_t senderId, c
             approvalNames.push_back(foundNames[i]);
             approvalPaths.push_back(foundPaths[i]);
         } else {
-            Offer(*account, sender, foundPaths[i]);
+            Offer(*account, sender, foundNames[i], foundPaths[i]);
         }
     }
     if (!approvalNames.empty())

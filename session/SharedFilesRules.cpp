@@ -103,6 +103,18 @@ std::optional<std::string> ResolveSharedFile(const std::string& shareFolder, con
     return target;
 }
 
+std::string SharedFileOfferName(const std::string& requestedName, const std::string& resolvedPath)
+{
+    const auto lastComponent = [](const std::string& path) {
+        const std::size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    const std::string asked = lastComponent(requestedName);
+    if (!asked.empty() && asked != "." && asked != "..")
+        return asked;
+    return lastComponent(resolvedPath);
+}
+
 std::vector<std::string> CollectSharedPaths(const std::string& shareFolder, bool subfolders,
                                             const std::atomic<bool>* stop)
 {

@@ -71,6 +71,11 @@ bool NeedsApproval(const CSharingSettings& settings, bool alreadyOffered, char f
 std::optional<std::string> ResolveSharedFile(const std::string& shareFolder, const std::string& requestedName,
                                              bool subfolders);
 
+// The name a found file is offered under: the last component of the name that was asked for,
+// which is the name the list showed (a link in the share keeps its own name, not its target's);
+// the resolved file's own name when the asked name ends in no usable component.
+std::string SharedFileOfferName(const std::string& requestedName, const std::string& resolvedPath);
+
 // Every name below the folder that is not a folder (links to folders are neither listed nor
 // entered), in byte order; with subfolders off only the folder's own names. Stops early, with
 // what it has, once `stop` is set.

@@ -10,6 +10,7 @@
 #include "peer/FileTransferEvents.h"
 #include "peer/FileTransferRegistry.h"
 #include "session/ClientCore.h"
+#include "session/ContactList.h"
 #include "session/SharedFiles.h"
 #include "transfer/IncomingFileDlg.h"
 #include "transfer/TransferPlatform.h"
@@ -32,6 +33,11 @@ wxDEFINE_EVENT(EVT_FT_REFUSED, wxCommandEvent);
 wxDEFINE_EVENT(EVT_FT_NEXT, wxCommandEvent);
 
 namespace {
+
+// Forward To lists every contact of the list in the contact menu: each needs an id of the range
+// (the list holds real contacts only, and at most MaxContacts of them).
+static_assert(ID_TRANSFER_FORWARD_LAST - ID_TRANSFER_FORWARD_FIRST + 1 >= CContactList::MaxContacts,
+              "a contact of a full list would have no Forward To id");
 
 constexpr char kWindowName[] = "_FileTransferManager";
 constexpr int kStartWidth = 600;
@@ -547,6 +553,15 @@ CFileTransferModel::EOfferResult OfferFile(CClientCore& account, const ContactPt
         return CFileTransferModel::EOfferResult::Failed;
     }
     return manager->GetModel()->OfferFile(contact, path, description, shared);
+}
+
+CFileTransferModel::EOfferResult OfferSharedFile(CClientCore& account, const ContactPtr& contact,
+                                                 const std::string& path, const std::string& offeredName)
+{
+    CFileTransferManager* manager = GetFileTransferManager(&account, true);
+    if (!manager || !manager->GetModel())
+        return OfferFile(account, contact, path, std::string(), true);
+    return manager->GetModel()->OfferSharedFile(contact, path, offeredName);
 }
 
 void RetryFailedTransfers(CClientCore& account, std::int32_t contactId)

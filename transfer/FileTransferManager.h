@@ -108,6 +108,9 @@ void CloseFileTransferManager(CClientCore& account);
 // refused (the caller tells the user); without a manager the user is told here.
 CFileTransferModel::EOfferResult OfferFile(CClientCore& account, const ContactPtr& contact, const std::string& path,
                                            const std::string& description, bool shared);
+// A shared file the contact asked for, under the name it asked for (OfferFile otherwise).
+CFileTransferModel::EOfferResult OfferSharedFile(CClientCore& account, const ContactPtr& contact,
+                                                 const std::string& path, const std::string& offeredName);
 // The contact logged in: its failed uploads start again (each once per log-in).
 void RetryFailedTransfers(CClientCore& account, std::int32_t contactId);
 

@@ -30,7 +30,40 @@ constexpr const char* ResumeTooLarge =
     "The file that you have tried to resume is 4 GB or larger, and thus cannot be resumed.";
 constexpr const char* ForwardTooLarge =
     "The file that you have tried to forward is 4 GB or larger, and therefore cannot be forwarded.";
+constexpr const char* NoContact = "Error: No Contact";
+constexpr const char* ResumeNoContact =
+    "This transfer has no contact to send the file to, and thus cannot be resumed. Please send the file "
+    "again from the contact's menu.";
+constexpr const char* TransferNotFound = "Error: Transfer Not Found";
+constexpr const char* ResumeNotFound =
+    "This transfer is no longer known, and thus cannot be resumed. Please send the file again from the "
+    "contact's menu.";
+constexpr const char* StillRunning = "Error: Transfer Still Running";
+constexpr const char* ResumeStillRunning =
+    "The last connection of this transfer has not closed yet. Please try again in a moment.";
 } // namespace Texts
+
+// The box that tells why a restart was refused.
+std::pair<const char*, const char*> RestartRefusalTexts(ETransferRestart result)
+{
+    switch (result) {
+    case ETransferRestart::FileMissing:
+        return {Texts::FileDoesNotExist, Texts::ResumeMissing};
+    case ETransferRestart::FileEmpty:
+        return {Texts::FileIsEmpty, Texts::ResumeEmpty};
+    case ETransferRestart::FileTooLarge:
+        return {Texts::FileTooLarge, Texts::ResumeTooLarge};
+    case ETransferRestart::NoContact:
+        return {Texts::NoContact, Texts::ResumeNoContact};
+    case ETransferRestart::StillRunning:
+        return {Texts::StillRunning, Texts::ResumeStillRunning};
+    case ETransferRestart::NoTransfer:
+    case ETransferRestart::Restarted:
+    case ETransferRestart::Deferred:
+        break;
+    }
+    return {Texts::TransferNotFound, Texts::ResumeNotFound};
+}
 
 bool IsFolder(const std::string& path)
 {
@@ -278,6 +311,19 @@ void CFileTransferModel::StartNextQueued(bool outgoing)
 CFileTransferModel::EOfferResult CFileTransferModel::OfferFile(const ContactPtr& contact, const std::string& path,
                                                                const std::string& description, bool shared, int* id)
 {
+    return Offer(contact, path, LastPathComponent(path), description, shared, id);
+}
+
+CFileTransferModel::EOfferResult CFileTransferModel::OfferSharedFile(const ContactPtr& contact, const std::string& path,
+                                                                     const std::string& offeredName, int* id)
+{
+    return Offer(contact, path, offeredName.empty() ? LastPathComponent(path) : offeredName, std::string(), true, id);
+}
+
+CFileTransferModel::EOfferResult CFileTransferModel::Offer(const ContactPtr& contact, const std::string& path,
+                                                           const std::string& offeredName,
+                                                           const std::string& description, bool shared, int* id)
+{
     std::uint64_t length = 0;
     if (!contact || !ReadFileLength(path, length))
         return EOfferResult::Unreadable;
@@ -288,7 +334,7 @@ CFileTransferModel::EOfferResult CFileTransferModel::OfferFile(const ContactPtr&
     CTransferOffer offer;
     offer.m_Contact = contact;
     offer.m_Path = path;
-    offer.m_OfferedName = LastPathComponent(path);
+    offer.m_OfferedName = offeredName;
     offer.m_Description = description;
     offer.m_Shared = shared;
     return StartTransfer(std::move(offer), id);
@@ -317,17 +363,14 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
 bool CFileTransferModel::RestartTransfer(CTransferRow& row, bool delayed)
 {
     std::uint64_t length = 0;
-    const std::string path = row.m_Transfer->GetPath();
-    if (!ReadFileLength(path, length) || length == 0) {
-        if (m_Environment.m_ShowError)
-            m_Environment.m_ShowError(Texts::FileIsEmpty, Texts::ResumeEmpty);
-        return false;
-    }
     const bool queued = IsQueueFull(true, row.m_Id);
-    if (!m_Engine.Restart(row.m_Id, queued, delayed)) {
+    ETransferRestart result = ETransferRestart::FileMissing;
+    if (ReadFileLength(row.m_Transfer->GetPath(), length))
+        result = length == 0 ? ETransferRestart::FileEmpty : m_Engine.Restart(row.m_Id, queued, delayed);
+    if (!IsRestartUnderWay(result)) {
+        const auto [caption, text] = RestartRefusalTexts(result);
         if (m_Environment.m_ShowError)
-            m_Environment.m_ShowError(length > MaxOfferedFileSize ? Texts::FileTooLarge : Texts::FileIsEmpty,
-                                      length > MaxOfferedFileSize ? Texts::ResumeTooLarge : Texts::ResumeEmpty);
+            m_Environment.m_ShowError(caption, text);
         return false;
     }
     CFileTransfer& transfer = *row.m_Transfer;
@@ -335,7 +378,8 @@ bool CFileTransferModel::RestartTransfer(CTransferRow& row, bool delayed)
     transfer.m_QueuedHere = queued;
     row.m_Failed = false;
     row.m_Live = true;
-    SetCell(row, ColumnSize, FormatByteSize(transfer.m_Header.m_FileSize));
+    // The header gets the size only when a deferred restart runs; it is the size read here.
+    SetCell(row, ColumnSize, FormatByteSize(static_cast<std::uint32_t>(length)));
     SetCell(row, ColumnRate, std::string());
     SetCell(row, ColumnRemaining, std::string());
     SetStatus(row, queued ? TransferStatus::Queued : TransferStatus::Connecting);

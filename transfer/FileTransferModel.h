@@ -137,6 +137,10 @@ public:
     // settings say so.
     EOfferResult OfferFile(const ContactPtr& contact, const std::string& path, const std::string& description,
                            bool shared, int* id = nullptr);
+    // A shared file the contact asked for, offered under the name the contact's list showed
+    // (a link in the share is not offered under its target's name).
+    EOfferResult OfferSharedFile(const ContactPtr& contact, const std::string& path, const std::string& offeredName,
+                                 int* id = nullptr);
 
     // The engine's events.
     void OnIncoming(int id); // an offer waits for the user
@@ -212,6 +216,8 @@ private:
     // Paused, queued here and remotely queued: over.
     static void ClearWaiting(CFileTransfer& transfer);
     void CloseDialog(CTransferRow& row);
+    EOfferResult Offer(const ContactPtr& contact, const std::string& path, const std::string& offeredName,
+                       const std::string& description, bool shared, int* id);
     EOfferResult StartTransfer(CTransferOffer offer, int* id);
     std::size_t IndexOf(const CTransferRow& row) const;
 

@@ -51,8 +51,8 @@ void InstallFileTransfer()
     CDispatchHandlers& handlers = GetDispatchHandlers();
     handlers.m_IsFileOfferedToPeer = IsFileOfferedToPeer;
     handlers.m_OfferSharedFile = [](CClientCore& account, const ContactPtr& contact, const std::string& path,
-                                    const std::string& description) {
-        OfferFile(account, contact, path, description, true);
+                                    const std::string& offeredName) {
+        OfferSharedFile(account, contact, path, offeredName);
     };
     handlers.m_OpenSharedFileRequest = [](CClientCore& account, const ContactPtr& contact,
                                           const std::vector<std::string>& names,

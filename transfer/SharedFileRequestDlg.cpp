@@ -135,7 +135,12 @@ wxIconBundle CSharedFileRequestDlg::GetNormalIcons() const
 void CSharedFileRequestDlg::AddFiles(const std::vector<std::string>& names, const std::vector<std::string>& fullPaths)
 {
     for (std::size_t i = 0; i < names.size() && i < fullPaths.size() && m_FullPaths.size() < MaxFiles; ++i) {
-        if (std::find(m_FullPaths.begin(), m_FullPaths.end(), fullPaths[i]) != m_FullPaths.end())
+        // The same file asked for again; a link and its target are two names, two offers.
+        const std::string offered = SharedFileOfferName(names[i], fullPaths[i]);
+        bool held = false;
+        for (std::size_t j = 0; j < m_FullPaths.size() && !held; ++j)
+            held = m_FullPaths[j] == fullPaths[i] && SharedFileOfferName(m_Names[j], m_FullPaths[j]) == offered;
+        if (held)
             continue;
         m_FullPaths.push_back(fullPaths[i]);
         m_Names.push_back(names[i]);
@@ -159,8 +164,9 @@ void CSharedFileRequestDlg::Allow()
             chosen.push_back(i);
     std::sort(chosen.begin(), chosen.end());
     for (std::size_t index : chosen) {
-        OfferFile(m_Account, m_Contact, m_FullPaths[index], std::string(), true);
-        RememberOfferedFile(m_Account, m_ContactId, m_FullPaths[index]);
+        const std::string& path = m_FullPaths[index];
+        OfferSharedFile(m_Account, m_Contact, path, SharedFileOfferName(m_Names[index], path));
+        RememberOfferedFile(m_Account, m_ContactId, path);
     }
     Destroy();
 }

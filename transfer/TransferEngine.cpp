@@ -20,7 +20,7 @@ bool CRegistryTransferEngine::Release(int id)
     return m_Registry.ReleaseQueued(id);
 }
 
-bool CRegistryTransferEngine::Restart(int id, bool queued, bool delayed)
+ETransferRestart CRegistryTransferEngine::Restart(int id, bool queued, bool delayed)
 {
     return m_Registry.RestartTransfer(id, queued, delayed);
 }

@@ -4,6 +4,7 @@
 // by the id the engine gave it; the engine owns the transfer records and their connections, and
 // the manager keeps no other map of them. Main thread only.
 #include "peer/FileTransfer.h"
+#include "peer/TransferRestart.h"
 #include "session/Contact.h"
 
 #include <memory>
@@ -31,8 +32,9 @@ public:
     // A queued upload leaves the local queue and connects; false when it has no connection.
     virtual bool Release(int id) = 0;
     // An upload whose connection ended starts again (in the local queue when `queued`; after the
-    // connect delay when `delayed`), with the file's size read again; false when it cannot.
-    virtual bool Restart(int id, bool queued, bool delayed) = 0;
+    // connect delay when `delayed`), with the file's size read again; Deferred when the last
+    // connection is still closing (it starts once that is done), otherwise why it cannot.
+    virtual ETransferRestart Restart(int id, bool queued, bool delayed) = 0;
     // Closes the transfer's connection (a connection not yet connected is dropped at once).
     virtual void Stop(int id) = 0;
     // The row went: the engine lets the transfer and its connection go.
@@ -52,7 +54,7 @@ public:
 
     int Offer(const CTransferOffer& offer) override;
     bool Release(int id) override;
-    bool Restart(int id, bool queued, bool delayed) override;
+    ETransferRestart Restart(int id, bool queued, bool delayed) override;
     void Stop(int id) override;
     void Forget(int id) override;
     std::shared_ptr<CFileTransfer> GetTransfer(int id) const override;

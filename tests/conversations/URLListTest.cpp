@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -94,6 +95,48 @@ TEST(URLList, AddFindRemoveAndEditedTargets)
     list.Clear();
     EXPECT_EQ(list.GetCount(), 0u);
     EXPECT_TRUE(list.Add("http://A", "", "", 5));
+}
+
+TEST(URLList, RecordsGoneByIdAndWatchersAreToldWhich)
+{
+    struct CWatcher : CURLListObserver
+    {
+        void OnURLRecordsRemoved(const std::vector<URLRecordId>& ids) override { m_Told.push_back(ids); }
+        std::vector<std::vector<URLRecordId>> m_Told;
+    };
+    CURLList list;
+    CWatcher watcher, gone;
+    list.AddObserver(&watcher);
+    list.AddObserver(&watcher);
+    list.AddObserver(&gone);
+    list.RemoveObserver(&gone);
+    for (std::size_t i = 0; i <= CURLList::MaxRecords; ++i)
+        list.Add("http://u" + std::to_string(i), "None", "bob", 1);
+    const URLRecordId first = list.GetRecords().front()->GetId();
+    const URLRecordId kept = list.GetRecords().back()->GetId();
+    EXPECT_EQ(list.FindById(kept), list.GetRecords().back().get());
+    EXPECT_EQ(list.FindById(0), nullptr);
+
+    ASSERT_TRUE(list.Trim());
+    ASSERT_EQ(watcher.m_Told.size(), 1u) << "told once however often it asked";
+    const std::vector<URLRecordId>& trimmed = watcher.m_Told[0];
+    EXPECT_EQ(trimmed.size(), CURLList::TrimRecords + 1);
+    EXPECT_EQ(trimmed.front(), first);
+    EXPECT_TRUE(std::is_sorted(trimmed.begin(), trimmed.end()));
+    for (URLRecordId id : trimmed)
+        EXPECT_EQ(list.FindById(id), nullptr);
+    // A URL that comes again is a new record with a new id.
+    CURLRecord* again = list.Add("http://u0", "None", "bob", 2);
+    ASSERT_TRUE(again);
+    EXPECT_GT(again->GetId(), kept);
+
+    EXPECT_TRUE(list.Remove(list.FindById(kept)));
+    EXPECT_EQ(watcher.m_Told.back(), std::vector<URLRecordId>{kept});
+    EXPECT_EQ(list.FindById(kept), nullptr);
+    const std::size_t held = list.GetCount();
+    list.Clear();
+    EXPECT_EQ(watcher.m_Told.back().size(), held);
+    EXPECT_TRUE(gone.m_Told.empty());
 }
 
 TEST(URLList, SortOrders)

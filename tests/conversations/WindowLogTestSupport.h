@@ -12,8 +12,10 @@
 #include <wx/window.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LogWindowTest {
@@ -40,6 +42,8 @@ public:
                                     const wxString& defaultValue) override
     {
         m_TextAsked.push_back((message + "|" + caption + "|" + defaultValue).utf8_string());
+        if (m_WhileAsking)
+            std::exchange(m_WhileAsking, nullptr)();
         return m_TextAnswer;
     }
     std::unique_ptr<CLogProgress> BeginProgress(wxWindow*, const wxString& title, const wxString& message,
@@ -69,6 +73,8 @@ public:
     wxString m_SaveAnswer;
     std::vector<std::string> m_TextAsked;
     std::optional<wxString> m_TextAnswer;
+    // Runs once while the next text question is open, as events do under a modal dialog.
+    std::function<void()> m_WhileAsking;
     std::vector<std::string> m_Progress;
     std::vector<std::string> m_MenuLabels;
     int m_MenuChoice = 0;

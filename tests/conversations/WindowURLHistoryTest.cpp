@@ -17,7 +17,9 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace LogTest;
@@ -377,4 +379,150 @@ TEST_F(URLHistoryWindowTest, ActivatedRowsOpenOnlyWebFtpAndMailLinks)
     EXPECT_TRUE(wxTheClipboard->GetData(copied));
     wxTheClipboard->Close();
     EXPECT_EQ(copied.GetText(), "http://recipes.example/soup");
+}
+
+namespace {
+
+// A contact keeps sending messages full of new URLs while the window is open.
+class URLHistoryTrimTest : public URLHistoryWindowTest
+{
+protected:
+    void Receive(std::size_t urls)
+    {
+        while (urls > 0) {
+            const std::size_t count = std::min(urls, CURLList::MaxURLsPerMessage);
+            std::string text;
+            for (std::size_t i = 0; i < count; ++i)
+                text += "http://peer.example/" + std::to_string(m_Sent++) + " ";
+            m_Log.Account().AddUrlsToHistory(text, "Bob");
+            urls -= count;
+        }
+    }
+    // Messages until the history trims itself once.
+    void ReceiveUntilTrimmed()
+    {
+        std::size_t before = History().GetList().GetCount();
+        while (History().GetList().GetCount() >= before) {
+            before = History().GetList().GetCount();
+            Receive(CURLList::MaxURLsPerMessage);
+        }
+    }
+    // Every row shows a record the history still holds, with its texts.
+    ::testing::AssertionResult RowsShowHeldRecords(CURLHistoryDlg* window)
+    {
+        wxListCtrl* list = window->GetList();
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            const CURLRecord* record = History().GetList().Find(list->GetItemText(row).utf8_string());
+            if (!record)
+                return ::testing::AssertionFailure() << "row " << row << " shows " << list->GetItemText(row)
+                                                     << ", which went";
+            if (list->GetItemText(row, URL_COLUMN_COMMENT).utf8_string() != record->GetComment())
+                return ::testing::AssertionFailure() << "row " << row << " shows another comment";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The row of the oldest record held: the first to go at the next trim.
+    long OldestRow(CURLHistoryDlg* window)
+    {
+        const std::vector<std::string> rows = Rows(window);
+        const std::string oldest = History().GetList().GetRecords().front()->GetTarget();
+        const auto found = std::find(rows.begin(), rows.end(), oldest);
+        return found == rows.end() ? -1 : static_cast<long>(found - rows.begin());
+    }
+
+    std::size_t m_Sent = 0;
+};
+
+} // namespace
+
+TEST_F(URLHistoryTrimTest, RowsOfTrimmedRecordsLeaveTheListAndTheRestStillWork)
+{
+    CURLHistoryDlg* window = Open();
+    wxListCtrl* list = window->GetList();
+    Receive(CURLList::MaxRecords - History().GetList().GetCount());
+    window->RefreshList();
+    ASSERT_EQ(static_cast<std::size_t>(list->GetItemCount()), CURLList::MaxRecords);
+
+    // One more message: the oldest records go, and their rows with them; the new URLs wait for
+    // the next refresh.
+    Receive(CURLList::MaxURLsPerMessage);
+    const std::size_t gone = CURLList::MaxRecords + CURLList::MaxURLsPerMessage - History().GetList().GetCount();
+    ASSERT_GT(gone, CURLList::MaxURLsPerMessage) << "the history trimmed itself";
+    EXPECT_EQ(static_cast<std::size_t>(list->GetItemCount()), CURLList::MaxRecords - gone);
+    EXPECT_TRUE(RowsShowHeldRecords(window));
+    for (const std::string& url : kNewestFirst)
+        EXPECT_FALSE(History().GetList().Find(url)) << url;
+
+    // Every row operation on the rows left, on the row of the oldest record.
+    ListEvent(window, wxEVT_LIST_COL_CLICK, -1, URL_COLUMN_URL);
+    EXPECT_TRUE(RowsShowHeldRecords(window));
+    const long last = OldestRow(window);
+    ASSERT_GE(last, 0);
+    const std::string oldest = Rows(window)[static_cast<std::size_t>(last)];
+
+    ListEvent(window, wxEVT_LIST_ITEM_ACTIVATED, last);
+    EXPECT_EQ(m_Launcher.m_OpenedUrls, std::vector<wxString>{wxString::FromUTF8(oldest)});
+
+    ChooseFromRowMenu(window, last, ID_URL_COPY);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject copied;
+    EXPECT_TRUE(wxTheClipboard->GetData(copied));
+    wxTheClipboard->Close();
+    EXPECT_EQ(copied.GetText().utf8_string(), oldest);
+
+    m_Prompts->m_TextAnswer = wxString("read later");
+    ChooseFromRowMenu(window, last, ID_URL_EDIT_COMMENT);
+    EXPECT_EQ(History().GetList().Find(oldest)->GetComment(), "read later");
+    EXPECT_EQ(list->GetItemText(last, URL_COLUMN_COMMENT), "read later");
+
+    ChooseFromRowMenu(window, last, ID_URL_EDIT_URL);
+    ASSERT_TRUE(list->GetEditControl());
+    list->GetEditControl()->SetValue("https://edited.example/");
+    list->EndEditLabel(false);
+    Settle();
+    EXPECT_EQ(list->GetItemText(last), "https://edited.example/");
+    EXPECT_EQ(History().GetList().GetRecords().front()->GetTarget(), "https://edited.example/");
+
+    const long rows = list->GetItemCount();
+    ChooseFromRowMenu(window, last, ID_URL_DELETE);
+    EXPECT_EQ(list->GetItemCount(), rows - 1);
+    EXPECT_FALSE(History().GetList().Find("https://edited.example/"));
+    EXPECT_TRUE(RowsShowHeldRecords(window));
+}
+
+TEST_F(URLHistoryTrimTest, ATrimDuringAQuestionOrAnEditInPlaceLeavesTheGoneRecordAlone)
+{
+    CURLHistoryDlg* window = Open();
+    wxListCtrl* list = window->GetList();
+    Receive(CURLList::MaxRecords - History().GetList().GetCount());
+    window->RefreshList();
+
+    // The comment is asked for while messages trim the record away.
+    const long asked = OldestRow(window);
+    ASSERT_GE(asked, 0);
+    const std::string goneUrl = Rows(window)[static_cast<std::size_t>(asked)];
+    m_Prompts->m_TextAnswer = wxString("too late");
+    m_Prompts->m_WhileAsking = [this] { ReceiveUntilTrimmed(); };
+    ChooseFromRowMenu(window, asked, ID_URL_EDIT_COMMENT);
+    EXPECT_FALSE(History().GetList().Find(goneUrl));
+    EXPECT_TRUE(RowsShowHeldRecords(window));
+    for (const auto& record : History().GetList().GetRecords())
+        EXPECT_NE(record->GetComment(), "too late") << record->GetTarget();
+
+    // The URL is being edited in place when its record goes: the edit ends unapplied.
+    const long edited = OldestRow(window);
+    ASSERT_GE(edited, 0);
+    const std::string editedUrl = Rows(window)[static_cast<std::size_t>(edited)];
+    ChooseFromRowMenu(window, edited, ID_URL_EDIT_URL);
+    ASSERT_TRUE(window->IsEditingLabel());
+    list->GetEditControl()->SetValue("https://never.example/");
+    ReceiveUntilTrimmed();
+    Settle();
+    EXPECT_FALSE(window->IsEditingLabel());
+    EXPECT_FALSE(list->GetEditControl());
+    EXPECT_FALSE(History().GetList().Find(editedUrl));
+    EXPECT_FALSE(History().GetList().Find("https://never.example/"));
+    EXPECT_TRUE(RowsShowHeldRecords(window));
+    const std::vector<std::string> rows = Rows(window);
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "https://never.example/"), rows.end());
 }

@@ -309,8 +309,8 @@ private:
             return m_OfferedBefore.count(std::to_string(user) + ":" + path) > 0;
         };
         handlers.m_OfferSharedFile = [this](CClientCore&, const ContactPtr& contact, const std::string& path,
-                                            const std::string& description) {
-            m_Log.push_back("offer " + contact->GetAlias() + " " + path + " [" + description + "]");
+                                            const std::string& offeredName) {
+            m_Log.push_back("offer " + contact->GetAlias() + " " + path + " as " + offeredName);
         };
         handlers.m_OpenSharedFileRequest = [this](CClientCore&, const ContactPtr& contact,
                                                   const std::vector<std::string>& names,

@@ -147,6 +147,27 @@ TEST(SharedFilesRulesTest, RequestedNamesStayInsideTheShare)
             << c.Name << " subfolders " << c.Subfolders;
 }
 
+TEST(SharedFilesRulesTest, AFoundFileIsOfferedUnderTheNameAskedFor)
+{
+    struct Case
+    {
+        const char* Requested;
+        const char* Resolved;
+        const char* Offered;
+    };
+    const Case cases[] = {
+        {"/a.txt", "/s/a.txt", "a.txt"},
+        {"sub/b.txt", "/s/sub/b.txt", "b.txt"},
+        {"/link-in", "/s/sub/b.txt", "link-in"}, // a link keeps the name the list showed
+        {"/sub/../notes", "/s/sub/b.txt", "notes"},
+        {"/sub/.", "/s/sub/b.txt", "b.txt"}, // no usable last component: the file's own
+        {"/sub/..", "/s/b.txt", "b.txt"},
+        {"/sub/", "/s/b.txt", "b.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SharedFileOfferName(c.Requested, c.Resolved), c.Offered) << c.Requested;
+}
+
 TEST(SharedFilesRulesTest, ListOf120FilesComesIn50And50And20)
 {
     CShareTree tree;
@@ -308,6 +329,8 @@ std::string Notice(const std::string& text)
 TEST_F(SharedFilesTest, FileRequests)
 {
     m_Tree.File("%s%n.txt", 1);
+    // Listed as "/notes.txt": offered under that name, whatever the file it leads to is called.
+    m_Tree.Link("notes.txt", m_Tree.m_Share + "/b.txt");
     const std::string a = m_Tree.Canonical("a.txt");
     const std::string b = m_Tree.Canonical("b.txt");
     const std::string percent = m_Tree.Canonical("%s%n.txt");
@@ -323,7 +346,7 @@ TEST_F(SharedFilesTest, FileRequests)
     const std::string denied = "202 FileReqResp{File=/a.txt,Response=Your request to receive %s was denied.}";
     const Case cases[] = {
         {"offered at once without approval", "<FileReq>/a.txt</FileReq>", kBob, nullptr, {},
-         {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " []"}},
+         {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " as a.txt"}},
         {"approval asked", "<FileReq>/a.txt</FileReq>", kBob,
          [](SharedFilesTest& test, CDispatchBench&) { test.Sharing().m_IMustApprove = true; }, {},
          {Notice("Bobby has requested the file /a.txt."), "approval Bobby /a.txt=" + a}},
@@ -332,13 +355,13 @@ TEST_F(SharedFilesTest, FileRequests)
              test.Sharing().m_IMustApprove = true;
              bench.m_OfferedBefore.insert("202:" + a);
          },
-         {}, {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " []"}},
+         {}, {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " as a.txt"}},
         {"a contact in mode 'A' is not asked about", "<FileReq>/a.txt</FileReq>", kBob,
          [](SharedFilesTest& test, CDispatchBench& bench) {
              test.Sharing().m_IMustApprove = true;
              bench.Contact(kBob)->SetFileSharing('A');
          },
-         {}, {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " []"}},
+         {}, {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " as a.txt"}},
         {"a contact in mode 'N' is denied", "<FileReq>/a.txt</FileReq>", kBob,
          [](SharedFilesTest&, CDispatchBench& bench) { bench.Contact(kBob)->SetFileSharing('N'); }, {denied}, {}},
         {"shared file lists switched off by the administrator", "<FileReq>/a.txt</FileReq>", kBob,
@@ -369,16 +392,21 @@ TEST_F(SharedFilesTest, FileRequests)
              test.Sharing().m_IMustApprove = true;
              bench.m_OfferedBefore.insert("202:" + b);
          },
-         {}, {Notice("Bobby has requested 2 files."), "offer Bobby " + b + " []", "approval Bobby /a.txt=" + a}},
+         {}, {Notice("Bobby has requested 2 files."), "offer Bobby " + b + " as b.txt", "approval Bobby /a.txt=" + a}},
         {"one of two found names that one file",
          "<FileReqMultiple><FileReq>/x</FileReq><FileReq>/a.txt</FileReq></FileReqMultiple>", kBob, nullptr, {},
-         {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " []"}},
+         {Notice("Bobby has requested the file /a.txt."), "offer Bobby " + a + " as a.txt"}},
         {"several names denied",
          "<FileReqMultiple><FileReq>/a.txt</FileReq><FileReq>/b.txt</FileReq></FileReqMultiple>", kBob,
          [](SharedFilesTest& test, CDispatchBench&) { test.Sharing().m_DisableFileSharing = true; },
          {"202 FileReqResp{File=/a.txt,Response=Your request to receive %s and others was denied.}"}, {}},
         {"a notice shows the peer's name as text", "<FileReq>/%s%n.txt</FileReq>", kBob, nullptr, {},
-         {Notice("Bobby has requested the file /%s%n.txt."), "offer Bobby " + percent + " []"}},
+         {Notice("Bobby has requested the file /%s%n.txt."), "offer Bobby " + percent + " as %s%n.txt"}},
+        {"a link is offered under its own name", "<FileReq>/notes.txt</FileReq>", kBob, nullptr, {},
+         {Notice("Bobby has requested the file /notes.txt."), "offer Bobby " + b + " as notes.txt"}},
+        {"a link among several keeps its name",
+         "<FileReqMultiple><FileReq>/a.txt</FileReq><FileReq>/notes.txt</FileReq></FileReqMultiple>", kBob, nullptr,
+         {}, {Notice("Bobby has requested 2 files."), "offer Bobby " + a + " as a.txt", "offer Bobby " + b + " as notes.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);

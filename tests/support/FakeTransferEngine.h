@@ -2,11 +2,12 @@
 // An account's transfers without connections, for the File Transfer Manager's tests and pictures:
 // it hands out records for offers (the file's size read from the disk) and for offers from a
 // contact (Incoming), and remembers what the manager asked of each (releases, restarts, stops,
-// forgotten ids). Whether a transfer is connected is the caller's to set. Main thread only.
+// forgotten ids); a restart may be made to answer as the registry can. Whether a transfer is connected is the caller's to set. Main thread only.
 #include "transfer/TransferEngine.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -76,12 +77,18 @@ public:
         return true;
     }
 
-    bool Restart(int id, bool queued, bool delayed) override
+    ETransferRestart Restart(int id, bool queued, bool delayed) override
     {
         CEntry* entry = Find(id);
         struct stat info{};
-        if (!entry || ::stat(entry->m_Transfer->GetPath().c_str(), &info) != 0 || info.st_size == 0)
-            return false;
+        if (!entry || !entry->m_Sending)
+            return ETransferRestart::NoTransfer;
+        if (::stat(entry->m_Transfer->GetPath().c_str(), &info) != 0)
+            return ETransferRestart::FileMissing;
+        if (info.st_size == 0)
+            return ETransferRestart::FileEmpty;
+        if (m_RestartAnswer && *m_RestartAnswer != ETransferRestart::Restarted)
+            return *m_RestartAnswer;
         ++entry->m_Restarts;
         entry->m_Delayed = delayed;
         entry->m_Stopped = false;
@@ -93,7 +100,7 @@ public:
         transfer.m_Decision = CFileTransfer::DecisionUndecided;
         transfer.m_Resumable = true;
         transfer.m_RemotelyQueued = false;
-        return true;
+        return ETransferRestart::Restarted;
     }
 
     void Stop(int id) override
@@ -140,6 +147,8 @@ public:
 
     std::map<int, CEntry> m_Entries;
     std::set<int> m_Forgotten;
+    // What every restart answers once the file is there (a refusal, or Deferred).
+    std::optional<ETransferRestart> m_RestartAnswer;
     int m_NextId = 1;
     int m_Speed = -1;
 };

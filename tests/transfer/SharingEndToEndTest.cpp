@@ -242,6 +242,44 @@ TEST_F(SharingEndToEndTest, AnInterruptedDownloadResumesByAskingAgainWithoutAppr
     EXPECT_EQ(FileSha256(m_Inbox + "/film.bin"), FileSha256(m_Share + "/big/film.bin"));
 }
 
+TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)
+{
+    for (CClientCore* account : {&Alice(), &Bob()})
+        account->GetPreferences().m_FileTransfer.m_ChunkSize = 2048;
+    const std::uint64_t size = 1u << 20;
+    Share("drafts/report-v7.bin", size);
+    std::filesystem::create_symlink(m_Share + "/drafts/report-v7.bin", m_Share + "/notes.bin");
+    CSharedFilesFrame* browser = Browse();
+    ASSERT_NE(browser, nullptr);
+    SelectFiles(browser, "", {"notes.bin"});
+    Click(browser, ID_SHARED_REQUEST);
+    CSharedFileRequestDlg* approval = WaitForApproval();
+    ASSERT_NE(approval, nullptr);
+    m_ManagerA->GetRegistry()->SetSpeed(2);
+    Click(approval, ID_APPROVE_ALLOW);
+    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
+    ASSERT_EQ(dialogs.size(), 1u);
+    Click(dialogs[0], ID_INCOMING_ACCEPT);
+    const int first = BobsRowOf("notes.bin");
+    ASSERT_NE(first, 0) << "offered under the name bob asked for";
+
+    // Interrupted: Resume asks Alice for the listed name again.
+    const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(first)->m_Transfer;
+    ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
+    m_ManagerB->GetRegistry()->CloseTransfer(first);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Disconnected"));
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
+    EXPECT_TRUE(m_ManagerB->GetModel()->GetButtons().m_Pause) << "Resume is there for a requested file";
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete";
+    }, 30s));
+    EXPECT_EQ(Rows(m_ManagerB)[0].m_Cells[ColumnFileName], "notes.bin");
+    EXPECT_EQ(FileSha256(m_Inbox + "/notes.bin"), FileSha256(m_Share + "/drafts/report-v7.bin"));
+    EXPECT_FALSE(std::filesystem::exists(m_Inbox + "/report-v7.bin"));
+}
+
 TEST_F(SharingEndToEndTest, RefusalsShowOverTheBrowser)
 {
     const std::string plain = Share("plain.txt", 1000);

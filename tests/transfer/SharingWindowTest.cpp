@@ -446,3 +446,25 @@ TEST_F(SharingWindowTest, AFurtherRequestJoinsTheOpenWindow)
     EXPECT_TRUE(OpenWindows<CSharedFileRequestDlg>().empty());
     EXPECT_TRUE(m_Messages.empty());
 }
+
+TEST_F(SharingWindowTest, ALinkIsOfferedUnderTheNameAskedFor)
+{
+    // Listed twice: as the link "/notes.txt" and as its target "/drafts/report.txt".
+    const std::string target = MakeFile("report.txt", 300);
+    const std::vector<std::string> paths = {target, target};
+    GetDispatchHandlers().m_OpenSharedFileRequest(*m_Account, m_Bob, {"/notes.txt", "/drafts/report.txt"}, paths,
+                                                  nullptr);
+    CSharedFileRequestDlg* dialog = CSharedFileRequestDlg::Find(*m_Account, 202);
+    ASSERT_NE(dialog, nullptr);
+    // Asked for again: no second row.
+    GetDispatchHandlers().m_OpenSharedFileRequest(*m_Account, m_Bob, {"notes.txt"}, {target}, nullptr);
+    EXPECT_EQ(dialog->GetNames(), (std::vector<std::string>{"/notes.txt", "/drafts/report.txt"}));
+    Click(dialog, ID_APPROVE_ALLOW);
+    Settle();
+    std::vector<std::string> offered;
+    for (const auto& [id, entry] : m_Engine->m_Entries) {
+        offered.push_back(entry.m_Transfer->m_Header.m_FileName);
+        EXPECT_EQ(entry.m_Transfer->GetPath(), target) << id;
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"notes.txt", "report.txt"}));
+}

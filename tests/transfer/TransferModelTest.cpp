@@ -432,6 +432,59 @@ TEST_F(TimedResumeTest, RestartReadsTheFileAgain)
     ASSERT_EQ(m_Errors.size(), 1u);
     EXPECT_EQ(m_Errors[0].rfind("Error: File Is Empty: ", 0), 0u);
     EXPECT_EQ(StatusOf(id), "Can't Connect");
+    // A file that went is not called empty.
+    ::unlink((m_Folder + "/grows.bin").c_str());
+    CannotConnect(id);
+    m_Errors.clear();
+    RetryTimer()->Fire();
+    EXPECT_EQ(m_Errors, std::vector<std::string>{"Error: File Does Not Exist: The file that you have tried to resume "
+                                                 "no longer exists, and thus cannot be resumed."});
+}
+
+TEST_F(TimedResumeTest, EachRefusedResumeSaysWhyAndAClosingOneGoesAhead)
+{
+    struct Case
+    {
+        ETransferRestart Answer;
+        std::vector<std::string> Errors;
+        const char* Status;
+    };
+    const Case kCases[] = {
+        {ETransferRestart::Deferred, {}, "Connecting"},
+        {ETransferRestart::NoContact,
+         {"Error: No Contact: This transfer has no contact to send the file to, and thus cannot be resumed. Please "
+          "send the file again from the contact's menu."},
+         "Disconnected"},
+        {ETransferRestart::StillRunning,
+         {"Error: Transfer Still Running: The last connection of this transfer has not closed yet. Please try again "
+          "in a moment."},
+         "Disconnected"},
+        {ETransferRestart::NoTransfer,
+         {"Error: Transfer Not Found: This transfer is no longer known, and thus cannot be resumed. Please send the "
+          "file again from the contact's menu."},
+         "Disconnected"},
+        {ETransferRestart::FileEmpty,
+         {"Error: File Is Empty: The file that you have tried to resume has no content, and thus cannot be "
+          "forwarded."},
+         "Disconnected"},
+        {ETransferRestart::FileTooLarge,
+         {"Error: File Is Too Large: The file that you have tried to resume is 4 GB or larger, and thus cannot be "
+          "resumed."},
+         "Disconnected"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Status + std::string(" ") + std::to_string(static_cast<int>(c.Answer)));
+        Reset();
+        const int id = Upload("a.bin");
+        Connect(id);
+        Drop(id);
+        m_Engine.m_RestartAnswer = c.Answer;
+        Select(id);
+        m_Model->PauseOrResume();
+        EXPECT_EQ(m_Errors, c.Errors);
+        EXPECT_EQ(StatusOf(id), c.Status);
+        EXPECT_EQ(RowOf(id).m_Live, c.Errors.empty());
+    }
 }
 
 class TransferCommandTest : public TransferModelFixture

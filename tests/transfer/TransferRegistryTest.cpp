@@ -7,7 +7,9 @@
 #include "tests/peer/FileTransferTestSupport.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace FileTransferTest;
 using TestSupport::PumpUntil;
@@ -134,9 +136,11 @@ TEST_F(TransferRegistryTest, RestartReadsTheFileAgainWhateverTheEnd)
     ASSERT_EQ(StatusOf(id), CFileTransferRegistry::StatusCantConnect);
 
     ASSERT_TRUE(WriteTestFile(offer.m_Path, 0));
-    EXPECT_FALSE(m_TransfersA->RestartTransfer(id, false)); // nothing to send
+    EXPECT_EQ(m_TransfersA->RestartTransfer(id, false), ETransferRestart::FileEmpty); // nothing to send
+    ASSERT_EQ(::unlink(offer.m_Path.c_str()), 0);
+    EXPECT_EQ(m_TransfersA->RestartTransfer(id, false), ETransferRestart::FileMissing);
     ASSERT_TRUE(WriteTestFile(offer.m_Path, 25000));
-    EXPECT_TRUE(m_TransfersA->RestartTransfer(id, true));
+    EXPECT_EQ(m_TransfersA->RestartTransfer(id, true), ETransferRestart::Restarted);
     EXPECT_EQ(m_TransfersA->FindTransfer(id)->m_Transfer->m_Header.m_FileSize, 25000u);
     EXPECT_EQ(m_TransfersA->FindTransfer(id)->m_Transfer->m_Header.m_Queued, 1);
     EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusQueued);
@@ -150,13 +154,53 @@ TEST_F(TransferRegistryTest, RestartReadsTheFileAgainWhateverTheEnd)
     EXPECT_FALSE(m_TransfersA->RetryTransfer(id));
     BobTakesFiles();
     m_TransfersA->GetTimings().m_ConnectDelay = 200ms;
-    ASSERT_TRUE(m_TransfersA->RestartTransfer(id, false, true));
+    ASSERT_EQ(m_TransfersA->RestartTransfer(id, false, true), ETransferRestart::Restarted);
     EXPECT_FALSE(m_TransfersA->FindTransfer(id)->m_Connection->IsConnecting()); // waits first
     ASSERT_TRUE(PumpUntil([&] { return m_TransfersA->CountActiveTransfers() == 1; }));
-    EXPECT_FALSE(m_TransfersA->RestartTransfer(id, false)); // it runs
+    EXPECT_EQ(m_TransfersA->RestartTransfer(id, false), ETransferRestart::StillRunning);
+    EXPECT_EQ(m_TransfersA->RestartTransfer(id + 100, false), ETransferRestart::NoTransfer);
     ASSERT_TRUE(PumpUntil([&] { return Ended(id); }));
     EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusComplete);
     EXPECT_EQ(FileSha256(m_Inbox + "/grows.bin"), FileSha256(offer.m_Path));
+}
+
+TEST_F(TransferRegistryTest, ARestartWhileTheLastWorkerEndsRunsOnceItIsGone)
+{
+    BobTakesFiles();
+    struct Case
+    {
+        const char* Label;
+        bool BobCloses; // else Alice stops it and resumes at once
+    };
+    const Case kCases[] = {{"bob closed it: resumed at the end's report", true},
+                           {"stopped here: resumed right away", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Label);
+        m_TransfersA->GetTimings().m_Speed = 40; // still running when it ends
+        const CFileTransferRegistry::COffer offer = Offer(std::string(c.BobCloses ? "closed" : "stopped") + ".bin",
+                                                          100000, false);
+        const int id = m_TransfersA->OfferFile(offer);
+        ASSERT_TRUE(PumpUntil([&] { return StatusOf(id) == CFileTransferRegistry::StatusTransferring; }));
+        std::optional<ETransferRestart> asked;
+        m_TransfersA->m_OnEvent = [&](int from, EFileTransferEvent event, CFileTransfer&) {
+            // The end is reported before the worker is joined.
+            if (c.BobCloses && from == id && event == EFileTransferEvent::Disconnected && !asked)
+                asked = m_TransfersA->RestartTransfer(id);
+        };
+        m_TransfersA->GetTimings().m_Speed = 0; // the next run goes at once
+        if (c.BobCloses) {
+            ASSERT_TRUE(m_TransfersB->CloseTransfer(m_TransfersB->GetTransferIds().back()));
+        } else {
+            ASSERT_TRUE(m_TransfersA->StopTransfer(id));
+            asked = m_TransfersA->RestartTransfer(id);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return asked.has_value(); }));
+        EXPECT_EQ(*asked, ETransferRestart::Deferred);
+        ASSERT_TRUE(PumpUntil([&] { return Ended(id) && StatusOf(id) == CFileTransferRegistry::StatusComplete; }, 20s))
+            << "status " << StatusOf(id);
+        EXPECT_EQ(FileSha256(m_Inbox + "/" + offer.m_OfferedName), FileSha256(offer.m_Path));
+        m_TransfersA->m_OnEvent = nullptr;
+    }
 }
 
 TEST_F(TransferRegistryTest, ForgottenTransferGoesWithItsConnection)
