@@ -31,6 +31,7 @@
 #include "session/AppServices.h"
 #include "session/DetachedMode.h"
 #include "session/DialUpDlg.h"
+#include "session/DialUpManagerService.h"
 #include "session/IdleCheck.h"
 #include "session/LoginFrame.h"
 #include "session/MessageDispatcher.h"
@@ -248,7 +249,8 @@ bool CClientApp::OnInit()
 void CClientApp::ApplyCommandLine()
 {
     CApplicationState& state = GetApplicationState();
-    if (!g_CommandLine.m_DisableDialUp) {
+    // Where the manager is never consulted it is not made: it would only cost the exit its wait.
+    if (!g_CommandLine.m_DisableDialUp && CDialUpManagerService::IsManagerUsable()) {
         wxLogNull noLog;
         m_DialUpManager.reset(wxDialUpManager::Create());
     }

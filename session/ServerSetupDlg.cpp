@@ -88,13 +88,13 @@ CServerSetupDlg::CServerSetupDlg(wxWindow* parent)
 {
     ServerSetupDlgLayout(this);
     SetIcons(GetQuestionIcons());
-    if (!GetApplicationState().m_DialUpManager) {
-        FindWindow(ID_SETUP_DIAL_UP)->Destroy();
-    } else if (!CDialUpManagerService::IsManagerUsable()) {
+    if (!CDialUpManagerService::IsManagerUsable()) {
         // Shown greyed with the reason, so that nobody expects dialling from it.
         auto* dialUp = Control<wxCheckBox>(this, ID_SETUP_DIAL_UP);
         dialUp->SetToolTip(wxString::FromUTF8(kDialUpUnavailableText));
         dialUp->Disable();
+    } else if (!GetApplicationState().m_DialUpManager) {
+        FindWindow(ID_SETUP_DIAL_UP)->Destroy();
     }
 
     const CServerSettings& s = *m_Settings;

@@ -113,8 +113,8 @@ TEST_F(ServerSetupDlgTest, CheckBoxesSwitchTheirFields)
     EXPECT_TRUE(dialog.FindWindow(ID_SETUP_STORE_PROGRAM)->IsEnabled());
 }
 
-// Where the dial-up manager is never used, its check box is shown greyed and says why; "-d"
-// (no manager at all) leaves it out.
+// Where the dial-up manager is never used, its check box is shown greyed and says why, with or
+// without "-d".
 TEST_F(ServerSetupDlgTest, DialUpIsGreyedWithTheReasonWhereNothingIsDialled)
 {
     ASSERT_FALSE(CDialUpManagerService::IsManagerUsable()) << "a system whose dial-up manager is used";
@@ -129,9 +129,7 @@ TEST_F(ServerSetupDlgTest, DialUpIsGreyedWithTheReasonWhereNothingIsDialled)
         GetApplicationState().m_DialUpManager = given;
         CServerSetupDlg dialog(nullptr);
         auto* dialUp = Get<wxCheckBox>(&dialog, ID_SETUP_DIAL_UP);
-        ASSERT_EQ(dialUp != nullptr, given != nullptr);
-        if (!dialUp)
-            continue;
+        ASSERT_NE(dialUp, nullptr);
         EXPECT_FALSE(dialUp->IsEnabled());
         EXPECT_EQ(dialUp->GetToolTipText(), wxString::FromUTF8(kDialUpUnavailableText));
     }
