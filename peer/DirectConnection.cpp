@@ -10,6 +10,7 @@
 #include "peer/PeerSocket.h"
 #include "peer/ResentMessageFilter.h"
 #include "session/ClientCore.h"
+#include "session/LanAddress.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
 #include "session/ServerSession.h"
@@ -792,7 +793,7 @@ void ConnectBackToContact(CClientCore& account, std::int32_t contactId, bool fil
 
 std::uint32_t GetLanAddress(bool showMessage)
 {
-    const std::uint32_t address = ChooseLanAddress(ListLocalAddresses());
+    const std::uint32_t address = FindLanAddress();
     if (address == 0 && showMessage && GetDirectConnectionServices().m_ShowNoLanAddress)
         GetDirectConnectionServices().m_ShowNoLanAddress();
     return address;

@@ -3,6 +3,7 @@
 #include "peer/DirectConnectionServices.h"
 #include "peer/PeerSocket.h"
 #include "session/ClientCore.h"
+#include "session/LanAddress.h"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
@@ -225,6 +226,6 @@ void StartPortMapping(CClientCore& account)
 {
     std::uint32_t address = static_cast<std::uint32_t>(account.GetLanAddress());
     if (address == 0)
-        address = ChooseLanAddress(ListLocalAddresses());
+        address = FindLanAddress();
     CPortMapper::Get().Start(FormatPeerAddress(address), GetPeerNetworkSettings().PeerPort);
 }

@@ -2,12 +2,16 @@
 
 #include "core/Autostart.h"
 #include "core/BuiltinImages.h"
+#include "core/ErrorMessage.h"
 #include "core/InstallationConfig.h"
 #include "core/ProgramFolder.h"
 #include "core/SettingsStore.h"
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
+#include "session/DialUpService.h"
 #include "session/DialUpManagerService.h"
+#include "session/LanAddress.h"
+#include "session/LoginFrame.h"
 #include "session/ServerSession.h"
 
 #include <wx/button.h>
@@ -205,7 +209,7 @@ void CServerSetupDlg::ShowLanAddress(long address)
 
 void CServerSetupDlg::OnDetectLan(wxCommandEvent& /*event*/)
 {
-    const std::uint32_t address = FirstLanAddress();
+    const std::uint32_t address = FindLanAddress();
     if (address == 0)
         wxMessageBox("No LAN address was found on this computer.", "Detect LAN IP", wxOK | wxICON_INFORMATION, this);
     if (wxConfigBase* config = wxConfigBase::Get(false)) {

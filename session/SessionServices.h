@@ -86,8 +86,8 @@ struct CSessionServices
     std::function<void(CClientCore& account)> m_CloseTransferConnections;
     // Voice: a call is running (log-off waits for it).
     std::function<bool(CClientCore& account)> m_IsVoiceActive;
-    // The machine's first IPv4 address other than loopback, network byte order; 0 when none.
-    // Null: the system's interface list.
+    // The machine's LAN address, network byte order; 0 when none. Null: FindLanAddress
+    // (session/LanAddress.h).
     std::function<std::uint32_t()> m_FindLanAddress;
     // The "Detached" alert sound of the account, when its alert settings want it.
     std::function<void(CClientCore& account)> m_PlayDetachedAlert;
