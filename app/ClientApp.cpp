@@ -14,6 +14,7 @@
 #include "core/SettingsStore.h"
 #include "peer/PortMapping.h"
 #include "session/AppServices.h"
+#include "session/DialUpManagerService.h"
 #include "session/LoginFrame.h"
 #include "session/NetworkWatch.h"
 #include "session/ServerSession.h"
@@ -194,7 +195,8 @@ bool CClientApp::OnInit()
 void CClientApp::ApplyCommandLine()
 {
     CApplicationState& state = GetApplicationState();
-    if (!g_CommandLine.m_DisableDialUp) {
+    // Where the manager is never consulted it is not made: it would only cost the exit its wait.
+    if (!g_CommandLine.m_DisableDialUp && CDialUpManagerService::IsManagerUsable()) {
         wxLogNull noLog;
         m_DialUpManager.reset(wxDialUpManager::Create());
     }

@@ -9,11 +9,11 @@
 
 namespace {
 
-// Where no dial-up manager is used, "-d" changes nothing, and the help says why.
+// Where no dial-up manager is used none is made, so "-d" changes nothing, and the help says why.
 const std::string kDialUpSwitchText =
     CDialUpManagerService::IsManagerUsable()
         ? std::string("disable the dial-up manager")
-        : std::string("disable the dial-up manager (has no effect: ") + kDialUpUnavailableText + ")";
+        : std::string("disable the dial-up manager (has no effect here: ") + kDialUpUnavailableText + ")";
 
 const wxCmdLineEntryDesc kSwitches[] = {
     {wxCMD_LINE_SWITCH, "d", "disable-dialup", kDialUpSwitchText.c_str(), wxCMD_LINE_VAL_NONE, 0},

@@ -103,10 +103,12 @@ void CBuddyListStatusBar::DoUpdateStatusText(int field)
     if (m_TextDrawTimer.IsRunning())
         return;
     const auto now = std::chrono::steady_clock::now();
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_TextDrawn);
-    if (since < m_TextDrawInterval) {
-        m_TextDrawTimer.StartOnce(static_cast<int>(std::max<long long>(1, (m_TextDrawInterval - since).count())));
-        return;
+    if (m_TextDrawn) {
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *m_TextDrawn);
+        if (since < m_TextDrawInterval) {
+            m_TextDrawTimer.StartOnce(static_cast<int>(std::max<long long>(1, (m_TextDrawInterval - since).count())));
+            return;
+        }
     }
     m_TextDrawn = now;
     wxRect rect;

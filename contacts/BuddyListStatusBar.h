@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 
 #include <chrono>
+#include <optional>
 
 class CClientCore;
 class wxStaticBitmap;
@@ -52,6 +53,7 @@ private:
     CClientCore* m_Client;
     ContactPtr m_NoticeContact;
     std::chrono::milliseconds m_TextDrawInterval = DefaultTextDrawInterval;
-    std::chrono::steady_clock::time_point m_TextDrawn{};
+    // Empty until the first draw: the steady clock's zero is the machine's start, not "long ago".
+    std::optional<std::chrono::steady_clock::time_point> m_TextDrawn;
     wxTimer m_TextDrawTimer;
 };

@@ -177,6 +177,10 @@ void CEventLogDlg::AddEntry(const CEventLogEntry& entry)
                                  FormatEventFileLine(timeText, entry, noContact.utf8_string()));
     }
 
+    // The oldest goes before the newest comes: deleting a row after the insertion would scroll
+    // the list.
+    while (m_Entries.size() >= MaxEntries)
+        DropOldest();
     m_Entries.push_back(std::make_unique<CEventLogEntry>(entry));
     const CEventLogEntry* stored = m_Entries.back().get();
     const long row = m_List->InsertItem(0, wxString(timeText.c_str(), wxConvLibc));
@@ -186,6 +190,29 @@ void CEventLogDlg::AddEntry(const CEventLogEntry& entry)
     m_List->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(stored));
     if (m_Sort.NeedsSortOnAdd())
         Sort();
+    if (m_Dropped == 0)
+        return;
+    if (wxWindow* note = FindWindow(ID_EVENT_LOG_DROPPED)) {
+        note->SetLabel(wxString::Format(_("The newest %lu events are kept here; %lu older ones were dropped."),
+                                        static_cast<unsigned long>(MaxEntries), static_cast<unsigned long>(m_Dropped)));
+        if (!note->IsShown()) {
+            note->Show();
+            note->GetParent()->Layout();
+        }
+    }
+}
+
+void CEventLogDlg::DropOldest()
+{
+    const wxUIntPtr oldest = reinterpret_cast<wxUIntPtr>(m_Entries.front().get());
+    // Newest first, as at the start, the oldest row is the last one.
+    long row = m_List->GetItemCount() - 1;
+    if (row >= 0 && m_List->GetItemData(row) != oldest)
+        row = m_List->FindItem(-1, oldest);
+    if (row >= 0)
+        m_List->DeleteItem(row);
+    m_Entries.pop_front();
+    ++m_Dropped;
 }
 
 void CEventLogDlg::SortByColumn(int column)

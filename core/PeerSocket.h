@@ -95,10 +95,5 @@ private:
     std::uint16_t m_Port = 0;
 };
 
-// The computer's IPv4 addresses (interfaces and host-name lookup, in that order, no repeats).
-std::vector<std::uint32_t> ListLocalAddresses();
-// The first address that can serve as a LAN address: not 0/8, not loopback (127/8), not
-// link-local (169.254/16), not multicast or broadcast. 0 when none.
-std::uint32_t ChooseLanAddress(const std::vector<std::uint32_t>& addresses);
 // The first IPv4 address of a host name or dotted text; 0 when it does not resolve.
 std::uint32_t ResolveHostAddress(const std::string& host);

@@ -6,6 +6,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 wxSizer* FinishLayout(wxWindow* parent, wxSizer* sizer, bool callFit, bool setSizer)
 {
@@ -55,6 +56,10 @@ wxSizer* EventLogLayout(wxWindow* parent, bool callFit, bool setSizer)
     auto* list = new wxListCtrl(parent, ID_EVENT_LOG_LIST, wxDefaultPosition, wxSize(610, 180),
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxSUNKEN_BORDER, wxDefaultValidator, "listCtrl");
     sizer->Add(list, 1, wxEXPAND | wxALL, 5);
+    auto* dropped = new wxStaticText(parent, ID_EVENT_LOG_DROPPED, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                     "droppedNote");
+    dropped->Hide();
+    sizer->Add(dropped, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     return FinishLayout(parent, sizer, callFit, setSizer);
 }
 

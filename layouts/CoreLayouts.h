@@ -27,6 +27,7 @@ enum CoreLayoutId : int {
     ID_MENU_CLEAR = 10665,
     ID_MENU_VIEW_SAVED_EVENT_LOG = 10684,
     ID_EVENT_LOG_LIST = 10340,
+    ID_EVENT_LOG_DROPPED = 10342,
     ID_MAIN_WINDOW = 10640,
     ID_MENU_WINDOW_CLOSE = 12500,
     ID_MENU_WINDOW_BRING_ALL = 12501,
@@ -45,7 +46,8 @@ wxMenu* CreateWindowMenu();
 
 // Event Log: "&File" (10684, 10557), "&Edit" (10665), "&Help".
 wxMenuBar* EventLogMenuBar();
-// The report list "listCtrl" (10340, 610 x 180) in a vertical box sizer, 5-pixel border.
+// The report list "listCtrl" (10340, 610 x 180) in a vertical box sizer, 5-pixel border, and
+// below it the hidden note "droppedNote" (10342) on entries the log no longer keeps.
 wxSizer* EventLogLayout(wxWindow* parent, bool callFit = true, bool setSizer = true);
 
 // Date picker: the calendar "CalendarCtrl" starting at the date, then "&OK" (wxID_OK, 5100,

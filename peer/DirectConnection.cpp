@@ -10,6 +10,7 @@
 #include "peer/PeerMessageCodec.h"
 #include "peer/ResentMessageFilter.h"
 #include "session/ClientCore.h"
+#include "session/LanAddress.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
 #include "session/ServerSession.h"

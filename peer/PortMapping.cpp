@@ -4,6 +4,7 @@
 #include "peer/DirectConnectionServices.h"
 #include "session/ClientCore.h"
 #include "session/ServerSession.h"
+#include "session/LanAddress.h"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
@@ -246,7 +247,7 @@ void StartPortMapping(CClientCore& account, const std::string& knownWorldAddress
 {
     std::uint32_t address = static_cast<std::uint32_t>(account.GetLanAddress());
     if (address == 0)
-        address = ChooseLanAddress(ListLocalAddresses());
+        address = FindLanAddress();
     CPortMappingRequest request;
     request.InternalClient = FormatPeerAddress(address);
     request.Port = GetPeerNetworkSettings().PeerPort;

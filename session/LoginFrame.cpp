@@ -372,6 +372,16 @@ bool StoreLoginUserEntry(wxConfigBase& config, const std::string& username, cons
     return kept;
 }
 
+bool ForgetLoginUser(wxConfigBase& config, const std::string& username)
+{
+    for (const char* group : {kUserList, kIdList}) {
+        config.DeleteEntry(EntryKey(group, username), true);
+        config.SetPath("/");
+    }
+    config.Flush();
+    return GetSecretStore().Remove(username);
+}
+
 bool UpdateRememberedPassword(const std::string& username, const std::string& password, std::int32_t userId)
 {
     wxConfigBase* config = wxConfigBase::Get(false);

@@ -5,6 +5,7 @@
 #include "core/XmlMessage.h"
 #include "session/Heartbeat.h"
 #include "session/IdleCheck.h"
+#include "session/LanAddress.h"
 #include "session/MessageDispatcher.h"
 #include "session/OfflineMessageFetch.h"
 #include "session/PushChannel.h"
@@ -23,8 +24,6 @@
 #include <wx/config.h>
 
 #include <algorithm>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <strings.h>
 #include <unordered_map>
@@ -680,21 +679,6 @@ void PostToSession(const CClientCore* account, wxEventType type, int value)
     PostToSession(account, std::move(event));
 }
 
-std::uint32_t FirstLanAddress()
-{
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return 0;
-    std::uint32_t found = 0;
-    for (const ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK))
-            continue;
-        found = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
-    }
-    ::freeifaddrs(list);
-    return found;
-}
-
 void UpdateInternalAddress(CClientCore* account)
 {
     wxConfigBase* config = account ? account->GetUserConfig() : nullptr;
@@ -717,7 +701,7 @@ std::int32_t LanAddressToUse(const wxConfigBase& config)
     if (manual)
         return static_cast<std::int32_t>(stored);
     const auto& find = GetSessionServices().m_FindLanAddress;
-    return static_cast<std::int32_t>(find ? find() : FirstLanAddress());
+    return static_cast<std::int32_t>(find ? find() : FindLanAddress());
 }
 
 void ReportFeatureDisabled(const CClientCore* account)

@@ -262,8 +262,6 @@ void UpdateInternalAddress(CClientCore* account);
 // The LAN address a login would use now: the stored "InternalIP" while "ManualIP" pins it, else
 // the machine's own (0 when it has none). Reads the root group.
 std::int32_t LanAddressToUse(const wxConfigBase& config);
-// The machine's first IPv4 address other than loopback, network byte order; 0 when none.
-std::uint32_t FirstLanAddress();
 void ReportFeatureDisabled(const CClientCore* account);
 void ReportServerFailure(const CClientCore* account, bool showMessage);
 void RequestGoOnline(const CClientCore* account);

@@ -2,12 +2,16 @@
 
 #include "core/Autostart.h"
 #include "core/BuiltinImages.h"
+#include "core/ErrorMessage.h"
 #include "core/InstallationConfig.h"
 #include "core/ProgramFolder.h"
 #include "core/SettingsStore.h"
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
+#include "session/DialUpService.h"
 #include "session/DialUpManagerService.h"
+#include "session/LanAddress.h"
+#include "session/LoginFrame.h"
 #include "session/ServerSession.h"
 
 #include <wx/button.h>
@@ -88,13 +92,13 @@ CServerSetupDlg::CServerSetupDlg(wxWindow* parent)
 {
     ServerSetupDlgLayout(this);
     SetIcons(GetQuestionIcons());
-    if (!GetApplicationState().m_DialUpManager) {
-        FindWindow(ID_SETUP_DIAL_UP)->Destroy();
-    } else if (!CDialUpManagerService::IsManagerUsable()) {
+    if (!CDialUpManagerService::IsManagerUsable()) {
         // Shown greyed with the reason, so that nobody expects dialling from it.
         auto* dialUp = Control<wxCheckBox>(this, ID_SETUP_DIAL_UP);
         dialUp->SetToolTip(wxString::FromUTF8(kDialUpUnavailableText));
         dialUp->Disable();
+    } else if (!GetApplicationState().m_DialUpManager) {
+        FindWindow(ID_SETUP_DIAL_UP)->Destroy();
     }
 
     const CServerSettings& s = *m_Settings;
@@ -205,7 +209,7 @@ void CServerSetupDlg::ShowLanAddress(long address)
 
 void CServerSetupDlg::OnDetectLan(wxCommandEvent& /*event*/)
 {
-    const std::uint32_t address = FirstLanAddress();
+    const std::uint32_t address = FindLanAddress();
     if (address == 0)
         wxMessageBox("No LAN address was found on this computer.", "Detect LAN IP", wxOK | wxICON_INFORMATION, this);
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
@@ -245,10 +249,14 @@ void CServerSetupDlg::RemoveSelectedUser()
     m_UserListChanged = true;
     const wxString name = users->GetString(static_cast<unsigned int>(selected));
     users->Delete(static_cast<unsigned int>(selected));
-    if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        config->DeleteEntry("/_UserList/" + name, true);
-        config->SetPath("/");
-    }
+    // Forgetting a name forgets its remembered password too: with the name gone from the list,
+    // nothing else could clear it.
+    if (wxConfigBase* config = wxConfigBase::Get(false); config && !ForgetLoginUser(*config, name.utf8_string()))
+        ShowErrorMessage(this, "Error: Password Not Forgotten",
+                         wxString::Format("The remembered password of %s could not be removed from the desktop's "
+                                          "secret store. Remove it with the desktop's password manager, or try "
+                                          "again once the secret service runs.",
+                                          name));
     if (users->GetCount() > 0)
         users->SetSelection(selected > 0 ? selected - 1 : 0);
     else
@@ -256,62 +264,153 @@ void CServerSetupDlg::RemoveSelectedUser()
     UpdateEnabledStates();
 }
 
-bool CServerSetupDlg::SwitchStore()
+ESettingsLocation CServerSetupDlg::ChosenLocation()
 {
-    ESettingsLocation chosen = ESettingsLocation::UserStore;
     if (Control<wxRadioButton>(this, ID_SETUP_STORE_PROGRAM)->GetValue())
-        chosen = ESettingsLocation::ProgramFolder;
-    else if (Control<wxRadioButton>(this, ID_SETUP_STORE_HOME)->GetValue())
-        chosen = ESettingsLocation::HomeFile;
-    if (chosen == CurrentLocation())
-        return true;
+        return ESettingsLocation::ProgramFolder;
+    if (Control<wxRadioButton>(this, ID_SETUP_STORE_HOME)->GetValue())
+        return ESettingsLocation::HomeFile;
+    return ESettingsLocation::UserStore;
+}
+
+void CServerSetupDlg::CopyControls(CServerSettings& s)
+{
+    if (auto* dialUp = Control<wxCheckBox>(this, ID_SETUP_DIAL_UP))
+        s.m_ManageDialUp = dialUp->GetValue();
+    s.m_StartShowLogin = Control<wxCheckBox>(this, ID_SETUP_SHOW_LOGIN)->GetValue();
+    if (GetInstallationConfig().m_Force)
+        return;
+    s.m_UseUPnP = Control<wxCheckBox>(this, ID_SETUP_UPNP)->GetValue();
+    s.m_UPnPWorldAddress = Control<wxTextCtrl>(this, ID_SETUP_UPNP_WORLD)->GetValue().utf8_string();
+    s.m_LoginServer = Control<wxTextCtrl>(this, ID_SETUP_SERVER)->GetValue().utf8_string();
+    s.m_UsePrivateGroup = Control<wxCheckBox>(this, ID_SETUP_USE_NETWORK)->GetValue();
+    s.m_PrivateGroup = Control<wxTextCtrl>(this, ID_SETUP_NETWORK)->GetValue().utf8_string();
+    s.m_ShowGroupOnLogin = Control<wxCheckBox>(this, ID_SETUP_SHOW_NETWORK)->GetValue();
+    s.m_UseRoutingServer = Control<wxCheckBox>(this, ID_SETUP_USE_ROUTING)->GetValue();
+    s.m_RoutingServerAddress = Control<wxTextCtrl>(this, ID_SETUP_ROUTING_ADDRESS)->GetValue().utf8_string();
+    s.m_RoutingServerPort = Control<wxTextCtrl>(this, ID_SETUP_ROUTING_PORT)->GetValue().utf8_string();
+    s.m_UsePunchPort = Control<wxCheckBox>(this, ID_SETUP_USE_PUNCH)->GetValue();
+    s.m_PunchPort = Control<wxTextCtrl>(this, ID_SETUP_PUNCH_PORT)->GetValue().utf8_string();
+}
+
+bool CServerSetupDlg::SwitchStore(ESettingsLocation chosen)
+{
     wxLogDebug("Setup: Config location changed!");
     const std::string folder = GetProgramFolder();
-    const bool withProgram = chosen == ESettingsLocation::ProgramFolder;
-    if (!folder.empty()) {
-        std::unique_ptr<wxFileConfig> installation = OpenSettingsFile(folder + "/TalveraConfig.ini");
-        wxLogDebug("Writing WithProgram to TalveraConfig.ini with value: %d", withProgram);
-        if (installation) {
-            installation->Write("/WithProgram", withProgram);
-            installation->Flush();
-        }
-    }
+    const std::string storeFile = chosen == ESettingsLocation::ProgramFolder
+                                      ? (folder.empty() ? std::string() : folder + "/" + kSettingsFileName)
+                                      : chosen == ESettingsLocation::HomeFile ? GetHomeSettingsFilePath()
+                                                                              : GetUserStorePath();
+    const auto refuse = [this](const wxString& what) {
+        ShowErrorMessage(this, "Error: Settings Not Moved",
+                         what + "\n\nYour settings stay where they were; nothing was changed. Choose another "
+                                "place to keep them, or make that one writable and save again.");
+        return false;
+    };
+    // The new store is opened and the settings written into it before anything points at it.
     std::unique_ptr<ISettingsStoreFactory> factory = StoreFactory()();
-    CApplicationState& state = GetApplicationState();
-    state.m_WithProgram = false;
-    state.m_ForceFile = false;
     std::unique_ptr<wxConfigBase> store;
     switch (chosen) {
-    case ESettingsLocation::ProgramFolder:
-        wxLogDebug("Switch to With Program configuration");
-        state.m_WithProgram = true;
-        store = factory->OpenProgramFolderStore(folder);
-        break;
-    case ESettingsLocation::HomeFile:
-        wxLogDebug("Switch to Home Directory configuration");
-        state.m_ForceFile = true;
-        store = factory->OpenHomeFileStore();
-        break;
-    case ESettingsLocation::UserStore:
-        wxLogDebug("Switch to Registry configuration");
-        store = factory->OpenUserStore();
-        break;
-    }
-    if (std::unique_ptr<wxConfigBase> user = factory->OpenUserStore()) {
-        wxLogDebug("Writing ForceFile to Registry with value: %d", state.m_ForceFile);
-        user->Write("/ForceFile", state.m_ForceFile);
-        user->Flush();
+    case ESettingsLocation::ProgramFolder: store = factory->OpenProgramFolderStore(folder); break;
+    case ESettingsLocation::HomeFile: store = factory->OpenHomeFileStore(); break;
+    case ESettingsLocation::UserStore: store = factory->OpenUserStore(); break;
     }
     if (!store)
-        return false;
+        return refuse(chosen == ESettingsLocation::ProgramFolder
+                          ? wxString("The program's folder is not known, so no settings file can be kept beside it.")
+                          : wxString("Your home folder is not known, so no settings file can be kept there."));
     store->SetPath("/");
+    auto settings = std::make_unique<CServerSettings>(*store, GetInstallationConfig(), GetDialUpService() != nullptr);
+    settings->m_ForceFile = chosen == ESettingsLocation::HomeFile;
+    CopyControls(*settings);
+    if (!settings->Save(*store))
+        return refuse(wxString::Format("The settings could not be written to %s.", wxString::FromUTF8(storeFile)));
+
+    // Where start-up looks next time: "ForceFile" in the user store (the new store writes its own
+    // when it is the user store), "WithProgram" in the installation file. The installation file
+    // is only written when its value changes, so a read-only program folder matters only when
+    // the choice involves it.
+    const ESettingsLocation current = CurrentLocation();
+    std::unique_ptr<wxConfigBase> openedUserStore;
+    wxConfigBase* userStore = nullptr;
+    bool previousForceFile = false;
+    const bool forceFile = chosen == ESettingsLocation::HomeFile;
+    if (chosen != ESettingsLocation::UserStore) {
+        // The live store when it is the user store: a second object on the same file would be
+        // overwritten by the live one's next write.
+        if (current == ESettingsLocation::UserStore) {
+            userStore = wxConfigBase::Get(false);
+        } else {
+            openedUserStore = factory->OpenUserStore();
+            userStore = openedUserStore.get();
+        }
+    }
+    const bool hadForceFile = userStore && userStore->HasEntry("/ForceFile");
+    // Puts the user store's value back, in memory too: the live store may still write it later.
+    const auto restoreForceFile = [&] {
+        if (!userStore)
+            return;
+        if (hadForceFile)
+            userStore->Write("/ForceFile", previousForceFile);
+        else
+            userStore->DeleteEntry("/ForceFile", false);
+        userStore->Flush();
+    };
+    if (userStore) {
+        ReadNumericFlag(*userStore, "/ForceFile", previousForceFile);
+        wxLogDebug("Writing ForceFile to Registry with value: %d", forceFile);
+        if (!(userStore->Write("/ForceFile", forceFile) && userStore->Flush()) && forceFile) {
+            restoreForceFile();
+            return refuse(wxString::Format("Your choice could not be written to %s.",
+                                           wxString::FromUTF8(GetUserStorePath())));
+        }
+    } else if (forceFile) {
+        return refuse("Your choice could not be written: your settings folder is not known.");
+    }
+    const bool withProgram = chosen == ESettingsLocation::ProgramFolder;
+    if (!folder.empty() && withProgram != LoadInstallationConfig(folder).m_WithProgram) {
+        const std::string installationPath = folder + "/" + kInstallationFileName;
+        std::unique_ptr<wxFileConfig> installation = OpenSettingsFile(installationPath);
+        wxLogDebug("Writing WithProgram to TalveraConfig.ini with value: %d", withProgram);
+        const bool stored = installation && installation->Write("/WithProgram", withProgram) && installation->Flush();
+        if (!stored) {
+            restoreForceFile();
+            return refuse(wxString::Format("Your choice could not be written to %s.",
+                                           wxString::FromUTF8(installationPath)));
+        }
+    }
+
+    CApplicationState& state = GetApplicationState();
+    state.m_WithProgram = withProgram;
+    state.m_ForceFile = forceFile;
+    SetSettingsWithProgram(withProgram);
+    switch (chosen) {
+    case ESettingsLocation::ProgramFolder: wxLogDebug("Switch to With Program configuration"); break;
+    case ESettingsLocation::HomeFile: wxLogDebug("Switch to Home Directory configuration"); break;
+    case ESettingsLocation::UserStore: wxLogDebug("Switch to Registry configuration"); break;
+    }
     delete wxConfigBase::Set(store.release());
-    m_Settings = std::make_unique<CServerSettings>();
+    m_Settings = std::move(settings);
     return true;
 }
 
 bool CServerSetupDlg::Save()
 {
+    TransferDataFromWindow();
+    const ESettingsLocation chosen = ChosenLocation();
+    if (chosen != CurrentLocation()) {
+        if (!SwitchStore(chosen))
+            return false;
+    } else {
+        CopyControls(*m_Settings);
+        if (!m_Settings->Save()) {
+            ShowErrorMessage(this, "Error: Settings Not Saved",
+                             "The settings could not be written to their file. Make room on the disk, or make "
+                             "the file writable, and save again.");
+            return false;
+        }
+    }
+
     const std::string entry = AutostartPath()();
     if (!entry.empty()) {
         if (Control<wxCheckBox>(this, ID_SETUP_AUTOSTART)->GetValue()) {
@@ -322,27 +421,7 @@ bool CServerSetupDlg::Save()
             wxRemoveFile(Text(entry));
         }
     }
-    TransferDataFromWindow();
-    const bool switched = SwitchStore();
-
-    CServerSettings& s = *m_Settings;
-    if (auto* dialUp = Control<wxCheckBox>(this, ID_SETUP_DIAL_UP))
-        s.m_ManageDialUp = dialUp->GetValue();
-    s.m_StartShowLogin = Control<wxCheckBox>(this, ID_SETUP_SHOW_LOGIN)->GetValue();
-    if (!GetInstallationConfig().m_Force) {
-        s.m_UseUPnP = Control<wxCheckBox>(this, ID_SETUP_UPNP)->GetValue();
-        s.m_UPnPWorldAddress = Control<wxTextCtrl>(this, ID_SETUP_UPNP_WORLD)->GetValue().utf8_string();
-        s.m_LoginServer = Control<wxTextCtrl>(this, ID_SETUP_SERVER)->GetValue().utf8_string();
-        s.m_UsePrivateGroup = Control<wxCheckBox>(this, ID_SETUP_USE_NETWORK)->GetValue();
-        s.m_PrivateGroup = Control<wxTextCtrl>(this, ID_SETUP_NETWORK)->GetValue().utf8_string();
-        s.m_ShowGroupOnLogin = Control<wxCheckBox>(this, ID_SETUP_SHOW_NETWORK)->GetValue();
-        s.m_UseRoutingServer = Control<wxCheckBox>(this, ID_SETUP_USE_ROUTING)->GetValue();
-        s.m_RoutingServerAddress = Control<wxTextCtrl>(this, ID_SETUP_ROUTING_ADDRESS)->GetValue().utf8_string();
-        s.m_RoutingServerPort = Control<wxTextCtrl>(this, ID_SETUP_ROUTING_PORT)->GetValue().utf8_string();
-        s.m_UsePunchPort = Control<wxCheckBox>(this, ID_SETUP_USE_PUNCH)->GetValue();
-        s.m_PunchPort = Control<wxTextCtrl>(this, ID_SETUP_PUNCH_PORT)->GetValue().utf8_string();
-    }
-    return s.Save() && switched;
+    return true;
 }
 
 bool ShowServerSetupDialog(wxWindow* parent)

@@ -4,6 +4,7 @@
 // list of remembered users. Save writes the server settings (CServerSettings) and the autostart
 // file, and switches the live settings store when the storage choice changed (only while nobody
 // is logged in: the choices are disabled otherwise).
+#include "core/SettingsStore.h"
 #include "session/ServerSettings.h"
 
 #include <wx/dialog.h>
@@ -21,7 +22,8 @@ public:
 
     // A name was removed from the remembered users.
     bool IsUserListChanged() const { return m_UserListChanged; }
-    // Runs Save as the "&Save" button does; false when the settings could not be written.
+    // Runs Save as the "&Save" button does; false, after an error box, when the settings could
+    // not be written (the dialog then stays open).
     bool Save();
     void RemoveSelectedUser();
     void UpdateEnabledStates();
@@ -36,7 +38,11 @@ private:
     void ShowLanAddress(long address);
     void OnDetectLan(wxCommandEvent& event);
     void OnOverrideLan(wxCommandEvent& event);
-    bool SwitchStore();
+    ESettingsLocation ChosenLocation();
+    void CopyControls(CServerSettings& settings);
+    // Moves the settings to the chosen store; false, with an error box and nothing changed, when
+    // the store cannot be opened or written or the choice cannot be recorded.
+    bool SwitchStore(ESettingsLocation chosen);
 
     std::unique_ptr<CServerSettings> m_Settings;
     bool m_UserListChanged = false;

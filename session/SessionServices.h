@@ -88,8 +88,8 @@ struct CSessionServices
     std::function<void(CClientCore& account)> m_CloseTransferConnections;
     // Voice: a call is running (log-off waits for it).
     std::function<bool(CClientCore& account)> m_IsVoiceActive;
-    // The machine's first IPv4 address other than loopback, network byte order; 0 when none.
-    // Null: the system's interface list.
+    // The machine's LAN address, network byte order; 0 when none. Null: FindLanAddress
+    // (session/LanAddress.h).
     std::function<std::uint32_t()> m_FindLanAddress;
     // The main window's contact-list upload before the session leaves the server. It answers
     // EVT_CONTACT_LIST_UPLOADED or EVT_CONTACT_LIST_UPLOAD_FAILED to the session; false when it

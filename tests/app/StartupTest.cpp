@@ -159,6 +159,29 @@ TEST_F(StartupTest, SettingsGoWhereTheInstallationAndTheUserSay)
     }
 }
 
+// Nothing is ever dialled here, so "-d" changes nothing at all: Server Setup shows the same and
+// saves the same (no dial-up choice is stored either way).
+TEST_F(StartupTest, DisablingDialUpChangesNothingWhereNothingIsDialled)
+{
+    for (const std::vector<std::string>& switches : {std::vector<std::string>{}, std::vector<std::string>{"-d"}}) {
+        SCOPED_TRACE(switches.empty() ? "without -d" : "with -d");
+        WriteUserStore("StartShowLogin=1\n");
+        const pid_t pid = StartProgram(switches);
+        ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+        ASSERT_TRUE(WaitForWindow(kLoginTitle));
+        ASSERT_TRUE(FocusWindow(kLoginTitle));
+        ASSERT_TRUE(Key("alt+s"));
+        ASSERT_TRUE(WaitForWindow("Talvera Setup")) << Output(pid);
+        ASSERT_TRUE(FocusWindow("Talvera Setup"));
+        ASSERT_TRUE(Key("alt+s"));
+        EXPECT_TRUE(WaitForWindowToGo("Talvera Setup")) << "Save closes the dialog";
+        ASSERT_EQ(Terminate(pid), 0) << Output(pid);
+        const std::string store = AppTest::ReadFile(UserStore()).value_or("<missing>");
+        EXPECT_NE(store.find("TalveraServer="), std::string::npos) << "Server Setup saved: " << store;
+        EXPECT_EQ(store.find("TRManageISP"), std::string::npos) << store;
+    }
+}
+
 TEST_F(StartupTest, AutostartEntryFollowsTheProgramButIsNeverCreated)
 {
     const std::string entry = ConfigFile("autostart/talvera.desktop");

@@ -341,6 +341,67 @@ TEST_F(EventLogWindowTest, SortingByEachColumn)
     EXPECT_EQ(window->GetEntryCount(), 4u) << "entries stay until the window goes";
 }
 
+// A contact that connects again and again adds a line each time: the window keeps the newest
+// lines, drops the oldest (listed or cleared) and says how many it dropped.
+TEST_F(EventLogWindowTest, KeepsTheNewestEntriesAndSaysHowManyWereDropped)
+{
+    CEventLogDlg* window = GetEventLogDlg(kAlice);
+    wxListCtrl* list = window->GetList();
+    wxWindow* note = window->FindWindow(ID_EVENT_LOG_DROPPED);
+    ASSERT_NE(note, nullptr);
+    const auto add = [window](std::size_t number) {
+        const char* alias = number % 2 == 0 ? "Ann" : "Bob";
+        window->AddEntry(Entry(alias, ("Connected " + std::to_string(number)).c_str(), "10.0.0.7",
+                               1500000000 + static_cast<std::time_t>(number)));
+    };
+    const std::size_t bound = CEventLogDlg::MaxEntries;
+    std::size_t next = 0;
+    for (; next < 10; ++next)
+        add(next);
+    wxCommandEvent clear(wxEVT_MENU, ID_MENU_CLEAR);
+    window->GetEventHandler()->ProcessEvent(clear);
+    for (; next < bound; ++next)
+        add(next);
+    EXPECT_EQ(window->GetEntryCount(), bound);
+    EXPECT_EQ(window->GetDroppedCount(), 0u);
+    EXPECT_FALSE(note->IsShown());
+
+    struct Case {
+        const char* name;
+        int sortColumn; // -1: the initial order, newest first
+        std::size_t more;
+        std::size_t dropped; // in all so far
+    };
+    const Case kCases[] = {
+        {"cleared entries go first", -1, 5, 5},
+        {"then the oldest rows", -1, 10, 15},
+        {"also when another order put them elsewhere", EVENT_COLUMN_USER, 3, 18},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.sortColumn >= 0)
+            window->SortByColumn(c.sortColumn);
+        for (std::size_t i = 0; i < c.more; ++i)
+            add(next++);
+        EXPECT_EQ(window->GetEntryCount(), bound);
+        EXPECT_EQ(window->GetDroppedCount(), c.dropped);
+        EXPECT_EQ(static_cast<std::size_t>(list->GetItemCount()), next - 10 - (c.dropped > 10 ? c.dropped - 10 : 0));
+        EXPECT_TRUE(note->IsShown());
+        EXPECT_NE(note->GetLabel().Find(wxString::Format(" %lu older ", static_cast<unsigned long>(c.dropped))),
+                  wxNOT_FOUND)
+            << note->GetLabel();
+        const std::vector<wxString> events = Column(list, EVENT_COLUMN_EVENT);
+        const std::set<wxString> shown(events.begin(), events.end());
+        const auto listed = [&shown](std::size_t number) {
+            return shown.count(wxString::Format("Connected %lu", static_cast<unsigned long>(number))) > 0;
+        };
+        for (std::size_t gone = 10; gone < c.dropped; ++gone)
+            EXPECT_FALSE(listed(gone)) << gone;
+        EXPECT_TRUE(listed(std::max<std::size_t>(c.dropped, 10))) << "the oldest kept that has a row";
+        EXPECT_TRUE(listed(next - 1)) << "the newest";
+    }
+}
+
 TEST_F(EventLogWindowTest, ClosingHidesAndLogOffSavesThePlace)
 {
     CEventLogDlg* window = GetEventLogDlg(kAlice);

@@ -1,4 +1,4 @@
-// The listener's ports and the router mappings through a fake gateway; the LAN address choice.
+// The listener's ports and the router mappings through a fake gateway.
 #include "core/PeerSocket.h"
 #include "peer/DirectConnectionServices.h"
 #include "peer/DirectListener.h"
@@ -177,28 +177,3 @@ TEST(DirectConnectionSockets, BothEndsSendSmallWritesAtOnce)
     ClosePeerSocket(accepted);
 }
 
-TEST(DirectConnectionLanAddress, SkipsLoopbackUnspecifiedAndLinkLocal)
-{
-    struct Case
-    {
-        std::vector<const char*> Addresses;
-        const char* Chosen;
-    };
-    const Case cases[] = {
-        {{"127.0.0.1", "127.0.1.1", "0.0.0.0", "169.254.3.4", "192.168.1.20"}, "192.168.1.20"},
-        {{"127.0.0.1", "127.0.1.1"}, nullptr},
-        {{"10.1.2.3", "192.168.1.20"}, "10.1.2.3"},
-        {{"224.0.0.1", "0.1.2.3"}, nullptr},
-    };
-    for (const Case& test : cases) {
-        std::vector<std::uint32_t> addresses;
-        for (const char* text : test.Addresses)
-            addresses.push_back(ParsePeerAddress(text).value_or(0));
-        const std::uint32_t chosen = ChooseLanAddress(addresses);
-        if (test.Chosen) {
-            EXPECT_EQ(FormatPeerAddress(chosen), test.Chosen);
-        } else {
-            EXPECT_EQ(chosen, 0u);
-        }
-    }
-}

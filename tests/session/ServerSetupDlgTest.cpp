@@ -1,11 +1,15 @@
 // The Server Setup dialog: enabled states, removing remembered users, the autostart file, what
 // Save writes, and switching where settings live.
+#include "core/ErrorMessage.h"
+#include "core/ProgramFolder.h"
 #include "core/SettingsStore.h"
 #include "layouts/SessionLayouts.h"
 #include "session/AppServices.h"
 #include "session/DialUpManagerService.h"
+#include "session/LoginFrame.h"
 #include "session/ServerSetupDlg.h"
 #include "session/SessionServices.h"
+#include "support/FakeSecretStore.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -19,23 +23,38 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 namespace {
 
+// The three stores as files of a folder; a store named by an empty path cannot be opened.
+struct CStorePaths
+{
+    std::string m_User = "user.ini";
+    std::string m_Home = "home.ini";
+    std::string m_Program = "program.ini";
+};
+
 class CFileStoreFactory : public ISettingsStoreFactory
 {
 public:
-    explicit CFileStoreFactory(std::string folder) : m_Folder(std::move(folder)) {}
-    std::unique_ptr<wxConfigBase> OpenUserStore() override { return OpenSettingsFile(m_Folder + "/user.ini"); }
-    std::unique_ptr<wxConfigBase> OpenHomeFileStore() override { return OpenSettingsFile(m_Folder + "/home.ini"); }
-    std::unique_ptr<wxConfigBase> OpenProgramFolderStore(const std::string&) override
+    CFileStoreFactory(std::string folder, CStorePaths paths) : m_Folder(std::move(folder)), m_Paths(std::move(paths)) {}
+    std::unique_ptr<wxConfigBase> OpenUserStore() override { return Open(m_Paths.m_User); }
+    std::unique_ptr<wxConfigBase> OpenHomeFileStore() override { return Open(m_Paths.m_Home); }
+    std::unique_ptr<wxConfigBase> OpenProgramFolderStore(const std::string&) override { return Open(m_Paths.m_Program); }
+
+private:
+    std::unique_ptr<wxConfigBase> Open(const std::string& name)
     {
-        return OpenSettingsFile(m_Folder + "/program.ini");
+        if (name.empty())
+            return nullptr;
+        return OpenSettingsFile(m_Folder + "/" + name);
     }
     std::string m_Folder;
+    CStorePaths m_Paths;
 };
 
 class ServerSetupDlgTest : public ::testing::Test
@@ -55,9 +74,22 @@ protected:
         m_PreviousStoreFactory = CServerSetupDlg::StoreFactory();
         CServerSetupDlg::AutostartPath() = [this] { return m_Folder + "/autostart/talvera.desktop"; };
         CServerSetupDlg::ProgramPath() = [] { return std::string("/opt/talvera/talvera"); };
+        UseStores(CStorePaths());
+        auto secrets = std::make_unique<CFakeSecretStore>();
+        m_Secrets = secrets.get();
+        m_PreviousSecrets = SetSecretStore(std::move(secrets));
+        m_PreviousErrorHandler = SetErrorMessageHandler([this](wxWindow*, const wxString& caption, const wxString& text) {
+            m_Errors.push_back(caption + ": " + text);
+        });
+        m_PreviousProgramFolder = GetProgramFolder();
+        m_PreviousWithProgram = GetSettingsWithProgram();
+    }
+
+    void UseStores(const CStorePaths& paths)
+    {
         const std::string folder = m_Folder;
-        CServerSetupDlg::StoreFactory() = [folder] {
-            return std::unique_ptr<ISettingsStoreFactory>(new CFileStoreFactory(folder));
+        CServerSetupDlg::StoreFactory() = [folder, paths] {
+            return std::unique_ptr<ISettingsStoreFactory>(new CFileStoreFactory(folder, paths));
         };
     }
 
@@ -67,6 +99,10 @@ protected:
         CServerSetupDlg::AutostartPath() = m_PreviousAutostartPath;
         CServerSetupDlg::ProgramPath() = m_PreviousProgramPath;
         CServerSetupDlg::StoreFactory() = m_PreviousStoreFactory;
+        SetErrorMessageHandler(m_PreviousErrorHandler);
+        SetSecretStore(std::move(m_PreviousSecrets));
+        SetProgramFolder(m_PreviousProgramFolder);
+        SetSettingsWithProgram(m_PreviousWithProgram);
         delete wxConfigBase::Set(m_PreviousConfig);
         GetApplicationState() = m_PreviousState;
         wxFileName::Rmdir(m_Folder, wxPATH_RMDIR_RECURSIVE);
@@ -96,6 +132,12 @@ protected:
     std::function<std::string()> m_PreviousAutostartPath;
     std::function<std::string()> m_PreviousProgramPath;
     std::function<std::unique_ptr<ISettingsStoreFactory>()> m_PreviousStoreFactory;
+    CFakeSecretStore* m_Secrets = nullptr;
+    std::unique_ptr<CSecretStore> m_PreviousSecrets;
+    CErrorMessageHandler m_PreviousErrorHandler;
+    std::vector<wxString> m_Errors;
+    std::string m_PreviousProgramFolder;
+    bool m_PreviousWithProgram = false;
 };
 
 TEST_F(ServerSetupDlgTest, CheckBoxesSwitchTheirFields)
@@ -113,8 +155,8 @@ TEST_F(ServerSetupDlgTest, CheckBoxesSwitchTheirFields)
     EXPECT_TRUE(dialog.FindWindow(ID_SETUP_STORE_PROGRAM)->IsEnabled());
 }
 
-// Where the dial-up manager is never used, its check box is shown greyed and says why; "-d"
-// (no manager at all) leaves it out.
+// Where the dial-up manager is never used, its check box is shown greyed and says why, with or
+// without "-d".
 TEST_F(ServerSetupDlgTest, DialUpIsGreyedWithTheReasonWhereNothingIsDialled)
 {
     ASSERT_FALSE(CDialUpManagerService::IsManagerUsable()) << "a system whose dial-up manager is used";
@@ -129,9 +171,7 @@ TEST_F(ServerSetupDlgTest, DialUpIsGreyedWithTheReasonWhereNothingIsDialled)
         GetApplicationState().m_DialUpManager = given;
         CServerSetupDlg dialog(nullptr);
         auto* dialUp = Get<wxCheckBox>(&dialog, ID_SETUP_DIAL_UP);
-        ASSERT_EQ(dialUp != nullptr, given != nullptr);
-        if (!dialUp)
-            continue;
+        ASSERT_NE(dialUp, nullptr);
         EXPECT_FALSE(dialUp->IsEnabled());
         EXPECT_EQ(dialUp->GetToolTipText(), wxString::FromUTF8(kDialUpUnavailableText));
     }
@@ -157,6 +197,38 @@ TEST_F(ServerSetupDlgTest, RemovingUsersSelectsTheNeighbourAndEmptiesTheGroup)
     EXPECT_EQ(users->GetCount(), 0u);
     EXPECT_FALSE(dialog.FindWindow(ID_SETUP_REMOVE)->IsEnabled());
     EXPECT_FALSE(config->HasGroup("/_UserList"));
+}
+
+// Forgetting a name leaves no secret of that user behind: neither the password in the secret
+// store nor its verifiers in the settings.
+TEST_F(ServerSetupDlgTest, RemovingAUserForgetsItsPassword)
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    ASSERT_TRUE(StoreLoginUserEntry(*config, "Alice", "wonderland", 101));
+    ASSERT_TRUE(StoreLoginUserEntry(*config, "bob", "builder", 102));
+    CServerSetupDlg dialog(nullptr);
+    auto* users = Get<wxComboBox>(&dialog, ID_SETUP_USERS);
+    const auto remove = [&](const char* name) {
+        users->SetSelection(users->FindString(name, true));
+        dialog.UpdateEnabledStates();
+        dialog.RemoveSelectedUser();
+    };
+    remove("Alice");
+    EXPECT_FALSE(m_Secrets->Lookup("Alice"));
+    for (const char* group : {"/_UserList/", "/_IDList/"}) {
+        EXPECT_FALSE(config->HasEntry(wxString(group) + "Alice")) << group;
+        EXPECT_GT(config->Read(wxString(group) + "bob", wxString()).length(), 1u) << group;
+    }
+    EXPECT_EQ(m_Secrets->Lookup("bob"), std::optional<std::string>("builder"));
+    EXPECT_TRUE(m_Errors.empty());
+
+    // A secret store that refuses: the name goes, and the user is told where the password stays.
+    m_Secrets->m_RemoveFails = true;
+    remove("bob");
+    EXPECT_FALSE(config->HasEntry("/_UserList/bob"));
+    ASSERT_EQ(m_Errors.size(), 1u);
+    EXPECT_TRUE(m_Errors[0].StartsWith("Error: Password Not Forgotten: ")) << m_Errors[0];
+    EXPECT_NE(m_Errors[0].Find("bob"), wxNOT_FOUND);
 }
 
 TEST_F(ServerSetupDlgTest, AutostartBoxWritesAndRemovesTheEntry)
@@ -196,20 +268,34 @@ TEST_F(ServerSetupDlgTest, StorageSwitchesWriteTheRightFiles)
 {
     struct Case {
         const char* Name;
+        ESettingsLocation From;
         int Radio;
         const char* SavedInto;
         bool WithProgram;
         bool ForceFile;
     };
     const Case kCases[] = {
-        {"home folder", ID_SETUP_STORE_HOME, "home.ini", false, true},
-        {"with the program", ID_SETUP_STORE_PROGRAM, "program.ini", true, false},
+        {"home folder", ESettingsLocation::UserStore, ID_SETUP_STORE_HOME, "home.ini", false, true},
+        {"with the program", ESettingsLocation::UserStore, ID_SETUP_STORE_PROGRAM, "program.ini", true, false},
+        // The user store says "ForceFile" itself: the settings saved there must not say it again.
+        {"back from the home folder", ESettingsLocation::HomeFile, ID_SETUP_STORE_USER, "user.ini", false, false},
+        {"from the program to the home folder", ESettingsLocation::ProgramFolder, ID_SETUP_STORE_HOME, "home.ini",
+         false, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        delete wxConfigBase::Set(OpenSettingsFile(m_Folder + "/user.ini").release());
-        GetApplicationState().m_WithProgram = false;
-        GetApplicationState().m_ForceFile = false;
+        for (const char* file : {"user.ini", "home.ini", "program.ini"})
+            std::remove((m_Folder + "/" + file).c_str());
+        const bool fromHome = c.From == ESettingsLocation::HomeFile;
+        const bool fromProgram = c.From == ESettingsLocation::ProgramFolder;
+        if (fromHome) {
+            std::ofstream(m_Folder + "/user.ini") << "ForceFile=1\n";
+        }
+        const char* live = fromHome ? "home.ini" : fromProgram ? "program.ini" : "user.ini";
+        delete wxConfigBase::Set(OpenSettingsFile(m_Folder + "/" + live).release());
+        GetApplicationState().m_WithProgram = fromProgram;
+        GetApplicationState().m_ForceFile = fromHome;
+        SetSettingsWithProgram(fromProgram);
         CServerSetupDlg dialog(nullptr);
         Get<wxRadioButton>(&dialog, c.Radio)->SetValue(true);
         Get<wxTextCtrl>(&dialog, ID_SETUP_SERVER)->ChangeValue("switch.example");
@@ -217,9 +303,73 @@ TEST_F(ServerSetupDlgTest, StorageSwitchesWriteTheRightFiles)
         wxConfigBase::Get()->Flush();
         EXPECT_EQ(GetApplicationState().m_WithProgram, c.WithProgram);
         EXPECT_EQ(GetApplicationState().m_ForceFile, c.ForceFile);
+        EXPECT_EQ(GetSettingsWithProgram(), c.WithProgram) << "stored paths follow the store";
         EXPECT_NE(ReadFile(c.SavedInto).find("TalveraServer=switch.example"), std::string::npos);
-        EXPECT_NE(ReadFile("user.ini").find(c.ForceFile ? "ForceFile=1" : "ForceFile=0"), std::string::npos);
-        wxRemoveFile(m_Folder + "/" + c.SavedInto);
+        EXPECT_NE(ReadFile("user.ini").find(c.ForceFile ? "ForceFile=1" : "ForceFile=0"), std::string::npos)
+            << ReadFile("user.ini");
+        EXPECT_TRUE(m_Errors.empty());
+    }
+}
+
+// A store that cannot be opened or written, or a choice that cannot be recorded where start-up
+// looks for it: the user is told, and the program keeps using the store it had.
+TEST_F(ServerSetupDlgTest, AFailedSwitchSaysWhyAndChangesNothing)
+{
+    struct Case {
+        const char* Name;
+        ESettingsLocation From;
+        CStorePaths Stores;
+        const char* ProgramFolder; // below the test's folder; null: unknown
+        int Radio;
+        const char* Says;
+    };
+    const Case kCases[] = {
+        {"home file in a missing folder", ESettingsLocation::UserStore, {"user.ini", "missing/home.ini", "program.ini"},
+         nullptr, ID_SETUP_STORE_HOME, "could not be written to"},
+        {"no home folder", ESettingsLocation::UserStore, {"user.ini", "", "program.ini"}, nullptr,
+         ID_SETUP_STORE_HOME, "home folder is not known"},
+        {"no program folder", ESettingsLocation::UserStore, {"user.ini", "home.ini", ""}, nullptr,
+         ID_SETUP_STORE_PROGRAM, "program's folder is not known"},
+        {"installation file not writable", ESettingsLocation::UserStore, {"user.ini", "home.ini", "program.ini"},
+         "missing", ID_SETUP_STORE_PROGRAM, "TalveraConfig.ini"},
+        {"user store cannot take the home choice", ESettingsLocation::ProgramFolder,
+         {"missing/user.ini", "home.ini", "program.ini"}, nullptr, ID_SETUP_STORE_HOME, "could not be written"},
+        // The store in use keeps no trace in memory either, for a later write to save.
+        {"store in use cannot take the home choice", ESettingsLocation::UserStore,
+         {"missing/user.ini", "home.ini", "program.ini"}, nullptr, ID_SETUP_STORE_HOME, "could not be written"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* file : {"user.ini", "home.ini", "program.ini"})
+            std::remove((m_Folder + "/" + file).c_str());
+        m_Errors.clear();
+        UseStores(c.Stores);
+        SetProgramFolder(c.ProgramFolder ? m_Folder + "/" + c.ProgramFolder : std::string());
+        const bool fromProgram = c.From == ESettingsLocation::ProgramFolder;
+        const std::string liveFile = fromProgram ? c.Stores.m_Program : c.Stores.m_User;
+        wxConfigBase* live = OpenSettingsFile(m_Folder + "/" + liveFile).release();
+        delete wxConfigBase::Set(live);
+        GetApplicationState().m_WithProgram = fromProgram;
+        GetApplicationState().m_ForceFile = false;
+        SetSettingsWithProgram(fromProgram);
+
+        CServerSetupDlg dialog(nullptr);
+        Get<wxRadioButton>(&dialog, c.Radio)->SetValue(true);
+        Get<wxTextCtrl>(&dialog, ID_SETUP_SERVER)->ChangeValue("switch.example");
+        EXPECT_FALSE(dialog.Save());
+
+        ASSERT_EQ(m_Errors.size(), 1u);
+        EXPECT_TRUE(m_Errors[0].StartsWith("Error: Settings Not Moved: ")) << m_Errors[0];
+        EXPECT_NE(m_Errors[0].Find(c.Says), wxNOT_FOUND) << m_Errors[0];
+        EXPECT_EQ(wxConfigBase::Get(false), live) << "the store in use stays";
+        EXPECT_EQ(GetApplicationState().m_WithProgram, fromProgram);
+        EXPECT_FALSE(GetApplicationState().m_ForceFile);
+        EXPECT_EQ(GetSettingsWithProgram(), fromProgram);
+        EXPECT_EQ(live->Read("/ForceFile", "absent"), "absent");
+        live->Flush();
+        EXPECT_EQ(ReadFile(liveFile).find("switch.example"), std::string::npos);
+        EXPECT_EQ(ReadFile("user.ini").find("ForceFile=1"), std::string::npos);
+        EXPECT_FALSE(wxFileName::FileExists(m_Folder + "/missing/TalveraConfig.ini"));
     }
 }
 

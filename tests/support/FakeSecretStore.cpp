@@ -33,6 +33,8 @@ std::optional<std::string> CFakeSecretStore::Lookup(const std::string& username)
 
 bool CFakeSecretStore::Remove(const std::string& username)
 {
+    if (m_RemoveFails)
+        return false;
     m_Secrets.erase(Lower(username));
     return true;
 }

@@ -15,6 +15,8 @@ public:
     bool Remove(const std::string& username) override;
 
     bool m_Available = true;
+    // Remove fails (the service refuses), keeping the secret.
+    bool m_RemoveFails = false;
     // Lower-case user name → password.
     std::map<std::string, std::string> m_Secrets;
 };

@@ -1,9 +1,11 @@
 // Opens an Event Log window with sample lines and saves a picture of it, so that a person can
-// see what the window looks like without logging in. Run under Xvfb by
-// scripts/screenshot-eventlog.sh: eventlog-screenshot <output.png>
+// see what the window looks like without logging in; with "--full", the window after more
+// lines than it keeps. Run under Xvfb by scripts/screenshot-eventlog.sh:
+// eventlog-screenshot <output.png> [--full]
 #include "core/AccountServices.h"
 #include "core/EventLog.h"
 #include "core/EventLogDlg.h"
+#include "core/EventLogEntry.h"
 #include "core/PreferenceStore.h"
 #include "tests/tools/WindowPicture.h"
 
@@ -26,7 +28,7 @@ public:
     bool OnInit() override
     {
         if (argc < 2) {
-            std::fprintf(stderr, "usage: eventlog-screenshot <output.png>\n");
+            std::fprintf(stderr, "usage: eventlog-screenshot <output.png> [--full]\n");
             return false;
         }
         m_Output = argv[1];
@@ -60,6 +62,18 @@ public:
         PostEventLogEntry(kAccount, &dave, "Went away", "");
         PostEventLogEntry(kAccount, &tobin, "Voice chat requested", "");
         PostEventLogEntry(kAccount, &carol, "Connection lost", "10.0.0.7");
+        if (argc > 2 && argv[2] == "--full") {
+            // A contact that came and went all day long, before the lines above arrive.
+            CEventLogEntry entry;
+            entry.m_HasContact = true;
+            entry.m_Alias = "dave.k";
+            entry.m_Detail = "10.0.0.9";
+            for (std::size_t i = 0; i < CEventLogDlg::MaxEntries + 37; ++i) {
+                entry.m_Event = i % 2 == 0 ? "Direct connection established" : "Connection lost";
+                entry.m_Time = 1700000000 + static_cast<std::time_t>(i);
+                window->AddEntry(entry);
+            }
+        }
         ShowEventLogDlg(kAccount);
 
         m_Timer.Bind(wxEVT_TIMER, [this, window](wxTimerEvent&) { Capture(window); });

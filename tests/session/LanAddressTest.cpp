@@ -1,0 +1,104 @@
+// The LAN address: which of the computer's addresses can serve, and the one the session offers
+// on a computer whose first interface address is link-local.
+#include "session/LanAddress.h"
+#include "session/ServerSession.h"
+#include "session/SessionServices.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::uint32_t Address(const char* text)
+{
+    in_addr parsed{};
+    return inet_pton(AF_INET, text, &parsed) == 1 ? parsed.s_addr : 0xFFFFFFFFu;
+}
+
+TEST(LanAddress, SkipsUnspecifiedLoopbackLinkLocalAndMulticast)
+{
+    struct Case {
+        std::vector<const char*> addresses;
+        const char* chosen; // null: none
+    };
+    const Case kCases[] = {
+        {{"127.0.0.1", "127.0.1.1", "0.0.0.0", "169.254.3.4", "192.168.1.20"}, "192.168.1.20"},
+        {{"169.254.0.1", "10.1.2.3"}, "10.1.2.3"},
+        {{"169.253.0.1"}, "169.253.0.1"},
+        {{"127.0.0.1", "127.0.1.1"}, nullptr},
+        {{"10.1.2.3", "192.168.1.20"}, "10.1.2.3"},
+        {{"224.0.0.1", "255.255.255.255", "0.1.2.3"}, nullptr},
+        {{}, nullptr},
+    };
+    for (const Case& c : kCases) {
+        std::vector<std::uint32_t> addresses;
+        std::string name;
+        for (const char* text : c.addresses) {
+            addresses.push_back(Address(text));
+            name += std::string(text) + " ";
+        }
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ChooseLanAddress(addresses), c.chosen ? Address(c.chosen) : 0u);
+    }
+}
+
+// Runs a command line, without a shell; true when it ended with status 0.
+bool RunCommand(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A computer whose only link has taken a link-local address before the one its network gave it
+// (as when the network's address came late): the session must offer the second. The thread runs
+// in a network namespace of its own (needs root, or skips), which goes with the thread.
+TEST(LanAddress, TheSessionOffersNoLinkLocalAddress)
+{
+    CSessionServices& services = GetSessionServices();
+    const auto previous = services.m_FindLanAddress;
+    services.m_FindLanAddress = nullptr;
+    wxStringInputStream empty(wxEmptyString);
+    const wxFileConfig config(empty);
+    bool made = false;
+    std::int32_t offered = 0;
+    std::thread([&] {
+        const std::string ip = "/usr/sbin/ip";
+        made = ::unshare(CLONE_NEWNET) == 0 &&
+               RunCommand({ip, "link", "add", "talvera0", "type", "veth", "peer", "name", "talvera1"}) &&
+               RunCommand({ip, "addr", "add", "169.254.9.9/16", "dev", "talvera0"}) &&
+               RunCommand({ip, "addr", "add", "10.77.5.5/24", "dev", "talvera0"});
+        if (made)
+            offered = LanAddressToUse(config);
+    }).join();
+    services.m_FindLanAddress = previous;
+    if (!made)
+        GTEST_SKIP() << "no network namespace of the test's own (not root?)";
+    EXPECT_EQ(static_cast<std::uint32_t>(offered), Address("10.77.5.5"));
+}
+
+} // namespace
