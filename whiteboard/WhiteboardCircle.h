@@ -31,4 +31,5 @@ public:
                             const wxColour& fill, int lineWidth);
     std::unique_ptr<CWhiteboardShape> Clone(const std::string& newId) const override;
     std::string GetTypeName() const override { return "CircleFilled"; }
+    bool CarriesFillColour() const override { return true; }
 };

@@ -25,6 +25,7 @@
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textentry.h>
 #include <wx/time.h>
 #include <wx/toolbar.h>
 
@@ -251,11 +252,23 @@ CWhiteboardDlg::CWhiteboardDlg(CClientCore& account, IWhiteboardOwner& owner, wx
     Bind(wxEVT_MENU, &OnMenuPreferences, ID_MENU_PREFERENCES);
     Bind(wxEVT_MENU, &OnMenuAbout, ID_MENU_ABOUT);
     Bind(wxEVT_ACTIVATE, &CWhiteboardDlg::OnActivate, this);
+    Bind(wxEVT_CHAR_HOOK, &CWhiteboardDlg::OnCharHook, this);
+    // A copy made while this window stays active (in its own text box, or by a clipboard tool)
+    // brings no activation: the clipboard's own notice updates Paste.
+    if (const auto& watch = GetWhiteboardPlatform().m_WatchClipboard)
+        m_StopWatchingClipboard = watch([this] {
+            CallAfter([this] {
+                if (IsShown())
+                    UpdatePasteState();
+            });
+        });
     wxFrame::Show(false);
 }
 
 CWhiteboardDlg::~CWhiteboardDlg()
 {
+    if (m_StopWatchingClipboard)
+        m_StopWatchingClipboard();
     SavePosition();
     const std::int32_t accountId = GetAccountId();
     CClientCore* account = FindWhiteboardAccount(accountId);
@@ -524,22 +537,41 @@ void CWhiteboardDlg::OnPaste(wxCommandEvent&)
     }
 }
 
-void CWhiteboardDlg::UpdatePasteState()
+bool CWhiteboardDlg::UpdatePasteState()
 {
     const auto& has = GetWhiteboardPlatform().m_ClipboardHasPasteable;
     const bool pasteable = has && has();
     if (wxMenuBar* bar = GetMenuBar())
         bar->Enable(ID_WB_PASTE, pasteable);
     m_ToolBar->EnableTool(ID_WB_TOOL_PASTE, pasteable);
+    return pasteable;
 }
 
 void CWhiteboardDlg::OnActivate(wxActivateEvent& event)
 {
-    // The clipboard is asked only now and when a menu opens: asking GTK is a round trip to the
-    // clipboard's owner, too slow for every idle moment.
+    // The clipboard is asked only now, when a menu opens, when it changes hands and on Ctrl+V:
+    // asking GTK is a round trip to the clipboard's owner, too slow for every idle moment.
     if (event.GetActive() && IsShown())
         UpdatePasteState();
     event.Skip();
+}
+
+void CWhiteboardDlg::OnCharHook(wxKeyEvent& event)
+{
+    // Ctrl+V looks at the clipboard as it is now, whatever Paste showed: a desktop may tell of no
+    // clipboard changes, and a notice may still be on its way. Text and number fields keep their
+    // own paste.
+    const bool controlV =
+        event.GetModifiers() == wxMOD_CONTROL && (event.GetKeyCode() == 'V' || event.GetKeyCode() == 'v');
+    wxObject* field = event.GetEventObject();
+    if (!controlV || dynamic_cast<wxTextEntry*>(field) || dynamic_cast<wxSpinCtrlBase*>(field)) {
+        event.Skip();
+        return;
+    }
+    if (UpdatePasteState()) {
+        wxCommandEvent paste(wxEVT_MENU, ID_WB_PASTE);
+        OnPaste(paste);
+    }
 }
 
 void CWhiteboardDlg::OnRefresh(wxCommandEvent&)

@@ -23,6 +23,7 @@
 #include <wx/weakref.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,7 +98,8 @@ private:
     void UpdateChangedPages();
     void SetPageCountText(int count);
     void SelectToolButton(int toolId);
-    void UpdatePasteState();
+    // Paste and its tool are enabled while the clipboard holds a picture or text; true when so.
+    bool UpdatePasteState();
     // Saves one page as a picture; false with nothing written for an empty or too large page.
     bool SavePagePicture(CWhiteboardPanel& page, const std::string& file, wxBitmapType type);
     void ReportPageTooLarge(const std::vector<int>& pages);
@@ -122,6 +124,7 @@ private:
     void OnResetPalette(wxCommandEvent& event);
     void OnFileCommand(wxCommandEvent& event);
     void OnActivate(wxActivateEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     IWhiteboardOwner& m_Owner;
     wxWeakRef<wxWindow> m_OwnerWindow;
@@ -148,4 +151,5 @@ private:
     int m_LineWidth = 4;
     std::string m_ParagraphText;
     std::set<int> m_ChangedPages;
+    std::function<void()> m_StopWatchingClipboard;
 };

@@ -19,6 +19,8 @@ public:
     bool Draw(wxDC& dc) override;
     std::unique_ptr<CWhiteboardShape> Clone(const std::string& newId) const override;
     std::string GetTypeName() const override { return "Image"; }
+    bool CarriesBorderColour() const override { return false; }
+    bool CarriesLineWidth() const override { return false; }
 
     // Whether a picture is within the size a peer may send.
     static bool IsPictureAllowed(const wxImage& picture);

@@ -134,6 +134,8 @@ public:
     void DuplicateShape(CWhiteboardShape* shape);
     void RaiseShape(CWhiteboardShape* shape);
     void LowerShape(CWhiteboardShape* shape);
+    // The colour changes and the width change do nothing for a shape whose "New" does not carry
+    // the value (CWhiteboardShape::CarriesFillColour and the rest), from the user or from a peer.
     void SetShapeFillColour(CWhiteboardShape* shape, const wxColour& colour);
     void SetShapeBorderColour(CWhiteboardShape* shape, const wxColour& colour);
     // A negative width is refused by the shape; the command still goes with the width it keeps.

@@ -144,6 +144,8 @@ bool CWhiteboardPage::ApplyCommandElement(const CXmlNode& command)
             ContentChanged();
         }
     } else if (name == "BGColor" || name == "FGColor") {
+        if (name == "BGColor" ? !shape->CarriesFillColour() : !shape->CarriesBorderColour())
+            return result;
         const wxColour colour = StrToColour(reader.TakeChildText("Color"));
         if (name == "BGColor")
             shape->SetFillColour(colour);

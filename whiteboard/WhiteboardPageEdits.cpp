@@ -86,7 +86,7 @@ void CWhiteboardPage::SetShapeBorderColour(CWhiteboardShape* shape, const wxColo
 
 void CWhiteboardPage::SetShapeColour(CWhiteboardShape* shape, const wxColour& colour, bool fill)
 {
-    if (GetPosition(shape) < 0)
+    if (GetPosition(shape) < 0 || !(fill ? shape->CarriesFillColour() : shape->CarriesBorderColour()))
         return;
     RecordUndo(fill ? UndoFillColour : UndoBorderColour, shape);
     m_UndoColour = fill ? shape->GetFillColour() : shape->GetBorderColour();
@@ -100,7 +100,7 @@ void CWhiteboardPage::SetShapeColour(CWhiteboardShape* shape, const wxColour& co
 
 void CWhiteboardPage::SetShapeLineWidth(CWhiteboardShape* shape, int width)
 {
-    if (GetPosition(shape) < 0)
+    if (GetPosition(shape) < 0 || !shape->CarriesLineWidth())
         return;
     const int oldWidth = shape->GetLineWidth();
     ApplyLineWidth(shape, width);
@@ -111,7 +111,7 @@ void CWhiteboardPage::SetShapeLineWidth(CWhiteboardShape* shape, int width)
 
 void CWhiteboardPage::ApplyLineWidth(CWhiteboardShape* shape, int width)
 {
-    if (!shape)
+    if (!shape || !shape->CarriesLineWidth())
         return;
     const wxRect oldBounds = shape->GetBoundingRect();
     const int oldWidth = shape->GetLineWidth();

@@ -13,6 +13,39 @@
 #include <wx/numdlg.h>
 #include <wx/window.h>
 
+#include <gtk/gtk.h>
+
+namespace {
+
+using CClipboardCallback = std::function<void()>;
+
+void OnClipboardOwnerChange(GtkClipboard*, GdkEvent*, gpointer callback)
+{
+    (*static_cast<CClipboardCallback*>(callback))();
+}
+
+void DeleteClipboardCallback(gpointer callback, GClosure*)
+{
+    delete static_cast<CClipboardCallback*>(callback);
+}
+
+// GTK tells of every new owner of the clipboard, in this program or another.
+std::function<void()> WatchGtkClipboard(CClipboardCallback changed)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !gdk_display_supports_selection_notification(display))
+        return {};
+    GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+    if (!clipboard)
+        return {};
+    const gulong handler =
+        g_signal_connect_data(clipboard, "owner-change", G_CALLBACK(OnClipboardOwnerChange),
+                              new CClipboardCallback(std::move(changed)), DeleteClipboardCallback, GConnectFlags(0));
+    return [clipboard, handler] { g_signal_handler_disconnect(clipboard, handler); };
+}
+
+} // namespace
+
 CWhiteboardPlatform::CWhiteboardPlatform()
 {
     m_FindAccount = [](std::int32_t accountId) { return FindClientCore(accountId); };
@@ -71,6 +104,7 @@ CWhiteboardPlatform::CWhiteboardPlatform()
             return std::nullopt;
         return data.GetText().utf8_string();
     };
+    m_WatchClipboard = WatchGtkClipboard;
 }
 
 CWhiteboardPlatform& GetWhiteboardPlatform()

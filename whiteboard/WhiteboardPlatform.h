@@ -51,6 +51,9 @@ struct CWhiteboardPlatform
     // The clipboard's picture (invalid when it holds none) and text (none when it holds none).
     std::function<wxImage()> m_ClipboardPicture;
     std::function<std::optional<std::string>()> m_ClipboardText;
+    // Calls `changed` whenever the clipboard changes hands, until the returned function is called
+    // (the caller calls it before `changed` goes away). Empty when nothing tells of changes.
+    std::function<std::function<void()>(std::function<void()> changed)> m_WatchClipboard;
 };
 
 CWhiteboardPlatform& GetWhiteboardPlatform();

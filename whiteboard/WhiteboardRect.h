@@ -34,6 +34,7 @@ public:
                           int lineWidth);
     std::unique_ptr<CWhiteboardShape> Clone(const std::string& newId) const override;
     std::string GetTypeName() const override { return "RectFilled"; }
+    bool CarriesFillColour() const override { return true; }
 };
 
 class CWhiteboardEllipse : public CWhiteboardRect
@@ -56,6 +57,7 @@ public:
                              const wxColour& fill, int lineWidth);
     std::unique_ptr<CWhiteboardShape> Clone(const std::string& newId) const override;
     std::string GetTypeName() const override { return "EllipseFilled"; }
+    bool CarriesFillColour() const override { return true; }
 };
 
 class CWhiteboardLine : public CWhiteboardRect

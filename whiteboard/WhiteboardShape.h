@@ -44,6 +44,13 @@ public:
     virtual bool SetLineWidth(int width);
     // The "Type" text of the class.
     virtual std::string GetTypeName() const = 0;
+    // Whether the class's "New" element carries its fill, its border colour and its line width
+    // (readers take no fill for the unfilled classes, no width for texts and pictures and no
+    // colour for pictures). The page refuses a change to a value that is not carried: a resent
+    // page would lose it and the peers would see different pages.
+    virtual bool CarriesFillColour() const { return false; }
+    virtual bool CarriesBorderColour() const { return true; }
+    virtual bool CarriesLineWidth() const { return true; }
 
     const std::string& GetId() const { return m_Id; }
     const wxPoint& GetStart() const { return m_Start; }

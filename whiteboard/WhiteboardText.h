@@ -23,6 +23,7 @@ public:
     wxRect GetBoundingRect() const override;
     std::unique_ptr<CWhiteboardShape> Clone(const std::string& newId) const override;
     std::string GetTypeName() const override { return "Text"; }
+    bool CarriesLineWidth() const override { return false; }
 
     // Sets the size to what the text measures on the device, without drawing.
     void Measure(wxDC& dc);

@@ -3,7 +3,8 @@
 // and between two users of one program: sam logs in, a second start of the program brings the
 // login window back for robin, robin opens the conversation with Sam from the contact list, says
 // hello (which connects them directly), opens its whiteboard with Ctrl-B and pastes a text there
-// with Ctrl-V; sam's whiteboard opens by itself with it ("WhiteboardOpenAuto").
+// with Ctrl-V, copied in another window or by a clipboard tool while the whiteboard stays active;
+// sam's whiteboard opens by itself with it ("WhiteboardOpenAuto").
 #include "app/ProgramTest.h"
 #include "support/TestServer.h"
 #include "support/TestServerContacts.h"
@@ -52,6 +53,46 @@ protected:
         return false;
     }
 
+    // sam logs in, a second start brings the login window back for robin, robin opens the
+    // conversation with Sam, says hello (which connects them directly) and opens its whiteboard.
+    void OpenRobinsWhiteboardWithSam(pid_t pid)
+    {
+        ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+        // sam first: robin's list then holds sam's address.
+        LogIn("sam", "quiet-harbour");
+        ASSERT_TRUE(WaitForWindow("sam", 20s, pid)) << Output(pid);
+
+        // A second start hands over to the running copy, which shows its login window again.
+        const pid_t second = StartProgram({"-d"});
+        EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
+        ASSERT_TRUE(WaitForWindow(kLoginTitle));
+        ASSERT_TRUE(FocusWindow(kLoginTitle));
+        ASSERT_TRUE(Key("ctrl+a"));
+        ASSERT_TRUE(Type("robin"));
+        ASSERT_TRUE(Key("Tab"));
+        ASSERT_TRUE(Type("copper-kettle"));
+        ASSERT_TRUE(Key("Return"));
+        ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
+
+        // robin's contact list: the group, then Sam below it; Enter opens the conversation.
+        const std::string conversation = "Sam (robin)";
+        const auto deadline = Clock::now() + 20s;
+        while (!IsWindowViewable(conversation) && Clock::now() < deadline) {
+            ASSERT_TRUE(FocusWindow("robin"));
+            Key("Down");
+            Key("Down");
+            Key("Return");
+            WaitForWindow(conversation, 2s, pid);
+        }
+        ASSERT_TRUE(IsWindowViewable(conversation)) << Output(pid);
+        ASSERT_TRUE(FocusWindow("Sam (robin)"));
+        ASSERT_TRUE(Type("hello"));
+        ASSERT_TRUE(Key("Return"));
+        ASSERT_TRUE(PressUntilShown("Sam (robin)", "ctrl+b", kRobinsBoard, pid)) << Output(pid);
+    }
+
+    static constexpr const char* kRobinsBoard = "Sam (robin) - Whiteboard";
+
     TestSupport::CTestServer m_Server;
     TestSupport::CTestContactService m_Contacts{m_Server};
 };
@@ -83,46 +124,29 @@ TEST_F(WhiteboardProgramTest, APastedTextReachesTheOtherUserOfTheProgram)
     if (const std::string why = WhyNoDirectConnection(); !why.empty())
         GTEST_SKIP() << why;
     const pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
-    // sam first: robin's list then holds sam's address.
-    LogIn("sam", "quiet-harbour");
-    ASSERT_TRUE(WaitForWindow("sam", 20s, pid)) << Output(pid);
-
-    // A second start hands over to the running copy, which shows its login window again.
-    const pid_t second = StartProgram({"-d"});
-    EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
-    ASSERT_TRUE(WaitForWindow(kLoginTitle));
-    ASSERT_TRUE(FocusWindow(kLoginTitle));
-    ASSERT_TRUE(Key("ctrl+a"));
-    ASSERT_TRUE(Type("robin"));
-    ASSERT_TRUE(Key("Tab"));
-    ASSERT_TRUE(Type("copper-kettle"));
-    ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
-
-    // robin's contact list: the group, then Sam below it; Enter opens the conversation.
-    const std::string conversation = "Sam (robin)";
-    const auto deadline = Clock::now() + 20s;
-    while (!IsWindowViewable(conversation) && Clock::now() < deadline) {
-        ASSERT_TRUE(FocusWindow("robin"));
-        Key("Down");
-        Key("Down");
-        Key("Return");
-        WaitForWindow(conversation, 2s, pid);
-    }
-    ASSERT_TRUE(IsWindowViewable(conversation)) << Output(pid);
-    ASSERT_TRUE(FocusWindow("Sam (robin)"));
-    ASSERT_TRUE(Type("hello"));
-    ASSERT_TRUE(Key("Return"));
-
-    const std::string board = "Sam (robin) - Whiteboard";
-    ASSERT_TRUE(PressUntilShown("Sam (robin)", "ctrl+b", board, pid)) << Output(pid);
+    ASSERT_NO_FATAL_FAILURE(OpenRobinsWhiteboardWithSam(pid));
     // A text copied from the conversation's input box, pasted on the whiteboard.
     ASSERT_TRUE(FocusWindow("Sam (robin)"));
     ASSERT_TRUE(Type("Agenda"));
     ASSERT_TRUE(Key("ctrl+a"));
     ASSERT_TRUE(Key("ctrl+c"));
-    ASSERT_TRUE(FocusWindow("Sam (robin) - Whiteboard"));
+    ASSERT_TRUE(FocusWindow(kRobinsBoard));
+    ASSERT_TRUE(Key("ctrl+v"));
+    EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", 20s, pid)) << Output(pid);
+    ExpectCleanEnd(pid);
+}
+
+TEST_F(WhiteboardProgramTest, TextAToolCopiesWhileTheWhiteboardIsActiveIsPastedWithCtrlV)
+{
+    if (const std::string why = WhyNoDirectConnection(); !why.empty())
+        GTEST_SKIP() << why;
+    const pid_t pid = StartProgram({"-d"});
+    ASSERT_NO_FATAL_FAILURE(OpenRobinsWhiteboardWithSam(pid));
+    ASSERT_TRUE(FocusWindow(kRobinsBoard));
+    // The whiteboard keeps the keyboard while a clipboard tool takes the clipboard.
+    const std::string said = m_Folder / "clipboard-tool";
+    const pid_t tool = Spawn({TALVERA_TEST_CLIPBOARD_PROGRAM, "Agenda"}, said);
+    ASSERT_TRUE(WaitForText(said, "ready", kWindowTimeout, tool)) << ReadFile(said).value_or("");
     ASSERT_TRUE(Key("ctrl+v"));
     EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", 20s, pid)) << Output(pid);
     ExpectCleanEnd(pid);

@@ -1,7 +1,8 @@
 // Opens a whiteboard window whose first page holds every kind of shape, drawn by a peer, with
-// changes waiting on pages 2 and 3, or the paragraph dialog with a few lines in it, and saves a
-// picture of it. Run under Xvfb by scripts/screenshot-whiteboard.sh:
-// whiteboard-screenshot window|paragraph <out.png>
+// changes waiting on pages 2 and 3 ("pasted": and text put on the clipboard while it is on show,
+// so that Paste is enabled), or the paragraph dialog with a few lines in it, and saves a picture
+// of it. Run under Xvfb by scripts/screenshot-whiteboard.sh:
+// whiteboard-screenshot window|pasted|paragraph <out.png>
 #include "core/XmlDocument.h"
 #include "core/XmlMessage.h"
 #include "session/ClientCore.h"
@@ -15,7 +16,9 @@
 #include "whiteboard/WhiteboardRect.h"
 #include "whiteboard/WhiteboardText.h"
 
+#include <wx/clipbrd.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <cmath>
 #include <memory>
@@ -53,7 +56,7 @@ wxImage Sunset(int width, int height)
 class CScreenshotApp : public CAccountPictureApp
 {
 protected:
-    const char* GetUsage() const override { return "whiteboard-screenshot window|paragraph"; }
+    const char* GetUsage() const override { return "whiteboard-screenshot window|pasted|paragraph"; }
 
     wxTopLevelWindow* OpenWindow(const wxString& kind) override
     {
@@ -74,11 +77,19 @@ protected:
             dialog->Show();
             return dialog;
         }
-        if (kind != "window")
+        if (kind != "window" && kind != "pasted")
             return nullptr;
         window->SetSize(wxSize(760, 560));
         Draw(*window);
         window->Show();
+        if (kind == "pasted") {
+            m_CopyLater.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+                wxClipboardLocker locker;
+                if (!!locker)
+                    wxTheClipboard->SetData(new wxTextDataObject("Agenda"));
+            });
+            m_CopyLater.StartOnce(700);
+        }
         return window;
     }
 
@@ -139,6 +150,7 @@ private:
 
     CNoOwner m_Owner;
     ContactPtr m_Bob;
+    wxTimer m_CopyLater;
 };
 
 } // namespace

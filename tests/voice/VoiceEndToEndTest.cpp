@@ -347,8 +347,13 @@ protected:
         services.m_OpenAudioInput = [this](const CAudioStreamRequest& request) {
             return OpenWaveFileInput(m_TonePath, request);
         };
-        services.m_OpenAudioOutput = [this](const CAudioStreamRequest& request) {
-            return m_Played[request.m_AccountId].Opener()(request);
+        // Both accounts' connect threads open their playback at once: the records exist before any
+        // call, and the threads only look them up.
+        m_Played.try_emplace(kAliceId);
+        m_Played.try_emplace(kBobId);
+        services.m_OpenAudioOutput = [this](const CAudioStreamRequest& request) -> std::unique_ptr<CAudioOutput> {
+            const auto found = m_Played.find(request.m_AccountId);
+            return found == m_Played.end() ? nullptr : found->second.Opener()(request);
         };
     }
 
@@ -360,7 +365,7 @@ protected:
 
     double PlayedRms(std::int32_t accountId)
     {
-        const std::vector<std::int16_t> samples = m_Played[accountId].Samples();
+        const std::vector<std::int16_t> samples = m_Played.at(accountId).Samples();
         // The codec settles over the first frames.
         const std::size_t settle = std::min<std::size_t>(samples.size(), 320 * 5);
         return Rms(samples.data() + settle, samples.size() - settle);
@@ -390,7 +395,7 @@ TEST_F(VoiceAudioEndToEndTest, AToneIsHeardOnTheOtherSideAndAHangUpEndsBoth)
         ASSERT_TRUE(WaitForState(kAliceId, CVoiceChatSession::STATE_TALKING));
         ASSERT_TRUE(WaitForState(kBobId, CVoiceChatSession::STATE_TALKING));
         // Half a second of each other's tone, at the mode both allow (wideband).
-        ASSERT_TRUE(PumpUntil([&] { return m_Played[kAliceId].Frames() >= 25 && m_Played[kBobId].Frames() >= 25; },
+        ASSERT_TRUE(PumpUntil([&] { return m_Played.at(kAliceId).Frames() >= 25 && m_Played.at(kBobId).Frames() >= 25; },
                               kWait));
         EXPECT_EQ(CallOf(kAliceId)->GetSpeexMode(), SpeexWideband);
         EXPECT_GT(PlayedRms(kBobId), 1000.0);

@@ -382,6 +382,7 @@ TEST(WhiteboardPage, LocalEditsKeepBothPeersInStep)
     CWhiteboardShape* rect = DrawRect(a, wxPoint(10, 10), wxPoint(60, 40));
     CWhiteboardShape* image = PlaceImage(a, wxPoint(80, 80), Picture(16, 12));
     CWhiteboardShape* stroke = a.AddShape(std::make_unique<CWhiteboardFreehand>(a.NewShapeId(), wxPoint(5, 5), kBlue, 3));
+    CWhiteboardShape* filled = nullptr;
     const std::function<void()> kSteps[] = {
         [&] {
             a.SetShapeEndPoint(stroke, wxPoint(30, 40));
@@ -389,10 +390,15 @@ TEST(WhiteboardPage, LocalEditsKeepBothPeersInStep)
             a.PublishShape(stroke);
         },
         [&] {
+            filled = a.AddShape(std::make_unique<CWhiteboardRectFilled>(a.NewShapeId(), wxPoint(40, 60), kBlue, kRed, 2));
+            a.SetShapeEndPoint(filled, wxPoint(70, 90));
+            a.PublishShape(filled);
+        },
+        [&] {
             a.MoveShape(rect, wxPoint(30, 0));
             a.FinishMove(rect, wxPoint(30, 0));
         },
-        [&] { a.SetShapeFillColour(rect, kRed); },
+        [&] { a.SetShapeFillColour(filled, wxColour(1, 200, 3)); },
         [&] { a.SetShapeBorderColour(stroke, wxColour(9, 8, 7)); },
         [&] { a.SetShapeLineWidth(rect, 11); },
         [&] { a.ResizeImage(image, 1.5); },
@@ -469,8 +475,8 @@ TEST(WhiteboardPage, BadCommandsOfAPeerChangeNothingOrOnlyWhatTheyName)
         {"unknown ids", "<FGColor ID=\"zz\"><Color>1;2;3</Color></FGColor>", unchanged},
         {"an id in another case", "<Remove ID=\"A\"/>", unchanged},
         {"non-number offsets", "<Move ID=\"a\"><MoveX>ten</MoveX><MoveY>1e3</MoveY></Move>", unchanged},
-        {"colour parts 300 and -1", "<BGColor ID=\"a\"><Color>300;-1;77</Color></BGColor>",
-         [](CWhiteboardPage& page) { EXPECT_EQ(wxColour(0, 0, 77), page.FindShape("a")->GetFillColour()); }},
+        {"colour parts 300 and -1", "<FGColor ID=\"a\"><Color>300;-1;77</Color></FGColor>",
+         [](CWhiteboardPage& page) { EXPECT_EQ(wxColour(0, 0, 77), page.FindShape("a")->GetBorderColour()); }},
         {"a page colour that is no colour", "<BackgroundColor>white</BackgroundColor>",
          [](CWhiteboardPage& page) { EXPECT_EQ(*wxBLACK, page.GetBackgroundColour()); }},
         {"width 2147483647", "<LineWidth ID=\"a\"><LineWidth>2147483647</LineWidth></LineWidth>",
@@ -505,6 +511,100 @@ TEST(WhiteboardPage, BadCommandsOfAPeerChangeNothingOrOnlyWhatTheyName)
         wxBitmap bitmap(50, 50, 24);
         wxMemoryDC dc(bitmap);
         three.m_Page.DrawAll(dc);
+    }
+}
+
+namespace {
+
+// A shape of each class as a peer's "New", with a fill and a width its class may not keep.
+std::string ShapeNew(const std::string& type)
+{
+    std::string element = "<New Type=\"" + type + "\"><ID>s</ID><StartX>10</StartX><StartY>12</StartY><EndX>40</EndX>"
+                          "<EndY>30</EndY><Fore>0;0;255</Fore><Back>255;0;0</Back><Width>3</Width>";
+    if (type == "Freehand")
+        element += "<x>10</x><y>12</y><x>40</x><y>30</y><x>-1</x><y>-1</y>";
+    else if (type == "Image")
+        element += "<Text>" + ImageToHex(Picture(6, 4)) + "</Text><ResizeRatio>100</ResizeRatio>";
+    else if (type == "Text")
+        element += "<Text>hello</Text>";
+    return element + "</New>";
+}
+
+struct CCarriedCase
+{
+    const char* Type;
+    const char* Command; // "BGColor", "FGColor" or "LineWidth"
+    bool Applied;
+};
+
+// A change is kept only where the shape's "New" carries it: a fill for the filled classes, a
+// border colour for all but pictures, a width for all but texts and pictures.
+const CCarriedCase kCarriedCases[] = {
+    {"Rect", "BGColor", false},         {"Ellipse", "BGColor", false},     {"Circle", "BGColor", false},
+    {"Line", "BGColor", false},         {"Freehand", "BGColor", false},    {"Text", "BGColor", false},
+    {"Image", "BGColor", false},        {"RectFilled", "BGColor", true},   {"EllipseFilled", "BGColor", true},
+    {"CircleFilled", "BGColor", true},  {"Image", "FGColor", false},       {"Text", "FGColor", true},
+    {"Rect", "FGColor", true},          {"Freehand", "FGColor", true},     {"Text", "LineWidth", false},
+    {"Image", "LineWidth", false},      {"Rect", "LineWidth", true},       {"CircleFilled", "LineWidth", true},
+    {"Line", "LineWidth", true},        {"Freehand", "LineWidth", true},
+};
+
+std::string CarriedValue(const CWhiteboardShape& shape, const std::string& command)
+{
+    if (command == "BGColor")
+        return ColourToStr(shape.GetFillColour()) + (shape.GetFillColour().IsOk() ? "" : " unset");
+    if (command == "FGColor")
+        return ColourToStr(shape.GetBorderColour()) + (shape.GetBorderColour().IsOk() ? "" : " unset");
+    return std::to_string(shape.GetLineWidth());
+}
+
+} // namespace
+
+TEST(WhiteboardPage, APeersChangeThatNewCannotCarryIsNotApplied)
+{
+    for (const CCarriedCase& test : kCarriedCases) {
+        SCOPED_TRACE(std::string(test.Type) + " " + test.Command);
+        CPagePair pair;
+        pair.Unwire();
+        ASSERT_TRUE(Apply(pair.m_A, ShapeNew(test.Type)));
+        const CWhiteboardShape* shape = pair.m_A.FindShape("s");
+        ASSERT_TRUE(shape);
+        const std::string before = CarriedValue(*shape, test.Command);
+        const std::string value = std::string(test.Command) == "LineWidth" ? "<LineWidth>9</LineWidth>"
+                                                                            : "<Color>9;99;199</Color>";
+        Apply(pair.m_A, std::string("<") + test.Command + " ID=\"s\">" + value + "</" + test.Command + ">");
+        EXPECT_EQ(test.Applied, CarriedValue(*shape, test.Command) != before);
+
+        // A refresh gives the other side the same page.
+        pair.Wire();
+        pair.m_A.SendAll();
+        EXPECT_EQ(PageState(pair.m_A), PageState(pair.m_B));
+    }
+}
+
+TEST(WhiteboardPage, AnOwnChangeThatNewCannotCarryIsNeitherMadeNorSent)
+{
+    for (const CCarriedCase& test : kCarriedCases) {
+        SCOPED_TRACE(std::string(test.Type) + " " + test.Command);
+        CPagePair pair;
+        pair.Unwire();
+        ASSERT_TRUE(Apply(pair.m_A, ShapeNew(test.Type)));
+        ASSERT_TRUE(Apply(pair.m_B, ShapeNew(test.Type)));
+        pair.Wire();
+        CWhiteboardShape* shape = pair.m_A.FindShape("s");
+        ASSERT_TRUE(shape);
+        const std::string before = CarriedValue(*shape, test.Command);
+        const std::string command = test.Command;
+        if (command == "BGColor")
+            pair.m_A.SetShapeFillColour(shape, wxColour(9, 99, 199));
+        else if (command == "FGColor")
+            pair.m_A.SetShapeBorderColour(shape, wxColour(9, 99, 199));
+        else
+            pair.m_A.SetShapeLineWidth(shape, 9);
+        EXPECT_EQ(test.Applied, CarriedValue(*shape, test.Command) != before);
+        EXPECT_EQ(test.Applied, !pair.m_ListenerA.m_Sent.empty());
+        EXPECT_EQ(test.Applied, pair.m_A.CanUndoEdit());
+        EXPECT_EQ(PageState(pair.m_A), PageState(pair.m_B));
     }
 }
 

@@ -26,6 +26,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace WhiteboardTest {
@@ -131,6 +132,19 @@ protected:
         platform.m_ClipboardHasPasteable = [this] { return m_ClipboardPicture.IsOk() || m_ClipboardText.has_value(); };
         platform.m_ClipboardPicture = [this] { return m_ClipboardPicture; };
         platform.m_ClipboardText = [this] { return m_ClipboardText; };
+        platform.m_WatchClipboard = [this](std::function<void()> changed) {
+            const int watcher = ++m_LastClipboardWatcher;
+            m_ClipboardWatchers[watcher] = std::move(changed);
+            return std::function<void()>([this, watcher] { m_ClipboardWatchers.erase(watcher); });
+        };
+    }
+
+    // The clipboard changed hands: every window watching it is told, as the desktop would.
+    void ClipboardChanged()
+    {
+        const auto watchers = m_ClipboardWatchers;
+        for (const auto& [watcher, changed] : watchers)
+            changed();
     }
 
     void TearDown() override
@@ -273,6 +287,8 @@ protected:
     std::function<int(CWhiteboardParagraphDlg&)> m_Paragraph;
     wxImage m_ClipboardPicture;
     std::optional<std::string> m_ClipboardText;
+    std::map<int, std::function<void()>> m_ClipboardWatchers;
+    int m_LastClipboardWatcher = 0;
 };
 
 } // namespace WhiteboardTest

@@ -232,6 +232,46 @@ TEST_F(WhiteboardWindowTest, PastingTakesAPictureOrTextAndNothingElse)
     EXPECT_FALSE(window->GetToolBar()->GetToolEnabled(ID_WB_TOOL_PASTE));
 }
 
+TEST_F(WhiteboardWindowTest, TextCopiedWhileTheWindowIsActiveIsPastedWithCtrlV)
+{
+    struct Case
+    {
+        const char* Label;
+        bool Told; // the desktop tells of the clipboard's change
+    };
+    const Case kCases[] = {{"the clipboard tells of its change", true}, {"no word of the change", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Label);
+        m_ClipboardText.reset();
+        CWhiteboardDlg* window = OpenWindow();
+        ASSERT_FALSE(window->GetToolBar()->GetToolEnabled(ID_WB_TOOL_PASTE));
+
+        // Copied elsewhere while this window stays active: no activation, no menu opened.
+        m_ClipboardText = "Agenda";
+        if (c.Told) {
+            ClipboardChanged();
+            PumpFor(std::chrono::milliseconds(20));
+            EXPECT_TRUE(window->GetToolBar()->GetToolEnabled(ID_WB_TOOL_PASTE));
+            EXPECT_TRUE(Enabled(window, ID_WB_PASTE));
+        }
+        Key(window->GetCurrentPage(), wxEVT_CHAR_HOOK, 'V', false, true);
+        const std::vector<std::string> sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].find("New Type=Text "), 0u) << sent[0];
+        EXPECT_EQ(window->GetCurrentPage()->GetPage().GetShapeCount(), 1u);
+        window->Destroy();
+        PumpFor(std::chrono::milliseconds(20));
+    }
+
+    // Keys other than Ctrl+V, and Ctrl+V in a number field, are not the window's paste.
+    CWhiteboardDlg* window = OpenWindow();
+    Key(window->GetCurrentPage(), wxEVT_CHAR_HOOK, 'V');
+    Key(window->GetCurrentPage(), wxEVT_CHAR_HOOK, 'V', true, true);
+    Key(window->FindWindow(ID_WB_PAGE_SPIN), wxEVT_CHAR_HOOK, 'V', false, true);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(window->IsFirstPageEmpty());
+}
+
 TEST_F(WhiteboardWindowTest, TheMenusFollowThePages)
 {
     CWhiteboardDlg* window = OpenWindow();
