@@ -200,6 +200,7 @@ std::vector<Table> ProgramTables()
                                    HOOK(t, m_ShowChattyUsers),
                                    HOOK(t, m_ShowStatusProfile),
                                    HOOK(t, m_ShowDirectoryInfo),
+                                   HOOK(t, m_ShowDirectoryInfoForUser),
                                    HOOK(t, m_ShowEditDirectoryInfo),
                                    HOOK(t, m_ShowAwayWindow),
                                    HOOK(t, m_DestroyAwayWindow),
@@ -322,7 +323,8 @@ std::vector<Table> ProgramTables()
             Describe("CWhiteboardPlatform", t,
                      {HOOK(t, m_FindAccount), HOOK(t, m_MessageBox), HOOK(t, m_AskNumber), HOOK(t, m_ChooseColour),
                       HOOK(t, m_ChooseFont), HOOK(t, m_ChooseFile), HOOK(t, m_PopupMenu), HOOK(t, m_RunParagraphDialog),
-                      HOOK(t, m_ClipboardHasPasteable), HOOK(t, m_ClipboardPicture), HOOK(t, m_ClipboardText)}));
+                      HOOK(t, m_ClipboardHasPasteable), HOOK(t, m_ClipboardPicture), HOOK(t, m_ClipboardText),
+                      HOOK(t, m_WatchClipboard)}));
     }
     {
         const CKeyWindowDialogs& t = GetKeyWindowDialogs();
