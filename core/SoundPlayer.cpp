@@ -35,7 +35,16 @@ bool CCanberraSoundPlayer::Play(const wxString& file)
 }
 
 namespace {
-std::unique_ptr<CSoundPlayer>& ProgramPlayer()
+// Never destroyed: libcanberra unloads its output module with the context, while a thread that
+// has just played a sound may still be on its way out of that module (a crash at exit).
+CSoundPlayer& DesktopPlayer()
+{
+    static CCanberraSoundPlayer* const player = new CCanberraSoundPlayer;
+    return *player;
+}
+
+// A player set in the desktop's place; null while the desktop's plays.
+std::unique_ptr<CSoundPlayer>& ReplacementPlayer()
 {
     static std::unique_ptr<CSoundPlayer> player;
     return player;
@@ -44,15 +53,13 @@ std::unique_ptr<CSoundPlayer>& ProgramPlayer()
 
 CSoundPlayer& GetSoundPlayer()
 {
-    auto& player = ProgramPlayer();
-    if (!player)
-        player = std::make_unique<CCanberraSoundPlayer>();
-    return *player;
+    auto& player = ReplacementPlayer();
+    return player ? *player : DesktopPlayer();
 }
 
 std::unique_ptr<CSoundPlayer> SetSoundPlayer(std::unique_ptr<CSoundPlayer> player)
 {
-    auto previous = std::move(ProgramPlayer());
-    ProgramPlayer() = std::move(player);
+    auto previous = std::move(ReplacementPlayer());
+    ReplacementPlayer() = std::move(player);
     return previous;
 }

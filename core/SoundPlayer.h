@@ -29,7 +29,9 @@ private:
     struct ca_context* m_Context = nullptr;
 };
 
-// The program-wide player: a CCanberraSoundPlayer until another one is set.
+// The program-wide player: the desktop's (a CCanberraSoundPlayer that lives as long as the
+// process) until another one is set.
 CSoundPlayer& GetSoundPlayer();
-// Replaces the program-wide player and hands back the previous one (null restores the default).
+// Replaces the program-wide player and hands back the one set before, null for the desktop's,
+// which is never handed out; null restores the desktop's.
 std::unique_ptr<CSoundPlayer> SetSoundPlayer(std::unique_ptr<CSoundPlayer> player);

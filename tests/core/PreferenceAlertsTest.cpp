@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -467,6 +468,36 @@ TEST(BuiltAlertSounds, TheDesktopSoundLayerPlaysEach)
     }
     // What is no sound is refused, so the plays above were checked.
     EXPECT_FALSE(player->Play(home.MakeFile("notes.wav")));
+}
+
+// The program's own player is never destroyed, not even when a test or a benchmark sets another
+// in its place: libcanberra unloading its output module under a thread that has just played a
+// sound crashed the program as it ended. A child process plays and replaces it and ends normally
+// (static destructors run).
+TEST(BuiltAlertSounds, TheProgramsPlayerOutlivesItsReplacements)
+{
+    CTempFolder home;
+    {
+        std::ofstream rc((home.GetPath() + "/.asoundrc").fn_str());
+        rc << "pcm.!default { type null }\n";
+    }
+    const CEnvironmentSetting setting("HOME", home.GetPath());
+    const wxString file = BuiltProgramFolder() + "/Sounds/New.wav";
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 20; ++i) {
+                CSoundPlayer& desktop = GetSoundPlayer();
+                desktop.Play(file);
+                if (SetSoundPlayer(std::make_unique<CFakeSoundPlayer>()))
+                    std::_Exit(2); // handed out, so whoever took it destroys it
+                SetSoundPlayer(nullptr);
+                if (&GetSoundPlayer() != &desktop)
+                    std::_Exit(3);
+            }
+            GetSoundPlayer().Play(file);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
