@@ -211,7 +211,8 @@ void CServerSetupDlg::OnDetectLan(wxCommandEvent& /*event*/)
 {
     const std::uint32_t address = FindLanAddress();
     if (address == 0)
-        wxMessageBox("No LAN address was found on this computer.", "Detect LAN IP", wxOK | wxICON_INFORMATION, this);
+        wxMessageBox("You do not appear to have any valid IP addresses.", "LAN IP Configuration Results",
+                     wxOK | wxICON_ERROR, this);
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
         config->Write("/InternalIP", static_cast<long>(static_cast<std::int32_t>(address)));
         config->Write("/ManualIP", false);
