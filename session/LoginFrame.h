@@ -65,8 +65,8 @@ CLoginFrameServices& GetLoginFrameServices();
 bool StoreLoginUserEntry(wxConfigBase& config, const std::string& username, const std::string& password,
                          std::int32_t userId);
 // Forgets a remembered user: the entries in "_UserList" and "_IDList" (each group goes when it
-// becomes empty) and the password in the secret store (both know the name without case). False when the secret store could not
-// remove the password.
+// becomes empty) and the password in the secret store (both know the name without case). False
+// when the secret store could not remove the password.
 bool ForgetLoginUser(wxConfigBase& config, const std::string& username);
 // After a password change: where the login window remembers the user (an entry of more than one
 // character in "_UserList", name compared without case), its entry takes the new password.
