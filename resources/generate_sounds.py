@@ -113,118 +113,105 @@ def burst(start, end, edge=0.012):
     return gate
 
 
+def bursts(*spans):
+    """A gate open over each (start, end) span in seconds."""
+    gates = [burst(start, end) for start, end in spans]
+    return lambda t: sum(gate(t) for gate in gates)
+
+
+def mix(seconds, *parts):
+    """A track of that length with each (start, samples) part added at its start."""
+    track = Track(seconds)
+    for start, samples in parts:
+        track.add(start, samples)
+    return track
+
+
+def trilled(seconds, frequencies, partials, tremolo, spans):
+    """Steady tones with a tremolo, heard in bursts over the spans."""
+    gate = bursts(*spans)
+    tones = (voice(seconds, frequency, partials, 0.0, attack=0.0, tremolo=tremolo, gate=gate)
+             for frequency in frequencies)
+    return mix(seconds, *((0.0, tone) for tone in tones))
+
+
 def new_conversation():
     # Two bells up a fifth: someone new is talking.
-    track = Track(0.58)
-    track.add(0.0, bell("C6", 0.58))
-    track.add(0.13, bell("G6", 0.45))
-    return track
+    return mix(0.58, (0.0, bell("C6", 0.58)), (0.13, bell("G6", 0.45)))
 
 
 def received():
     # One soft bell.
-    track = Track(0.5)
-    track.add(0.0, bell("A5", 0.5, decay=7.0))
-    return track
+    return mix(0.5, (0.0, bell("A5", 0.5, decay=7.0)))
 
 
 def conference_received():
-    track = Track(0.42)
-    track.add(0.0, marimba("F5", 0.3))
-    track.add(0.11, marimba("C6", 0.31))
-    return track
+    return mix(0.42, (0.0, marimba("F5", 0.3)), (0.11, marimba("C6", 0.31)))
 
 
 def whiteboard():
     # A quick swish up and back, like a stroke of a pen.
     seconds = 0.32
-    track = Track(seconds)
     window = burst(0.0, seconds, edge=seconds / 2)
-    track.add(0.0, voice(seconds, 520.0, SOFT, 0.5, attack=0.0, glide_to=1560.0, gate=window))
-    return track
+    return mix(seconds, (0.0, voice(seconds, 520.0, SOFT, 0.5, attack=0.0, glide_to=1560.0, gate=window)))
 
 
 def buzz():
     # A low band-limited sawtooth that rattles, twice.
-    seconds = 0.52
     saw = [(float(n), 1.0 / n, 1.0) for n in range(1, 40)]
-    gate = lambda t: burst(0.0, 0.22)(t) + burst(0.29, 0.51)(t)  # noqa: E731
-    track = Track(seconds)
-    track.add(0.0, voice(seconds, 140.0, saw, 0.0, attack=0.0, tremolo=(28.0, 0.55), gate=gate))
-    return track
+    return trilled(0.52, (140.0,), saw, (28.0, 0.55), ((0.0, 0.22), (0.29, 0.51)))
 
 
 def sent():
     # A short blip going up and away.
-    track = Track(0.14)
-    track.add(0.0, voice(0.14, 880.0, SOFT, 18.0, attack=0.004, glide_to=1480.0))
-    return track
+    return mix(0.14, (0.0, voice(0.14, 880.0, SOFT, 18.0, attack=0.004, glide_to=1480.0)))
 
 
 def ring():
     # Two trilled rings of a two-tone bell.
-    seconds = 0.6
-    gate = lambda t: burst(0.0, 0.25)(t) + burst(0.33, 0.58)(t)  # noqa: E731
-    track = Track(seconds)
-    for frequency in (1180.0, 1480.0):
-        track.add(0.0, voice(seconds, frequency, [(1.0, 0.5, 1.0)], 0.0, attack=0.0,
-                             tremolo=(20.0, 0.8), gate=gate))
-    return track
+    return trilled(0.6, (1180.0, 1480.0), [(1.0, 0.5, 1.0)], (20.0, 0.8), ((0.0, 0.25), (0.33, 0.58)))
 
 
 def conference_invitation():
     # A marimba arpeggio up to the octave.
-    track = Track(0.58)
-    for i, pitch in enumerate(("C5", "E5", "G5", "C6")):
-        track.add(0.09 * i, marimba(pitch, 0.58 - 0.09 * i))
-    return track
+    pitches = ("C5", "E5", "G5", "C6")
+    return mix(0.58, *((0.09 * i, marimba(pitch, 0.58 - 0.09 * i)) for i, pitch in enumerate(pitches)))
 
 
 def file_transfer():
     # Tick-tock of a wood block, and a third, higher tick.
-    track = Track(0.36)
-    track.add(0.0, knock(1250.0))
-    track.add(0.11, knock(940.0))
-    track.add(0.22, knock(1570.0, 0.14))
-    return track
+    return mix(0.36, (0.0, knock(1250.0)), (0.11, knock(940.0)), (0.22, knock(1570.0, 0.14)))
+
+
+def two_soft_notes(first, second):
+    """A short soft note, then a longer one."""
+    return mix(0.5, (0.0, soft(first, 0.22, decay=5.0)), (0.16, soft(second, 0.34, decay=4.5)))
 
 
 def online():
     # Two soft notes going up.
-    track = Track(0.5)
-    track.add(0.0, soft("C5", 0.22, decay=5.0))
-    track.add(0.16, soft("G5", 0.34, decay=4.5))
-    return track
+    return two_soft_notes("C5", "G5")
 
 
 def offline():
     # The same two notes going down.
-    track = Track(0.5)
-    track.add(0.0, soft("G5", 0.22, decay=5.0))
-    track.add(0.16, soft("C5", 0.34, decay=4.5))
-    return track
+    return two_soft_notes("G5", "C5")
 
 
 def contact_returns():
     # A soft tone sliding up.
-    track = Track(0.4)
-    track.add(0.0, soft("B4", 0.4, decay=3.0, glide_to="E5"))
-    return track
+    return mix(0.4, (0.0, soft("B4", 0.4, decay=3.0, glide_to="E5")))
 
 
 def contact_away():
     # A soft tone sliding down.
-    track = Track(0.4)
-    track.add(0.0, soft("E5", 0.4, decay=3.0, glide_to="B4"))
-    return track
+    return mix(0.4, (0.0, soft("E5", 0.4, decay=3.0, glide_to="B4")))
 
 
 def detached():
     # Two hollow low notes falling a fifth.
-    track = Track(0.55)
-    track.add(0.0, voice(0.25, note("E4"), REED, 5.0, attack=0.01))
-    track.add(0.2, voice(0.35, note("A3"), REED, 5.0, attack=0.01))
-    return track
+    return mix(0.55, (0.0, voice(0.25, note("E4"), REED, 5.0, attack=0.01)),
+               (0.2, voice(0.35, note("A3"), REED, 5.0, attack=0.01)))
 
 
 # Peak of each sound as a share of full scale: the rattle and the ring are loud by nature.

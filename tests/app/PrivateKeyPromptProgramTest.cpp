@@ -4,10 +4,8 @@
 // makes robin's pair whole, which sam's client checks when robin's first message connects them:
 // robin proves the key, and sam is shown it and finds it in his key store. Cancelled, robin has
 // no pair, and sam, who stored robin's key before, is told that none came.
-#include "app/ProgramTest.h"
+#include "app/TwoUsersProgramTest.h"
 #include "core/CryptoKeys.h"
-#include "support/TestServer.h"
-#include "support/TestServerContacts.h"
 
 #include <ostream>
 
@@ -16,9 +14,6 @@ namespace {
 using namespace AppTest;
 using namespace std::chrono_literals;
 
-const std::string kServerAddress = OwnLoopbackAddress(52);
-constexpr std::int32_t kRobin = 1501;
-constexpr std::int32_t kSam = 1502;
 constexpr char kDialogTitle[] = "Load Private Key";
 
 struct PromptCase
@@ -43,25 +38,16 @@ std::string Escaped(const std::string& text)
     return escaped;
 }
 
-class PrivateKeyPromptProgramTest : public ProgramTest, public ::testing::WithParamInterface<PromptCase>
+class PrivateKeyPromptProgramTest : public TwoUsersProgramTest, public ::testing::WithParamInterface<PromptCase>
 {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        TwoUsersProgramTest::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(CCryptoKeys::GenerateIdentityKeyPair(1024, m_Private, m_Public));
-        m_Server.AddUser({"robin", "copper-kettle", kRobin, {}});
-        m_Server.AddUser({"sam", "quiet-harbour", kSam, {}});
-        m_Contacts.SetGroups(kRobin, {"Friends"});
-        m_Contacts.SetContacts(kRobin, {{kSam, "sam", "Sam", 'D', 0, 0}});
-        m_Contacts.SetGroups(kSam, {"Friends"});
-        m_Contacts.SetContacts(kSam, {{kRobin, "robin", "robin", 'D', 0, 0}});
-        ASSERT_TRUE(m_Server.Start(4038, kServerAddress)) << "port 4038 on " << kServerAddress << " is taken";
-        ASSERT_TRUE(WriteFile(ProgramFile("TalveraConfig.ini"), "TalveraServer=" + kServerAddress +
-                                                                    "\nServerPublicKey=" + m_Server.GetPublicKeyHex() +
-                                                                    "\n"));
+        ASSERT_NO_FATAL_FAILURE(StartServer(52));
         m_SamKeys = HomeFile("sam-keys");
         ASSERT_EQ(::mkdir(m_SamKeys.c_str(), 0700), 0);
         // Before, sam stored the key robin had then; a key that comes now is shown to him.
@@ -78,8 +64,6 @@ protected:
     std::string m_Public;
     std::string m_Private;
     std::string m_SamKeys;
-    TestSupport::CTestServer m_Server;
-    TestSupport::CTestContactService m_Contacts{m_Server};
 };
 
 TEST_P(PrivateKeyPromptProgramTest, TheDialogAfterLoginDecidesWhetherRobinProvesHisKey)
@@ -87,22 +71,10 @@ TEST_P(PrivateKeyPromptProgramTest, TheDialogAfterLoginDecidesWhetherRobinProves
     if (const std::string why = WhyNoDirectConnection(); !why.empty())
         GTEST_SKIP() << why;
     const pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
-    // sam first: robin's list then holds sam's address. sam has no key to be asked for.
-    LogIn("sam", "quiet-harbour");
-    ASSERT_TRUE(WaitForWindow("sam", 20s, pid)) << Output(pid);
+    ASSERT_NO_FATAL_FAILURE(LogInSam(pid));
+    // sam has no key to be asked for.
     EXPECT_FALSE(IsWindowViewable(kDialogTitle));
-
-    const pid_t second = StartProgram({"-d"});
-    EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
-    ASSERT_TRUE(WaitForWindow(kLoginTitle));
-    ASSERT_TRUE(FocusWindow(kLoginTitle));
-    ASSERT_TRUE(Key("ctrl+a"));
-    ASSERT_TRUE(Type("robin"));
-    ASSERT_TRUE(Key("Tab"));
-    ASSERT_TRUE(Type("copper-kettle"));
-    ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
+    ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSam(pid));
 
     ASSERT_TRUE(WaitForWindow(kDialogTitle, kWindowTimeout, pid)) << Output(pid);
     ASSERT_TRUE(FocusWindow(kDialogTitle));
@@ -116,21 +88,7 @@ TEST_P(PrivateKeyPromptProgramTest, TheDialogAfterLoginDecidesWhetherRobinProves
     }
     ASSERT_TRUE(WaitUntilGone(kDialogTitle)) << Output(pid);
     EXPECT_FALSE(IsWindowViewable("Error: Public / Private Keypair Mismatch"));
-
-    // robin's contact list: the group, then Sam below it; Enter opens the conversation.
-    const std::string conversation = "Sam (robin)";
-    const auto deadline = Clock::now() + 20s;
-    while (!IsWindowViewable(conversation) && Clock::now() < deadline) {
-        ASSERT_TRUE(FocusWindow("robin"));
-        Key("Down");
-        Key("Down");
-        Key("Return");
-        WaitForWindow(conversation, 2s, pid);
-    }
-    ASSERT_TRUE(IsWindowViewable(conversation)) << Output(pid);
-    ASSERT_TRUE(FocusWindow(conversation));
-    ASSERT_TRUE(Type("hello"));
-    ASSERT_TRUE(Key("Return"));
+    ASSERT_NO_FATAL_FAILURE(SayHelloToSam(pid));
 
     if (GetParam().TypesKey) {
         EXPECT_TRUE(WaitForWindow("robin's Public Key", 30s, pid)) << Output(pid);

@@ -5,10 +5,11 @@
 // make namespaces and links (root, or a user namespace that allows it); without it, Make is false
 // and the test skips. Each namespace lives as long as a "sleep" that holds it; the destructor
 // ends both, and with them the namespaces and the link.
+#include "support/Commands.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace AppTest {
 
@@ -41,7 +40,7 @@ public:
     bool Make()
     {
         for (pid_t& holder : m_Holders) {
-            holder = Start({"/usr/bin/unshare", "-n", "sleep", "3600"});
+            holder = TestSupport::StartCommand({"/usr/bin/unshare", "-n", "sleep", "3600"});
             if (holder <= 0 || !WaitForOwnNamespace(holder))
                 return false;
         }
@@ -110,28 +109,7 @@ private:
         return false;
     }
 
-    static pid_t Start(const std::vector<std::string>& command)
-    {
-        std::vector<char*> argv;
-        for (const std::string& argument : command)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-        pid_t pid = -1;
-        const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return result == 0 ? pid : -1;
-    }
-
-    static bool Run(const std::vector<std::string>& command)
-    {
-        const pid_t pid = Start(command);
-        int status = 0;
-        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    static bool Run(const std::vector<std::string>& command) { return TestSupport::RunCommand(command) == 0; }
 
     std::array<pid_t, 2> m_Holders{-1, -1};
 };

@@ -74,18 +74,25 @@ inline std::string ProgramErrors(const std::string& path)
     return text.erase(start, end - start);
 }
 
+// Whether a program may listen on the peer port (every copy tries port 4137 on all addresses,
+// and of two copies on one machine only the first gets it).
+inline bool IsPeerPortFree()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(4137);
+    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+    ::close(probe);
+    return free;
+}
+
 // Whether this machine lets two users of one program connect directly: the peer port is free
 // (another program on the machine may hold it) and there is an address other than loopback, which
 // the server hands to the contacts.
 inline std::string WhyNoDirectConnection()
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(4137);
-    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    if (!free)
+    if (!IsPeerPortFree())
         return "another program on this machine holds port 4137";
     bool lan = false;
     ifaddrs* interfaces = nullptr;

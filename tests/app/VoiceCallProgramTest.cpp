@@ -28,19 +28,6 @@ using namespace std::chrono_literals;
 constexpr std::int32_t kAliceId = 1301;
 constexpr std::int32_t kBobId = 1302;
 
-// Whether a program may listen on the peer port (every copy tries port 4137 on all addresses,
-// and of two copies on one machine only the first gets it).
-bool IsPeerPortFree()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(4137);
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
-    ::close(fd);
-    return free;
-}
-
 class VoiceCallProgramTest : public ProgramTest
 {
 protected:

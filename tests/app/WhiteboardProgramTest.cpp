@@ -5,35 +5,20 @@
 // hello (which connects them directly), opens its whiteboard with Ctrl-B and pastes a text there
 // with Ctrl-V, copied in another window or by a clipboard tool while the whiteboard stays active;
 // sam's whiteboard opens by itself with it ("WhiteboardOpenAuto").
-#include "app/ProgramTest.h"
-#include "support/TestServer.h"
-#include "support/TestServerContacts.h"
+#include "app/TwoUsersProgramTest.h"
 
 namespace {
 
 using namespace AppTest;
 using namespace std::chrono_literals;
 
-const std::string kServerAddress = OwnLoopbackAddress(28);
-constexpr std::int32_t kRobin = 1301;
-constexpr std::int32_t kSam = 1302;
-
-class WhiteboardProgramTest : public ProgramTest
+class WhiteboardProgramTest : public TwoUsersProgramTest
 {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        m_Server.AddUser({"robin", "copper-kettle", kRobin, {}});
-        m_Server.AddUser({"sam", "quiet-harbour", kSam, {}});
-        m_Contacts.SetGroups(kRobin, {"Friends"});
-        m_Contacts.SetContacts(kRobin, {{kSam, "sam", "Sam", 'D', 0, 0}});
-        m_Contacts.SetGroups(kSam, {"Friends"});
-        m_Contacts.SetContacts(kSam, {{kRobin, "robin", "robin", 'D', 0, 0}});
-        ASSERT_TRUE(m_Server.Start(4038, kServerAddress)) << "port 4038 on " << kServerAddress << " is taken";
-        ASSERT_TRUE(WriteFile(ProgramFile("TalveraConfig.ini"), "TalveraServer=" + kServerAddress +
-                                                                    "\nServerPublicKey=" + m_Server.GetPublicKeyHex() +
-                                                                    "\n"));
+        TwoUsersProgramTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartServer(28));
         // No interface wizard on the first logins; sam's whiteboard opens by itself.
         WriteUserStore("[robin]\nUIPrompt=0\n[sam]\nUIPrompt=0\n[sam/Preferences/Chat Preferences]\n"
                        "WhiteboardOpenAuto=1\n");
@@ -53,48 +38,17 @@ protected:
         return false;
     }
 
-    // sam logs in, a second start brings the login window back for robin, robin opens the
-    // conversation with Sam, says hello (which connects them directly) and opens its whiteboard.
+    // sam and robin log in, robin says hello to Sam (which connects them directly) and opens the
+    // conversation's whiteboard.
     void OpenRobinsWhiteboardWithSam(pid_t pid)
     {
-        ASSERT_TRUE(WaitForService(pid)) << Output(pid);
-        // sam first: robin's list then holds sam's address.
-        LogIn("sam", "quiet-harbour");
-        ASSERT_TRUE(WaitForWindow("sam", 20s, pid)) << Output(pid);
-
-        // A second start hands over to the running copy, which shows its login window again.
-        const pid_t second = StartProgram({"-d"});
-        EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
-        ASSERT_TRUE(WaitForWindow(kLoginTitle));
-        ASSERT_TRUE(FocusWindow(kLoginTitle));
-        ASSERT_TRUE(Key("ctrl+a"));
-        ASSERT_TRUE(Type("robin"));
-        ASSERT_TRUE(Key("Tab"));
-        ASSERT_TRUE(Type("copper-kettle"));
-        ASSERT_TRUE(Key("Return"));
-        ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
-
-        // robin's contact list: the group, then Sam below it; Enter opens the conversation.
-        const std::string conversation = "Sam (robin)";
-        const auto deadline = Clock::now() + 20s;
-        while (!IsWindowViewable(conversation) && Clock::now() < deadline) {
-            ASSERT_TRUE(FocusWindow("robin"));
-            Key("Down");
-            Key("Down");
-            Key("Return");
-            WaitForWindow(conversation, 2s, pid);
-        }
-        ASSERT_TRUE(IsWindowViewable(conversation)) << Output(pid);
-        ASSERT_TRUE(FocusWindow("Sam (robin)"));
-        ASSERT_TRUE(Type("hello"));
-        ASSERT_TRUE(Key("Return"));
-        ASSERT_TRUE(PressUntilShown("Sam (robin)", "ctrl+b", kRobinsBoard, pid)) << Output(pid);
+        ASSERT_NO_FATAL_FAILURE(LogInSam(pid));
+        ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSam(pid));
+        ASSERT_NO_FATAL_FAILURE(SayHelloToSam(pid));
+        ASSERT_TRUE(PressUntilShown(kConversation, "ctrl+b", kRobinsBoard, pid)) << Output(pid);
     }
 
     static constexpr const char* kRobinsBoard = "Sam (robin) - Whiteboard";
-
-    TestSupport::CTestServer m_Server;
-    TestSupport::CTestContactService m_Contacts{m_Server};
 };
 
 TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)

@@ -128,6 +128,31 @@ protected:
             gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), GTK_RESPONSE_YES);
     }
 
+    // Runs `check(kind, case, alice, bob)` for each kind of box that can have an owner and each
+    // case, with account 7's window "Alice" and account 8's window "Bob" on the screen (a box
+    // takes as owner only a window on the screen). A case whose keeper goes first destroys
+    // Alice's window itself.
+    template <typename Case, std::size_t N, typename Check>
+    void ForEachBoxAndCase(const Case (&cases)[N], Check check)
+    {
+        for (const EKind kind : {EKind::OwnDialog, EKind::MessageBox}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (kind == EKind::OwnDialog ? ", own dialog" : ", message box"));
+                auto* alice = new CPersistentFrame(7, wxString(), nullptr, wxID_ANY, "Alice");
+                auto* bob = new CPersistentFrame(8, wxString(), nullptr, wxID_ANY, "Bob");
+                alice->Show();
+                bob->Show();
+                check(kind, c, alice, bob);
+                // The timers may hold the check's own variables.
+                m_Timers.clear();
+                if (!c.keeperGoesFirst)
+                    alice->Destroy();
+                bob->Destroy();
+                wxTheApp->ProcessIdle();
+            }
+        }
+    }
+
     std::vector<std::unique_ptr<wxTimer>> m_Timers;
 };
 
@@ -188,50 +213,38 @@ TEST_F(ModalWindowsTest, AnAccountsTeardownWaitsUntilEveryBoxHasReturned)
         {"keeper closed while the box was open", false, true},
     };
     CModalWindows& modal = CModalWindows::Get();
-    for (const EKind kind : {EKind::OwnDialog, EKind::MessageBox}) {
-        for (const Case& c : kCases) {
-            SCOPED_TRACE(std::string(c.name) + (kind == EKind::OwnDialog ? ", own dialog" : ", message box"));
-            auto* alice = new CPersistentFrame(7, wxString(), nullptr, wxID_ANY, "Alice");
-            auto* bob = new CPersistentFrame(8, wxString(), nullptr, wxID_ANY, "Bob");
-            // A box takes as owner only a window on the screen.
-            alice->Show();
-            bob->Show();
-            wxWindow* owner = c.overClosingAccount ? static_cast<wxWindow*>(alice) : bob;
-            bool tornDown = false;
-            bool waitedForAnswer = false;
-            After(150, [&] {
-                modal.RunWhenNoBoxOpen(*alice, 7, [&tornDown] { tornDown = true; });
-                if (c.overClosingAccount) {
-                    // Bounds a failing run: a box that was not ended is answered.
-                    After(5000, [&modal] {
-                        if (!modal.GetOpenDialogs().empty())
-                            AnswerInnermost();
-                    });
-                    return;
-                }
-                After(100, [&] {
-                    waitedForAnswer = !tornDown && modal.IsClosing(7) && !modal.GetOpenDialogs().empty();
-                    if (c.keeperGoesFirst)
-                        alice->Destroy();
-                    AnswerInnermost();
+    ForEachBoxAndCase(kCases, [&](EKind kind, const Case& c, CPersistentFrame* alice, CPersistentFrame* bob) {
+        wxWindow* owner = c.overClosingAccount ? static_cast<wxWindow*>(alice) : bob;
+        bool tornDown = false;
+        bool waitedForAnswer = false;
+        After(150, [&] {
+            modal.RunWhenNoBoxOpen(*alice, 7, [&tornDown] { tornDown = true; });
+            if (c.overClosingAccount) {
+                // Bounds a failing run: a box that was not ended is answered.
+                After(5000, [&modal] {
+                    if (!modal.GetOpenDialogs().empty())
+                        AnswerInnermost();
                 });
+                return;
+            }
+            After(100, [&] {
+                waitedForAnswer = !tornDown && modal.IsClosing(7) && !modal.GetOpenDialogs().empty();
+                if (c.keeperGoesFirst)
+                    alice->Destroy();
+                AnswerInnermost();
             });
-            const int answered = kind == EKind::OwnDialog ? wxID_OK : wxID_YES;
-            EXPECT_EQ(ShowModalOf(kind, owner), c.overClosingAccount ? wxID_CANCEL : answered);
-            EXPECT_FALSE(tornDown) << "the code after the box runs first";
-            EXPECT_EQ(waitedForAnswer, !c.overClosingAccount);
-            if (c.overClosingAccount)
-                EXPECT_EQ(ShowModalOf(kind, alice), wxID_CANCEL) << "no new box over a window that is to close";
-
-            EXPECT_TRUE(TestSupport::PumpUntil([&] { return !modal.IsClosing(7); }));
-            EXPECT_EQ(tornDown, !c.keeperGoesFirst);
-            if (!c.keeperGoesFirst)
-                alice->Destroy();
-            bob->Destroy();
-            wxTheApp->ProcessIdle();
-            m_Timers.clear();
+        });
+        const int answered = kind == EKind::OwnDialog ? wxID_OK : wxID_YES;
+        EXPECT_EQ(ShowModalOf(kind, owner), c.overClosingAccount ? wxID_CANCEL : answered);
+        EXPECT_FALSE(tornDown) << "the code after the box runs first";
+        EXPECT_EQ(waitedForAnswer, !c.overClosingAccount);
+        if (c.overClosingAccount) {
+            EXPECT_EQ(ShowModalOf(kind, alice), wxID_CANCEL) << "no new box over a window that is to close";
         }
-    }
+
+        EXPECT_TRUE(TestSupport::PumpUntil([&] { return !modal.IsClosing(7); }));
+        EXPECT_EQ(tornDown, !c.keeperGoesFirst);
+    });
 }
 
 // A question of account 7's own (its private key after a login) waits until the boxes over its
@@ -254,61 +267,49 @@ TEST_F(ModalWindowsTest, AnAccountsQuestionWaitsForItsBoxesWithoutEndingThem)
         {"keeper closed while the box was open", 7, true, false, false},
     };
     CModalWindows& modal = CModalWindows::Get();
-    for (const EKind kind : {EKind::OwnDialog, EKind::MessageBox}) {
-        for (const Case& c : kCases) {
-            SCOPED_TRACE(std::string(c.name) + (kind == EKind::OwnDialog ? ", own dialog" : ", message box"));
-            auto* alice = new CPersistentFrame(7, wxString(), nullptr, wxID_ANY, "Alice");
-            auto* bob = new CPersistentFrame(8, wxString(), nullptr, wxID_ANY, "Bob");
-            alice->Show();
-            bob->Show();
-            bool ran = false;
-            bool boxOpenWhenRun = false;
-            const auto question = [&] {
-                ran = true;
-                boxOpenWhenRun = !modal.GetOpenDialogs().empty();
-            };
-            if (c.boxOwner == 0) {
+    ForEachBoxAndCase(kCases, [&](EKind kind, const Case& c, CPersistentFrame* alice, CPersistentFrame* bob) {
+        bool ran = false;
+        bool boxOpenWhenRun = false;
+        const auto question = [&] {
+            ran = true;
+            boxOpenWhenRun = !modal.GetOpenDialogs().empty();
+        };
+        if (c.boxOwner == 0) {
+            modal.RunWhenNoBoxOfAccountOpen(*alice, 7, question);
+            EXPECT_FALSE(ran) << "not on the stack that asked";
+        } else {
+            bool ranBeforeAnswer = false;
+            // The box is answered once the question ran, or after a while when it must wait
+            // (bounded: a loaded machine may be slow to run it).
+            const auto answerAfter = std::chrono::milliseconds(c.runsWhileBoxOpen ? 10000 : 300);
+            wxTimer answer;
+            std::chrono::steady_clock::time_point asked;
+            answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (!ran && std::chrono::steady_clock::now() - asked < answerAfter)
+                    return;
+                answer.Stop();
+                ranBeforeAnswer = ran;
+                if (c.keeperGoesFirst)
+                    alice->Destroy();
+                AnswerInnermost();
+            });
+            After(150, [&] {
                 modal.RunWhenNoBoxOfAccountOpen(*alice, 7, question);
-                EXPECT_FALSE(ran) << "not on the stack that asked";
-            } else {
-                bool ranBeforeAnswer = false;
-                // The box is answered once the question ran, or after a while when it must wait
-                // (bounded: a loaded machine may be slow to run it).
-                const auto answerAfter = std::chrono::milliseconds(c.runsWhileBoxOpen ? 10000 : 300);
-                wxTimer answer;
-                std::chrono::steady_clock::time_point asked;
-                answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-                    if (!ran && std::chrono::steady_clock::now() - asked < answerAfter)
-                        return;
-                    answer.Stop();
-                    ranBeforeAnswer = ran;
-                    if (c.keeperGoesFirst)
-                        alice->Destroy();
-                    AnswerInnermost();
-                });
-                After(150, [&] {
-                    modal.RunWhenNoBoxOfAccountOpen(*alice, 7, question);
-                    asked = std::chrono::steady_clock::now();
-                    answer.Start(20);
-                });
-                wxWindow* owner = c.boxOwner == 7 ? static_cast<wxWindow*>(alice) : bob;
-                EXPECT_EQ(ShowModalOf(kind, owner), kind == EKind::OwnDialog ? wxID_OK : wxID_YES)
-                    << "the box was answered, not ended";
-                EXPECT_EQ(ranBeforeAnswer, c.runsWhileBoxOpen);
-            }
-            if (c.runs)
-                EXPECT_TRUE(TestSupport::PumpUntil([&] { return ran; }));
-            else
-                TestSupport::PumpFor(std::chrono::milliseconds(200));
-            EXPECT_EQ(ran, c.runs);
-            EXPECT_EQ(boxOpenWhenRun, c.runsWhileBoxOpen);
-            if (!c.keeperGoesFirst)
-                alice->Destroy();
-            bob->Destroy();
-            wxTheApp->ProcessIdle();
-            m_Timers.clear();
+                asked = std::chrono::steady_clock::now();
+                answer.Start(20);
+            });
+            wxWindow* owner = c.boxOwner == 7 ? static_cast<wxWindow*>(alice) : bob;
+            EXPECT_EQ(ShowModalOf(kind, owner), kind == EKind::OwnDialog ? wxID_OK : wxID_YES)
+                << "the box was answered, not ended";
+            EXPECT_EQ(ranBeforeAnswer, c.runsWhileBoxOpen);
         }
-    }
+        if (c.runs)
+            EXPECT_TRUE(TestSupport::PumpUntil([&] { return ran; }));
+        else
+            TestSupport::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(ran, c.runs);
+        EXPECT_EQ(boxOpenWhenRun, c.runsWhileBoxOpen);
+    });
 }
 
 } // namespace

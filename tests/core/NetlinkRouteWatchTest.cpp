@@ -3,14 +3,11 @@
 // and there makes a link, takes its default routes away and back, and pulls its carrier. Where
 // namespaces may not be made, the test skips.
 #include "core/NetlinkRouteWatch.h"
+#include "support/Commands.h"
 #include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,12 +19,11 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+using TestSupport::RunCommand;
 
 namespace {
 
 constexpr char kInsideVariable[] = "TALVERA_ROUTE_WATCH_NAMESPACE";
-constexpr auto kChildBound = std::chrono::seconds(120);
 
 std::string FindProgram(const std::string& name)
 {
@@ -37,46 +33,6 @@ std::string FindProgram(const std::string& name)
             return path;
     }
     return std::string();
-}
-
-// Runs the command with its output in `output` (nothing kept when empty) and `extra` added to
-// the environment; its exit status, or -1 when it could not start or outlived the bound (it is
-// killed then).
-int RunCommand(const std::vector<std::string>& command, const std::string& output = std::string(),
-        const std::string& extra = std::string())
-{
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable)
-        environment.push_back(*variable);
-    if (!extra.empty())
-        environment.push_back(const_cast<char*>(extra.c_str()));
-    environment.push_back(nullptr);
-    std::vector<char*> argv;
-    for (const std::string& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const std::string sink = output.empty() ? "/dev/null" : output;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, sink.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int started = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + kChildBound;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool Ip(std::vector<std::string> arguments)
@@ -156,9 +112,9 @@ TEST(NetlinkRouteWatch, FollowsTheLastDefaultRouteInAPrivateNetwork)
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const int status = RunCommand({unshare, "-rn", self,
-                            std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
-                           output, std::string(kInsideVariable) + "=1");
+    const int status =
+        RunCommand({unshare, "-rn", self, std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                   output, {std::string(kInsideVariable) + "=1"});
     std::ifstream in(output);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ::unlink(output);

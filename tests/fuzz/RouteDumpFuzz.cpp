@@ -1,21 +1,11 @@
 // A route or link dump reply from arbitrary bytes (the first four are the dump's sequence number):
 // it never reads past what it is given, a way out needs a default route, and reading the same
 // datagram again into a cleared table gives the same answer.
+#include "FuzzCheck.h"
 #include "core/RouteTable.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CRouteTable table;
     const EDumpProgress progress = table.ReadDump(bytes.data(), bytes.size(), sequence);
     const bool wayOut = table.HasUsableDefaultRoute();
-    Check(!wayOut || table.CountDefaultRoutes() > 0);
+    FuzzCheck("RouteDumpFuzz", !wayOut || table.CountDefaultRoutes() > 0, "a way out without a default route");
     table.Clear();
-    Check(table.ReadDump(bytes.data(), bytes.size(), sequence) == progress);
-    Check(table.HasUsableDefaultRoute() == wayOut);
+    FuzzCheck("RouteDumpFuzz", table.ReadDump(bytes.data(), bytes.size(), sequence) == progress,
+              "the same dump read again progresses otherwise");
+    FuzzCheck("RouteDumpFuzz", table.HasUsableDefaultRoute() == wayOut, "the same dump read again gives another way out");
     return 0;
 }

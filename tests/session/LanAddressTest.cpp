@@ -3,23 +3,20 @@
 #include "session/LanAddress.h"
 #include "session/ServerSession.h"
 #include "session/SessionServices.h"
+#include "support/Commands.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+using TestSupport::RunCommand;
 
 namespace {
 
@@ -56,24 +53,6 @@ TEST(LanAddress, SkipsUnspecifiedLoopbackLinkLocalAndMulticast)
     }
 }
 
-// Runs a command line, without a shell; true when it ended with status 0.
-bool RunCommand(const std::vector<std::string>& command)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A computer whose only link has taken a link-local address before the one its network gave it
 // (as when the network's address came late): the session must offer the second. The thread runs
 // in a network namespace of its own (needs root, or skips), which goes with the thread.
@@ -89,9 +68,9 @@ TEST(LanAddress, TheSessionOffersNoLinkLocalAddress)
     std::thread([&] {
         const std::string ip = "/usr/sbin/ip";
         made = ::unshare(CLONE_NEWNET) == 0 &&
-               RunCommand({ip, "link", "add", "talvera0", "type", "veth", "peer", "name", "talvera1"}) &&
-               RunCommand({ip, "addr", "add", "169.254.9.9/16", "dev", "talvera0"}) &&
-               RunCommand({ip, "addr", "add", "10.77.5.5/24", "dev", "talvera0"});
+               RunCommand({ip, "link", "add", "talvera0", "type", "veth", "peer", "name", "talvera1"}) == 0 &&
+               RunCommand({ip, "addr", "add", "169.254.9.9/16", "dev", "talvera0"}) == 0 &&
+               RunCommand({ip, "addr", "add", "10.77.5.5/24", "dev", "talvera0"}) == 0;
         if (made)
             offered = LanAddressToUse(config);
     }).join();

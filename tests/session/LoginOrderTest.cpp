@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 using TestSupport::CTestPushServer;
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
@@ -40,6 +42,32 @@ public:
 private:
     int m_Fd = -1;
     std::uint16_t m_Port = 0;
+};
+
+// Closes every New Version dialog of a login while its loop runs, as a person does; `look` sees
+// the dialog first.
+class CNewVersionCloser
+{
+public:
+    explicit CNewVersionCloser(std::function<void(CNewVersionDlg&)> look)
+    {
+        m_Timer.Bind(wxEVT_TIMER, [look = std::move(look)](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<CNewVersionDlg*>(window);
+                if (!dialog || !dialog->IsModal())
+                    continue;
+                look(*dialog);
+                wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
+                close.SetEventObject(dialog->FindWindow(wxID_CLOSE));
+                dialog->GetEventHandler()->ProcessEvent(close);
+            }
+        });
+        m_Timer.Start(30);
+    }
+    void Stop() { m_Timer.Stop(); }
+
+private:
+    wxTimer m_Timer;
 };
 
 class LoginOrderTest : public SessionFixture
@@ -119,20 +147,10 @@ TEST_F(LoginOrderTest, GreetingsThatStopALoginShowTheNewVersionDialog)
     for (const Case& c : kCases) {
         m_Server.SetGreeting(c.greeting);
         std::vector<std::string> seen;
-        wxTimer closer;
-        closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            for (wxWindow* window : wxTopLevelWindows) {
-                auto* dialog = dynamic_cast<CNewVersionDlg*>(window);
-                if (!dialog || !dialog->IsModal())
-                    continue;
-                auto* type = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_TYPE), wxStaticText);
-                seen.push_back(type ? type->GetLabel().utf8_string() : std::string());
-                wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
-                close.SetEventObject(dialog->FindWindow(wxID_CLOSE));
-                dialog->GetEventHandler()->ProcessEvent(close);
-            }
+        CNewVersionCloser closer([&](CNewVersionDlg& dialog) {
+            auto* type = wxDynamicCast(dialog.FindWindow(ID_NEW_VERSION_TYPE), wxStaticText);
+            seen.push_back(type ? type->GetLabel().utf8_string() : std::string());
         });
-        closer.Start(30);
         CStatusRecorder status;
         CServerSession* session = MakeSession("Alice", "wonderland", status);
         ASSERT_TRUE(Login(session, status));
@@ -187,31 +205,21 @@ TEST_F(LoginOrderTest, TheNewVersionDialogOfALoginBelongsToTheAccount)
         std::vector<std::int32_t> linkAccounts;
         wxString platformUrl;
         bool closed = false;
-        wxTimer closer;
-        closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            for (wxWindow* window : wxTopLevelWindows) {
-                auto* dialog = dynamic_cast<CNewVersionDlg*>(window);
-                if (!dialog || !dialog->IsModal())
-                    continue;
-                for (int id : {ID_NEW_VERSION_PAGE_LINK, ID_NEW_VERSION_PLATFORM_LINK})
-                    if (auto* link = wxDynamicCast(dialog->FindWindow(id), wxHyperLink))
-                        linkAccounts.push_back(link->GetClient());
-                // A click on the platform link, as a person makes it.
-                if (auto* link = wxDynamicCast(dialog->FindWindow(ID_NEW_VERSION_PLATFORM_LINK), wxHyperLink)) {
-                    platformUrl = link->GetURL();
-                    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-                        wxMouseEvent click(type);
-                        click.SetEventObject(link);
-                        link->GetEventHandler()->ProcessEvent(click);
-                    }
+        CNewVersionCloser closer([&](CNewVersionDlg& dialog) {
+            for (int id : {ID_NEW_VERSION_PAGE_LINK, ID_NEW_VERSION_PLATFORM_LINK})
+                if (auto* link = wxDynamicCast(dialog.FindWindow(id), wxHyperLink))
+                    linkAccounts.push_back(link->GetClient());
+            // A click on the platform link, as a person makes it.
+            if (auto* link = wxDynamicCast(dialog.FindWindow(ID_NEW_VERSION_PLATFORM_LINK), wxHyperLink)) {
+                platformUrl = link->GetURL();
+                for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+                    wxMouseEvent click(type);
+                    click.SetEventObject(link);
+                    link->GetEventHandler()->ProcessEvent(click);
                 }
-                wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
-                close.SetEventObject(dialog->FindWindow(wxID_CLOSE));
-                dialog->GetEventHandler()->ProcessEvent(close);
-                closed = true;
             }
+            closed = true;
         });
-        closer.Start(30);
         session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
         ASSERT_TRUE(PumpUntil([&] { return closed; }));
         closer.Stop();

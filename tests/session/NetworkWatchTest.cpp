@@ -86,7 +86,7 @@ TEST(NetworkWatchSettling, StopDropsAChangeStillSettlingAndStopsTheSource)
 
 // A status window that answers "Available" as the main window does for a detached account: it
 // asks its session to log in.
-class CMainWindowStandIn : public CStatusRecorder
+class CMainWindowStandIn : public CSessionWindow
 {
 public:
     CMainWindowStandIn()
@@ -99,7 +99,6 @@ public:
                 m_Session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
         });
     }
-    CServerSession* m_Session = nullptr;
     int m_AskedOnline = 0;
 };
 
@@ -127,8 +126,6 @@ TEST_F(NetworkWatchTest, DownDetachesAndUpLogsInAgainAtOnce)
     CMainWindowStandIn bobWindow;
     CServerSession* alice = MakeSession("Alice", "wonderland", aliceWindow);
     CServerSession* bob = MakeSession("bob", "builder", bobWindow);
-    aliceWindow.m_Session = alice;
-    bobWindow.m_Session = bob;
     ASSERT_TRUE(Login(alice, aliceWindow));
     ASSERT_TRUE(Login(bob, bobWindow));
     ASSERT_EQ(aliceWindow.Count(EVT_LOGGED_IN), 1);

@@ -68,6 +68,19 @@ protected:
         return PumpUntil([&] { return channel.GetState() == CPushChannel::STATE_RECEIVING; });
     }
 
+    // Starts the channel while the server expects another session value: the registration is
+    // refused, the channel closes and its retry timer runs. Then the server takes the account's.
+    void StartRefused(CPushChannel& channel)
+    {
+        m_Server.AllowSession(kOwnId, 1);
+        channel.Reconnect();
+        ASSERT_TRUE(PumpUntil([&] { return !m_Server.GetRegistrations().empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return channel.GetState() == CPushChannel::STATE_CLOSED; }));
+        EXPECT_FALSE(m_Server.GetRegistrations()[0].Accepted);
+        EXPECT_TRUE(channel.IsRetryTimerRunning());
+        m_Server.AllowSession(kOwnId, kSessionValue);
+    }
+
     CTestPushServer m_Server;
     wxMemoryConfig m_Config;
     CClientCoreEnvironment m_Environment;
@@ -150,14 +163,8 @@ TEST_F(PushChannelTest, TimeFieldsAboveTwoMoveToTheLocalClock)
 
 TEST_F(PushChannelTest, RefusalClosesAndTheRetryRegistersLater)
 {
-    m_Server.AllowSession(kOwnId, 1); // wrong session value first
     auto channel = MakeChannel(false, 0, 150);
-    channel->Reconnect();
-    ASSERT_TRUE(PumpUntil([&] { return !m_Server.GetRegistrations().empty(); }));
-    ASSERT_TRUE(PumpUntil([&] { return channel->GetState() == CPushChannel::STATE_CLOSED; }));
-    EXPECT_FALSE(m_Server.GetRegistrations()[0].Accepted);
-    EXPECT_TRUE(channel->IsRetryTimerRunning());
-    m_Server.AllowSession(kOwnId, kSessionValue);
+    ASSERT_NO_FATAL_FAILURE(StartRefused(*channel));
     ASSERT_TRUE(WaitReceiving(*channel));
     EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
     // Coming back after a failure fetches the online contacts again.
@@ -290,14 +297,8 @@ TEST_F(PushChannelTest, ListenerModeAnnouncesThePunchPortFromThatPort)
 
 TEST_F(PushChannelTest, ListenerModeRefusalIsRetriedUntilTheRecordIsTaken)
 {
-    m_Server.AllowSession(kOwnId, 1); // the account's session value is unknown at first
     auto channel = MakeChannel(true, 0, 150);
-    channel->Reconnect();
-    ASSERT_TRUE(PumpUntil([&] { return !m_Server.GetRegistrations().empty(); }));
-    ASSERT_TRUE(PumpUntil([&] { return channel->GetState() == CPushChannel::STATE_CLOSED; }));
-    EXPECT_FALSE(m_Server.GetRegistrations()[0].Accepted);
-    EXPECT_TRUE(channel->IsRetryTimerRunning());
-    m_Server.AllowSession(kOwnId, kSessionValue);
+    ASSERT_NO_FATAL_FAILURE(StartRefused(*channel));
     ASSERT_TRUE(PumpUntil([&] {
         const auto registrations = m_Server.GetRegistrations();
         return registrations.back().PunchRecord.has_value() && channel->GetState() == CPushChannel::STATE_CLOSED;

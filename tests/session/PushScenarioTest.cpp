@@ -17,7 +17,7 @@ namespace {
 
 // Stands in for the main window where the session relies on it: "Detached" while detached
 // asks the session to log in again, and a completed login restarts the push channel.
-class CMainWindowStandIn : public CStatusRecorder
+class CMainWindowStandIn : public CSessionWindow
 {
 public:
     CMainWindowStandIn()
@@ -33,7 +33,6 @@ public:
             event.Skip();
         });
     }
-    CServerSession* m_Session = nullptr;
 };
 
 class PushScenarioTest : public SessionFixture
@@ -120,8 +119,6 @@ TEST_F(PushScenarioTest, BothDetachWhenTheServerDiesAndReattachWhenItReturns)
     CMainWindowStandIn bobWindow;
     CServerSession* alice = MakeSession("Alice", "wonderland", aliceWindow);
     CServerSession* bob = MakeSession("bob", "builder", bobWindow);
-    aliceWindow.m_Session = alice;
-    bobWindow.m_Session = bob;
     for (CServerSession* session : {alice, bob})
         session->SetTimeScale(kTimeScale);
     ASSERT_TRUE(Login(alice, aliceWindow));

@@ -115,6 +115,14 @@ public:
     std::vector<Seen> m_Seen;
 };
 
+// A status window that stands in for an account's main window, which knows its session and asks
+// it for things (SessionFixture::MakeSession tells it the session).
+class CSessionWindow : public CStatusRecorder
+{
+public:
+    CServerSession* m_Session = nullptr;
+};
+
 // A reply that is only a 32-bit status, as the server writes it.
 inline std::vector<std::uint8_t> StatusReply(std::int32_t status)
 {
@@ -173,6 +181,13 @@ protected:
         session->SetTimeScale(1.0);
         m_Sessions.push_back(session);
         return session;
+    }
+
+    // A session reporting to a window that knows it.
+    CServerSession* MakeSession(const std::string& user, const std::string& password, CSessionWindow& window)
+    {
+        window.m_Session = MakeSession(user, password, static_cast<CStatusRecorder&>(window));
+        return window.m_Session;
     }
 
     // Starts the login and runs the event loop until it ended.

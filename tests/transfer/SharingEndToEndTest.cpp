@@ -126,6 +126,50 @@ protected:
         return 0;
     }
 
+    // Bob asks for one listed file and Alice allows it, sent in small chunks and slowly enough to be
+    // caught in the middle; bob accepts it. His row of it (0: none).
+    int RequestSlowly(const std::string& folderPath, const std::string& name)
+    {
+        for (CClientCore* account : {&Alice(), &Bob()})
+            account->GetPreferences().m_FileTransfer.m_ChunkSize = 2048;
+        CSharedFilesFrame* browser = Browse();
+        if (!browser)
+            return 0;
+        SelectFiles(browser, folderPath, {name});
+        Click(browser, ID_SHARED_REQUEST);
+        CSharedFileRequestDlg* approval = WaitForApproval();
+        EXPECT_NE(approval, nullptr);
+        if (!approval)
+            return 0;
+        m_ManagerA->GetRegistry()->SetSpeed(2);
+        Click(approval, ID_APPROVE_ALLOW);
+        const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
+        EXPECT_EQ(dialogs.size(), 1u);
+        if (dialogs.empty())
+            return 0;
+        Click(dialogs[0], ID_INCOMING_ACCEPT);
+        return BobsRowOf(name);
+    }
+
+    // Bob's receiving of the row is cut once a quarter of the file has come; then Alice sends at
+    // full speed again and the row is selected in bob's manager, where Resume asks for it again.
+    void InterruptAfterAQuarter(int row, std::uint64_t size)
+    {
+        const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(row)->m_Transfer;
+        ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
+        m_ManagerB->GetRegistry()->CloseTransfer(row);
+        ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Disconnected"));
+        m_ManagerA->GetRegistry()->SetSpeed(0);
+        m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(row));
+    }
+
+    // Bob's manager ends with one row, complete.
+    bool WaitForOneCompleteRow()
+    {
+        return PumpUntil(
+            [&] { return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete"; }, 30s);
+    }
+
     std::vector<std::string> DeniedBoxes(CSharedFilesFrame* browser) const
     {
         std::vector<std::string> texts;
@@ -199,39 +243,19 @@ TEST_F(SharingEndToEndTest, BobBrowsesTheTreeAndTwoRequestedFilesArriveWhole)
 
 TEST_F(SharingEndToEndTest, AnInterruptedDownloadResumesByAskingAgainWithoutApproval)
 {
-    for (CClientCore* account : {&Alice(), &Bob()})
-        account->GetPreferences().m_FileTransfer.m_ChunkSize = 2048;
     const std::uint64_t size = 1u << 20;
     Share("big/film.bin", size);
-    CSharedFilesFrame* browser = Browse();
-    ASSERT_NE(browser, nullptr);
-    SelectFiles(browser, "big", {"film.bin"});
-    Click(browser, ID_SHARED_REQUEST);
-    CSharedFileRequestDlg* approval = WaitForApproval();
-    ASSERT_NE(approval, nullptr);
-    // Slow enough to be caught in the middle.
-    m_ManagerA->GetRegistry()->SetSpeed(2);
-    Click(approval, ID_APPROVE_ALLOW);
-    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
-    ASSERT_EQ(dialogs.size(), 1u);
-    Click(dialogs[0], ID_INCOMING_ACCEPT);
-    const int first = BobsRowOf("film.bin");
-    const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(first)->m_Transfer;
-    ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
-    m_ManagerB->GetRegistry()->CloseTransfer(first);
-    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Disconnected"));
+    const int first = RequestSlowly("big", "film.bin");
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
     const long long partial = FileSize(m_Inbox + "/film.bin");
     ASSERT_GT(partial, 0);
     ASSERT_LT(partial, static_cast<long long>(size));
 
     // Bob's Resume asks Alice again; she offers it without asking, he appends without asking.
-    m_ManagerA->GetRegistry()->SetSpeed(0);
-    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     EXPECT_EQ(StatusOf(m_ManagerB, first), "Resuming");
-    ASSERT_TRUE(PumpUntil([&] {
-        return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete";
-    }, 30s));
+    ASSERT_TRUE(WaitForOneCompleteRow());
     EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), nullptr);
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
     EXPECT_NE(Rows(m_ManagerB)[0].m_Id, first);
@@ -244,37 +268,17 @@ TEST_F(SharingEndToEndTest, AnInterruptedDownloadResumesByAskingAgainWithoutAppr
 
 TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)
 {
-    for (CClientCore* account : {&Alice(), &Bob()})
-        account->GetPreferences().m_FileTransfer.m_ChunkSize = 2048;
     const std::uint64_t size = 1u << 20;
     Share("drafts/report-v7.bin", size);
     std::filesystem::create_symlink(m_Share + "/drafts/report-v7.bin", m_Share + "/notes.bin");
-    CSharedFilesFrame* browser = Browse();
-    ASSERT_NE(browser, nullptr);
-    SelectFiles(browser, "", {"notes.bin"});
-    Click(browser, ID_SHARED_REQUEST);
-    CSharedFileRequestDlg* approval = WaitForApproval();
-    ASSERT_NE(approval, nullptr);
-    m_ManagerA->GetRegistry()->SetSpeed(2);
-    Click(approval, ID_APPROVE_ALLOW);
-    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
-    ASSERT_EQ(dialogs.size(), 1u);
-    Click(dialogs[0], ID_INCOMING_ACCEPT);
-    const int first = BobsRowOf("notes.bin");
+    const int first = RequestSlowly("", "notes.bin");
     ASSERT_NE(first, 0) << "offered under the name bob asked for";
 
     // Interrupted: Resume asks Alice for the listed name again.
-    const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(first)->m_Transfer;
-    ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
-    m_ManagerB->GetRegistry()->CloseTransfer(first);
-    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Disconnected"));
-    m_ManagerA->GetRegistry()->SetSpeed(0);
-    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
     EXPECT_TRUE(m_ManagerB->GetModel()->GetButtons().m_Pause) << "Resume is there for a requested file";
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
-    ASSERT_TRUE(PumpUntil([&] {
-        return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete";
-    }, 30s));
+    ASSERT_TRUE(WaitForOneCompleteRow());
     EXPECT_EQ(Rows(m_ManagerB)[0].m_Cells[ColumnFileName], "notes.bin");
     EXPECT_EQ(FileSha256(m_Inbox + "/notes.bin"), FileSha256(m_Share + "/drafts/report-v7.bin"));
     EXPECT_FALSE(std::filesystem::exists(m_Inbox + "/report-v7.bin"));
