@@ -16,9 +16,7 @@ void AddUnique(std::vector<std::uint32_t>& addresses, std::uint32_t address)
         addresses.push_back(address);
 }
 
-} // namespace
-
-std::vector<std::uint32_t> ListLocalAddresses()
+std::vector<std::uint32_t> ListInterfaceAddresses()
 {
     std::vector<std::uint32_t> addresses;
     ifaddrs* interfaces = nullptr;
@@ -28,6 +26,12 @@ std::vector<std::uint32_t> ListLocalAddresses()
                 AddUnique(addresses, reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
         ::freeifaddrs(interfaces);
     }
+    return addresses;
+}
+
+std::vector<std::uint32_t> ListHostNameAddresses()
+{
+    std::vector<std::uint32_t> addresses;
     char name[128] = {};
     if (::gethostname(name, sizeof name - 1) == 0) {
         addrinfo hints{};
@@ -44,6 +48,8 @@ std::vector<std::uint32_t> ListLocalAddresses()
     return addresses;
 }
 
+} // namespace
+
 std::uint32_t ChooseLanAddress(const std::vector<std::uint32_t>& addresses)
 {
     for (std::uint32_t address : addresses) {
@@ -58,5 +64,10 @@ std::uint32_t ChooseLanAddress(const std::vector<std::uint32_t>& addresses)
 
 std::uint32_t FindLanAddress()
 {
-    return ChooseLanAddress(ListLocalAddresses());
+    // The host name is looked up only when the interfaces offer nothing: the lookup may ask a
+    // name server, and a machine whose name is not in its hosts file would then keep the login
+    // (which runs this on the main thread) waiting for the resolver's time-outs.
+    if (const std::uint32_t address = ChooseLanAddress(ListInterfaceAddresses()))
+        return address;
+    return ChooseLanAddress(ListHostNameAddresses());
 }

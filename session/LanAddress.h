@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-// The computer's IPv4 addresses: those of its interfaces, then those its host name resolves to;
-// no repeats.
-std::vector<std::uint32_t> ListLocalAddresses();
 // The first address that can serve as a LAN address: not 0/8, not loopback (127/8), not
 // link-local (169.254/16, what an interface takes when no one gave it an address), not multicast
 // or broadcast. 0 when none.
 std::uint32_t ChooseLanAddress(const std::vector<std::uint32_t>& addresses);
-// ChooseLanAddress(ListLocalAddresses()).
+// The first interface address that serves; only when none does, the first of those the host
+// name resolves to.
 std::uint32_t FindLanAddress();

@@ -111,6 +111,9 @@ TEST_F(PresenceLineEndToEndTest, BobsOpenConversationFollowsAliceAwayAndBack)
 
     Account(kAlice)->SetAwayMessage("Out for a walk");
     Window(kAlice)->RunCommand(ID_MAIN_PREVIOUS_AWAY);
+    // Her own client learns it from the server's answer, which may come after the notice reached
+    // Bob; until then "Available" is a no-op for her (as the locked controls show a user).
+    ASSERT_TRUE(PumpUntil([&] { return Account(kAlice)->GetPresenceState() == CClientCore::PRESENCE_AWAY; }));
     EXPECT_TRUE(PumpUntil([&] { return Display(window).find("Alice went away.") != std::string::npos; }))
         << Display(window);
     EXPECT_TRUE(SameIcon(window->GetIcons(), theme.GetAwayIcons()));
