@@ -135,7 +135,11 @@ bool CWhiteboardPage::ApplyCommandElement(const CXmlNode& command)
             PutAt(0, std::move(taken));
         Refresh(shape->GetBoundingRect());
     } else if (name == "Duplicate") {
-        const std::string newId = reader.GetAttribute("NewID");
+        std::string newId = reader.GetAttribute("NewID");
+        // An id of white space alone reaches a peer or a file as an element's text, which reads
+        // back empty: the copy takes the empty id at once, so a resend or a saved page keeps it.
+        if (newId.find_first_not_of(" \t\r\n") == std::string::npos)
+            newId.clear();
         // A copy under an id the page has would make two shapes that later commands cannot tell apart.
         if (FindShape(newId))
             return result;
