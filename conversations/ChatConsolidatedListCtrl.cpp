@@ -166,7 +166,9 @@ bool SendFilesDroppedOnLine(wxListCtrl& list, CClientCore& client, wxWindow* sen
     const wxString name = list.GetItemText(index);
     if (name.empty())
         return false;
-    const ContactPtr contact = client.GetContactList().FindContactByAlias(name.utf8_string(), true);
+    // By the row's user id: a name may be shared (a stranger in a conference named like a contact).
+    const auto userId = static_cast<std::int32_t>(static_cast<std::uint32_t>(list.GetItemData(index)));
+    const ContactPtr contact = client.GetContactList().FindContact(userId);
     if (!contact) {
         ShowChatMessageBox(wxGetTopLevelParent(&list), _("Error: Cannot Send File"),
                            wxString::Format(_("%s is not on your contact list. Add %s to your contact list to send a "

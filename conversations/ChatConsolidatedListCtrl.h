@@ -59,8 +59,8 @@ private:
 };
 
 // Files dropped at (x, y), in client coordinates, on a list whose lines show display names (the
-// grouped window's conversations, a conference's participants): they go to the contact whose
-// display name is the line's (case ignored), handed on with `sender` as their window. A name that
-// is no contact's gets the "not on your contact list" box. False when nothing was handed on.
+// grouped window's conversations, a conference's participants) and hold their user ids: they go
+// to the line's contact, handed on with `sender` as their window. A line of somebody who is no
+// contact gets the "not on your contact list" box. False when nothing was handed on.
 bool SendFilesDroppedOnLine(wxListCtrl& list, CClientCore& client, wxWindow* sender, wxCoord x, wxCoord y,
                             const std::vector<std::string>& files);

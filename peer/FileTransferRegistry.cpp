@@ -533,7 +533,9 @@ std::optional<CFileTransferRun> CFileTransferRegistry::PrepareRun(CDirectConnect
 void CFileTransferRegistry::OnConnectionEvent(CDirectConnection& connection, EFileTransferEvent event)
 {
     CEntry* entry = FindByConnection(&connection);
-    if (!entry)
+    // Once a restart waits for this connection's worker, what the old run reports is no news: the
+    // restart is what the user sees (a manager told of the end would take the row for ended).
+    if (!entry || entry->m_RestartWhenGone)
         return;
     CFileTransfer& transfer = *entry->m_Transfer;
     switch (event) {

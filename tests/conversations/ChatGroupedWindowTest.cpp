@@ -574,8 +574,9 @@ TEST_F(ChatGroupedWindowTest, FilesDroppedOnALineGoToItsContact)
     EXPECT_EQ(dropped.size(), 1u);
     EXPECT_TRUE(m_Boxes.empty());
 
-    // A line whose name is nobody's on the list: the user is told.
+    // A line of somebody who is not on the list (whatever the name it shows): the user is told.
     list->SetItemText(0, "Ghost");
+    list->SetItemPtrData(0, 4242);
     wxRect ghost;
     ASSERT_TRUE(list->GetItemRect(0, ghost));
     EXPECT_FALSE(list->OnDropFiles(ghost.x + 5, ghost.y + ghost.height / 2, files));

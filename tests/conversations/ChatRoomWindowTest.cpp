@@ -407,6 +407,13 @@ TEST_F(ChatRoomWindowTest, FilesDroppedOnAParticipantGoToItsContactOrTheUserIsTo
          kBob, ""},
         {"a participant who is no contact", [&] { return window->FindRow(909); }, 0,
          "zed is not on your contact list. Add zed to your contact list to send a file."},
+        {"a participant who is no contact, named like one",
+         [&] {
+             const long row = window->FindRow(909);
+             list->SetItemText(row, wxString::FromUTF8(m_Bob->GetAlias()));
+             return row;
+         },
+         0, "Bobby is not on your contact list. Add Bobby to your contact list to send a file."},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);

@@ -182,9 +182,14 @@ TEST_F(TransferRegistryTest, ARestartWhileTheLastWorkerEndsRunsOnceItIsGone)
         const int id = m_TransfersA->OfferFile(offer);
         ASSERT_TRUE(PumpUntil([&] { return StatusOf(id) == CFileTransferRegistry::StatusTransferring; }));
         std::optional<ETransferRestart> asked;
+        int endsAfterRestart = 0;
         m_TransfersA->m_OnEvent = [&](int from, EFileTransferEvent event, CFileTransfer&) {
+            if (from != id || event != EFileTransferEvent::Disconnected)
+                return;
             // The end is reported before the worker is joined.
-            if (c.BobCloses && from == id && event == EFileTransferEvent::Disconnected && !asked)
+            if (asked)
+                ++endsAfterRestart;
+            else if (c.BobCloses)
                 asked = m_TransfersA->RestartTransfer(id);
         };
         m_TransfersA->GetTimings().m_Speed = 0; // the next run goes at once
@@ -199,6 +204,9 @@ TEST_F(TransferRegistryTest, ARestartWhileTheLastWorkerEndsRunsOnceItIsGone)
         ASSERT_TRUE(PumpUntil([&] { return Ended(id) && StatusOf(id) == CFileTransferRegistry::StatusComplete; }, 20s))
             << "status " << StatusOf(id);
         EXPECT_EQ(FileSha256(m_Inbox + "/" + offer.m_OfferedName), FileSha256(offer.m_Path));
+        // The old connection's end, once a restart waits for it, is no news: a manager told of
+        // it would take the restarted row for ended.
+        EXPECT_EQ(endsAfterRestart, 0);
         m_TransfersA->m_OnEvent = nullptr;
     }
 }
