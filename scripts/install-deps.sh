@@ -7,7 +7,7 @@ packages=(
   libminiupnpc-dev libxss-dev libcanberra-dev libsecret-1-dev libgtk-3-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils xdotool imagemagick python3 python3-cryptography
-  openbox stress-ng
+  openbox stress-ng openssl
 )
 missing=()
 for package in "${packages[@]}"; do

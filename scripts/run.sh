@@ -4,13 +4,13 @@
 #
 # When no server is configured (no TalveraConfig.ini beside the built program and no server
 # stored in the user's settings), it first starts the test server on this machine with two demo
-# users, runs the client from a folder outside the source tree with a TalveraConfig.ini for that
-# server, prints the demo users, and stops the server when the client ends. With a server
-# configured it only starts the client.
+# users, runs a copy of the client from the demo's folder (client/, with its alert sounds beside
+# it) with a TalveraConfig.ini for that server, prints the demo users, and stops the server when
+# the client ends. With a server configured it only starts the client.
 #
 # The demo keeps what it needs between runs in one folder (build/demo, or TALVERA_DEMO_DIR): the
-# server's key, the server's state (the users' contact lists and waiting offline messages) and
-# the client's log folder (conversation logs and URL histories).
+# server's key, the server's state (the users' contact lists and waiting offline messages), the
+# client's copy and the client's log folder (conversation logs and URL histories).
 #
 # JOBS: parallel build jobs (default: all cores). BUILD_DIR: the build folder (default build/).
 # TALVERA_DEMO_ADDRESS: the loopback address of the test server (default 127.0.0.1); the client

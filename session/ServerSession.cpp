@@ -24,7 +24,6 @@
 #include <wx/config.h>
 
 #include <algorithm>
-#include <netinet/in.h>
 #include <strings.h>
 #include <unordered_map>
 
@@ -700,6 +699,11 @@ std::int32_t LanAddressToUse(const wxConfigBase& config)
     config.Read("/ManualIP", &manual);
     if (manual)
         return static_cast<std::int32_t>(stored);
+    return DetectLanAddress();
+}
+
+std::int32_t DetectLanAddress()
+{
     const auto& find = GetSessionServices().m_FindLanAddress;
     return static_cast<std::int32_t>(find ? find() : FindLanAddress());
 }

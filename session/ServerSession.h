@@ -262,6 +262,8 @@ void UpdateInternalAddress(CClientCore* account);
 // The LAN address a login would use now: the stored "InternalIP" while "ManualIP" pins it, else
 // the machine's own (0 when it has none). Reads the root group.
 std::int32_t LanAddressToUse(const wxConfigBase& config);
+// The computer's LAN address as found now, whatever the user entered.
+std::int32_t DetectLanAddress();
 void ReportFeatureDisabled(const CClientCore* account);
 void ReportServerFailure(const CClientCore* account, bool showMessage);
 void RequestGoOnline(const CClientCore* account);

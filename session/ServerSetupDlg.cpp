@@ -10,7 +10,6 @@
 #include "session/AppServices.h"
 #include "session/DialUpService.h"
 #include "session/DialUpManagerService.h"
-#include "session/LanAddress.h"
 #include "session/LoginFrame.h"
 #include "session/ServerSession.h"
 
@@ -209,15 +208,15 @@ void CServerSetupDlg::ShowLanAddress(long address)
 
 void CServerSetupDlg::OnDetectLan(wxCommandEvent& /*event*/)
 {
-    const std::uint32_t address = FindLanAddress();
+    const std::int32_t address = DetectLanAddress();
     if (address == 0)
         wxMessageBox("You do not appear to have any valid IP addresses.", "LAN IP Configuration Results",
                      wxOK | wxICON_ERROR, this);
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        config->Write("/InternalIP", static_cast<long>(static_cast<std::int32_t>(address)));
+        config->Write("/InternalIP", static_cast<long>(address));
         config->Write("/ManualIP", false);
     }
-    ShowLanAddress(static_cast<std::int32_t>(address));
+    ShowLanAddress(address);
 }
 
 void CServerSetupDlg::OnOverrideLan(wxCommandEvent& /*event*/)

@@ -142,6 +142,8 @@ public:
     void SetShapeLineWidth(CWhiteboardShape* shape, int width);
     // Sets and repaints, without sending or recording (also the peers' "LineWidth").
     void ApplyLineWidth(CWhiteboardShape* shape, int width);
+    // Sets the fill (or border) colour where the shape's "New" carries it; false where it does not.
+    bool ApplyShapeColour(CWhiteboardShape* shape, const wxColour& colour, bool fill);
     // Only for pictures: the display ratio of the picture's own size.
     void ResizeImage(CWhiteboardShape* shape, double ratio);
     // Sets and repaints, without sending or recording (also the peers' "Resize").

@@ -148,14 +148,7 @@ bool CWhiteboardPage::ApplyCommandElement(const CXmlNode& command)
             ContentChanged();
         }
     } else if (name == "BGColor" || name == "FGColor") {
-        if (name == "BGColor" ? !shape->CarriesFillColour() : !shape->CarriesBorderColour())
-            return result;
-        const wxColour colour = StrToColour(reader.TakeChildText("Color"));
-        if (name == "BGColor")
-            shape->SetFillColour(colour);
-        else
-            shape->SetBorderColour(colour);
-        Refresh(shape->GetBoundingRect());
+        ApplyShapeColour(shape, StrToColour(reader.TakeChildText("Color")), name == "BGColor");
     } else if (name == "LineWidth") {
         ApplyLineWidth(shape, ReadWhiteboardLineWidth(reader.TakeChildText("LineWidth")));
     }

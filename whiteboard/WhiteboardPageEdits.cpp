@@ -86,16 +86,26 @@ void CWhiteboardPage::SetShapeBorderColour(CWhiteboardShape* shape, const wxColo
 
 void CWhiteboardPage::SetShapeColour(CWhiteboardShape* shape, const wxColour& colour, bool fill)
 {
-    if (GetPosition(shape) < 0 || !(fill ? shape->CarriesFillColour() : shape->CarriesBorderColour()))
+    if (GetPosition(shape) < 0)
+        return;
+    const wxColour old = fill ? shape->GetFillColour() : shape->GetBorderColour();
+    if (!ApplyShapeColour(shape, colour, fill))
         return;
     RecordUndo(fill ? UndoFillColour : UndoBorderColour, shape);
-    m_UndoColour = fill ? shape->GetFillColour() : shape->GetBorderColour();
+    m_UndoColour = old;
+    SendShapeCommand(fill ? "BGColor" : "FGColor", *shape, {{"Color", ColourToStr(colour)}});
+}
+
+bool CWhiteboardPage::ApplyShapeColour(CWhiteboardShape* shape, const wxColour& colour, bool fill)
+{
+    if (!shape || !(fill ? shape->CarriesFillColour() : shape->CarriesBorderColour()))
+        return false;
     if (fill)
         shape->SetFillColour(colour);
     else
         shape->SetBorderColour(colour);
     Refresh(shape->GetBoundingRect());
-    SendShapeCommand(fill ? "BGColor" : "FGColor", *shape, {{"Color", ColourToStr(colour)}});
+    return true;
 }
 
 void CWhiteboardPage::SetShapeLineWidth(CWhiteboardShape* shape, int width)

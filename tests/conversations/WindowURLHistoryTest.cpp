@@ -398,14 +398,19 @@ protected:
             urls -= count;
         }
     }
-    // Messages until the history trims itself once.
+    // Messages until the history trims itself once; a history that never trims fails the test
+    // rather than growing until the run's time limit.
     void ReceiveUntilTrimmed()
     {
+        const std::size_t bound = CURLList::MaxRecords / CURLList::MaxURLsPerMessage + 2;
         std::size_t before = History().GetList().GetCount();
-        while (History().GetList().GetCount() >= before) {
-            before = History().GetList().GetCount();
+        for (std::size_t message = 0; message < bound; ++message) {
             Receive(CURLList::MaxURLsPerMessage);
+            if (History().GetList().GetCount() < before)
+                return;
+            before = History().GetList().GetCount();
         }
+        ADD_FAILURE() << "the history never trimmed itself";
     }
     // Every row shows a record the history still holds, with its texts.
     ::testing::AssertionResult RowsShowHeldRecords(CURLHistoryDlg* window)

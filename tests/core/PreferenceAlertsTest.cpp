@@ -1,6 +1,7 @@
 #include "core/AlertsPreferences.h"
 #include "core/WaveFile.h"
 #include "PreferenceTestSupport.h"
+#include "support/EnvironmentOverride.h"
 #include "support/FakeSoundPlayer.h"
 
 #include <gtest/gtest.h>
@@ -423,43 +424,40 @@ TEST(BuiltAlertSounds, EachIsAShortCleanSoundOfItsOwn)
     }
 }
 
-// Sets an environment variable for its lifetime.
-class CEnvironmentSetting
+// A home whose ALSA default device is the null device: sounds are played, nothing is heard, no
+// sound hardware is needed.
+class CSilentHome
 {
 public:
-    CEnvironmentSetting(const wxString& name, const wxString& value) : m_Name(name)
+    CSilentHome()
     {
-        m_Had = wxGetEnv(name, &m_Saved);
-        wxSetEnv(name, value);
-    }
-    ~CEnvironmentSetting()
-    {
-        if (m_Had)
-            wxSetEnv(m_Name, m_Saved);
-        else
-            wxUnsetEnv(m_Name);
-    }
-
-private:
-    wxString m_Name;
-    wxString m_Saved;
-    bool m_Had = false;
-};
-
-// The desktop's sound layer takes each file: libcanberra reads the file itself before it plays
-// it, here into ALSA's null device (no sound hardware needed, nothing heard).
-TEST(BuiltAlertSounds, TheDesktopSoundLayerPlaysEach)
-{
-    CTempFolder home;
-    {
-        std::ofstream rc((home.GetPath() + "/.asoundrc").fn_str());
+        m_Setting.Set("HOME", m_Home.GetPath().utf8_string());
+        std::ofstream rc((m_Home.GetPath() + "/.asoundrc").fn_str());
         rc << "pcm.!default { type null }\n";
     }
-    const CEnvironmentSetting setting("HOME", home.GetPath());
-    // Never destroyed: libcanberra unloads its output module as its context goes, while a thread
-    // that played a sound may still be on its way out of that module.
+    CTempFolder& Folder() { return m_Home; }
+
+private:
+    CTempFolder m_Home;
+    TestSupport::CEnvironmentOverride m_Setting;
+};
+
+// A desktop player of the tests' own, and whether libcanberra plays anything here at all. Never
+// destroyed: libcanberra unloads its output module as its context goes, while a thread that played
+// a sound may still be on its way out of that module.
+CCanberraSoundPlayer* PlaysHere()
+{
     static CCanberraSoundPlayer* const player = new CCanberraSoundPlayer;
-    if (!player->Play(TALVERA_SOURCE_DIR "/tests/data/fuzz/WaveHeaderFuzz/pcm-16"))
+    return player->Play(TALVERA_SOURCE_DIR "/tests/data/fuzz/WaveHeaderFuzz/pcm-16") ? player : nullptr;
+}
+
+// The desktop's sound layer takes each file: libcanberra reads the file itself before it plays
+// it.
+TEST(BuiltAlertSounds, TheDesktopSoundLayerPlaysEach)
+{
+    CSilentHome home;
+    CCanberraSoundPlayer* const player = PlaysHere();
+    if (!player)
         GTEST_SKIP() << "libcanberra plays nothing here, not even a plain 16-bit wave";
     for (const EventCase& c : kEvents) {
         if (c.m_File) {
@@ -467,7 +465,7 @@ TEST(BuiltAlertSounds, TheDesktopSoundLayerPlaysEach)
         }
     }
     // What is no sound is refused, so the plays above were checked.
-    EXPECT_FALSE(player->Play(home.MakeFile("notes.wav")));
+    EXPECT_FALSE(player->Play(home.Folder().MakeFile("notes.wav")));
 }
 
 // The program's own player is never destroyed, not even when a test or a benchmark sets another
@@ -476,12 +474,10 @@ TEST(BuiltAlertSounds, TheDesktopSoundLayerPlaysEach)
 // (static destructors run).
 TEST(BuiltAlertSounds, TheProgramsPlayerOutlivesItsReplacements)
 {
-    CTempFolder home;
-    {
-        std::ofstream rc((home.GetPath() + "/.asoundrc").fn_str());
-        rc << "pcm.!default { type null }\n";
-    }
-    const CEnvironmentSetting setting("HOME", home.GetPath());
+    CSilentHome home;
+    // Where nothing is played, no thread is left in the module and the fault cannot show.
+    if (!PlaysHere())
+        GTEST_SKIP() << "libcanberra plays nothing here, not even a plain 16-bit wave";
     const wxString file = BuiltProgramFolder() + "/Sounds/New.wav";
     EXPECT_EXIT(
         {

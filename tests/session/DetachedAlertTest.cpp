@@ -52,12 +52,14 @@ protected:
 
 TEST_F(DetachedAlertTest, TheServerGoesAwayAndTheAlertPlaysOnce)
 {
-    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(500));
     CStatusRecorder status;
     CServerSession* session = MakeSession("Alice", "wonderland", status);
     session->SetTimeScale(0.002);
     ASSERT_TRUE(Login(session, status));
     ASSERT_EQ(status.Count(EVT_LOGGED_IN), 1);
+    // Short only for the requests that meet the stopped server: a login on a loaded machine may
+    // take longer.
+    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(500));
     CClientCore& account = *session->GetClientCore();
     WantDetachedSound(account, true, true);
 

@@ -1,5 +1,6 @@
 // The LAN address: which of the computer's addresses can serve, and the one the session offers
 // on a computer whose first interface address is link-local.
+#include "core/PeerSocket.h"
 #include "session/LanAddress.h"
 #include "session/ServerSession.h"
 #include "session/SessionServices.h"
@@ -9,7 +10,6 @@
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
-#include <arpa/inet.h>
 #include <sched.h>
 
 #include <string>
@@ -22,8 +22,7 @@ namespace {
 
 std::uint32_t Address(const char* text)
 {
-    in_addr parsed{};
-    return inet_pton(AF_INET, text, &parsed) == 1 ? parsed.s_addr : 0xFFFFFFFFu;
+    return ParsePeerAddress(text).value_or(0xFFFFFFFFu);
 }
 
 TEST(LanAddress, SkipsUnspecifiedLoopbackLinkLocalAndMulticast)

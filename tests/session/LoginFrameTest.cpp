@@ -65,7 +65,7 @@ protected:
     {
         ASSERT_TRUE(m_Server.Start());
         m_Server.AddUser({"Alice", "wonderland", 101, {}});
-        m_Server.AddUser({"albert", "einstein", 303, {}});
+        m_Server.AddUser({"albatross", "lantern", 303, {}});
         SetLoginServerPortOverride(m_Server.GetPort());
 
         m_Path = wxFileName::CreateTempFileName("talvera-login").utf8_string();
@@ -440,7 +440,7 @@ TEST_F(LoginFrameTest, PortMappingStartsWithTheKnownWorldAddressForTheFirstSessi
             EXPECT_TRUE(started.empty());
         }
         // A second account logged in beside the first leaves the router to the first.
-        ASSERT_TRUE(logIn("albert", "einstein", 303));
+        ASSERT_TRUE(logIn("albatross", "lantern", 303));
         EXPECT_EQ(started.size(), c.Starts ? 1u : 0u);
         for (std::int32_t id : {101, 303})
             UnregisterSession(FindClientCore(id));
@@ -604,9 +604,9 @@ TEST(LoginWindowRules, PositionsUsedAndSaved)
 
 TEST(LoginWindowRules, CompletionIgnoresCaseAndTakesTheFirstMatch)
 {
-    const std::vector<std::string> names = {"Alice", "albert", "bob"};
+    const std::vector<std::string> names = {"Alice", "albatross", "bob"};
     EXPECT_EQ(LoginRules::FindCompletion(names, "AL").value_or(""), "Alice");
-    EXPECT_EQ(LoginRules::FindCompletion(names, "alb").value_or(""), "albert");
+    EXPECT_EQ(LoginRules::FindCompletion(names, "alb").value_or(""), "albatross");
     EXPECT_FALSE(LoginRules::FindCompletion(names, "c"));
     EXPECT_FALSE(LoginRules::FindCompletion(names, ""));
 }
@@ -669,7 +669,7 @@ TEST_F(LoginFrameTest, APasswordChangedElsewhereReplacesOnlyARememberedEntry)
         {"remembered, the server spells it otherwise", "verifier", "ALICE", true},
         {"not remembered", "", "Alice", false},
         {"a single blank", " ", "Alice", false},
-        {"another user", "verifier", "albert", false},
+        {"another user", "verifier", "albatross", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);

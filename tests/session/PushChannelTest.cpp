@@ -262,7 +262,8 @@ TEST_F(PushChannelTest, ListenerModeAnnouncesThePunchPortFromThatPort)
         m_Log.clear();
         CPeerListenSocket holder;
         if (c.PortHolder != Holder::NoPunchPort) {
-            ASSERT_TRUE(holder.Listen(0, 0, c.PortHolder == Holder::SharingPunch));
+            ASSERT_TRUE(holder.Listen(ParsePeerAddress("127.0.0.1").value_or(0), 0,
+                                      c.PortHolder == Holder::SharingPunch));
         }
         const std::int32_t port = holder.GetPort();
         if (c.PortHolder == Holder::Free)
@@ -319,7 +320,8 @@ TEST_F(PushChannelTest, ClosingEndsARegistrationThatWaitsForTheServerAtOnce)
     m_Account->TakeLoginValues(values);
     auto channel = MakeChannel(true, 0);
     channel->Reconnect();
-    PumpFor(std::chrono::milliseconds(100));
+    int taken = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (taken = silent.Accept()) >= 0; }));
     EXPECT_EQ(channel->GetState(), CPushChannel::STATE_CONNECTING);
     const auto start = std::chrono::steady_clock::now();
     channel->Close();
@@ -328,4 +330,5 @@ TEST_F(PushChannelTest, ClosingEndsARegistrationThatWaitsForTheServerAtOnce)
     EXPECT_FALSE(channel->IsRetryTimerRunning());
     PumpFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(m_Log.empty());
+    ClosePeerSocket(taken);
 }

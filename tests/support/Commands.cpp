@@ -1,6 +1,7 @@
 #include "support/Commands.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,9 +17,19 @@ pid_t StartCommand(const std::vector<std::string>& command, const std::string& o
 {
     if (command.empty())
         return -1;
+    // An extra entry replaces an inherited one of its name: the first of a name is the one read.
+    const auto named = [&extra](const char* variable) {
+        for (const std::string& entry : extra) {
+            const std::size_t name = entry.find('=');
+            if (name != std::string::npos && std::strncmp(variable, entry.c_str(), name + 1) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<char*> environment;
     for (char** variable = environ; *variable; ++variable)
-        environment.push_back(*variable);
+        if (!named(*variable))
+            environment.push_back(*variable);
     for (const std::string& entry : extra)
         environment.push_back(const_cast<char*>(entry.c_str()));
     environment.push_back(nullptr);
