@@ -85,8 +85,10 @@ CPunchRegistration::EOutcome CPunchRegistration::Exchange(int descriptor)
 {
     CPushStream stream(m_Request.m_Registration);
     std::uint8_t buffer[64];
+    // One deadline for the whole exchange: a server that trickles its bytes must not hold the
+    // thread past it.
+    const auto deadline = std::chrono::steady_clock::now() + m_Request.m_Timeout;
     for (;;) {
-        const auto deadline = std::chrono::steady_clock::now() + m_Request.m_Timeout;
         int ready = 0;
         pollfd fds[2] = {{descriptor, POLLIN, 0}, {m_Abort.GetDescriptor(), POLLIN, 0}};
         do {

@@ -6,11 +6,12 @@
 // over a plain socket. When the port cannot be had, the registration leaves from any port: the
 // record announces the punch port all the same.
 //
-// The thread reads nothing of the account: everything comes in the request. Every wait is
-// bounded by the request's timeout and cut short when the registration is destroyed, whose
-// destructor then joins the thread. The outcome is handed to the function given at start, on the
-// registration's thread, exactly once unless the registration was destroyed first; it must only
-// post (CallAfter), and must not destroy the registration.
+// The thread reads nothing of the account: everything comes in the request. The connection, and
+// the whole exchange after it, are each bounded by the request's timeout, and every wait is cut
+// short when the registration is destroyed, whose destructor then joins the thread. The outcome
+// is handed to the function given at start, on the registration's thread, exactly once unless the
+// registration was destroyed first; it must only post (CallAfter), and must not destroy the
+// registration.
 #include "core/PeerSocket.h"
 #include "session/PushStream.h"
 
