@@ -790,6 +790,10 @@ void CBuddyListDlg::ShowMinorUpdate()
 void CBuddyListDlg::OnM_Online()
 {
     CClientCore& account = *m_Client;
+    // The network's return asks a session it detached to go online again; one that is logging
+    // off finishes that instead.
+    if (m_LoggingOff)
+        return;
     if (account.GetPresenceState() == CClientCore::PRESENCE_AVAILABLE && !account.IsDetached())
         return;
     const CContactWindowServices& services = GetContactWindowServices();
@@ -893,6 +897,7 @@ void CBuddyListDlg::OnChattyCommand()
 void CBuddyListDlg::LogOff()
 {
     CloseSessionWindows();
+    m_LoggingOff = true;
     m_PendingAction = EVT_SESSION_LOG_OFF;
     if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, false);
@@ -960,6 +965,7 @@ void CBuddyListDlg::OnFetchFailed(wxCommandEvent& /*event*/)
 {
     CloseSessionWindows();
     m_Client->GetContactList().ResetTimestamps();
+    m_LoggingOff = true;
     m_PendingAction = 0;
     PostToSession(EVT_SESSION_LOG_OFF);
     m_ContactListError = true;
@@ -1127,8 +1133,11 @@ void CBuddyListDlg::OnDetached(wxCommandEvent& event)
     m_StatusBar->UpdateIcons();
     SaveContactList();
     ShowStatus(event.GetInt() == 1 ? _("Detached for other login") : _("Detached from server"));
-    UnlockControls();
     RefreshPresenceDisplay();
+    // Detached while logging off (the network went): the log-off goes on, the window stays locked.
+    if (m_LoggingOff)
+        return;
+    UnlockControls();
     ShowDetachedModeInfo(this, m_Client);
 }
 

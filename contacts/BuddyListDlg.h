@@ -185,6 +185,8 @@ private:
     CBuddyListCtrl* m_Tree = nullptr;
     TrayIconPtr m_TrayIcon;
     bool m_ShuttingDown = false;
+    // Set once the account starts logging off, for good: nothing brings it back online.
+    bool m_LoggingOff = false;
     wxEventType m_PendingAction = 0;
     bool m_ContactListError = false;
     CBuddyListStatusBar* m_StatusBar = nullptr;

@@ -80,6 +80,27 @@ TEST_F(MainWindowSessionTest, LogOffUploadsTheChangesAndBringsTheLoginWindowBack
     EXPECT_TRUE(GetLoginFrame()->IsShown());
 }
 
+TEST_F(MainWindowSessionTest, ANetworkThatGoesAndComesBackDuringALogOffLetsItEnd)
+{
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    Account()->GetContactList().SetModified();
+    // The upload of the changed list is still running when the network goes and comes back.
+    ExchangeFault slow;
+    slow.DelayMs = 1500;
+    m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, slow);
+    window->RunCommand(ID_MAIN_LOG_OFF);
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
+    HandleNetworkState(false);
+    HandleNetworkState(true);
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(window->IsContactListEnabled()) << "the window stays locked while logging off";
+
+    ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr && GetLoginFrame() != nullptr; }));
+    EXPECT_EQ(m_Server.GetLogins().size(), 1u) << "no second login";
+    EXPECT_TRUE(GetLoginFrame()->IsShown());
+}
+
 TEST_F(MainWindowSessionTest, ExitLogsOffWithoutTheLoginWindow)
 {
     CBuddyListDlg* window = LogIn();
