@@ -157,6 +157,15 @@ void CDirInfoDlg::OnStatusProfile(wxCommandEvent&)
         ShowStatusProfileDlg(account, m_Contact, this);
 }
 
+void CDirInfoDlg::TakeContact(const ContactPtr& contact)
+{
+    if (!contact || contact->GetUserId() != m_Contact->GetUserId())
+        return;
+    m_Contact = contact;
+    if (wxWindow* statusProfile = FindWindow(ID_DIRECTORY_STATUS_PROFILE))
+        statusProfile->Enable();
+}
+
 void CDirInfoDlg::OnCloseButton(wxCommandEvent&)
 {
     Destroy();
@@ -177,6 +186,8 @@ CDirInfoDlg* ShowDirInfoDlg(CClientCore* client, const ContactPtr& contact, wxWi
     CDirInfoDlg* viewer = CDirInfoDlg::Find(client->GetUserId(), contact->GetUserId());
     if (!viewer)
         viewer = new CDirInfoDlg(*client, contact, parent);
+    else if (viewer->GetContact() != contact)
+        viewer->TakeContact(contact);
     BringForward(*viewer);
     return viewer;
 }

@@ -30,6 +30,9 @@ public:
     static CDirInfoDlg* Find(std::int32_t accountId, std::int32_t userId);
 
     const ContactPtr& GetContact() const { return m_Contact; }
+    // The user became a contact: the window shows that contact from now on, with its
+    // "&Status/Profile..." to press.
+    void TakeContact(const ContactPtr& contact);
     bool IsWaiting() const { return m_Exchange && m_Exchange->IsRunning(); }
     // Fills the window from a record (as a fetch does).
     void ShowRecord(const DirectoryInfoRecord& record);
@@ -48,7 +51,8 @@ private:
 };
 
 // Raises the account's viewer for the contact's user id (restoring it when minimised), or makes,
-// shows and raises a new one. Returns the viewer, or null for a null account or contact.
+// shows and raises a new one; a viewer opened for the user as a stranger takes the contact.
+// Returns the viewer, or null for a null account or contact.
 CDirInfoDlg* ShowDirInfoDlg(CClientCore* client, const ContactPtr& contact, wxWindow* parent);
 // The same for a user who need not be a contact: a new window gets a record of its own (the name
 // as user name and alias) and no "&Status/Profile..." button to press.

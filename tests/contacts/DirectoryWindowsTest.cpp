@@ -247,6 +247,29 @@ TEST_F(DirectoryWindowsTest, UsersWhoAreNotContacts)
     EXPECT_TRUE(record.expired());
 }
 
+TEST_F(DirectoryWindowsTest, AStrangersWindowRaisedForThemAsAContactOffersTheirStatusProfile)
+{
+    CDirInfoDlg* stranger = ShowDirInfoForUser(&Account(), 404, "dave", nullptr);
+    ASSERT_TRUE(stranger);
+    ASSERT_TRUE(WaitUntilAnswered(stranger, 404));
+    EXPECT_FALSE(stranger->FindWindow(ID_DIRECTORY_STATUS_PROFILE)->IsEnabled());
+
+    // Dave becomes a contact and the contact list raises the open window; the participant's way
+    // to it afterwards keeps the contact.
+    const ContactPtr dave = Account().GetContactList().AddContact("dave", 404, "Friends", "Dave", false, 'D', 0,
+                                                                  false, 'D', 'D', -1, 0);
+    ASSERT_TRUE(dave);
+    for (const bool fromContactList : {true, false}) {
+        SCOPED_TRACE(fromContactList ? "from the contact list" : "from the conference");
+        EXPECT_EQ(fromContactList ? ShowDirInfoDlg(&Account(), dave, nullptr)
+                                  : ShowDirInfoForUser(&Account(), 404, "dave", nullptr),
+                  stranger);
+        EXPECT_EQ(stranger->GetContact(), dave);
+        EXPECT_TRUE(stranger->FindWindow(ID_DIRECTORY_STATUS_PROFILE)->IsEnabled());
+    }
+    EXPECT_EQ(CountWindows<CDirInfoDlg>(), 1);
+}
+
 TEST_F(DirectoryWindowsTest, PrivateNetworkWording)
 {
     CClientCoreEnvironment environment;
