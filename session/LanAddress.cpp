@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -62,12 +66,51 @@ std::uint32_t ChooseLanAddress(const std::vector<std::uint32_t>& addresses)
     return 0;
 }
 
-std::uint32_t FindLanAddress()
+std::uint32_t FindLanAddress(std::chrono::milliseconds bound)
 {
     // The host name is looked up only when the interfaces offer nothing: the lookup may ask a
-    // name server, and a machine whose name is not in its hosts file would then keep the login
-    // (which runs this on the main thread) waiting for the resolver's time-outs.
+    // name server, which may take its time-outs to answer.
     if (const std::uint32_t address = ChooseLanAddress(ListInterfaceAddresses()))
         return address;
-    return ChooseLanAddress(ListHostNameAddresses());
+    // One for the program: the login, Server Setup and port mapping run on the main thread.
+    static CBoundedLookup hostName(&ListHostNameAddresses);
+    return ChooseLanAddress(hostName.Run(bound));
+}
+
+struct CBoundedLookup::CShared
+{
+    std::mutex m_Lock;
+    std::condition_variable m_Done;
+    bool m_Finished = false;
+    std::vector<std::uint32_t> m_Answer;
+};
+
+CBoundedLookup::CBoundedLookup(Resolver resolver) : m_Resolver(std::move(resolver)) {}
+
+std::vector<std::uint32_t> CBoundedLookup::Run(std::chrono::milliseconds bound)
+{
+    if (m_Running) {
+        std::lock_guard<std::mutex> guard(m_Running->m_Lock);
+        if (m_Running->m_Finished)
+            m_Running.reset();
+    }
+    if (!m_Running) {
+        auto shared = std::make_shared<CShared>();
+        try {
+            std::thread([shared, resolver = m_Resolver] {
+                std::vector<std::uint32_t> answer = resolver ? resolver() : std::vector<std::uint32_t>();
+                std::lock_guard<std::mutex> guard(shared->m_Lock);
+                shared->m_Answer = std::move(answer);
+                shared->m_Finished = true;
+                shared->m_Done.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            return {};
+        }
+        m_Running = std::move(shared);
+    }
+    std::unique_lock<std::mutex> guard(m_Running->m_Lock);
+    if (!m_Running->m_Done.wait_for(guard, bound, [this] { return m_Running->m_Finished; }))
+        return {};
+    return m_Running->m_Answer;
 }

@@ -12,6 +12,10 @@
 
 #include <sched.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +54,46 @@ TEST(LanAddress, SkipsUnspecifiedLoopbackLinkLocalAndMulticast)
         SCOPED_TRACE(name);
         EXPECT_EQ(ChooseLanAddress(addresses), c.chosen ? Address(c.chosen) : 0u);
     }
+}
+
+TEST(LanAddress, AHostNameLookupThatHangsHoldsItsCallerOnlyForTheBound)
+{
+    // A resolver that answers only when the test lets it, as a name server that does not answer.
+    struct CGate
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        int calls = 0;
+    };
+    auto gate = std::make_shared<CGate>();
+    CBoundedLookup lookup([gate] {
+        std::unique_lock<std::mutex> guard(gate->lock);
+        ++gate->calls;
+        gate->changed.wait(guard, [&] { return gate->open; });
+        return std::vector<std::uint32_t>{Address("10.9.8.7")};
+    });
+    const auto calls = [&] {
+        std::lock_guard<std::mutex> guard(gate->lock);
+        return gate->calls;
+    };
+
+    // The caller comes back with nothing while the lookup still hangs; a second caller waits for
+    // that same lookup rather than starting another.
+    EXPECT_TRUE(lookup.Run(std::chrono::milliseconds(50)).empty());
+    EXPECT_TRUE(lookup.Run(std::chrono::milliseconds(50)).empty());
+    EXPECT_EQ(calls(), 1);
+
+    {
+        std::lock_guard<std::mutex> guard(gate->lock);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    EXPECT_EQ(lookup.Run(std::chrono::seconds(30)), std::vector<std::uint32_t>{Address("10.9.8.7")});
+    // Once it ended, a later caller gets a fresh lookup.
+    const int before = calls();
+    EXPECT_EQ(lookup.Run(std::chrono::seconds(30)), std::vector<std::uint32_t>{Address("10.9.8.7")});
+    EXPECT_EQ(calls(), before + 1);
 }
 
 // A computer whose only link has taken a link-local address before the one its network gave it
