@@ -372,14 +372,23 @@ bool StoreLoginUserEntry(wxConfigBase& config, const std::string& username, cons
     return kept;
 }
 
-bool ForgetLoginUser(wxConfigBase& config, const std::string& username)
+CForgottenUser ForgetLoginUser(wxConfigBase& config, const std::string& username)
 {
     for (const char* group : {kUserList, kIdList}) {
         config.DeleteEntry(EntryKey(group, username), true);
         config.SetPath("/");
     }
-    config.Flush();
-    return GetSecretStore().Remove(username);
+    // A start must not log in, or offer, a user whose password is gone.
+    if (LoginRules::EqualsNoCase(config.Read("/ConnectAutomatically", wxString()).utf8_string(), username)) {
+        config.Write("/ConnectAutomatically", wxString());
+        config.Write("/InvisibleAutomatically", false);
+    }
+    if (LoginRules::EqualsNoCase(config.Read("/LastLoginUser", wxString()).utf8_string(), username))
+        config.DeleteEntry("/LastLoginUser", false);
+    CForgottenUser result;
+    result.m_SettingsWritten = config.Flush();
+    result.m_PasswordRemoved = GetSecretStore().Remove(username);
+    return result;
 }
 
 bool UpdateRememberedPassword(const std::string& username, const std::string& password, std::int32_t userId)

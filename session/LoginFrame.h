@@ -65,9 +65,15 @@ CLoginFrameServices& GetLoginFrameServices();
 bool StoreLoginUserEntry(wxConfigBase& config, const std::string& username, const std::string& password,
                          std::int32_t userId);
 // Forgets a remembered user: the entries in "_UserList" and "_IDList" (each group goes when it
-// becomes empty) and the password in the secret store (both know the name without case). False
-// when the secret store could not remove the password.
-bool ForgetLoginUser(wxConfigBase& config, const std::string& username);
+// becomes empty), the password in the secret store (both know the name without case), and the
+// automatic login and the last login's name where they name that user. Says what could not be
+// done.
+struct CForgottenUser
+{
+    bool m_PasswordRemoved = true; // the secret store let the password go
+    bool m_SettingsWritten = true; // the settings were written without the entries
+};
+CForgottenUser ForgetLoginUser(wxConfigBase& config, const std::string& username);
 // After a password change: where the login window remembers the user (an entry of more than one
 // character in "_UserList", name compared without case), its entry takes the new password.
 // False when the secret store could not keep it; true also when nothing is remembered.

@@ -251,12 +251,23 @@ void CServerSetupDlg::RemoveSelectedUser()
     users->Delete(static_cast<unsigned int>(selected));
     // Forgetting a name forgets its remembered password too: with the name gone from the list,
     // nothing else could clear it.
-    if (wxConfigBase* config = wxConfigBase::Get(false); config && !ForgetLoginUser(*config, name.utf8_string()))
-        ShowErrorMessage(this, "Error: Password Not Forgotten",
-                         wxString::Format("The remembered password of %s could not be removed from the desktop's "
-                                          "secret store. Remove it with the desktop's password manager, or try "
-                                          "again once the secret service runs.",
-                                          name));
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        const CForgottenUser forgotten = ForgetLoginUser(*config, name.utf8_string());
+        wxString text;
+        if (!forgotten.m_SettingsWritten)
+            text = wxString::Format("The settings file could not be written: %s and the checks of the password "
+                                    "stay in it until the settings can be saved. Make room on the disk, or allow "
+                                    "writing to the settings file.",
+                                    name);
+        if (!forgotten.m_PasswordRemoved)
+            text += wxString(text.empty() ? "" : "\n\n") +
+                    wxString::Format("The remembered password of %s could not be removed from the desktop's secret "
+                                     "store. Remove it with the desktop's password manager, or try again once the "
+                                     "secret service runs.",
+                                     name);
+        if (!text.empty())
+            ShowErrorMessage(this, "Error: Password Not Forgotten", text);
+    }
     if (users->GetCount() > 0)
         users->SetSelection(selected > 0 ? selected - 1 : 0);
     else

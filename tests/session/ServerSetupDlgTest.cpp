@@ -231,6 +231,66 @@ TEST_F(ServerSetupDlgTest, RemovingAUserForgetsItsPassword)
     EXPECT_NE(m_Errors[0].Find("bob"), wxNOT_FOUND);
 }
 
+TEST_F(ServerSetupDlgTest, RemovingAUserClearsTheAutomaticLoginAndTheLastUserThatNameIt)
+{
+    struct Case {
+        const char* Name;
+        const char* Automatic;
+        const char* Last;
+        bool Cleared;
+    };
+    const Case kCases[] = {
+        {"the removed user", "alice", "Alice", true},
+        {"another user", "bob", "bob", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        wxConfigBase* config = wxConfigBase::Get();
+        ASSERT_TRUE(StoreLoginUserEntry(*config, "Alice", "wonderland", 101));
+        ASSERT_TRUE(StoreLoginUserEntry(*config, "bob", "builder", 102));
+        config->Write("/ConnectAutomatically", c.Automatic);
+        config->Write("/InvisibleAutomatically", true);
+        config->Write("/LastLoginUser", c.Last);
+        CServerSetupDlg dialog(nullptr);
+        auto* users = Get<wxComboBox>(&dialog, ID_SETUP_USERS);
+        users->SetSelection(users->FindString("Alice", true));
+        dialog.UpdateEnabledStates();
+        dialog.RemoveSelectedUser();
+        EXPECT_TRUE(m_Errors.empty());
+        // Read back from the file: the store in use writes at once.
+        const std::string written = ReadFile("user.ini");
+        EXPECT_EQ(written.find("ConnectAutomatically=" + std::string(c.Automatic)) == std::string::npos, c.Cleared)
+            << written;
+        EXPECT_EQ(written.find("InvisibleAutomatically=1") == std::string::npos, c.Cleared) << written;
+        EXPECT_EQ(written.find("LastLoginUser=" + std::string(c.Last)) == std::string::npos, c.Cleared) << written;
+    }
+}
+
+TEST_F(ServerSetupDlgTest, ARemovalThatCannotBeWrittenSaysSo)
+{
+    // The settings file's folder is gone: nothing can be written there any more.
+    wxConfigBase* unwritable = OpenSettingsFile(m_Folder + "/missing/user.ini").release();
+    delete wxConfigBase::Set(unwritable);
+    ASSERT_TRUE(StoreLoginUserEntry(*unwritable, "Alice", "wonderland", 101));
+    ASSERT_TRUE(StoreLoginUserEntry(*unwritable, "bob", "builder", 102));
+    ASSERT_TRUE(StoreLoginUserEntry(*unwritable, "carol", "singer", 103));
+    CServerSetupDlg dialog(nullptr);
+    auto* users = Get<wxComboBox>(&dialog, ID_SETUP_USERS);
+
+    for (const bool secretStoreRefuses : {false, true}) {
+        SCOPED_TRACE(secretStoreRefuses ? "nor the secret store" : "the secret store forgot");
+        m_Errors.clear();
+        m_Secrets->m_RemoveFails = secretStoreRefuses;
+        users->SetSelection(users->FindString(secretStoreRefuses ? "bob" : "Alice", true));
+        dialog.UpdateEnabledStates();
+        dialog.RemoveSelectedUser();
+        ASSERT_EQ(m_Errors.size(), 1u);
+        EXPECT_TRUE(m_Errors[0].StartsWith("Error: Password Not Forgotten: ")) << m_Errors[0];
+        EXPECT_NE(m_Errors[0].Find("settings file could not be written"), wxNOT_FOUND) << m_Errors[0];
+        EXPECT_EQ(m_Errors[0].Find("secret store") != wxNOT_FOUND, secretStoreRefuses) << m_Errors[0];
+    }
+}
+
 TEST_F(ServerSetupDlgTest, AutostartBoxWritesAndRemovesTheEntry)
 {
     const std::string entry = m_Folder + "/autostart/talvera.desktop";
