@@ -1,5 +1,7 @@
 #include "core/SoundPlayer.h"
 
+#include "core/SoundLibraries.h"
+
 #include <canberra.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -17,6 +19,7 @@ bool CCanberraSoundPlayer::Play(const wxString& file)
     if (file.empty() || !wxFileExists(file))
         return false;
     if (!m_Context) {
+        QuietSoundLibraries();
         if (ca_context_create(&m_Context) != CA_SUCCESS) {
             m_Context = nullptr;
             return false;

@@ -1,32 +1,10 @@
 #include "voice/AudioDevices.h"
 
+#include "core/SoundLibraries.h"
+
 #include <portaudio.h>
 
-#include <dlfcn.h>
-
 #include <mutex>
-
-namespace {
-
-// Only looked up: the program links neither library itself.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-void IgnoreJackText(const char*) {}
-
-} // namespace
-
-void QuietSoundLibraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using AlsaHandlerSetter = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
-        using JackHandlerSetter = void (*)(void (*)(const char*));
-        if (auto alsa = reinterpret_cast<AlsaHandlerSetter>(::dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
-            alsa(IgnoreAlsaError);
-        for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
-            if (auto jack = reinterpret_cast<JackHandlerSetter>(::dlsym(RTLD_DEFAULT, name)))
-                jack(IgnoreJackText);
-    });
-}
 
 std::mutex& PortAudioLock()
 {

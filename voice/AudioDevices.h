@@ -1,9 +1,7 @@
 #pragma once
 // The sound devices as PortAudio reports them (the platform layer behind
-// CVoiceServices::m_QueryAudioDevices). Main thread.
-//
-// The sound libraries under PortAudio (ALSA, JACK) write every device they fail to open to
-// standard error; QuietSoundLibraries turns that off for the whole program, once.
+// CVoiceServices::m_QueryAudioDevices). Main thread. The sound libraries under PortAudio are
+// quieted first (core/SoundLibraries.h).
 #include "voice/VoiceServices.h"
 
 #include <mutex>
@@ -11,7 +9,6 @@
 
 // None when PortAudio could not start.
 std::optional<CAudioDeviceInfo> QueryAudioDevices();
-void QuietSoundLibraries();
 // PortAudio's set-up, tear-down and device lists are not safe from two threads at once: held
 // around each (never across a read or a write of a stream).
 std::mutex& PortAudioLock();

@@ -1,5 +1,6 @@
 #include "voice/AudioStreams.h"
 
+#include "core/SoundLibraries.h"
 #include "voice/AudioDevices.h"
 
 #include <portaudio.h>

@@ -1,14 +1,18 @@
 // The PortAudio streams of a call on a machine without sound hardware: ALSA's null device from
 // an ".asoundrc" in a home of the test's own, and no device at all. Each runs in a process of its
-// own, since ALSA reads its configuration once per process.
+// own, since ALSA reads its configuration once per process. Without a device, neither the voice
+// path nor the alert player lets a sound library write to standard error.
+#include "core/SoundPlayer.h"
 #include "voice/AudioDevices.h"
 #include "voice/AudioStreams.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +85,68 @@ TEST_F(PortAudioSmokeTest, WithoutADeviceTheStreamsDoNotOpen)
                                      return !OpenPortAudioInput(request) && !OpenPortAudioOutput(request) ? 0 : 1;
                                  }),
                 ::testing::ExitedWithCode(0), "");
+}
+
+// A default device on a card that no machine has: ALSA says so on standard error each time a
+// library opens it, unless it was quieted.
+constexpr char kMissingCard[] = "pcm.!default \"hw:TalveraNoCard\"\n";
+constexpr char kOwnLine[] = "the program's own line\n";
+
+bool IsModuleLoaded(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find(name) != std::string::npos;
+}
+
+// An alert through the program's player, on libcanberra's ALSA output whatever else is installed.
+// It cannot play, but it must have reached the output module.
+int PlayAlert()
+{
+    ::setenv("CANBERRA_DRIVER", "alsa", 1);
+    if (GetSoundPlayer().Play(TALVERA_SOURCE_DIR "/tests/data/fuzz/WaveHeaderFuzz/pcm-16"))
+        return 20;
+    return IsModuleLoaded("/libcanberra-alsa.so") ? 0 : 21;
+}
+
+// The Voice page's device list and a call's speakers.
+int UseVoiceDevices()
+{
+    if (!QueryAudioDevices())
+        return 22;
+    return OpenPortAudioOutput(Request(16000)) ? 23 : 0;
+}
+
+template <int (*First)(), int (*Second)()>
+int InTurn()
+{
+    int result = First();
+    if (result == 0)
+        result = Second();
+    std::fputs(kOwnLine, stderr);
+    return result;
+}
+
+TEST_F(PortAudioSmokeTest, WithoutADeviceTheSoundLibrariesWriteNothing)
+{
+    struct Case
+    {
+        const char* m_Name;
+        int (*m_Run)();
+    };
+    const Case kCases[] = {
+        {"an alert first", InTurn<PlayAlert, UseVoiceDevices>},
+        {"the voice path first", InTurn<UseVoiceDevices, PlayAlert>},
+    };
+    using ::testing::AllOf;
+    using ::testing::ContainsRegex;
+    using ::testing::HasSubstr;
+    using ::testing::Not;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.m_Name);
+        EXPECT_EXIT(ExitWithAsoundrc(kMissingCard, c.m_Run), ::testing::ExitedWithCode(0),
+                    AllOf(HasSubstr(kOwnLine), Not(HasSubstr("ALSA lib")), Not(ContainsRegex("[Jj]ack"))));
+    }
 }
 
 } // namespace
