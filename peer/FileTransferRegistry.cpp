@@ -533,10 +533,16 @@ std::optional<CFileTransferRun> CFileTransferRegistry::PrepareRun(CDirectConnect
 void CFileTransferRegistry::OnConnectionEvent(CDirectConnection& connection, EFileTransferEvent event)
 {
     CEntry* entry = FindByConnection(&connection);
-    // Once a restart waits for this connection's worker, what the old run reports is no news: the
-    // restart is what the user sees (a manager told of the end would take the row for ended).
-    if (!entry || entry->m_RestartWhenGone)
+    if (!entry)
         return;
+    if (entry->m_RestartWhenGone) {
+        // Once a restart waits for this connection's worker, what the old run reports is no news:
+        // the restart is what the user sees (a manager told of the end would take the row for
+        // ended). Only a completion is: the file arrived, so the restart is called off.
+        if (event != EFileTransferEvent::Complete)
+            return;
+        entry->m_RestartWhenGone.reset();
+    }
     CFileTransfer& transfer = *entry->m_Transfer;
     switch (event) {
     case EFileTransferEvent::Connected:

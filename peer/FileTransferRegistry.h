@@ -97,7 +97,8 @@ public:
             bool m_Queued = false;
             bool m_Delayed = false;
         };
-        // Asked for while the last worker was ending: runs when it is gone.
+        // Asked for while the last worker was ending: runs when it is gone, unless that worker's
+        // run reports its completion first.
         std::optional<CPendingRestart> m_RestartWhenGone;
         std::unique_ptr<wxTimer> m_DelayTimer;
         ~CEntry();
@@ -150,7 +151,8 @@ public:
     // connection, in the local queue when `queued`, after the connect delay when `delayed`. The
     // file's size is read again. A connection whose end was reported (or that was closed here)
     // may still have its worker for a moment: the restart is then Deferred until the worker is
-    // gone (a file that went meanwhile ends the transfer as disconnected). Refused while the
+    // gone (a file that went meanwhile ends the transfer as disconnected; a completion the old
+    // run reports meanwhile ends it as complete, and nothing starts). Refused while the
     // connection still carries the transfer.
     ETransferRestart RestartTransfer(int id, bool queued = false, bool delayed = false);
     // The user stops a transfer: a connected connection is closed (its loop reports the end), one

@@ -65,6 +65,11 @@ std::pair<const char*, const char*> RestartRefusalTexts(ETransferRestart result)
     return {Texts::TransferNotFound, Texts::ResumeNotFound};
 }
 
+std::string FormatRate(std::int64_t rate)
+{
+    return FormatByteSize(static_cast<std::uint32_t>(std::min<std::int64_t>(rate, 0xFFFFFFFF)), true);
+}
+
 bool IsFolder(const std::string& path)
 {
     struct stat info{};
@@ -551,7 +556,7 @@ void CFileTransferModel::OnProgress(int id)
     if (row->m_RateTime >= now)
         return;
     row->m_RateTime = now;
-    SetCell(*row, ColumnRate, FormatByteSize(static_cast<std::uint32_t>(std::min<std::int64_t>(row->m_Rate, 0xFFFFFFFF)), true));
+    SetCell(*row, ColumnRate, FormatRate(row->m_Rate));
     SetCell(*row, ColumnRemaining,
             FormatDuration(ComputeRemainingSeconds(transfer.m_Header.m_FileSize, transferred, row->m_Rate)));
 }
@@ -574,9 +579,17 @@ void CFileTransferModel::OnComplete(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
-    ClearWaiting(*row->m_Transfer);
+    CFileTransfer& transfer = *row->m_Transfer;
+    ClearWaiting(transfer);
     const bool outgoing = row->m_Outgoing;
     ShowTransferred(*row, true);
+    if (outgoing) {
+        // A Resume that waited for this run's end showed the file as it was then and blanked the
+        // rate: the row shows the run that completed, as any completed upload.
+        SetCell(*row, ColumnSize, FormatByteSize(transfer.m_Header.m_FileSize));
+        if (row->m_Cells[ColumnRate].empty() && row->m_Rate > 0)
+            SetCell(*row, ColumnRate, FormatRate(row->m_Rate));
+    }
     SetCell(*row, ColumnRemaining, TransferRemaining::Complete);
     ReleaseConnection(*row);
     SetStatus(*row, TransferStatus::Complete);

@@ -33,7 +33,8 @@ public:
     virtual bool Release(int id) = 0;
     // An upload whose connection ended starts again (in the local queue when `queued`; after the
     // connect delay when `delayed`), with the file's size read again; Deferred when the last
-    // connection is still closing (it starts once that is done), otherwise why it cannot.
+    // connection is still closing (it starts once that is done, unless that connection's run
+    // reports its completion meanwhile: then nothing starts), otherwise why it cannot.
     virtual ETransferRestart Restart(int id, bool queued, bool delayed) = 0;
     // Closes the transfer's connection (a connection not yet connected is dropped at once).
     virtual void Stop(int id) = 0;

@@ -657,6 +657,81 @@ TEST_F(TransferCommandTest, ResumingAnEndedTransfer)
                            "and thus cannot be resumed.");
 }
 
+TEST_F(TransferCommandTest, ACompletionWhileAResumeWaitsEndsTheRowAsAnyCompletedUpload)
+{
+    // Stopped before its last block showed and resumed at once, the upload waits for its old
+    // worker (the engine defers the restart); that run's last block was acknowledged after all,
+    // and its completion arrives.
+    struct Case
+    {
+        const char* Name;
+        bool LimitFull;             // another upload holds the only place when Resume is pressed
+        std::uint64_t SizeAtResume; // the file as Resume finds it
+        const char* StatusAtResume;
+    };
+    const Case kCases[] = {{"resumed to connect", false, 5000, "Connecting"},
+                           {"resumed into the local queue", true, 5000, "Queued"},
+                           {"resumed after the file grew", false, 9000, "Connecting"}};
+    // Data flows for two seconds up to 4000 of the 5000 bytes.
+    auto sendMost = [this](int id) {
+        Connect(id);
+        Flow(id, 0);
+        m_Now += 2;
+        m_Milliseconds += 2000;
+        Record(id).m_Position = 4000;
+        m_Model->OnProgress(id);
+    };
+    // What the list and the buttons show of a row once it is selected.
+    auto look = [this](int id) {
+        Select(id);
+        const CTransferRow& row = RowOf(id);
+        std::string text;
+        for (int column = ColumnStatus; column < TransferColumnCount; ++column)
+            text += row.m_Cells[static_cast<std::size_t>(column)] + " | ";
+        const CTransferButtons buttons = m_Model->GetButtons();
+        for (const auto& [label, enabled] : {std::pair{buttons.m_PauseLabel, buttons.m_Pause},
+                                             std::pair{buttons.m_CancelLabel, buttons.m_Cancel}})
+            text += std::string(label) + (enabled ? " on | " : " off | ");
+        text += buttons.m_Open && buttons.m_OpenFolder && buttons.m_Forward ? "open, folder, forward"
+                                                                             : "not all of open, folder, forward";
+        text += row.m_Live ? ", live" : "";
+        text += Record(id).m_Paused || Record(id).m_QueuedHere ? ", waiting" : "";
+        return text;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        // The last block within the same second: the rate stays the one shown.
+        const int plain = Upload("plain.bin");
+        sendMost(plain);
+        Record(plain).m_Position = 5000;
+        m_Model->OnProgress(plain);
+        m_Model->OnComplete(plain);
+
+        const int raced = Upload("raced.bin");
+        sendMost(raced);
+        Select(raced);
+        m_Model->StopSelected();
+        if (c.LimitFull) {
+            m_Settings.m_MaxUploads = 1;
+            Connect(Upload("other.bin"));
+        }
+        MakeFile("raced.bin", c.SizeAtResume);
+        m_Engine.m_RestartAnswer = ETransferRestart::Deferred;
+        m_Model->PauseOrResume();
+        ASSERT_EQ(StatusOf(raced), c.StatusAtResume);
+        ASSERT_TRUE(RowOf(raced).m_Live);
+
+        // Once a restart waits, the engine reports nothing of the old run but its completion.
+        Record(raced).m_Position = 5000;
+        m_Model->OnComplete(raced);
+        EXPECT_EQ(look(raced), look(plain));
+        EXPECT_EQ(StatusOf(raced), "Complete");
+        EXPECT_EQ(RowOf(raced).m_Cells[ColumnSize], "4.88 kB"); // what was sent
+        EXPECT_TRUE(m_Errors.empty());
+    }
+}
+
 TEST_F(TransferCommandTest, ForwardCarriesTheEarlierOffer)
 {
     const std::string path = m_Folder + "/got.bin";

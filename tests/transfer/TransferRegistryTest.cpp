@@ -1,7 +1,8 @@
 // What the manager asks of an account's transfer registry beyond offering: uploads made in the
 // local queue and released, restarts of any ended upload with the file's size read again, a stop
-// of a connection that is not connected yet, forgetting a removed transfer, and the throttle read
-// at every block.
+// of a connection that is not connected yet, a completion that arrives while a restart waits for
+// the last worker, forgetting a removed transfer, and the throttle read at every block.
+#include "peer/FileTransferEvents.h"
 #include "peer/FileTransferRegistry.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "tests/peer/FileTransferTestSupport.h"
@@ -209,6 +210,69 @@ TEST_F(TransferRegistryTest, ARestartWhileTheLastWorkerEndsRunsOnceItIsGone)
         EXPECT_EQ(endsAfterRestart, 0);
         m_TransfersA->m_OnEvent = nullptr;
     }
+}
+
+TEST_F(TransferRegistryTest, ACompletionWhileARestartWaitsEndsTheTransferAndNothingIsSentAgain)
+{
+    BobTakesFiles();
+    std::vector<int> forwardedCompletions;
+    wxEvtHandler manager;
+    manager.Bind(EVT_FT_COMPLETE, [&](wxCommandEvent& event) { forwardedCompletions.push_back(event.GetInt()); });
+    m_TransfersA->SetManagerWindow(&manager);
+    struct Case
+    {
+        const char* Label;
+        bool Queued;
+        bool Delayed;
+    };
+    const Case kCases[] = {{"restart-at-once", false, false},
+                           {"restart-in-the-local-queue", true, false},
+                           {"restart-after-the-connect-delay", false, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Label);
+        forwardedCompletions.clear();
+        const std::size_t bobsBefore = m_TransfersB->GetTransferIds().size();
+        const CFileTransferRegistry::COffer offer = Offer(std::string(c.Label) + ".bin", 20000, false);
+        const int id = m_TransfersA->OfferFile(offer);
+        std::optional<ETransferRestart> asked;
+        wxWeakRef<CDirectConnection> old;
+        int completions = 0;
+        m_TransfersA->m_OnEvent = [&](int from, EFileTransferEvent event, CFileTransfer&) {
+            if (from != id)
+                return;
+            completions += event == EFileTransferEvent::Complete;
+            if (event != EFileTransferEvent::Progress || asked)
+                return;
+            // The main thread is held here while the run ends by itself: its last block
+            // acknowledged, its socket shut, its completion posted but not yet taken in.
+            old = m_TransfersA->FindTransfer(id)->m_Connection;
+            const auto bound = std::chrono::steady_clock::now() + 20s;
+            while (old->IsConnected() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(1ms);
+            ASSERT_FALSE(old->IsConnected());
+            // Closed here a moment too late, as a Stop would close it, and resumed at once: the
+            // restart waits for the worker.
+            m_TransfersA->CloseTransfer(id);
+            asked = m_TransfersA->RestartTransfer(id, c.Queued, c.Delayed);
+        };
+        m_TransfersA->GetTimings().m_ConnectDelay = c.Delayed ? 200ms : 0ms; // read when a restart runs
+        ASSERT_TRUE(PumpUntil([&] { return asked.has_value() && (!old || !old->HasWorker()); }, 20s));
+        m_TransfersA->m_OnEvent = nullptr;
+        m_TransfersA->GetTimings().m_ConnectDelay = 0ms;
+        EXPECT_EQ(*asked, ETransferRestart::Deferred);
+        const CFileTransferRegistry::CEntry* entry = m_TransfersA->FindTransfer(id);
+        // The completion called the restart off: the worker's end started nothing.
+        EXPECT_EQ(entry->m_Connection.get(), old.get());
+        EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusComplete);
+        EXPECT_FALSE(entry->m_Held);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(m_TransfersA->CountActiveTransfers(), 0);
+        TestSupport::PumpFor(100ms);
+        EXPECT_EQ(forwardedCompletions, std::vector<int>{id});
+        EXPECT_EQ(m_TransfersB->GetTransferIds().size(), bobsBefore + 1) << "the file was offered again";
+        EXPECT_EQ(FileSha256(m_Inbox + "/" + offer.m_OfferedName), FileSha256(offer.m_Path));
+    }
+    m_TransfersA->SetManagerWindow(nullptr);
 }
 
 TEST_F(TransferRegistryTest, ForgottenTransferGoesWithItsConnection)
