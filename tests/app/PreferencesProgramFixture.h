@@ -38,6 +38,14 @@ protected:
         ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
     }
 
+    // From the tree into the first control of the page on show (past "Export...", "Import..." and
+    // "&Save"), and back. The controls of a page just shown take the keyboard only once the
+    // program has done its idle work after showing it (their order of focus is set then), which
+    // shows nowhere. The Import menu on the way, opened and closed, gives it that time: while the
+    // menu is open the program has nothing to do but wait for the key that closes it.
+    bool IntoPage() { return Keys({"Tab", "Tab"}) && OpenMenu("space") && CloseMenu() && Keys({"Tab", "Tab"}); }
+    bool BackToTree() { return Keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"}); }
+
     std::string m_ServerAddress;
     TestSupport::CTestServer m_Server;
     // The main window fetches the (empty) contact list; without it the account logs off again.
