@@ -92,6 +92,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     // "Macros" (below "Contact List", "File Transfer", "File Sharing", "Themes" and "Away / Idle"): a
     // new macro from the New Macro window.
     ASSERT_TRUE(Keys({"Down", "Down", "Down", "Down", "Down", "Down"}));
+    ASSERT_TRUE(SettlePage());
     ASSERT_TRUE(Key("alt+a"));
     ASSERT_NO_FATAL_FAILURE(SaveInWindow("New Macro (robin)", "be right back", "brb", pid));
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));

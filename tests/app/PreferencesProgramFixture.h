@@ -38,12 +38,18 @@ protected:
         ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
     }
 
+    // The controls of a page just shown in the window take keys (Tab, their mnemonics) only once
+    // the program has done its idle work after showing it, which shows nowhere. The window's
+    // Import menu (two Tabs from the tree), opened and closed, gives it that time: while the menu
+    // is open the program has nothing to do but wait for the key that closes it. Back to the tree
+    // then.
+    bool SettlePage()
+    {
+        return Keys({"Tab", "Tab"}) && OpenMenu("space") && CloseMenu() && Keys({"shift+Tab", "shift+Tab"});
+    }
     // From the tree into the first control of the page on show (past "Export...", "Import..." and
-    // "&Save"), and back. The controls of a page just shown take the keyboard only once the
-    // program has done its idle work after showing it (their order of focus is set then), which
-    // shows nowhere. The Import menu on the way, opened and closed, gives it that time: while the
-    // menu is open the program has nothing to do but wait for the key that closes it.
-    bool IntoPage() { return Keys({"Tab", "Tab"}) && OpenMenu("space") && CloseMenu() && Keys({"Tab", "Tab"}); }
+    // "&Save"), and back.
+    bool IntoPage() { return SettlePage() && Keys({"Tab", "Tab", "Tab", "Tab"}); }
     bool BackToTree() { return Keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"}); }
 
     std::string m_ServerAddress;
