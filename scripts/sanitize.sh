@@ -7,7 +7,8 @@
 # Any report stops its test and fails the run. The only suppressions are the files in
 # tests/sanitizers/, which name system libraries. At the end the script prints the tests that ran
 # and the reports suppressed, by library; the whole output stays in sanitize.log in each build
-# folder. ASAN_BUILD_DIR, TSAN_BUILD_DIR and JOBS are honoured.
+# folder. ASAN_BUILD_DIR, TSAN_BUILD_DIR and JOBS are honoured. STRESS=1 runs the tests (not the
+# builds) while a CPU hog (stress-ng) keeps every core busy, as scripts/test.sh does.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 supp=$top/tests/sanitizers
@@ -24,7 +25,20 @@ done
 export HOME=$(mktemp -d)
 export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$HOME/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-trap 'rm -rf "$HOME"' EXIT
+stress_pid=
+trap 'rm -rf "$HOME"; [ -z "$stress_pid" ] || kill "$stress_pid" 2>/dev/null || true' EXIT
+
+# With STRESS=1, a CPU hog on every core while the tests run.
+start_stress() {
+  [ "${STRESS:-0}" = 1 ] || return 0
+  # A session of its own: stress-ng ends its workers by signalling its whole process group.
+  setsid stress-ng --cpu 0 --quiet &
+  stress_pid=$!
+}
+stop_stress() {
+  [ -z "$stress_pid" ] || kill "$stress_pid" 2>/dev/null || true
+  stress_pid=
+}
 
 configure() { # <build folder> <sanitizers>
   CC=clang CXX=clang++ cmake -S "$top" -B "$1" -G Ninja -DTALVERA_SANITIZE="$2" -DTALVERA_TESTS=ON \
@@ -75,8 +89,10 @@ for kind in "${kinds[@]}"; do
     export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp
     log=$build/sanitize.log
+    start_stress
     (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -V -j "$jobs") >"$log" 2>&1 \
       || { status=1; grep -E "Failed|\*\*\*|ERROR: |runtime error|SUMMARY" "$log" | tail -40 || true; }
+    stop_stress
     unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
     summarise "AddressSanitizer + UndefinedBehaviorSanitizer" "$log"
   else
@@ -86,6 +102,7 @@ for kind in "${kinds[@]}"; do
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$supp/tsan.supp"
     log=$build/sanitize.log
     : >"$log"
+    start_stress
     # Two messages of 8 MiB each way, or a file of 200 MiB, take minutes of deflating and parsing
     # under ThreadSanitizer and outwait their test; the AddressSanitizer run keeps them.
     for binary in test_session test_peer test_transfer test_voice; do
@@ -94,6 +111,7 @@ for kind in "${kinds[@]}"; do
         || { status=1; echo "$binary failed under ThreadSanitizer:"; grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" \
                "$log" | tail -40 || true; }
     done
+    stop_stress
     unset TSAN_OPTIONS
     summarise "ThreadSanitizer (session, peer, transfer and voice tests)" "$log"
   fi

@@ -10,9 +10,6 @@ namespace {
 using namespace AppTest;
 using namespace std::chrono_literals;
 
-// The tree finds an item by the letters typed; a letter typed after this pause starts afresh.
-constexpr auto kTreeSearchPause = 700ms;
-
 class ConversationPreferencesProgramTest : public PreferencesProgramFixture
 {
 protected:
@@ -31,30 +28,14 @@ protected:
         ASSERT_TRUE(WaitForWindowToGo(title));
     }
 
-    // Keys pressed one after the other.
-    bool Keys(std::initializer_list<const char*> keys)
-    {
-        std::vector<std::string> arguments{"key"};
-        arguments.insert(arguments.end(), keys.begin(), keys.end());
-        return Xdotool(arguments);
-    }
-    // From the tree into the page's first control, and back (past "Export...", "Import...", "&Save").
-    bool IntoPage() { return Keys({"Tab", "Tab", "Tab", "Tab"}); }
-    bool BackToTree() { return Keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"}); }
-    // The next tree item beginning with the letter (after a pause, so that the tree does not take
-    // it for the next letter of the name typed before). The pause after it lets the new page's
-    // controls reach the screen: keys that come sooner pass controls that cannot take the focus yet.
-    bool TreeItem(const char* letter)
-    {
-        std::this_thread::sleep_for(kTreeSearchPause);
-        const bool pressed = Key(letter);
-        std::this_thread::sleep_for(kTreeSearchPause);
-        return pressed;
-    }
 };
 
 TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToTheOtherPages)
 {
+    // The program's folders that the pages' defaults name: leaving a page whose folder is missing
+    // asks for one.
+    for (const char* folder : {"Logs", "Keys", "Themes"})
+        ASSERT_EQ(::mkdir(ProgramFile(folder).c_str(), 0700), 0);
     pid_t pid = -1;
     ASSERT_NO_FATAL_FAILURE(StartLoggedIn(pid));
 
@@ -78,13 +59,17 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(Key("ctrl+p"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
-    // "Conversation": "Message timestamp:" off.
-    ASSERT_TRUE(TreeItem("c"));
+    // The tree is walked by arrow keys (Right shows the pages below a page): a letter would find a
+    // page as well, but the tree takes letters that come within half a second of each other for
+    // one name, and how soon the program sees a key shows nowhere.
+    // "Conversation" (below "Encryption"): "Message timestamp:" off.
+    ASSERT_TRUE(Keys({"Down", "Down"}));
     ASSERT_TRUE(IntoPage());
     ASSERT_TRUE(Key("space"));
     ASSERT_TRUE(BackToTree());
-    // "Fonts": "Header Font..." opens the font dialog.
-    ASSERT_TRUE(TreeItem("f"));
+    // "Fonts", the first page below "Conversation" (Right shows them): "Header Font..." opens the
+    // font dialog.
+    ASSERT_TRUE(Keys({"Right", "Down"}));
     ASSERT_TRUE(IntoPage());
     ASSERT_TRUE(Keys({"Tab", "space"}));
     ASSERT_TRUE(WaitForWindow("Select Font", kWindowTimeout, pid)) << Output(pid);
@@ -94,19 +79,20 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("shift+Tab"));
     ASSERT_TRUE(BackToTree());
-    // "Keys": Enter inserts a newline.
-    ASSERT_TRUE(TreeItem("k"));
+    // "Keys" (below "Contact Icons"): Enter inserts a newline.
+    ASSERT_TRUE(Keys({"Down", "Down"}));
     ASSERT_TRUE(IntoPage());
     ASSERT_TRUE(Key("Right"));
     ASSERT_TRUE(BackToTree());
-    // "Alerts" (after "Advanced" below "Logging"): "Enable sounds" off.
-    ASSERT_TRUE(TreeItem("a"));
-    ASSERT_TRUE(TreeItem("a"));
+    // "Alerts" (below "Voice" and "Logging"): "Enable sounds" off.
+    ASSERT_TRUE(Keys({"Down", "Down", "Down"}));
     ASSERT_TRUE(IntoPage());
     ASSERT_TRUE(Key("space"));
     ASSERT_TRUE(BackToTree());
-    // "Macros": a new macro from the New Macro window.
-    ASSERT_TRUE(TreeItem("m"));
+    // "Macros" (below "Contact List", "File Transfer", "File Sharing", "Themes" and "Away / Idle"): a
+    // new macro from the New Macro window.
+    ASSERT_TRUE(Keys({"Down", "Down", "Down", "Down", "Down", "Down"}));
+    ASSERT_TRUE(SettlePage());
     ASSERT_TRUE(Key("alt+a"));
     ASSERT_NO_FATAL_FAILURE(SaveInWindow("New Macro (robin)", "be right back", "brb", pid));
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));

@@ -29,7 +29,6 @@ protected:
 TEST_F(FirstUseTest, EscapeThatClosesAMenuOrTheUserListClosesNothingElse)
 {
     const pid_t program = StartToLogin();
-    const int shown = CountProgramWindows();
     const std::optional<std::array<int, 4>> login = WindowGeometry(kLoginTitle);
     ASSERT_TRUE(login);
     struct Case
@@ -50,11 +49,10 @@ TEST_F(FirstUseTest, EscapeThatClosesAMenuOrTheUserListClosesNothingElse)
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(std::string(c.m_Name) + (round ? ", again" : ""));
             ASSERT_TRUE(FocusWindow(kLoginTitle));
-            ASSERT_TRUE(c.m_Open());
-            ASSERT_TRUE(WaitForProgramWindows(shown + 1)) << "the popup opens";
-            ASSERT_TRUE(Key("Escape"));
-            ASSERT_TRUE(WaitForProgramWindows(shown)) << "the popup closes";
+            ASSERT_TRUE(OpenMenuBy(c.m_Open)) << "the popup opens";
+            ASSERT_TRUE(CloseMenu()) << "the popup closes";
             ASSERT_FALSE(HasEnded(program)) << Output(program);
+            ASSERT_TRUE(IsWindowViewable(kLoginTitle));
         }
     }
     ASSERT_TRUE(IsWindowViewable(kLoginTitle));
@@ -73,11 +71,8 @@ TEST_F(FirstUseTest, TheFirstLoginWindowUnderAWindowManagerFitsItsControls)
         GTEST_SKIP() << "no window manager to run";
     const pid_t program = StartToLogin();
     // A menu opened and closed: the program has laid the window out and drawn it by then.
-    const int shown = CountProgramWindows();
-    ASSERT_TRUE(Key("alt+f"));
-    ASSERT_TRUE(WaitForProgramWindows(shown + 1));
-    ASSERT_TRUE(Key("Escape"));
-    ASSERT_TRUE(WaitForProgramWindows(shown));
+    ASSERT_TRUE(OpenMenu("alt+f"));
+    ASSERT_TRUE(CloseMenu());
     ASSERT_TRUE(IsWindowViewable(kLoginTitle));
     EXPECT_EQ(Output(program).find("Negative content height"), std::string::npos) << Output(program);
     ASSERT_TRUE(FocusWindow(kLoginTitle));

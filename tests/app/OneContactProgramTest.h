@@ -42,15 +42,14 @@ protected:
         EXPECT_TRUE(WaitForService(pid)) << Output(pid);
         LogIn(kUser, kPassword);
         EXPECT_TRUE(WaitForWindow(kUser, std::chrono::seconds(20), pid)) << Output(pid);
-        EXPECT_TRUE(FocusWindow(kUser));
-        // The group is selected first and the contact is the last item below it; one Down more
-        // than needed, as the first key can come before the tree has the keyboard.
-        EXPECT_TRUE(Key("Down"));
-        EXPECT_TRUE(Key("Down"));
-        EXPECT_TRUE(Key("Menu"));
-        for (int i = 0; i < downs; ++i)
-            EXPECT_TRUE(Key("Down"));
-        EXPECT_TRUE(Key("Return"));
+        // Sam is the last row, below his group; the keys after the menu key wait for his menu.
+        if (!SelectLastContact(kUser) || !OpenMenu("Menu")) {
+            ADD_FAILURE() << "Sam's menu did not open\n" << Output(pid);
+            return pid;
+        }
+        std::vector<std::string> keys(static_cast<std::size_t>(downs), "Down");
+        keys.push_back("Return");
+        EXPECT_TRUE(Keys(keys));
         return pid;
     }
 

@@ -38,6 +38,20 @@ protected:
         ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
     }
 
+    // The controls of a page just shown in the window take keys (Tab, their mnemonics) only once
+    // the program has done its idle work after showing it, which shows nowhere. The window's
+    // Import menu (two Tabs from the tree), opened and closed, gives it that time: while the menu
+    // is open the program has nothing to do but wait for the key that closes it. Back to the tree
+    // then.
+    bool SettlePage()
+    {
+        return Keys({"Tab", "Tab"}) && OpenMenu("space") && CloseMenu() && Keys({"shift+Tab", "shift+Tab"});
+    }
+    // From the tree into the first control of the page on show (past "Export...", "Import..." and
+    // "&Save"), and back.
+    bool IntoPage() { return SettlePage() && Keys({"Tab", "Tab", "Tab", "Tab"}); }
+    bool BackToTree() { return Keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"}); }
+
     std::string m_ServerAddress;
     TestSupport::CTestServer m_Server;
     // The main window fetches the (empty) contact list; without it the account logs off again.

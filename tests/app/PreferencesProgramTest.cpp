@@ -109,12 +109,11 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
         {"Down Down Down", "Helpers"},
     };
     for (const auto& step : kWalk) {
-        std::vector<std::string> keys{"key", "--delay", "150"};
+        std::vector<std::string> keys;
         std::istringstream words(step.Keys);
         for (std::string word; words >> word;)
             keys.push_back(word);
-        ASSERT_TRUE(Xdotool(keys));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(Keys(keys));
         if (step.Page)
             restore(step.Page);
         if (step.Page && std::string(step.Page) == "Themes") {
@@ -134,16 +133,18 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
         EXPECT_TRUE(WaitForText(UserStore(), saved, 5s, pid)) << saved << "\n" << ReadFile(UserStore()).value_or("");
     EXPECT_NE(ReadFile(UserStore()).value_or("").find("OnList=1"), std::string::npos);
 
-    // A conversation with sam (a double click on him, the first contact of the list), and its
-    // icon's menu: "Open contact icon preferences".
-    ASSERT_TRUE(Xdotool({"search", "--onlyvisible", "--name", "^robin$", "windowfocus", "--sync", "mousemove",
-                         "--window", "%1", "87", "104", "click", "--repeat", "2", "--delay", "80", "1"}));
+    // A conversation with sam (a double click on him, the first contact of the list, once the list
+    // has its rows), and its icon's menu: "Open contact icon preferences".
+    ASSERT_TRUE(SelectLastContact(kUser));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", WindowId(kUser), "87", "104", "click", "--repeat", "2", "--delay",
+                         "80", "1"}));
     ASSERT_TRUE(WaitForWindow("sam (robin)", kWindowTimeout, pid)) << Output(pid);
     // The icon stands at the top left of the conversation, below the menu and tool bars.
-    ASSERT_TRUE(Xdotool({"search", "--onlyvisible", "--name", "^sam \\(robin\\)$", "windowfocus", "--sync",
-                         "mousemove", "--window", "%1", "37", "104", "click", "3"}));
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(Xdotool({"key", "--delay", "150", "Down", "Return"}));
+    ASSERT_TRUE(FocusWindow("sam (robin)"));
+    ASSERT_TRUE(OpenMenuBy([this] {
+        return Xdotool({"mousemove", "--window", WindowId("sam (robin)"), "37", "104", "click", "3"});
+    }));
+    ASSERT_TRUE(Keys({"Down", "Return"}));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     restore("Contact Icons");

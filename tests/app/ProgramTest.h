@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -45,6 +46,9 @@ inline constexpr auto kStartTimeout = 60s;
 inline constexpr auto kExitTimeout = 60s;
 inline constexpr auto kWindowTimeout = 30s;
 inline constexpr auto kPollInterval = 50ms;
+// How long a test waits for the effect of keys before it tries them again, where the program shows
+// nowhere whether it was ready for them.
+inline constexpr auto kRetryInterval = 3s;
 inline constexpr char kLoginTitle[] = "Talvera";
 inline constexpr char kAlreadyRunningTitle[] = "Error: Talvera Already Running";
 
@@ -397,14 +401,31 @@ protected:
         return pattern + "$";
     }
 
-    // Gives the keyboard to the shown top-level window of that title.
-    // A window that was just found viewable may not take the focus yet on a busy machine: try
+    // The X window of the shown top-level window of exactly that title (empty when none is shown).
+    std::string WindowId(const std::string& title)
+    {
+        const std::string listed =
+            CommandOutput({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ExactTitle(title)}).value_or("");
+        return listed.substr(0, listed.find('\n'));
+    }
+
+    // The X window that has the keyboard.
+    std::string FocusedWindow()
+    {
+        const std::string focused = CommandOutput({"/usr/bin/xdotool", "getwindowfocus", "-f"}).value_or("");
+        return focused.substr(0, focused.find('\n'));
+    }
+
+    // Gives the keyboard to the shown top-level window of that title; true once the X server says
+    // that window has it. A window that was just found viewable may not take the focus yet on a
+    // busy machine, and the program may give it to another window of its own meanwhile: try
     // again until the bound.
     bool FocusWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
     {
         const auto deadline = Clock::now() + timeout;
         do {
-            if (Xdotool({"search", "--onlyvisible", "--name", ExactTitle(title), "windowfocus", "--sync"}))
+            const std::string window = WindowId(title);
+            if (!window.empty() && Xdotool({"windowfocus", window}) && FocusedWindow() == window)
                 return true;
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
@@ -413,6 +434,14 @@ protected:
 
     bool Type(const std::string& text) { return Xdotool({"type", "--delay", "30", text}); }
     bool Key(const std::string& keys) { return Xdotool({"key", keys}); }
+    // Keys pressed one after the other in one run: for keys none of which opens anything that the
+    // ones after it need.
+    bool Keys(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> arguments{"key"};
+        arguments.insert(arguments.end(), keys.begin(), keys.end());
+        return Xdotool(arguments);
+    }
 
     // Types a user name and password into the login window and presses Enter.
     void LogIn(const std::string& user, const std::string& password)
@@ -454,24 +483,105 @@ protected:
         return false;
     }
 
-    // The program's windows on screen (menus and drop-down lists count too).
-    int CountProgramWindows()
+    // The program's menus on screen: pop-up and drop-down menus and drop-down lists, told from
+    // its other windows (a notice that pops up meanwhile) by their window type.
+    int CountProgramMenus()
     {
         const std::string listed =
             CommandOutput({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "talvera"}).value_or("");
-        return static_cast<int>(std::count(listed.begin(), listed.end(), '\n'));
+        int menus = 0;
+        std::size_t start = 0;
+        for (std::size_t end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string type =
+                CommandOutput({"/usr/bin/xprop", "-id", listed.substr(start, end - start), "_NET_WM_WINDOW_TYPE"})
+                    .value_or("");
+            for (const char* kind : {"_POPUP_MENU", "_DROPDOWN_MENU", "_COMBO"})
+                if (type.find(std::string("_NET_WM_WINDOW_TYPE") + kind) != std::string::npos) {
+                    ++menus;
+                    break;
+                }
+        }
+        return menus;
     }
 
-    // Waits until the number of the program's windows on screen is `count`.
-    bool WaitForProgramWindows(int count, std::chrono::milliseconds timeout = kWindowTimeout)
+    // Waits until `count` menus of the program are on screen.
+    bool WaitForProgramMenus(int count, std::chrono::milliseconds timeout = kWindowTimeout)
     {
         const auto deadline = Clock::now() + timeout;
         do {
-            if (CountProgramWindows() == count)
+            if (CountProgramMenus() == count)
                 return true;
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
         return false;
+    }
+
+    // Opens a menu (or a drop-down list) with `press` and waits until it is on screen: keys sent
+    // before it is would go to the window below it. The keys after it go to the menu.
+    bool OpenMenuBy(const std::function<bool()>& press, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        const int shown = CountProgramMenus();
+        return press() && WaitForProgramMenus(shown + 1, timeout);
+    }
+    bool OpenMenu(const std::string& keys, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        return OpenMenuBy([&] { return Key(keys); }, timeout);
+    }
+
+    // Closes the innermost menu with Escape and waits until it has gone.
+    bool CloseMenu()
+    {
+        const int shown = CountProgramMenus();
+        return shown > 0 && Key("Escape") && WaitForProgramMenus(shown - 1);
+    }
+
+    // Closes every menu of the program, so that keys reach its windows again.
+    bool CloseMenus()
+    {
+        for (int shown = CountProgramMenus(); shown > 0; shown = CountProgramMenus())
+            if (!CloseMenu())
+                return false;
+        return true;
+    }
+
+    // Presses the keys in the window until the other window shows, for keys whose effect waits
+    // on something the program shows nowhere (the conversation's whiteboard item waits for the
+    // direct connection); false when it does not show in time.
+    bool PressUntilShown(const std::string& window, const std::string& keys, const std::string& title, pid_t owner)
+    {
+        const auto deadline = Clock::now() + kWindowTimeout;
+        while (Clock::now() < deadline) {
+            if (FocusWindow(window, kRetryInterval))
+                Key(keys);
+            if (WaitForWindow(title, kRetryInterval, owner))
+                return true;
+        }
+        return false;
+    }
+
+    // Gives the keyboard to the contact tree of the main window of that title and selects the
+    // tree's last row. The tree takes the keyboard with a first arrow key, and its rows come with
+    // the contact list some time after the window shows; neither shows on screen, but the menu
+    // key opens a menu only on a row of a tree that has the keyboard. Once such a menu shows, it
+    // is closed again and End selects the last row.
+    bool SelectLastContact(const std::string& mainWindow)
+    {
+        const auto deadline = Clock::now() + kWindowTimeout;
+        do {
+            // A menu from an attempt before, shown late, would take the keys.
+            if (!CloseMenus() || !FocusWindow(mainWindow))
+                return false;
+            if (OpenMenuBy([this] { return Keys({"Down", "Menu"}); }, kRetryInterval))
+                return CloseMenu() && Key("End");
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // Opens the conversation with the last contact of the main window's list by Enter and waits
+    // for its window.
+    bool OpenConversationWithLastContact(const std::string& mainWindow, const std::string& conversation, pid_t owner)
+    {
+        return SelectLastContact(mainWindow) && Key("Return") && WaitForWindow(conversation, kWindowTimeout, owner);
     }
 
     // Where the shown top-level window of that title is: x, y, width, height.

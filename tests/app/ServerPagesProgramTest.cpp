@@ -3,34 +3,20 @@
 // under "Server", driven by keyboard against the test server with its contact service. What the
 // user sends is on the server afterwards, and the next start of the program logs in only with
 // the new password.
-#include "app/ProgramTest.h"
-#include "support/TestServer.h"
-#include "support/TestServerContacts.h"
+#include "app/PreferencesProgramFixture.h"
 
 namespace {
 
 using namespace AppTest;
 using namespace std::chrono_literals;
 
-const std::string kServerAddress = OwnLoopbackAddress(37);
 constexpr std::int32_t kRobin = 1235;
-constexpr char kUser[] = "robin";
-constexpr char kPassword[] = "copper-kettle";
 constexpr char kNewPassword[] = "silver-spoon-7";
-constexpr char kPreferencesTitle[] = "Preferences (robin)";
 
-class ServerPagesProgramTest : public ProgramTest
+class ServerPagesProgramTest : public PreferencesProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        m_Server.AddUser({kUser, kPassword, kRobin, {}});
-        ASSERT_TRUE(m_Server.Start(4038, kServerAddress)) << "port 4038 on " << kServerAddress << " is taken";
-        ASSERT_TRUE(WriteFile(ProgramFile("TalveraConfig.ini"), "TalveraServer=" + kServerAddress +
-                                                                    "\nServerPublicKey=" + m_Server.GetPublicKeyHex() +
-                                                                    "\n"));
-    }
+    ServerPagesProgramTest() : PreferencesProgramFixture(37) {}
 
     template <class Condition>
     bool WaitFor(Condition condition, std::chrono::milliseconds timeout = kWindowTimeout)
@@ -43,10 +29,6 @@ protected:
         }
         return condition();
     }
-    bool WaitForWindowToGo(const std::string& title)
-    {
-        return WaitFor([&] { return !IsWindowViewable(title); });
-    }
 
     // Opens the Preferences window from the main window and selects the page that lies `up` items
     // above the tree's last one.
@@ -56,20 +38,17 @@ protected:
         ASSERT_TRUE(Key("ctrl+p"));
         ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
         ASSERT_TRUE(FocusWindow(kPreferencesTitle));
-        ASSERT_TRUE(Key("End"));
-        for (int i = 0; i < up; ++i)
-            ASSERT_TRUE(Key("Up"));
+        std::vector<std::string> keys{"End"};
+        keys.insert(keys.end(), static_cast<std::size_t>(up), "Up");
+        ASSERT_TRUE(Keys(keys));
     }
-    // The page asked the server when it opened; the answer is given time to reach it.
+    // The page asked the server when it opened, and takes the keyboard once the answer is in; the
+    // server closes each request once it has answered. The program reads the answer in its idle
+    // time, which IntoPage gives it.
     void WaitForFetch(std::int32_t code, int before)
     {
-        ASSERT_TRUE(WaitFor([&] { return m_Server.CountHeaders(code) > before; }));
-        std::this_thread::sleep_for(1s);
-    }
-    bool Keys(std::vector<std::string> keys)
-    {
-        keys.insert(keys.begin(), {"key", "--delay", "60"});
-        return Xdotool(keys);
+        ASSERT_TRUE(WaitFor(
+            [&] { return m_Server.CountHeaders(code) > before && m_Server.CountOpenConnections() == 0; }));
     }
     void CloseWindow()
     {
@@ -77,34 +56,29 @@ protected:
         ASSERT_TRUE(Key("Escape"));
         ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     }
-
-    TestSupport::CTestServer m_Server;
-    TestSupport::CTestContactService m_Service{m_Server};
 };
 
 TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswordIsTheOneThatLogsIn)
 {
-    // The first login's interface question stays away.
-    WriteUserStore("[robin]\nUIPrompt=0\n");
-    pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid));
-    LogIn(kUser, kPassword);
-    ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+    pid_t pid = -1;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(pid));
 
     // Contacts: the add notification off, whitelist and super buddy on.
-    OpenPage(pid, 0);
-    WaitForFetch(1115, 0);
-    ASSERT_TRUE(Keys({"Tab", "Tab", "Tab", "Tab", "space", "Tab", "space", "Tab", "space", "Tab", "space"}));
+    ASSERT_NO_FATAL_FAILURE(OpenPage(pid, 0));
+    ASSERT_NO_FATAL_FAILURE(WaitForFetch(1115, 0));
+    ASSERT_TRUE(IntoPage());
+    ASSERT_TRUE(Keys({"space", "Tab", "space", "Tab", "space", "Tab", "space"}));
     ASSERT_TRUE(WaitFor([&] {
-        const TestSupport::ServerContactSettings settings = m_Service.GetContactSettings(kRobin);
+        const TestSupport::ServerContactSettings settings = m_Contacts.GetContactSettings(kRobin);
         return settings.SuperBuddy == 'Y' && settings.AddNotification == 'N' && settings.Whitelist;
     })) << Output(pid);
     CloseWindow();
 
     // Offline E-mail: forwarding on, the three texts, sent.
-    OpenPage(pid, 1);
-    WaitForFetch(1113, 0);
-    ASSERT_TRUE(Keys({"Tab", "Tab", "Tab", "Tab", "space", "Tab", "Tab", "Tab"}));
+    ASSERT_NO_FATAL_FAILURE(OpenPage(pid, 1));
+    ASSERT_NO_FATAL_FAILURE(WaitForFetch(1113, 0));
+    ASSERT_TRUE(IntoPage());
+    ASSERT_TRUE(Keys({"space", "Tab", "Tab", "Tab"}));
     ASSERT_TRUE(Type("robin@example.org"));
     ASSERT_TRUE(Key("Tab"));
     ASSERT_TRUE(Type("talvera@example.org"));
@@ -112,16 +86,20 @@ TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswor
     ASSERT_TRUE(Type("While you were out"));
     ASSERT_TRUE(Keys({"Tab", "Tab", "Tab", "space"}));
     ASSERT_TRUE(WaitFor([&] {
-        const auto email = TestSupport::CTestContactService::DecodeOfflineEmail(m_Service.GetOfflineEmail(kRobin));
+        const auto email = TestSupport::CTestContactService::DecodeOfflineEmail(m_Contacts.GetOfflineEmail(kRobin));
         return email.Enabled == 'Y' && email.Recipient == "robin@example.org" &&
                email.Sender == "talvera@example.org" && email.Subject == "While you were out";
     })) << Output(pid);
     CloseWindow();
 
     // Password: the current one opens the new fields, the new one twice, "Send to Server".
-    OpenPage(pid, 2);
+    ASSERT_NO_FATAL_FAILURE(OpenPage(pid, 2));
     ASSERT_TRUE(Type(kPassword));
     ASSERT_TRUE(Type(kNewPassword));
+    // Tab follows the page's order of focus, which the program sets in its idle time after it
+    // showed the page; the field's own menu, opened and closed, gives it that time.
+    ASSERT_TRUE(OpenMenu("Menu"));
+    ASSERT_TRUE(CloseMenu());
     ASSERT_TRUE(Key("Tab"));
     ASSERT_TRUE(Type(kNewPassword));
     ASSERT_TRUE(Key("space"));

@@ -223,24 +223,23 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     LogInAs("alex", "amber-river", client);
 
     // alex adds sam with the keyboard, as the README says.
+    const std::string adding = "Add Contact / Group (alex)";
     ASSERT_TRUE(FocusWindow("alex"));
     ASSERT_TRUE(Key("ctrl+b"));
-    ASSERT_TRUE(WaitForWindow("Add Contact / Group (alex)", kWindowTimeout, client));
-    EnterLine("Add Contact / Group (alex)", "sam");
+    ASSERT_TRUE(WaitForWindow(adding, kWindowTimeout, client));
+    EnterLine(adding, "sam");
     ASSERT_TRUE(WaitForText(State(), "contact 1001 1002 ", kWindowTimeout, m_Server));
+    ASSERT_TRUE(FocusWindow(adding));
     ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForWindowToGo(adding));
 
     // sam is not logged in: what alex writes him waits at the server.
-    ASSERT_TRUE(FocusWindow("alex"));
-    ASSERT_TRUE(Key("Tab"));
-    ASSERT_TRUE(Key("Down"));
-    ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(WaitForWindow("sam (alex)", kWindowTimeout, client)) << Output(client);
+    ASSERT_TRUE(OpenConversationWithLastContact("alex", "sam (alex)", client)) << Output(client);
     EnterLine("sam (alex)", "kept for you: https://example.org/kept");
     ASSERT_TRUE(WaitForText(State(), "offline 1002 1001 ", kWindowTimeout, m_Server));
     // File, Exit: the client hands the server its list (with its groups) as it logs off.
     ASSERT_TRUE(FocusWindow("alex"));
-    ASSERT_TRUE(Key("alt+f"));
+    ASSERT_TRUE(OpenMenu("alt+f"));
     ASSERT_TRUE(Key("x"));
     ASSERT_EQ(WaitForExit(client), std::optional<int>(0)) << Output(client);
     EXPECT_NE(ReadFile(State()).value_or("").find("group 1001 "), std::string::npos) << ReadFile(State()).value_or("");
@@ -257,7 +256,7 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     ASSERT_GT(client, 0);
     LogInAs("alex", "amber-river", client);
     ASSERT_TRUE(FocusWindow("alex"));
-    ASSERT_TRUE(Key("alt+f"));
+    ASSERT_TRUE(OpenMenu("alt+f"));
     ASSERT_TRUE(Key("l"));
     LogInAs("sam", "quiet-harbour", client);
     ASSERT_TRUE(WaitForWindow("alex (sam)", kWindowTimeout, client)) << "the message arrived";

@@ -36,10 +36,8 @@ TEST_F(SharedFilesProgramTest, TheContactMenuAndTheConversationOpenTheBrowserByK
     EXPECT_TRUE(WaitUntilGone(kBrowserTitle));
 
     // The conversation's Actions menu has it under Ctrl+G.
-    ASSERT_TRUE(FocusWindow(kUser));
-    ASSERT_TRUE(Key("Return"));
     const std::string conversation = std::string("Sam (") + kUser + ")";
-    ASSERT_TRUE(WaitForWindow(conversation, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(OpenConversationWithLastContact(kUser, conversation, pid)) << Output(pid);
     ASSERT_TRUE(FocusWindow(conversation));
     ASSERT_TRUE(Key("ctrl+g"));
     ASSERT_TRUE(WaitForWindow(kBrowserTitle, kWindowTimeout, pid)) << Output(pid);

@@ -61,15 +61,7 @@ protected:
     // robin says hello.
     void SayHelloToSam(pid_t pid)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!IsWindowViewable(kConversation) && Clock::now() < deadline) {
-            ASSERT_TRUE(FocusWindow("robin"));
-            Key("Down");
-            Key("Down");
-            Key("Return");
-            WaitForWindow(kConversation, std::chrono::seconds(2), pid);
-        }
-        ASSERT_TRUE(IsWindowViewable(kConversation)) << Output(pid);
+        ASSERT_TRUE(OpenConversationWithLastContact("robin", kConversation, pid)) << Output(pid);
         ASSERT_TRUE(FocusWindow(kConversation));
         ASSERT_TRUE(Type("hello"));
         ASSERT_TRUE(Key("Return"));

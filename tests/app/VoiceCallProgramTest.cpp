@@ -157,33 +157,39 @@ protected:
         ASSERT_TRUE(WaitForContactList(kAliceId)) << Output(m_Alice);
     }
 
-    // Bob is the only contact, below the group that the tree selects first.
-    bool SelectBob() { return Key("Tab") && Key("Down"); }
-
-    // The keys start a call from alice to bob: her program asks his, and his takes the request
-    // down its invitation path; neither has a call window yet to show, so both event logs tell.
-    // A key that comes before a menu is up is lost: the keys are tried again then.
-    void ExpectCallRequested(const std::vector<std::string>& keys)
+    // Alice's program asks bob's for a call, from Bob's menu in her contact list (where "V" is
+    // "&Voice Chat...") or with "&Voice Chat...\tCtrl-J" of her conversation with him.
+    enum class ECallFrom
     {
-        RequestCall(keys);
+        ContactMenu,
+        Conversation
+    };
+
+    // The call from alice to bob is asked for: her program asks his, and his takes the request
+    // down its invitation path; neither has a call window yet to show, so both event logs tell.
+    void ExpectCallRequested(ECallFrom from)
+    {
+        ASSERT_NO_FATAL_FAILURE(RequestCall(from));
         EXPECT_TRUE(WaitForEvent("bob", "Voice chat requested", m_Bob)) << ReadFile(m_EventFiles["bob"]).value_or("");
         // Ending either program ends its side of the call with it.
         ExpectCleanEnd(m_Alice);
         ExpectCleanEnd(m_Bob);
     }
 
-    void RequestCall(const std::vector<std::string>& keys)
+    void RequestCall(ECallFrom from)
     {
-        bool requested = false;
-        for (int attempt = 0; attempt < 3 && !requested; ++attempt) {
-            for (const std::string& key : keys)
-                ASSERT_TRUE(Key(key));
-            requested = WaitForEvent("alice", "Request voice chat", m_Alice, 5s);
-            if (!requested) {
-                ASSERT_TRUE(Key("Escape"));
-            }
+        if (from == ECallFrom::ContactMenu) {
+            // Bob is the only contact, the last row below his group.
+            ASSERT_TRUE(SelectLastContact("alice"));
+            ASSERT_TRUE(OpenMenu("Menu"));
+            ASSERT_TRUE(Key("v"));
+        } else {
+            ASSERT_TRUE(OpenConversationWithLastContact("alice", "Bob (alice)", m_Alice)) << Output(m_Alice);
+            ASSERT_TRUE(FocusWindow("Bob (alice)"));
+            ASSERT_TRUE(Key("ctrl+j"));
         }
-        ASSERT_TRUE(requested) << ReadFile(m_EventFiles["alice"]).value_or("") << Output(m_Alice);
+        ASSERT_TRUE(WaitForEvent("alice", "Request voice chat", m_Alice))
+            << ReadFile(m_EventFiles["alice"]).value_or("") << Output(m_Alice);
     }
 
     // The copies run in networks of their own where they can be made; a fixture that needs them
@@ -204,22 +210,13 @@ protected:
 TEST_F(VoiceCallProgramTest, VoiceChatFromTheContactMenuCallsTheOtherCopy)
 {
     StartBoth();
-    ASSERT_TRUE(FocusWindow("alice"));
-    ASSERT_TRUE(SelectBob());
-    // The menu key opens Bob's menu, where "V" is "&Voice Chat...".
-    ExpectCallRequested({"Menu", "v"});
+    ExpectCallRequested(ECallFrom::ContactMenu);
 }
 
 TEST_F(VoiceCallProgramTest, VoiceChatOfAConversationCallsTheOtherCopy)
 {
     StartBoth();
-    ASSERT_TRUE(FocusWindow("alice"));
-    ASSERT_TRUE(SelectBob());
-    ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(WaitForWindow("Bob (alice)", kWindowTimeout, m_Alice)) << Output(m_Alice);
-    ASSERT_TRUE(FocusWindow("Bob (alice)"));
-    // "&Voice Chat...\tCtrl-J" of the conversation's menu.
-    ExpectCallRequested({"ctrl+j"});
+    ExpectCallRequested(ECallFrom::Conversation);
 }
 
 class VoiceCallBetweenCopiesTest : public VoiceCallProgramTest
@@ -265,9 +262,7 @@ TEST_F(VoiceCallBetweenCopiesTest, ACallIsHeardOnTheOtherSideUntilItIsHungUp)
                {"bob", {"TALVERA_VOICE_INPUT=null", "TALVERA_VOICE_OUTPUT=" + heard}}});
 
     // Alice calls bob from her contact menu; her call window opens.
-    ASSERT_TRUE(FocusWindow("alice"));
-    ASSERT_TRUE(SelectBob());
-    RequestCall({"Menu", "v"});
+    ASSERT_NO_FATAL_FAILURE(RequestCall(ECallFrom::ContactMenu));
     ASSERT_TRUE(WaitForWindow("Voice Chat with Bob (alice)", 20s, m_Alice)) << Output(m_Alice);
     // Bob's copy shows the invitation; he accepts.
     ASSERT_TRUE(WaitForWindow("Voice Invitation (bob)", 20s, m_Bob)) << Output(m_Bob);

@@ -24,20 +24,6 @@ protected:
                        "WhiteboardOpenAuto=1\n");
     }
 
-    // Presses the keys in the window until the other window shows (the first keys may come
-    // before a window is ready for them; the whiteboard item waits for the direct connection).
-    bool PressUntilShown(const std::string& window, const std::string& keys, const std::string& title, pid_t owner)
-    {
-        const auto deadline = Clock::now() + 30s;
-        while (Clock::now() < deadline) {
-            if (FocusWindow(window))
-                Key(keys);
-            if (WaitForWindow(title, 1500ms, owner))
-                return true;
-        }
-        return false;
-    }
-
     // sam and robin log in, robin says hello to Sam (which connects them directly) and opens the
     // conversation's whiteboard.
     void OpenRobinsWhiteboardWithSam(pid_t pid)
