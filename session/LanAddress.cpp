@@ -90,8 +90,13 @@ CBoundedLookup::CBoundedLookup(Resolver resolver) : m_Resolver(std::move(resolve
 std::vector<std::uint32_t> CBoundedLookup::Run(std::chrono::milliseconds bound)
 {
     if (m_Running) {
-        std::lock_guard<std::mutex> guard(m_Running->m_Lock);
-        if (m_Running->m_Finished)
+        bool finished = false;
+        {
+            std::lock_guard<std::mutex> guard(m_Running->m_Lock);
+            finished = m_Running->m_Finished;
+        }
+        // Let go only once its lock is no longer held: the last owner frees the lock with it.
+        if (finished)
             m_Running.reset();
     }
     if (!m_Running) {
