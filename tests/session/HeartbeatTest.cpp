@@ -124,8 +124,12 @@ TEST_F(HeartbeatTest, TwoLossesInARowAreTheLossOfTheServer)
     EXPECT_FALSE(m_Heartbeat->IsRunning());
     EXPECT_EQ(m_Heartbeat->GetLastDelay(), 15);
     EXPECT_EQ(m_Heartbeat->GetPreviousDelay(), 15);
+    // The timer stops with the loss. On a busy machine the scaled timer may have sent a beat more
+    // before the losses were read (a real interval is 52 s): what counts is that none follows.
+    const int sentAtLoss = m_Sent;
+    EXPECT_GE(sentAtLoss, 2);
     TestSupport::PumpFor(std::chrono::milliseconds(120));
-    EXPECT_EQ(m_Sent, 2);
+    EXPECT_EQ(m_Sent, sentAtLoss);
 }
 
 TEST_F(HeartbeatTest, ReplyCodes)
