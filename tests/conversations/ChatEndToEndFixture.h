@@ -14,6 +14,7 @@
 #include "session/MessageDispatcher.h"
 #include "support/EventPump.h"
 #include "support/TestServerOffline.h"
+#include "support/WindowFocus.h"
 #include "tests/peer/DirectConnectionFixture.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ protected:
         auto* window = wxDynamicCast(wxGetTopLevelParent(input), wxTopLevelWindow);
         ASSERT_TRUE(window);
         window->Raise();
-        ASSERT_TRUE(TestSupport::PumpUntil([window] { return window->IsActive(); }));
+        ASSERT_TRUE(TestSupport::PumpUntil([window] { return TestSupport::HoldsKeyboard(*window); }));
         input->SetValue("I was thinking");
         EXPECT_TRUE(TestSupport::PumpUntil([&] { return other->GetTypingState() == 1; }));
         CFakeChatTimer* typing = m_Timers.m_Live.at(0);
