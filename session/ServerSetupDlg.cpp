@@ -255,9 +255,9 @@ void CServerSetupDlg::RemoveSelectedUser()
         const CForgottenUser forgotten = ForgetLoginUser(*config, name.utf8_string());
         wxString text;
         if (!forgotten.m_SettingsWritten)
-            text = wxString::Format("The settings file could not be written: %s and the checks of the password "
-                                    "stay in it until the settings can be saved. Make room on the disk, or allow "
-                                    "writing to the settings file.",
+            text = wxString::Format("The settings file could not be written, so %s and the check of that user's "
+                                    "password stay in it until the settings can be saved. Make room on the disk, or "
+                                    "allow writing to the settings file.",
                                     name);
         if (!forgotten.m_PasswordRemoved)
             text += wxString(text.empty() ? "" : "\n\n") +
