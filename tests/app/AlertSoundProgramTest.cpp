@@ -50,17 +50,6 @@ protected:
         m_Push.Stop();
     }
 
-    bool WaitForPushChannel(std::int32_t userId)
-    {
-        const auto deadline = Clock::now() + kWindowTimeout;
-        while (m_Push.CountOpen(userId) == 0) {
-            if (Clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(kPollInterval);
-        }
-        return true;
-    }
-
     TestSupport::CTestPushServer m_Push;
 };
 
@@ -68,7 +57,7 @@ TEST_F(AlertSoundProgramTest, AnAlertWithoutASoundCardWritesNoSoundLibraryLines)
 {
     const pid_t pid = StartProgram({"-d"});
     ASSERT_NO_FATAL_FAILURE(LogInSam(pid));
-    ASSERT_TRUE(WaitForPushChannel(kSam)) << Output(pid);
+    ASSERT_TRUE(WaitFor([&] { return m_Push.CountOpen(kSam) > 0; })) << Output(pid);
     ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSam(pid));
     // libcanberra loads its ALSA output only to play a sound: the alert was tried.
     ASSERT_TRUE(WaitForText("/proc/" + std::to_string(pid) + "/maps", "/libcanberra-alsa.so", kWindowTimeout, pid))

@@ -344,16 +344,23 @@ protected:
         return false;
     }
 
+    // Waits until the condition holds; false when it still does not at the bound.
+    template <class Condition>
+    bool WaitFor(Condition condition, std::chrono::milliseconds timeout = kWindowTimeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        return condition();
+    }
+
     // Waits until no window of that title is on the screen.
     bool WaitForWindowToGo(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        const auto deadline = Clock::now() + timeout;
-        do {
-            if (!IsWindowViewable(title))
-                return true;
-            std::this_thread::sleep_for(kPollInterval);
-        } while (Clock::now() < deadline);
-        return false;
+        return WaitFor([&] { return !IsWindowViewable(title); }, timeout);
     }
 
     // Ends a started program the way a desktop session does, so that it saves its settings.
@@ -507,13 +514,7 @@ protected:
     // Waits until `count` menus of the program are on screen.
     bool WaitForProgramMenus(int count, std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        const auto deadline = Clock::now() + timeout;
-        do {
-            if (CountProgramMenus() == count)
-                return true;
-            std::this_thread::sleep_for(kPollInterval);
-        } while (Clock::now() < deadline);
-        return false;
+        return WaitFor([&] { return CountProgramMenus() == count; }, timeout);
     }
 
     // Opens a menu (or a drop-down list) with `press` and waits until it is on screen: keys sent

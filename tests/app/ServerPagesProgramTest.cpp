@@ -18,18 +18,6 @@ class ServerPagesProgramTest : public PreferencesProgramFixture
 protected:
     ServerPagesProgramTest() : PreferencesProgramFixture(37) {}
 
-    template <class Condition>
-    bool WaitFor(Condition condition, std::chrono::milliseconds timeout = kWindowTimeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(kPollInterval);
-        }
-        return condition();
-    }
-
     // Opens the Preferences window from the main window and selects the page that lies `up` items
     // above the tree's last one.
     void OpenPage(pid_t pid, int up)

@@ -84,17 +84,20 @@ TEST_F(MainWindowSessionTest, ANetworkThatGoesAndComesBackDuringALogOffLetsItEnd
 {
     CBuddyListDlg* window = LogIn();
     ASSERT_NE(window, nullptr);
+    wxWeakRef<CBuddyListDlg> alive(window);
     Account()->GetContactList().SetModified();
-    // The upload of the changed list is still running when the network goes and comes back.
+    // The upload of the changed list is still running when the network goes and comes back (a
+    // reply held long enough for a busy machine to get there).
     ExchangeFault slow;
-    slow.DelayMs = 1500;
+    slow.DelayMs = 3000;
     m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, slow);
     window->RunCommand(ID_MAIN_LOG_OFF);
     ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
     HandleNetworkState(false);
     HandleNetworkState(true);
     PumpFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(window->IsContactListEnabled()) << "the window stays locked while logging off";
+    ASSERT_TRUE(alive) << "the log-off ended before the network came back";
+    EXPECT_FALSE(alive->IsContactListEnabled()) << "the window stays locked while logging off";
 
     ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr && GetLoginFrame() != nullptr; }));
     EXPECT_EQ(m_Server.GetLogins().size(), 1u) << "no second login";

@@ -60,8 +60,9 @@ TEST(PunchRegistrationTest, AServiceThatTricklesItsBytesCannotOutlastTheTimeout)
     std::unique_lock<std::mutex> guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, kTimeout * 5, [&] { return result.has_value(); }));
     EXPECT_EQ(result->m_Outcome, CPunchRegistration::EOutcome::Failed);
-    // Ended by the first deadline, not by one counted again from the hello (3.6 s after the accept).
-    EXPECT_LT(finished - accepted, kHelloAfter + kTimeout / 2);
+    // Ended by the first deadline (2 s after the accept), not by one counted again from the hello
+    // (3.6 s): the bound lies halfway, room for a busy machine either way.
+    EXPECT_LT(finished - accepted, kTimeout + kHelloAfter / 2);
     guard.unlock();
     ClosePeerSocket(taken);
 }
