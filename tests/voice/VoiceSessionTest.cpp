@@ -408,7 +408,8 @@ TEST_F(VoiceSessionBusyThreadsTest, TheWindowLetsGoWhileThreadsRun)
     EXPECT_FALSE(watched.expired());
     watched.lock()->HangUp();
     ASSERT_TRUE(WaitForThreads());
-    EXPECT_TRUE(watched.expired());
+    // A returned thread lets its share go on the main thread, by posted work, once it is joined.
+    EXPECT_TRUE(TestSupport::PumpUntil([&] { return watched.expired(); }));
     TestSupport::PumpFor(5ms);
 }
 
