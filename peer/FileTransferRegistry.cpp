@@ -305,6 +305,7 @@ ETransferRestart CFileTransferRegistry::StartAgain(CEntry& entry, bool queued, b
     entry.m_Connection = entry.m_Owned.get();
     entry.m_Held = queued;
     entry.m_Closing = false;
+    entry.m_Running = false;
     entry.m_ConnectDelay = delayed;
     if (queued)
         entry.m_Status = StatusQueued;
@@ -345,7 +346,9 @@ bool CFileTransferRegistry::StopTransfer(int id)
     entry->m_RestartWhenGone.reset();
     if (!entry->m_Connection)
         return false;
-    if (entry->m_Connection->IsConnected() && entry->m_Connection->HasWorker()) {
+    // A run that has just ended (its last block acknowledged, its socket shut) still reports its
+    // end: wait for it as for a live one, or a completion would find no transfer.
+    if (entry->m_Connection->HasWorker() && (entry->m_Connection->IsConnected() || entry->m_Running)) {
         entry->m_Connection->Close();
         entry->m_Closing = true;
         return true;
@@ -523,6 +526,7 @@ std::optional<CFileTransferRun> CFileTransferRegistry::PrepareRun(CDirectConnect
         return std::nullopt;
     entry->m_Transfer->m_ContactId = contact->GetUserId();
     entry->m_Status = StatusConnected;
+    entry->m_Running = true;
     CFileTransferRun run;
     run.m_Transfer = entry->m_Transfer;
     run.m_Settings = MakeSettings(*contact);

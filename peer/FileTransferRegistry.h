@@ -92,6 +92,7 @@ public:
         bool m_ConnectDelay = true; // cleared by the first outgoing connection
         bool m_Held = false;        // a sending transfer in the local queue: made, not connecting
         bool m_Closing = false;     // its connection was closed here; its worker is ending
+        bool m_Running = false;     // its connection's worker took a run, whose end it reports
         struct CPendingRestart
         {
             bool m_Queued = false;
@@ -155,8 +156,9 @@ public:
     // run reports meanwhile ends it as complete, and nothing starts). Refused while the
     // connection still carries the transfer.
     ETransferRestart RestartTransfer(int id, bool queued = false, bool delayed = false);
-    // The user stops a transfer: a connected connection is closed (its loop reports the end), one
-    // that is not connected yet is deleted with its waits. True when it was connected.
+    // The user stops a transfer: a connection whose worker took a run is closed, connected or
+    // not (its loop reports the end, which may be the completion); one that is not connected yet
+    // is deleted with its waits. True when the end is still to be reported.
     bool StopTransfer(int id);
     // The transfer's row went: the entry goes, and its connection with it (closed first).
     void ForgetTransfer(int id);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -82,22 +83,33 @@ struct CBoundedLookup::CShared
     std::mutex m_Lock;
     std::condition_variable m_Done;
     bool m_Finished = false;
+    std::chrono::steady_clock::time_point m_FinishedAt;
     std::vector<std::uint32_t> m_Answer;
 };
 
-CBoundedLookup::CBoundedLookup(Resolver resolver) : m_Resolver(std::move(resolver)) {}
+CBoundedLookup::CBoundedLookup(Resolver resolver, std::chrono::milliseconds keep)
+    : m_Resolver(std::move(resolver)), m_Keep(keep)
+{
+}
 
 std::vector<std::uint32_t> CBoundedLookup::Run(std::chrono::milliseconds bound)
 {
     if (m_Running) {
+        // An answer that came after its caller stopped waiting, and not long ago, is this
+        // caller's; one that is older may no longer hold.
         bool finished = false;
+        std::optional<std::vector<std::uint32_t>> unclaimed;
         {
             std::lock_guard<std::mutex> guard(m_Running->m_Lock);
             finished = m_Running->m_Finished;
+            if (finished && std::chrono::steady_clock::now() - m_Running->m_FinishedAt <= m_Keep)
+                unclaimed = m_Running->m_Answer;
         }
         // Let go only once its lock is no longer held: the last owner frees the lock with it.
         if (finished)
             m_Running.reset();
+        if (unclaimed)
+            return *unclaimed;
     }
     if (!m_Running) {
         auto shared = std::make_shared<CShared>();
@@ -106,6 +118,7 @@ std::vector<std::uint32_t> CBoundedLookup::Run(std::chrono::milliseconds bound)
                 std::vector<std::uint32_t> answer = resolver ? resolver() : std::vector<std::uint32_t>();
                 std::lock_guard<std::mutex> guard(shared->m_Lock);
                 shared->m_Answer = std::move(answer);
+                shared->m_FinishedAt = std::chrono::steady_clock::now();
                 shared->m_Finished = true;
                 shared->m_Done.notify_all();
             }).detach();
@@ -114,8 +127,14 @@ std::vector<std::uint32_t> CBoundedLookup::Run(std::chrono::milliseconds bound)
         }
         m_Running = std::move(shared);
     }
-    std::unique_lock<std::mutex> guard(m_Running->m_Lock);
-    if (!m_Running->m_Done.wait_for(guard, bound, [this] { return m_Running->m_Finished; }))
-        return {};
-    return m_Running->m_Answer;
+    std::vector<std::uint32_t> answer;
+    {
+        std::unique_lock<std::mutex> guard(m_Running->m_Lock);
+        if (!m_Running->m_Done.wait_for(guard, bound, [this] { return m_Running->m_Finished; }))
+            return {};
+        answer = m_Running->m_Answer;
+    }
+    // Handed out: the next caller looks afresh.
+    m_Running.reset();
+    return answer;
 }

@@ -20,19 +20,23 @@ std::uint32_t FindLanAddress(std::chrono::milliseconds bound = std::chrono::mill
 
 // A lookup that may block for long (a name server's time-outs) run on a thread of its own, so
 // that its caller waits no longer than it chooses. A lookup that outlasts its caller's wait runs
-// on by itself; until it ends no second one starts, and later callers wait for that one. The
-// thread holds only what it shares with its callers, so the object may go before it ends. One
-// caller at a time (the program's is the main thread).
+// on by itself; until it ends no second one starts, and later callers wait for that one. Its
+// answer, when no caller was waiting for it, goes to the next caller if that one comes within
+// `keep` of it (a resolver slower than every caller's wait still yields its answer); an older
+// one is dropped and the next caller looks afresh, as does every caller after an answer that
+// was handed out. The thread holds only what it shares with its callers, so the object may go
+// before it ends. One caller at a time (the program's is the main thread).
 class CBoundedLookup
 {
 public:
     using Resolver = std::function<std::vector<std::uint32_t>()>;
-    explicit CBoundedLookup(Resolver resolver);
+    explicit CBoundedLookup(Resolver resolver, std::chrono::milliseconds keep = std::chrono::seconds(60));
     // The resolver's answer, or nothing when it did not come within `bound`.
     std::vector<std::uint32_t> Run(std::chrono::milliseconds bound);
 
 private:
     struct CShared;
     Resolver m_Resolver;
-    std::shared_ptr<CShared> m_Running; // the lookup under way, if any
+    std::chrono::milliseconds m_Keep;
+    std::shared_ptr<CShared> m_Running; // the lookup under way or unclaimed, if any
 };

@@ -12,6 +12,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,53 @@ TEST(LanAddress, AHostNameLookupThatHangsHoldsItsCallerOnlyForTheBound)
     const int before = calls();
     EXPECT_EQ(lookup.Run(std::chrono::seconds(30)), std::vector<std::uint32_t>{Address("10.9.8.7")});
     EXPECT_EQ(calls(), before + 1);
+}
+
+TEST(LanAddress, AResolverSlowerThanEveryWaitStillGivesItsAnswerToALaterCaller)
+{
+    // A name server that always answers after the caller's bound.
+    struct CCounts
+    {
+        std::atomic<int> started{0};
+        std::atomic<int> answered{0};
+    };
+    auto counts = std::make_shared<CCounts>();
+    constexpr auto kAnswerTime = std::chrono::milliseconds(300);
+    constexpr auto kBound = std::chrono::milliseconds(50);
+    const auto slow = [counts, kAnswerTime] {
+        ++counts->started;
+        std::this_thread::sleep_for(kAnswerTime);
+        ++counts->answered;
+        return std::vector<std::uint32_t>{Address("10.9.8.7")};
+    };
+    const auto waitForAnswers = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (counts->answered < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return counts->answered == count;
+    };
+
+    // The answer that came after the first caller gave up is the next caller's, and is not
+    // looked up again.
+    CBoundedLookup lookup(slow, std::chrono::seconds(60));
+    EXPECT_TRUE(lookup.Run(kBound).empty());
+    ASSERT_TRUE(waitForAnswers(1));
+    // (A long bound: the thread may still be storing the answer.)
+    EXPECT_EQ(lookup.Run(std::chrono::seconds(30)), std::vector<std::uint32_t>{Address("10.9.8.7")});
+    EXPECT_EQ(counts->started, 1);
+    // Handed out, it is not handed out again: the caller after looks afresh.
+    EXPECT_TRUE(lookup.Run(kBound).empty());
+    EXPECT_EQ(counts->started, 2);
+    ASSERT_TRUE(waitForAnswers(2));
+
+    // An answer older than the time it is kept is dropped; the caller looks afresh.
+    CBoundedLookup briefly(slow, std::chrono::milliseconds(100));
+    EXPECT_TRUE(briefly.Run(kBound).empty());
+    ASSERT_TRUE(waitForAnswers(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(briefly.Run(kBound).empty());
+    EXPECT_EQ(counts->started, 4);
+    ASSERT_TRUE(waitForAnswers(4));
 }
 
 // A computer whose only link has taken a link-local address before the one its network gave it

@@ -70,6 +70,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // A death test's child is this program started afresh, not a fork of a process whose other
+    // threads (GLib's, the sound libraries', the sanitizers') may hold locks at that moment: the
+    // child would wait on such a lock for ever. Set before the command line, which may override it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new CFailureSummary);
     wxApp::SetInstance(new wxApp());

@@ -5,6 +5,7 @@
 
 #include "contacts/ContactWindowServices.h"
 #include "layouts/TransferLayouts.h"
+#include "peer/FileTransferEvents.h"
 #include "peer/FileTransferRegistry.h"
 #include "session/DispatchHandlers.h"
 #include "session/PushChannel.h"
@@ -13,6 +14,8 @@
 #include "support/TestServerPush.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "transfer/FileTransferSeams.h"
+
+#include <thread>
 
 using namespace FileTransferTest;
 using TestSupport::PumpUntil;
@@ -97,6 +100,61 @@ TEST_F(TransferEndToEndTest, OneUploadAtATimeWaitsUnconnected)
     // Received without asking: no window, two rows.
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
     ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == 2 && Rows(m_ManagerB)[1].GetStatus() == "Complete"; }));
+}
+
+TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompleteAndSendsNothingAgain)
+{
+    CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
+    bob.m_AutoReceive = true;
+    bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
+    OpenBoth();
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
+    const std::string source = MakeFile("last.bin", 20000);
+    int sent = 0;
+    bool pressed = false;
+    wxWeakRef<CDirectConnection> old;
+    std::string afterStop;
+    bool resumeOffered = true;
+    // Ahead of the manager's own handler: on the upload's first progress the main thread is held
+    // while the run ends by itself (its last block acknowledged, its socket shut, its completion
+    // posted but not yet taken in), and the user presses Stop.
+    m_ManagerA->Bind(EVT_FT_PROGRESS, [&](wxCommandEvent& event) {
+        event.Skip();
+        if (pressed || sent == 0 || event.GetInt() != sent)
+            return;
+        pressed = true;
+        old = registry.FindTransfer(sent)->m_Connection;
+        ASSERT_TRUE(old);
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        while (old->IsConnected() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_FALSE(old->IsConnected());
+        ASSERT_TRUE(old->HasWorker());
+        // The button still shows what it showed while the upload was connected.
+        ASSERT_EQ(m_ManagerA->FindWindow(ID_TRANSFER_CANCEL)->GetLabel(), "S&top");
+        Click(m_ManagerA, ID_TRANSFER_CANCEL);
+        afterStop = StatusOf(m_ManagerA, sent);
+        // Every byte went: the row offers no Resume.
+        resumeOffered = m_ManagerA->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled();
+    });
+    sent = Send(source);
+    // The user has the upload selected as it goes.
+    m_ManagerA->GetList()->SetItemState(m_ManagerA->GetModel()->FindRowById(sent), wxLIST_STATE_SELECTED,
+                                        wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(PumpUntil([&] { return pressed && (!old || !old->HasWorker()); }, 30s));
+    EXPECT_EQ(afterStop, "Canceled");
+    EXPECT_FALSE(resumeOffered);
+    // The completion the run reported ends the row and the transfer as complete.
+    ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete"));
+    EXPECT_EQ(RemainingOf(m_ManagerA, sent), "Complete");
+    EXPECT_EQ(registry.FindTransfer(sent)->m_Status, CFileTransferRegistry::StatusComplete);
+    TestSupport::PumpFor(300ms);
+    EXPECT_EQ(StatusOf(m_ManagerA, sent), "Complete");
+    EXPECT_FALSE(m_ManagerA->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled());
+    EXPECT_EQ(registry.CountActiveTransfers(), 0);
+    EXPECT_EQ(m_ManagerB->GetRegistry()->GetTransferIds().size(), 1u) << "the file was offered again";
+    EXPECT_EQ(FileSha256(m_Inbox + "/last.bin"), FileSha256(source));
+    EXPECT_TRUE(m_Boxes.empty());
 }
 
 TEST_F(TransferEndToEndTest, KilledConnectionResumesByTimerAndAppendsToThePartBobHas)

@@ -222,12 +222,16 @@ TEST_F(TransferRegistryTest, ACompletionWhileARestartWaitsEndsTheTransferAndNoth
     struct Case
     {
         const char* Label;
+        bool Stopped; // by the user's Stop, else closed (as the account's transfers are closed)
         bool Queued;
         bool Delayed;
     };
-    const Case kCases[] = {{"restart-at-once", false, false},
-                           {"restart-in-the-local-queue", true, false},
-                           {"restart-after-the-connect-delay", false, true}};
+    const Case kCases[] = {{"stopped-restart-at-once", true, false, false},
+                           {"stopped-restart-in-the-local-queue", true, true, false},
+                           {"stopped-restart-after-the-connect-delay", true, false, true},
+                           {"closed-restart-at-once", false, false, false},
+                           {"closed-restart-in-the-local-queue", false, true, false},
+                           {"closed-restart-after-the-connect-delay", false, false, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Label);
         forwardedCompletions.clear();
@@ -250,9 +254,12 @@ TEST_F(TransferRegistryTest, ACompletionWhileARestartWaitsEndsTheTransferAndNoth
             while (old->IsConnected() && std::chrono::steady_clock::now() < bound)
                 std::this_thread::sleep_for(1ms);
             ASSERT_FALSE(old->IsConnected());
-            // Closed here a moment too late, as a Stop would close it, and resumed at once: the
-            // restart waits for the worker.
-            m_TransfersA->CloseTransfer(id);
+            // Stopped or closed here a moment too late, and resumed at once: both wait for the
+            // run's report, and the restart waits for the worker.
+            if (c.Stopped)
+                EXPECT_TRUE(m_TransfersA->StopTransfer(id)) << "the end is still to be reported";
+            else
+                m_TransfersA->CloseTransfer(id);
             asked = m_TransfersA->RestartTransfer(id, c.Queued, c.Delayed);
         };
         m_TransfersA->GetTimings().m_ConnectDelay = c.Delayed ? 200ms : 0ms; // read when a restart runs
