@@ -855,6 +855,9 @@ void CBuddyListDlg::OnSavedAway(int id)
 
 void CBuddyListDlg::OnDetachedCommand()
 {
+    // The reconnect timer of a server lost meanwhile asks here too; a log-off goes on regardless.
+    if (m_LoggingOff)
+        return;
     if (!m_Client->IsDetached()) {
         LockControls();
         PostToSession(EVT_CONTACT_LIST_UPLOAD);

@@ -265,8 +265,11 @@ void CServerSetupDlg::RemoveSelectedUser()
                                      "store. Remove it with the desktop's password manager, or try again once the "
                                      "secret service runs.",
                                      name);
+        // Captioned by what failed: a password that left the secret store is forgotten there.
         if (!text.empty())
-            ShowErrorMessage(this, "Error: Password Not Forgotten", text);
+            ShowErrorMessage(this,
+                             forgotten.m_PasswordRemoved ? "Error: Settings Not Saved" : "Error: Password Not Forgotten",
+                             text);
     }
     if (users->GetCount() > 0)
         users->SetSelection(selected > 0 ? selected - 1 : 0);

@@ -104,6 +104,36 @@ TEST_F(MainWindowSessionTest, ANetworkThatGoesAndComesBackDuringALogOffLetsItEnd
     EXPECT_TRUE(GetLoginFrame()->IsShown());
 }
 
+TEST_F(MainWindowSessionTest, TheReconnectTimerOfAServerLostDuringALogOffLetsItEnd)
+{
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    wxWeakRef<CServerSession> session(FindSession(Account()));
+    // A reconnect interval (120 s) far shorter than the log-off: 0.24 s.
+    session->SetTimeScale(0.002);
+    session->GetHeartbeat().ComputeInterval();
+    Account()->GetContactList().SetModified();
+    // The upload of the changed list is still running when the server is lost and the reconnect
+    // timer ticks (a reply held long enough for a busy machine to get there).
+    ExchangeFault slow;
+    slow.DelayMs = 4000;
+    m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, slow);
+    window->RunCommand(ID_MAIN_LOG_OFF);
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
+    // Two heartbeats that go unanswered: the server is lost.
+    HeartbeatStep lost;
+    lost.Drop = true;
+    m_Server.QueueHeartbeat(lost);
+    m_Server.QueueHeartbeat(lost);
+    ASSERT_TRUE(PumpUntil([&] { return !session || session->GetReconnectAttempts() >= 1; }));
+    ASSERT_TRUE(session) << "the log-off ended before the reconnect timer ticked";
+    EXPECT_FALSE(window->IsContactListEnabled()) << "the window stays locked while logging off";
+
+    ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr && GetLoginFrame() != nullptr; }));
+    EXPECT_EQ(m_Server.GetLogins().size(), 1u) << "no second login";
+    EXPECT_TRUE(GetLoginFrame()->IsShown());
+}
+
 TEST_F(MainWindowSessionTest, ExitLogsOffWithoutTheLoginWindow)
 {
     CBuddyListDlg* window = LogIn();

@@ -120,6 +120,15 @@ protected:
         event.SetEventObject(box);
         box->GetEventHandler()->ProcessEvent(event);
     }
+    // The Remove button beside the user list, as the user presses it.
+    static void ClickRemove(wxWindow& dialog)
+    {
+        wxWindow* button = dialog.FindWindow(ID_SETUP_REMOVE);
+        ASSERT_TRUE(button && button->IsEnabled());
+        wxCommandEvent event(wxEVT_BUTTON, ID_SETUP_REMOVE);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
     std::string ReadFile(const std::string& name)
     {
         std::ifstream in(m_Folder + "/" + name, std::ios::binary);
@@ -283,9 +292,12 @@ TEST_F(ServerSetupDlgTest, ARemovalThatCannotBeWrittenSaysSo)
         m_Secrets->m_RemoveFails = secretStoreRefuses;
         users->SetSelection(users->FindString(secretStoreRefuses ? "bob" : "Alice", true));
         dialog.UpdateEnabledStates();
-        dialog.RemoveSelectedUser();
+        ClickRemove(dialog);
         ASSERT_EQ(m_Errors.size(), 1u);
-        EXPECT_TRUE(m_Errors[0].StartsWith("Error: Password Not Forgotten: ")) << m_Errors[0];
+        // Captioned by what failed.
+        EXPECT_TRUE(m_Errors[0].StartsWith(secretStoreRefuses ? "Error: Password Not Forgotten: "
+                                                              : "Error: Settings Not Saved: "))
+            << m_Errors[0];
         EXPECT_NE(m_Errors[0].Find("settings file could not be written"), wxNOT_FOUND) << m_Errors[0];
         EXPECT_EQ(m_Errors[0].Find("secret store") != wxNOT_FOUND, secretStoreRefuses) << m_Errors[0];
     }
