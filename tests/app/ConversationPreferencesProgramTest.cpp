@@ -44,6 +44,9 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(Key("ctrl+g"));
     ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    // The window opened on its first page and then switched to this one: its mnemonics wait for
+    // the page's idle work, as on any page.
+    ASSERT_TRUE(SettlePage());
     ASSERT_TRUE(Key("alt+i"));
     ASSERT_TRUE(Key("alt+a"));
     ASSERT_NO_FATAL_FAILURE(

@@ -547,7 +547,9 @@ protected:
 
     // Presses the keys in the window until the other window shows, for keys whose effect waits
     // on something the program shows nowhere (the conversation's whiteboard item waits for the
-    // direct connection); false when it does not show in time.
+    // direct connection); false when it does not show in time. A press that was only slow is
+    // followed by another: only for keys that bring up the same one window however often they are
+    // pressed.
     bool PressUntilShown(const std::string& window, const std::string& keys, const std::string& title, pid_t owner)
     {
         const auto deadline = Clock::now() + kWindowTimeout;
@@ -560,6 +562,30 @@ protected:
         return false;
     }
 
+    // Presses the keys in the window until they open a menu of the program, then closes it: for a
+    // state that shows nowhere but in whether those keys open a menu. False when none shows in
+    // time.
+    bool PressUntilMenuShows(const std::string& window, const std::vector<std::string>& keys)
+    {
+        const auto deadline = Clock::now() + kWindowTimeout;
+        do {
+            // A menu from an attempt before, shown late, would take the keys.
+            if (!CloseMenus() || !FocusWindow(window))
+                return false;
+            if (OpenMenuBy([&] { return Keys(keys); }, kRetryInterval))
+                return CloseMenu();
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // Waits until the main window of that title takes the keys of its menus (Ctrl+R, Ctrl+F...):
+    // from the login until the contact list has come it keeps them locked, but its File menu
+    // opens (Alt+F) only once they are not.
+    bool WaitForUnlockedMainWindow(const std::string& mainWindow)
+    {
+        return PressUntilMenuShows(mainWindow, {"alt+f"});
+    }
+
     // Gives the keyboard to the contact tree of the main window of that title and selects the
     // tree's last row. The tree takes the keyboard with a first arrow key, and its rows come with
     // the contact list some time after the window shows; neither shows on screen, but the menu
@@ -567,15 +593,7 @@ protected:
     // is closed again and End selects the last row.
     bool SelectLastContact(const std::string& mainWindow)
     {
-        const auto deadline = Clock::now() + kWindowTimeout;
-        do {
-            // A menu from an attempt before, shown late, would take the keys.
-            if (!CloseMenus() || !FocusWindow(mainWindow))
-                return false;
-            if (OpenMenuBy([this] { return Keys({"Down", "Menu"}); }, kRetryInterval))
-                return CloseMenu() && Key("End");
-        } while (Clock::now() < deadline);
-        return false;
+        return PressUntilMenuShows(mainWindow, {"Down", "Menu"}) && Key("End");
     }
 
     // Opens the conversation with the last contact of the main window's list by Enter and waits

@@ -38,6 +38,10 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] { return m_Server.CountHeaders(code) > before && m_Server.CountOpenConnections() == 0; }));
     }
+    // The Password page gives its current-password field the keyboard as it shows, which shows
+    // nowhere; but the Menu key opens the field's own menu only once it has it (the tree has
+    // none). Keys typed before would go to the tree.
+    bool WaitForCurrentPasswordField() { return PressUntilMenuShows(kPreferencesTitle, {"Menu"}); }
     void CloseWindow()
     {
         ASSERT_TRUE(FocusWindow(kPreferencesTitle));
@@ -82,6 +86,7 @@ TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswor
 
     // Password: the current one opens the new fields, the new one twice, "Send to Server".
     ASSERT_NO_FATAL_FAILURE(OpenPage(pid, 2));
+    ASSERT_TRUE(WaitForCurrentPasswordField());
     ASSERT_TRUE(Type(kPassword));
     ASSERT_TRUE(Type(kNewPassword));
     // Tab follows the page's order of focus, which the program sets in its idle time after it

@@ -43,7 +43,11 @@ TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)
     ASSERT_TRUE(WaitForService(pid)) << Output(pid);
     LogIn("robin", "copper-kettle");
     ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
-    ASSERT_TRUE(PressUntilShown("robin", "ctrl+r", "Create Conference (robin)", pid)) << Output(pid);
+    // Each Ctrl+R opens a window of its own: pressed once, when the main window takes it.
+    ASSERT_TRUE(WaitForUnlockedMainWindow("robin")) << Output(pid);
+    ASSERT_TRUE(FocusWindow("robin"));
+    ASSERT_TRUE(Key("ctrl+r"));
+    ASSERT_TRUE(WaitForWindow("Create Conference (robin)", kWindowTimeout, pid)) << Output(pid);
     ASSERT_TRUE(FocusWindow("Create Conference (robin)"));
     ASSERT_TRUE(Type("Plans"));
     ASSERT_TRUE(Key("Return"));
