@@ -12,6 +12,18 @@ namespace {
 
 class MainWindowSessionTest : public SessionWindowFixture
 {
+protected:
+    // Logs off with a changed list whose upload the server answers only after `delayMs`: the
+    // log-off is under way, waiting for it, when this returns.
+    void StartLogOffWithTheUploadHeld(CBuddyListDlg& window, int delayMs)
+    {
+        Account()->GetContactList().SetModified();
+        ExchangeFault slow;
+        slow.DelayMs = delayMs;
+        m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, slow);
+        window.RunCommand(ID_MAIN_LOG_OFF);
+        ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
+    }
 };
 
 std::size_t PositionOf(const std::vector<std::string>& timeline, const std::string& what)
@@ -85,14 +97,9 @@ TEST_F(MainWindowSessionTest, ANetworkThatGoesAndComesBackDuringALogOffLetsItEnd
     CBuddyListDlg* window = LogIn();
     ASSERT_NE(window, nullptr);
     wxWeakRef<CBuddyListDlg> alive(window);
-    Account()->GetContactList().SetModified();
     // The upload of the changed list is still running when the network goes and comes back (a
     // reply held long enough for a busy machine to get there).
-    ExchangeFault slow;
-    slow.DelayMs = 3000;
-    m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, slow);
-    window->RunCommand(ID_MAIN_LOG_OFF);
-    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartLogOffWithTheUploadHeld(*window, 3000));
     HandleNetworkState(false);
     HandleNetworkState(true);
     PumpFor(std::chrono::milliseconds(100));
@@ -112,14 +119,9 @@ TEST_F(MainWindowSessionTest, TheReconnectTimerOfAServerLostDuringALogOffLetsItE
     // A reconnect interval (120 s) far shorter than the log-off: 0.24 s.
     session->SetTimeScale(0.002);
     session->GetHeartbeat().ComputeInterval();
-    Account()->GetContactList().SetModified();
     // The upload of the changed list is still running when the server is lost and the reconnect
     // timer ticks (a reply held long enough for a busy machine to get there).
-    ExchangeFault slow;
-    slow.DelayMs = 4000;
-    m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, slow);
-    window->RunCommand(ID_MAIN_LOG_OFF);
-    ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartLogOffWithTheUploadHeld(*window, 4000));
     // Two heartbeats that go unanswered: the server is lost.
     HeartbeatStep lost;
     lost.Drop = true;
