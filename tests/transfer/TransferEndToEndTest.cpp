@@ -5,7 +5,6 @@
 
 #include "contacts/ContactWindowServices.h"
 #include "layouts/TransferLayouts.h"
-#include "peer/FileTransferEvents.h"
 #include "peer/FileTransferRegistry.h"
 #include "session/DispatchHandlers.h"
 #include "session/PushChannel.h"
@@ -115,12 +114,11 @@ TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompl
     wxWeakRef<CDirectConnection> old;
     std::string afterStop;
     bool resumeOffered = true;
-    // Ahead of the manager's own handler: on the upload's first progress the main thread is held
-    // while the run ends by itself (its last block acknowledged, its socket shut, its completion
-    // posted but not yet taken in), and the user presses Stop.
-    m_ManagerA->Bind(EVT_FT_PROGRESS, [&](wxCommandEvent& event) {
-        event.Skip();
-        if (pressed || sent == 0 || event.GetInt() != sent)
+    // As the upload's first progress is taken in, the main thread is held while the run ends by
+    // itself (its last block acknowledged, its socket shut, its completion posted but not yet
+    // taken in), and the user presses Stop.
+    registry.m_OnEvent = [&](int id, EFileTransferEvent event, CFileTransfer&) {
+        if (pressed || sent == 0 || id != sent || event != EFileTransferEvent::Progress)
             return;
         pressed = true;
         old = registry.FindTransfer(sent)->m_Connection;
@@ -130,18 +128,19 @@ TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompl
             std::this_thread::sleep_for(1ms);
         ASSERT_FALSE(old->IsConnected());
         ASSERT_TRUE(old->HasWorker());
-        // The button still shows what it showed while the upload was connected.
+        // The button still shows what it showed before the run ended.
         ASSERT_EQ(m_ManagerA->FindWindow(ID_TRANSFER_CANCEL)->GetLabel(), "S&top");
         Click(m_ManagerA, ID_TRANSFER_CANCEL);
         afterStop = StatusOf(m_ManagerA, sent);
         // Every byte went: the row offers no Resume.
         resumeOffered = m_ManagerA->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled();
-    });
+    };
     sent = Send(source);
     // The user has the upload selected as it goes.
     m_ManagerA->GetList()->SetItemState(m_ManagerA->GetModel()->FindRowById(sent), wxLIST_STATE_SELECTED,
                                         wxLIST_STATE_SELECTED);
     ASSERT_TRUE(PumpUntil([&] { return pressed && (!old || !old->HasWorker()); }, 30s));
+    registry.m_OnEvent = nullptr;
     EXPECT_EQ(afterStop, "Canceled");
     EXPECT_FALSE(resumeOffered);
     // The completion the run reported ends the row and the transfer as complete.
