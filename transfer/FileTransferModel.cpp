@@ -790,11 +790,10 @@ void CFileTransferModel::StopSelected()
     SetCell(row, ColumnStatus, moved || row.m_Outgoing ? TransferStatus::Canceled : TransferStatus::Disconnected);
     ReleaseConnection(row);
     CloseDialog(row);
-    const bool connected = m_Engine.IsConnected(row.m_Id);
     const bool outgoing = row.m_Outgoing;
-    m_Engine.Stop(row.m_Id);
-    // A connection that never connected reports nothing: the queue moves on now.
-    if (!connected)
+    // The engine's report of the end moves the queue on, also for a run that has just ended by
+    // itself and is no longer connected; when no report will come, it moves on now.
+    if (!m_Engine.Stop(row.m_Id))
         StartNextQueued(outgoing);
     UpdateButtons();
 }

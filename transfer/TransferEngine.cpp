@@ -25,9 +25,9 @@ ETransferRestart CRegistryTransferEngine::Restart(int id, bool queued, bool dela
     return m_Registry.RestartTransfer(id, queued, delayed);
 }
 
-void CRegistryTransferEngine::Stop(int id)
+bool CRegistryTransferEngine::Stop(int id)
 {
-    m_Registry.StopTransfer(id);
+    return m_Registry.StopTransfer(id);
 }
 
 void CRegistryTransferEngine::Forget(int id)

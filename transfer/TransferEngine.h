@@ -36,8 +36,10 @@ public:
     // connection is still closing (it starts once that is done, unless that connection's run
     // reports its completion meanwhile: then nothing starts), otherwise why it cannot.
     virtual ETransferRestart Restart(int id, bool queued, bool delayed) = 0;
-    // Closes the transfer's connection (a connection not yet connected is dropped at once).
-    virtual void Stop(int id) = 0;
+    // Closes the transfer's connection (a connection not yet connected is dropped at once). True
+    // when the transfer's end is still to be reported: the connection is connected or its worker
+    // took a run (even one that has just ended by itself); false when nothing will report it.
+    virtual bool Stop(int id) = 0;
     // The row went: the engine lets the transfer and its connection go.
     virtual void Forget(int id) = 0;
     virtual std::shared_ptr<CFileTransfer> GetTransfer(int id) const = 0;
@@ -56,7 +58,7 @@ public:
     int Offer(const CTransferOffer& offer) override;
     bool Release(int id) override;
     ETransferRestart Restart(int id, bool queued, bool delayed) override;
-    void Stop(int id) override;
+    bool Stop(int id) override;
     void Forget(int id) override;
     std::shared_ptr<CFileTransfer> GetTransfer(int id) const override;
     ContactPtr GetContact(int id) const override;

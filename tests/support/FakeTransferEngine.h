@@ -2,7 +2,9 @@
 // An account's transfers without connections, for the File Transfer Manager's tests and pictures:
 // it hands out records for offers (the file's size read from the disk) and for offers from a
 // contact (Incoming), and remembers what the manager asked of each (releases, restarts, stops,
-// forgotten ids); a restart may be made to answer as the registry can. Whether a transfer is connected is the caller's to set. Main thread only.
+// forgotten ids); a restart may be made to answer as the registry can. Whether a transfer is
+// connected, and whether its run's end is still to be reported, is the caller's to set. Main
+// thread only.
 #include "transfer/TransferEngine.h"
 
 #include <map>
@@ -21,6 +23,7 @@ public:
         ContactPtr m_Contact;
         bool m_Sending = false;
         bool m_Connected = false;
+        bool m_Running = false; // its worker took a run whose end is not reported yet (connected or not)
         int m_Releases = 0;
         int m_Restarts = 0;
         bool m_Stopped = false;
@@ -93,6 +96,7 @@ public:
         entry->m_Delayed = delayed;
         entry->m_Stopped = false;
         entry->m_Connected = false;
+        entry->m_Running = false;
         CFileTransfer& transfer = *entry->m_Transfer;
         transfer.m_Header.m_FileSize = static_cast<std::uint32_t>(info.st_size);
         transfer.m_Header.m_Queued = queued ? 1 : 0;
@@ -103,12 +107,15 @@ public:
         return ETransferRestart::Restarted;
     }
 
-    void Stop(int id) override
+    bool Stop(int id) override
     {
-        if (CEntry* entry = Find(id)) {
-            entry->m_Stopped = true;
-            entry->m_Connected = false;
-        }
+        CEntry* entry = Find(id);
+        if (!entry)
+            return false;
+        const bool reported = entry->m_Connected || entry->m_Running;
+        entry->m_Stopped = true;
+        entry->m_Connected = false;
+        return reported;
     }
 
     void Forget(int id) override

@@ -14,6 +14,7 @@
 #include "tests/peer/DirectConnectionFixture.h"
 #include "transfer/FileTransferSeams.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace FileTransferTest;
@@ -156,6 +157,104 @@ TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompl
     EXPECT_TRUE(m_Boxes.empty());
 }
 
+TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEndIsReported)
+{
+    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
+    CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
+    bob.m_AutoReceive = true;
+    bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
+    OpenBoth();
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
+    const std::vector<std::string> sources = {MakeFile("first.bin", 20000), MakeFile("second.bin", 30000),
+                                              MakeFile("third.bin", 40000)};
+    std::vector<int> sent;
+    // Alice's uploads under way, as her registry knows them: out of the local queue and not ended
+    // (the stopped one until its end is reported). Looked at on every report and every pump.
+    int mostUnderWay = 0;
+    auto noteUnderWay = [&] {
+        int count = 0;
+        for (int id : sent) {
+            const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(id);
+            if (!entry || entry->m_Held)
+                continue;
+            switch (entry->m_Status) {
+            case CFileTransferRegistry::StatusComplete:
+            case CFileTransferRegistry::StatusDisconnected:
+            case CFileTransferRegistry::StatusDeclined:
+            case CFileTransferRegistry::StatusClientVersion:
+            case CFileTransferRegistry::StatusCantConnect:
+                break;
+            default:
+                ++count;
+            }
+        }
+        mostUnderWay = std::max(mostUnderWay, count);
+    };
+    bool pressed = false;
+    wxWeakRef<CDirectConnection> old;
+    std::string secondAfterStop;
+    // As the first upload's first progress is taken in, the main thread is held while its run
+    // ends by itself (its last block acknowledged, its socket shut, its completion posted but not
+    // yet taken in), and the user presses Stop.
+    registry.m_OnEvent = [&](int id, EFileTransferEvent event, CFileTransfer&) {
+        noteUnderWay();
+        if (pressed || sent.size() != sources.size() || id != sent[0] || event != EFileTransferEvent::Progress)
+            return;
+        pressed = true;
+        old = registry.FindTransfer(id)->m_Connection;
+        ASSERT_TRUE(old);
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        while (old->IsConnected() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_FALSE(old->IsConnected());
+        ASSERT_TRUE(old->HasWorker());
+        Click(m_ManagerA, ID_TRANSFER_CANCEL);
+        secondAfterStop = StatusOf(m_ManagerA, sent[1]);
+        noteUnderWay();
+    };
+    struct CHookReset
+    {
+        CFileTransferRegistry& m_Registry;
+        ~CHookReset() { m_Registry.m_OnEvent = nullptr; }
+    } hookReset{registry};
+    for (const std::string& source : sources)
+        sent.push_back(Send(source));
+    EXPECT_EQ(StatusOf(m_ManagerA, sent[1]), "Queued");
+    EXPECT_EQ(StatusOf(m_ManagerA, sent[2]), "Queued");
+    m_ManagerA->GetList()->SetItemState(m_ManagerA->GetModel()->FindRowById(sent[0]), wxLIST_STATE_SELECTED,
+                                        wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            noteUnderWay();
+            return pressed && (!old || !old->HasWorker());
+        },
+        30s));
+    // The completion still to come moves the queue; the Stop does not.
+    EXPECT_EQ(secondAfterStop, "Queued");
+    const bool allComplete = PumpUntil([&] {
+        noteUnderWay();
+        for (int id : sent)
+            if (StatusOf(m_ManagerA, id) != "Complete")
+                return false;
+        return true;
+    });
+    for (int id : sent)
+        EXPECT_EQ(StatusOf(m_ManagerA, id), "Complete");
+    ASSERT_TRUE(allComplete);
+    EXPECT_EQ(mostUnderWay, 1) << "more than one upload at a time";
+    EXPECT_EQ(registry.FindTransfer(sent[0])->m_Status, CFileTransferRegistry::StatusComplete);
+    // Each file went once, whole.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<CTransferRow>& rows = Rows(m_ManagerB);
+        return rows.size() == sources.size() &&
+               std::all_of(rows.begin(), rows.end(), [](const CTransferRow& row) { return row.GetStatus() == "Complete"; });
+    }));
+    EXPECT_EQ(m_ManagerB->GetRegistry()->GetTransferIds().size(), sources.size());
+    for (const std::string& source : sources)
+        EXPECT_EQ(FileSha256(m_Inbox + source.substr(source.find_last_of('/'))), FileSha256(source));
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
 TEST_F(TransferEndToEndTest, KilledConnectionResumesByTimerAndAppendsToThePartBobHas)
 {
     OpenBoth();
@@ -217,21 +316,25 @@ TEST_F(TransferEndToEndTest, ContactLoggingInRestartsAFailedUploadOnce)
         return TestSupport::CTestPushServer::EncodeRecord(fields);
     };
     int told = 0;
+    // The row as each log-in notice leaves it: the new connection may fail again at once.
+    std::vector<std::string> statusWhenTold;
     CNoticeServices& notices = GetNoticeServices();
     notices.m_RetryFailedTransfers = [&, installed = notices.m_RetryFailedTransfers](CClientCore& account,
                                                                                    std::int32_t contactId) {
         installed(account, contactId);
         ++told;
+        statusWhenTold.push_back(StatusOf(m_ManagerA, sent));
     };
     ASSERT_TRUE(m_Push.Push(kAliceId, loggedIn()));
     ASSERT_TRUE(PumpUntil([&] { return told == 1; }));
-    EXPECT_EQ(StatusOf(m_ManagerA, sent), "Connecting");
+    EXPECT_EQ(statusWhenTold.back(), "Connecting");
     ASSERT_TRUE(PumpUntil([&] { return failures == 2 && StatusOf(m_ManagerA, sent) == "Can't Connect"; }));
     // The same log-in told again restarts nothing.
     ASSERT_TRUE(m_Push.Push(kAliceId, loggedIn()));
     ASSERT_TRUE(PumpUntil([&] { return told == 2; }));
-    EXPECT_EQ(StatusOf(m_ManagerA, sent), "Can't Connect");
+    EXPECT_EQ(statusWhenTold.back(), "Can't Connect");
     TestSupport::PumpFor(100ms);
+    EXPECT_EQ(StatusOf(m_ManagerA, sent), "Can't Connect");
     EXPECT_EQ(failures, 2);
 
     // Once bob takes files, the user's Resume gets it through.

@@ -108,6 +108,72 @@ TEST_F(TransferQueueTest, StoppingAQueuedUploadLetsTheNextOneGo)
     EXPECT_FALSE(m_Model->IsRetryTimerRunning());
 }
 
+TEST_F(TransferQueueTest, AStopAfterTheRunEndedLetsTheNextUploadGoOnlyWhenItsEndIsReported)
+{
+    // One upload at a time, three made: the running one's run ends by itself (its socket shut,
+    // its end not yet reported) and then the user stops it. That end is still reported, and it
+    // is what lets the next upload go.
+    struct Case
+    {
+        const char* Name;
+        bool Completed;          // the run's report: its completion, else its disconnection
+        std::uint32_t Sent;
+        const char* StatusAfter; // the stopped row once its end is reported
+    };
+    const Case kCases[] = {{"its last block was acknowledged", true, 5000, "Complete"},
+                           {"it was cut off", false, 3000, "Canceled"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        m_Settings.m_MaxUploads = 1;
+        const int first = Upload("a.bin");
+        const int second = Upload("b.bin");
+        const int third = Upload("c.bin");
+        Connect(first);
+        Flow(first, c.Sent);
+        CFakeTransferEngine::CEntry& ended = *m_Engine.Find(first);
+        ended.m_Running = true;
+        ended.m_Connected = false;
+        bool endReported = false;
+        // Uploads under way: the stopped one until its end is reported, and each released one
+        // whose row still has its connection.
+        auto underWay = [&] {
+            int count = endReported ? 0 : 1;
+            for (int id : {second, third})
+                count += m_Engine.Find(id)->m_Releases > 0 && RowOf(id).m_Live;
+            return count;
+        };
+
+        Select(first);
+        m_Model->StopSelected();
+        EXPECT_TRUE(ended.m_Stopped);
+        EXPECT_EQ(StatusOf(first), "Canceled");
+        EXPECT_EQ(StatusOf(second), "Queued");
+        EXPECT_EQ(m_Engine.Find(second)->m_Releases, 0);
+        EXPECT_EQ(underWay(), 1);
+
+        endReported = true;
+        if (c.Completed)
+            m_Model->OnComplete(first);
+        else
+            m_Model->OnDisconnected(first);
+        EXPECT_EQ(StatusOf(first), c.StatusAfter);
+        EXPECT_EQ(StatusOf(second), "Connecting");
+        EXPECT_EQ(StatusOf(third), "Queued");
+        EXPECT_EQ(m_Engine.Find(second)->m_Releases, 1);
+        EXPECT_EQ(m_Engine.Find(third)->m_Releases, 0);
+        EXPECT_EQ(underWay(), 1);
+
+        // The next end lets the last one go, once.
+        Connect(second);
+        Flow(second, 5000);
+        m_Model->OnComplete(second);
+        EXPECT_EQ(StatusOf(third), "Connecting");
+        EXPECT_EQ(m_Engine.Find(third)->m_Releases, 1);
+        EXPECT_EQ(underWay(), 1);
+    }
+}
+
 class RepeatedOfferTest : public TransferModelFixture
 {
 protected:

@@ -155,12 +155,24 @@ TEST_F(TransferRegistryTest, RestartReadsTheFileAgainWhateverTheEnd)
     EXPECT_FALSE(m_TransfersA->RetryTransfer(id));
     BobTakesFiles();
     m_TransfersA->GetTimings().m_ConnectDelay = 200ms;
+    // Asked again as its run reports that it connected (a quick run may end within a single
+    // turn of the loop, so this is not left to a poll).
+    std::optional<ETransferRestart> whileRunning;
+    int activeWhileRunning = 0;
+    m_TransfersA->m_OnEvent = [&](int from, EFileTransferEvent event, CFileTransfer&) {
+        if (from != id || event != EFileTransferEvent::Connected || whileRunning)
+            return;
+        activeWhileRunning = m_TransfersA->CountActiveTransfers();
+        whileRunning = m_TransfersA->RestartTransfer(id, false);
+    };
     ASSERT_EQ(m_TransfersA->RestartTransfer(id, false, true), ETransferRestart::Restarted);
     EXPECT_FALSE(m_TransfersA->FindTransfer(id)->m_Connection->IsConnecting()); // waits first
-    ASSERT_TRUE(PumpUntil([&] { return m_TransfersA->CountActiveTransfers() == 1; }));
-    EXPECT_EQ(m_TransfersA->RestartTransfer(id, false), ETransferRestart::StillRunning);
     EXPECT_EQ(m_TransfersA->RestartTransfer(id + 100, false), ETransferRestart::NoTransfer);
-    ASSERT_TRUE(PumpUntil([&] { return Ended(id); }));
+    const bool ended = PumpUntil([&] { return whileRunning && Ended(id); });
+    m_TransfersA->m_OnEvent = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(activeWhileRunning, 1);
+    EXPECT_EQ(whileRunning, std::optional<ETransferRestart>(ETransferRestart::StillRunning));
     EXPECT_EQ(StatusOf(id), CFileTransferRegistry::StatusComplete);
     EXPECT_EQ(FileSha256(m_Inbox + "/grows.bin"), FileSha256(offer.m_Path));
 }
