@@ -798,10 +798,23 @@ TEST_F(ExchangeTest, SeveralRequestsRunAtOnceAndTheTreeWaitsForTheLast)
     m_Controller->UploadContactList(&sink, true, false);
     m_Controller->RequestOnlineContacts(true); // a pushed refresh during the upload
     EXPECT_EQ(m_Controller->CountOpenExchanges(), 4);
-    // The visibility answer comes first; the removal still holds the tree.
-    ASSERT_TRUE(TestSupport::PumpUntil([&] { return List().FindContact(1001)->GetVisibility() == 'V'; }));
-    EXPECT_FALSE(m_View.m_Enabled);
-    ASSERT_TRUE(WaitIdle());
+    // The tree is unlocked exactly when both exchanges that lock it, the removal and the
+    // visibility change, are over, wherever the loop stops. The visibility answer comes first, while
+    // the held removal still locks the tree (unless a machine too busy to turn the loop within the
+    // removal's 300 ms took in both answers at once).
+    const ContactPtr removed = List().FindContact(1000);
+    const ContactPtr changed = List().FindContact(1001);
+    bool wrongLock = false;
+    const auto watching = [&](const std::function<bool()>& done) {
+        return TestSupport::PumpUntil([&] {
+            const bool over = removed->IsTemporary() && changed->GetVisibility() == 'V';
+            wrongLock = wrongLock || m_View.m_Enabled != over;
+            return done();
+        });
+    };
+    ASSERT_TRUE(watching([&] { return changed->GetVisibility() == 'V'; }));
+    ASSERT_TRUE(watching([&] { return m_Controller->CountOpenExchanges() == 0; }));
+    EXPECT_FALSE(wrongLock);
     EXPECT_TRUE(m_View.m_Enabled);
     EXPECT_TRUE(List().FindContact(1000)->IsTemporary());
     EXPECT_EQ(sink.Count(EVT_CONTACT_LIST_UPLOADED), 1);
@@ -814,7 +827,8 @@ TEST_F(ExchangeTest, AnUploadCutOffByTheControllerStillEnds)
     m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, ExchangeFault{0, 0, -1, false, std::nullopt, 2000});
     CEventRecorder sink;
     m_Controller->UploadContactList(&sink, true, false);
-    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    // Cut off while the server holds its answer.
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
     m_Controller.reset();
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return sink.Count(EVT_CONTACT_LIST_UPLOAD_FAILED) > 0; }));
     EXPECT_EQ(CountOpenRequests(), 0);

@@ -9,6 +9,7 @@
 #include "contacts/RemoveGroupDlg.h"
 #include "core/AwayMessageStore.h"
 #include "session/RequestCodes.h"
+#include "support/WindowFocus.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -244,7 +245,8 @@ TEST_F(ContactTreeTest, HoverTooltipIsBuiltOnceAndRefusedWhileLockedOrDragging)
     window->SetSize(300, 400);
     window->Show();
     window->Raise();
-    PumpFor(std::chrono::milliseconds(100));
+    // The pointer is moved onto the window where the X server shows it.
+    ASSERT_TRUE(PumpUntil([&] { return TestSupport::IsShownAtServer(*window); }));
     const wxTreeItemId anna = Tree()->FindItem(Contact("anna"));
     wxRect rect;
     ASSERT_TRUE(Tree()->GetBoundingRect(anna, rect, true));
@@ -514,6 +516,9 @@ TEST_F(ContactTreeTest, RemovingGroupsAndContacts)
     });
     Tree()->RemoveGroupWithConfirmation("Friends");
     ASSERT_TRUE(PumpUntil([&] { return !Group("Friends"); }));
+    // The server notes what the client wrote once the connection is over, maybe after the client
+    // took in the answer.
+    ASSERT_TRUE(PumpUntil([&] { return !m_Service.GetWrites(REQ_GROUP_REMOVE).empty(); }));
     ASSERT_EQ(m_Service.GetWrites(REQ_GROUP_REMOVE).size(), 1u);
     EXPECT_TRUE(m_Service.GetContacts(kAlice).empty());
     EXPECT_EQ(Labels(), std::vector<std::string>{"G:Spare"});

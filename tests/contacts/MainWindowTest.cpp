@@ -8,6 +8,7 @@
 #include "core/AwayMessageStore.h"
 #include "session/PushChannel.h"
 #include "session/ServerNotice.h"
+#include "support/WindowFocus.h"
 
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -489,7 +490,7 @@ TEST_F(MainWindowFixture, AtItsStartSizeNothingIsCutOff)
 {
     CBuddyListDlg* window = OpenDetached(Groups({{"Friends", {"bob"}}}));
     window->Show();
-    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(TestSupport::PumpUntil([window] { return TestSupport::IsShownAtServer(*window); }));
     EXPECT_LE(window->GetToolBar()->GetBestSize().GetWidth(), window->GetClientSize().GetWidth());
     wxStatusBar* bar = window->GetStatusBar();
     ASSERT_EQ(bar->GetFieldsCount(), 2) << "the detached picture";

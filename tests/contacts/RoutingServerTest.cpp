@@ -251,6 +251,8 @@ TEST_F(RoutingMainWindowTest, RefreshStatusesReconnectsOnlyAnAnsweredRegistratio
 
         window->RunCommand(ID_MAIN_REFRESH_STATUSES);
         ASSERT_TRUE(PumpUntil([&] { return window->IsContactListEnabled(); })) << c.name;
+        // The new connection, where one is due, reaches the server in its own time; then none more.
+        EXPECT_TRUE(PumpUntil([&] { return m_Routing.CountConnections() - before >= c.connections; })) << c.name;
         PumpFor(std::chrono::milliseconds(60));
         EXPECT_EQ(m_Routing.CountConnections() - before, c.connections) << c.name;
         EXPECT_FALSE(m_Account->IsForcedOnlineRefresh()) << c.name;

@@ -1,6 +1,7 @@
 // The main window's status bar under changing texts: drawn with the next frame, not once a text.
 #include "contacts/BuddyListStatusBar.h"
 #include "support/EventPump.h"
+#include "support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -27,8 +28,14 @@ protected:
             event.Skip();
         });
         m_Frame->Show();
-        TestSupport::PumpUntil([this] { return m_Paints > 0; }, std::chrono::seconds(3));
-        TestSupport::PumpFor(std::chrono::milliseconds(50));
+    }
+    void SetUp() override
+    {
+        // Up at the X server with its exposures handled, and drawn; what the map left to draw is
+        // drawn now rather than during a test that counts the drawings.
+        ASSERT_TRUE(TestSupport::PumpUntil(
+            [this] { return m_Paints > 0 && TestSupport::IsShownAtServer(*m_Frame); }));
+        m_Bar->Update();
     }
     ~StatusBarDrawingTest() override
     {
@@ -39,7 +46,7 @@ protected:
     // Until the bar is drawn again (bounded).
     bool Drawn(int before)
     {
-        return TestSupport::PumpUntil([&] { return m_Paints > before; }, std::chrono::seconds(3));
+        return TestSupport::PumpUntil([&] { return m_Paints > before; });
     }
 
     wxFrame* m_Frame = nullptr;

@@ -267,6 +267,8 @@ TEST_F(UserDisplayDlgTest, ARowIsOpenedAtOnceWhenListedAndThroughTheServerOtherw
     EXPECT_FALSE(carol->IsTemporary());
     EXPECT_EQ(m_Account->GetContactList().GetGroupNameOfAlias("carol", false), "Work");
     EXPECT_EQ(Buttons(results), (std::vector<bool>{true, false, true}));
+    // The server notes what the client wrote once it has seen the connection end.
+    ASSERT_TRUE(PumpUntil([&] { return !m_Service.GetWrites(REQ_CONTACT_ADD).empty(); }));
     const auto writes = m_Service.GetWrites(REQ_CONTACT_ADD);
     ASSERT_EQ(writes.size(), 1u);
     ASSERT_GE(writes[0].size(), 24u);

@@ -121,6 +121,8 @@ TEST_F(UserSearchDlgTest, TheCriteriaGoOutByteExactAndTheResultsOutliveTheSearch
     put(366, "United States");
     put(398, interests.substr(0, 255));
     put(718, "sales");
+    // The server notes what the client wrote once it has seen the connection end.
+    ASSERT_TRUE(PumpUntil([&] { return !m_Service.GetWrites(REQ_USER_SEARCH).empty(); }));
     const auto writes = m_Service.GetWrites(REQ_USER_SEARCH);
     ASSERT_EQ(writes.size(), 1u);
     ASSERT_GE(writes[0].size(), 788u);

@@ -46,7 +46,9 @@ protected:
         other->Show();
         other->Raise();
         field->SetFocus();
-        TestSupport::PumpUntil([&] { return !window->IsActive(); }, std::chrono::seconds(3));
+        // Every focus change the X server made before is handled, so that none comes after.
+        ASSERT_TRUE(TestSupport::PumpUntil([other] { return TestSupport::HoldsKeyboard(*other); }));
+        ASSERT_FALSE(window->IsActive());
         Activate(window, false);
     }
 
@@ -88,7 +90,7 @@ TEST_F(ChatAlertsTest, IncomingMessagesPopUpUnlessTheUserIsThereOrAway)
         if (c.InFront)
             Activate(window, true);
         else
-            PutBehind(window);
+            ASSERT_NO_FATAL_FAILURE(PutBehind(window));
         Deliver(window, Message("how are you?", 1), kBob);
         if (c.Alert < 0) {
             EXPECT_TRUE(m_Popups.empty());
@@ -105,7 +107,7 @@ TEST_F(ChatAlertsTest, IncomingMessagesPopUpUnlessTheUserIsThereOrAway)
 TEST_F(ChatAlertsTest, TheFirstMessageOfANewConversationHasItsOwnAlert)
 {
     CChatSingleDlg* window = Open(m_Bob, false);
-    PutBehind(window);
+    ASSERT_NO_FATAL_FAILURE(PutBehind(window));
     const std::string longText(100, 'z');
     Deliver(window, Message(longText, 1), kBob);
     ASSERT_EQ(m_Popups.size(), 1u);
@@ -116,7 +118,7 @@ TEST_F(ChatAlertsTest, TheFirstMessageOfANewConversationHasItsOwnAlert)
     m_Account->GetPreferences().m_Alerts.m_Popup[ALERT_NEW_CONVERSATION] = false;
     DestroyNow(window);
     window = Open(m_Bob, false);
-    PutBehind(window);
+    ASSERT_NO_FATAL_FAILURE(PutBehind(window));
     Deliver(window, Message("again", 1), kBob);
     ASSERT_EQ(m_Popups.size(), 2u);
     EXPECT_EQ(m_Popups[1].Alert, ALERT_MESSAGE_RECEIVED);

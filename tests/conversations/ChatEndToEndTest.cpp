@@ -224,6 +224,9 @@ TEST_F(ChatEndToEndTest, AMessageToALoggedOffContactWaitsForHisNextLogin)
     m_Bob->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
     ASSERT_TRUE(WaitForLine(Bob(), kAliceId, "Alice: call me when you are back"))
         << ::testing::PrintToString(m_StatusB.Texts());
+    // The server takes the message out of its store on Bob's acknowledgement, which his client
+    // writes after handing the message on.
+    EXPECT_TRUE(PumpUntil([&] { return m_Store.CountDelivered() >= 1; }));
     EXPECT_EQ(m_Store.CountDelivered(), 1);
     EXPECT_TRUE(m_Store.GetKept().empty());
     // The line carries the time the message was kept, not the time it arrived.

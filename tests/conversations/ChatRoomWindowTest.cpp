@@ -591,7 +591,7 @@ TEST_F(ChatRoomWindowTest, AtItsStartSizeNothingIsCutOff)
     CChatRoomDlg* window = Join(kBob, "Bob");
     ASSERT_TRUE(window);
     window->Show();
-    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(TestSupport::PumpUntil([window] { return TestSupport::IsShownAtServer(*window); }));
     wxListCtrl* list = window->GetParticipantList();
     const int columns = list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2);
     EXPECT_GE(list->GetClientSize().GetWidth(), columns);

@@ -265,7 +265,8 @@ TEST_F(ChatSingleWindowTest, ShiftEnterBreaksTheLineWhenOnlyEnterSends)
     CChatSingleDlg* window = Open(m_Bob);
     window->Raise();
     window->GetInputCtrl()->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return window->GetInputCtrl()->HasFocus(); }));
+    // The keys go where the X server has put the keyboard.
+    ASSERT_TRUE(PumpUntil([&] { return TestSupport::HoldsKeyboard(*window) && window->GetInputCtrl()->HasFocus(); }));
     wxUIActionSimulator simulator;
     simulator.Text("one");
     simulator.Char(WXK_RETURN, wxMOD_SHIFT);

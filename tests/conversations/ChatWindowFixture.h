@@ -19,6 +19,7 @@
 #include "core/XmlMessage.h"
 #include "layouts/ConversationLayouts.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/WindowFocus.h"
 #include "tests/contacts/ContactListFixture.h"
 
 #include <wx/button.h>
@@ -185,12 +186,12 @@ protected:
     }
     static wxString Status(CChatBaseDlg* window) { return window->GetChatStatusBar()->GetStatusText(0); }
     static std::string DisplayText(CChatSingleDlg* window) { return window->GetDisplay()->GetValue().utf8_string(); }
-    // A window at its start size, shown: its whole tool bar (no overflow arrow) and a dozen lines
-    // of the conversation.
+    // A window at its start size, shown at the X server: its whole tool bar (no overflow arrow) and
+    // a dozen lines of the conversation.
     static void ExpectRoomForTheConversation(CChatBaseDlg& window, CChatTextCtrl* display)
     {
         window.Show();
-        TestSupport::PumpFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(TestSupport::PumpUntil([&window] { return TestSupport::IsShownAtServer(window); }));
         EXPECT_LE(window.GetToolBar()->GetBestSize().GetWidth(), window.GetClientSize().GetWidth());
         ASSERT_TRUE(display);
         EXPECT_GE(display->GetClientSize().GetHeight(), 12 * display->GetCharHeight());

@@ -5,7 +5,9 @@
 #include "support/EventPump.h"
 
 #include <gtest/gtest.h>
+#include <wx/evtloop.h>
 
+#include <chrono>
 #include <tuple>
 #include <vector>
 
@@ -390,8 +392,16 @@ TEST_F(LogViewerTest, ALargeLogComesInPiecesAndTheWindowMayGoMeanwhile)
     viewer->OnTreeSelChanged(NodeId(*viewer, "Bob"));
     EXPECT_TRUE(viewer->IsLoading());
     EXPECT_FALSE(viewer->CanClose());
-    // The first piece arrives with the next turn of the loop; the rest later.
-    TestSupport::PumpUntil([&] { return !m_View.m_Text.empty(); });
+    // The first piece arrives with the next turn of the loop; the rest later. One turn at a time:
+    // a pump that goes on while anything is pending could take in every piece before it looks.
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_View.m_Text.empty() && std::chrono::steady_clock::now() < deadline)
+            loop.DispatchTimeout(5);
+    }
+    ASSERT_FALSE(m_View.m_Text.empty());
     EXPECT_TRUE(viewer->IsLoading());
     viewer.reset();
     TestSupport::PumpFor(std::chrono::milliseconds(50));
