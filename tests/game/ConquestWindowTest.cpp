@@ -15,6 +15,7 @@
 #include "layouts/ConferenceLayouts.h"
 #include "layouts/ConquestLayouts.h"
 #include "session/DispatchHandlers.h"
+#include "support/WindowFocus.h"
 #include "tests/contacts/MainWindowFixture.h"
 #include "tests/conversations/ChatWindowFixture.h"
 
@@ -31,7 +32,7 @@ using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
 using Strings = std::vector<std::string>;
 using R = CConquestRules;
-constexpr std::chrono::seconds kInputWait(5);
+constexpr std::chrono::seconds kInputWait(30);
 
 template <class Window>
 std::vector<Window*> OpenWindows()
@@ -96,12 +97,26 @@ protected:
         m_Boxes.clear();
         return boxes;
     }
-    // Gives the board the keyboard, as a user's click in empty space would.
+    // Gives the board the keyboard, as a user's click in empty space would: the X server sends
+    // the keys to the window, and the window hands them to the board.
     static void FocusBoard(CConquestDlg* window)
     {
         window->Raise();
+        ASSERT_TRUE(PumpUntil([&] { return TestSupport::HoldsKeyboard(*window); }, kInputWait));
         window->GetBoard()->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return window->GetBoard()->HasFocus(); }, kInputWait));
+    }
+    // Counts the input that reached the game: the keys the board handed on and the presses on it.
+    void CountInput(CConquestDlg* window)
+    {
+        window->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+            ++m_KeysTaken;
+            event.Skip();
+        });
+        window->GetBoard()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+            ++m_PressesTaken;
+            event.Skip();
+        });
     }
     // A real click in the middle of a square.
     static void ClickSquare(CConquestDlg* window, int row, int column)
@@ -146,6 +161,8 @@ protected:
 
     std::string m_GameId;
     std::size_t m_Taken = 0;
+    int m_KeysTaken = 0;
+    int m_PressesTaken = 0;
 };
 
 } // namespace
@@ -268,12 +285,17 @@ TEST_F(ConquestWindowTest, RealKeysAndClicksMoveOnlyTheOwnPieceOnItsTurn)
     Receive("Resp", "T");
     ASSERT_TRUE(window->GetGame().GetRules().CanMove());
     FocusBoard(window);
+    CountInput(window);
     wxUIActionSimulator keyboard;
 
     keyboard.Char('3');
     ASSERT_TRUE(WaitForSent("Move SE"));
     EXPECT_EQ(TakeConquestSent(), Strings{"Move SE"});
+    // The key reaches the game, which keeps it: a key still on its way would move after the
+    // opponent's answer below.
+    const int keys = m_KeysTaken;
     keyboard.Char('q');
+    ASSERT_TRUE(PumpUntil([&] { return m_KeysTaken > keys; }, kInputWait));
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(TakeConquestSent().empty()) << "the opponent's turn";
 
@@ -287,8 +309,10 @@ TEST_F(ConquestWindowTest, RealKeysAndClicksMoveOnlyTheOwnPieceOnItsTurn)
 
     // Blue stands at (3, 8): a click on a diagonal neighbour moves there, any other does nothing.
     ASSERT_EQ(window->GetGame().GetRules().GetBluePosition(), (CConquestCell{3, 8}));
+    const int presses = m_PressesTaken;
     ClickSquare(window, 5, 6);
     ClickSquare(window, 3, 6);
+    ASSERT_TRUE(PumpUntil([&] { return m_PressesTaken >= presses + 2; }, kInputWait));
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(TakeConquestSent().empty());
     ClickSquare(window, 4, 7);

@@ -217,8 +217,9 @@ TEST_F(VoiceSessionTest, WhatEachReportDoesInEachState)
             EXPECT_EQ(session->GetState(), c.After[state]);
             TestSupport::PumpFor(2ms);
             if (c.Acts[state] && c.Notice) {
-                // The end may come twice: from the connect thread and from the audio thread.
-                EXPECT_GE(window->Count(c.Notice), 1);
+                // A worker thread posts the end after it set the state. The end may come twice:
+                // from the connect thread and from the audio thread.
+                EXPECT_TRUE(TestSupport::PumpUntil([&] { return window->Count(c.Notice) >= 1; }, 20s));
             }
             if (!c.Acts[state]) {
                 EXPECT_TRUE(window->m_Notices.empty());

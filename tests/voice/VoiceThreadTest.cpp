@@ -496,7 +496,9 @@ TEST_F(VoiceThreadTest, MutedMicrophoneStillSendsAndShowsItsLevel)
     EXPECT_GT(Rms(loud.m_Samples), 1000.0);
     EXPECT_LT(Rms(muted.m_Samples), 100.0);
     EXPECT_GT(Session()->GetMyLevel(), 0);
-    EXPECT_GE(Session()->GetStatistics().m_PacketsSent, 6);
+    // The audio thread counts a packet once its send has returned, which may be after bob heard it.
+    EXPECT_TRUE(PumpUntil([this] { return Session()->GetStatistics().m_PacketsSent >= 6; }, kWait))
+        << Session()->GetStatistics().m_PacketsSent;
 }
 
 TEST_F(VoiceThreadTest, IncomingAudioPlaysAndMutingKeepsItsLevel)
@@ -520,6 +522,8 @@ TEST_F(VoiceThreadTest, IncomingAudioPlaysAndMutingKeepsItsLevel)
             EXPECT_GT(rms, 1000.0);
         EXPECT_GT(Session()->GetIncomingLevel(), 0);
     }
+    // A packet counts once its last frame has been played, after the write the test saw.
+    ASSERT_TRUE(PumpUntil([this] { return Session()->GetStatistics().m_PacketsReceived >= 6; }, kWait));
     EXPECT_EQ(Session()->GetStatistics().m_PacketsReceived, 6);
 }
 
@@ -582,6 +586,7 @@ TEST_F(VoiceThreadTest, PacketsThatDoNotCountAreNotPlayed)
         const std::vector<std::uint8_t> good = m_Peer->MakeAudio(SpeexNarrowband, 1);
         m_Peer->Send(good.data(), good.size(), m_Port);
         ASSERT_TRUE(PumpUntil([&] { return m_Played.Frames() > before; }, kWait));
+        ASSERT_TRUE(PumpUntil([&] { return Session()->GetStatistics().m_PacketsReceived > received; }, kWait));
         TestSupport::PumpFor(20ms);
         EXPECT_EQ(m_Played.Frames(), before + 1);
         EXPECT_EQ(Session()->GetStatistics().m_PacketsReceived, received + 1);
@@ -605,6 +610,7 @@ TEST_F(VoiceThreadTest, OnlyTheNewestOfQueuedPacketsPlays)
     m_Played.SetOpen(true);
     // The first packet's frame, then the newest packet's three frames, each by its own length.
     ASSERT_TRUE(PumpUntil([&] { return m_Played.Frames() >= 4; }, kWait));
+    ASSERT_TRUE(PumpUntil([this] { return Session()->GetStatistics().m_PacketsReceived >= 2; }, kWait));
     TestSupport::PumpFor(50ms);
     EXPECT_EQ(m_Played.Frames(), 4);
     EXPECT_EQ(Session()->GetStatistics().m_PacketsReceived, 2);

@@ -13,6 +13,7 @@
 #include "layouts/VoiceLayouts.h"
 #include "session/AccountServicesBinding.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/WindowFocus.h"
 #include "tests/session/DispatcherFixture.h"
 #include "voice/UdpInfoFrame.h"
 #include "voice/VoiceChatDlg.h"
@@ -230,6 +231,9 @@ TEST_F(VoiceWindowTest, TheWindowOpensWithTheCallAndNamesThePeer)
 
 TEST_F(VoiceWindowTest, EachNoticeOfTheCallShows)
 {
+    // The clock around the statistics notice: the window reads it in between.
+    std::time_t noticeFrom = 0;
+    std::time_t noticeTo = 0;
     struct Case
     {
         const char* Label;
@@ -266,8 +270,9 @@ TEST_F(VoiceWindowTest, EachNoticeOfTheCallShows)
              EXPECT_EQ(t.Logged("event Bobby Voice chat begun"), 1);
          }},
         {"7500 packet sent", CVoiceChatSession::STATE_TALKING,
-         [](VoiceWindowTest& t) {
-             t.Session()->SetCallStartTime(std::time(nullptr) - 75);
+         [&](VoiceWindowTest& t) {
+             noticeFrom = std::time(nullptr);
+             t.Session()->SetCallStartTime(noticeFrom - 75);
              for (int i = 0; i < 3; ++i) {
                  t.Session()->AddSent(1160);
                  t.Session()->AddReceived(300);
@@ -275,10 +280,14 @@ TEST_F(VoiceWindowTest, EachNoticeOfTheCallShows)
              t.Session()->SetMyLevel(2500000);
              t.Session()->SetIncomingLevel(6000000);
              t.Notice(ID_VOICE_PACKET_SENT);
+             noticeTo = std::time(nullptr);
          },
-         [](VoiceWindowTest& t) {
-             // One second may pass on the way.
-             EXPECT_TRUE(t.Status() == "01:15 minutes" || t.Status() == "01:16 minutes") << t.Status();
+         [&](VoiceWindowTest& t) {
+             // 75 seconds, and as many more as passed on the way (a busy machine may take several).
+             bool shown = false;
+             for (int elapsed = 75; elapsed <= 75 + int(noticeTo - noticeFrom); ++elapsed)
+                 shown = shown || t.Status() == wxString::Format("%02d:%02d minutes", elapsed / 60, elapsed % 60);
+             EXPECT_TRUE(shown) << t.Status() << " after " << (noticeTo - noticeFrom) << " s";
              EXPECT_EQ(t.Control<wxStaticText>(ID_VOICE_PACKETS_SENT)->GetLabel(), "3");
              EXPECT_EQ(t.Control<wxStaticText>(ID_VOICE_PACKETS_RECEIVED)->GetLabel(), "3");
              EXPECT_EQ(t.Control<wxStaticText>(ID_VOICE_DATA_SENT)->GetLabel(), wxString::FromUTF8(FormatByteSize(3480)));
@@ -428,13 +437,14 @@ TEST_F(VoiceWindowTest, ClosingHidesTheWindowUntilTheCallHasEnded)
 {
     CallInState(CVoiceChatSession::STATE_CALLING);
     CVoiceChatDlg* window = Window();
+    // The desktop maps a shown window a moment later; a hide before that would be undone (as a
+    // person who clicks so fast never would).
+    ASSERT_TRUE(PumpUntil([window] { return TestSupport::IsShownAtServer(*window); }));
     Click(ID_VOICE_HIDE);
     EXPECT_FALSE(window->IsShown());
     ASSERT_TRUE(m_Holder.RaiseWindow());
     EXPECT_TRUE(window->IsShown());
-    // The desktop maps it again a moment later; a hide before that would be undone (as a person
-    // who clicks so fast never would).
-    PumpFor(300ms);
+    ASSERT_TRUE(PumpUntil([window] { return TestSupport::IsShownAtServer(*window); }));
     EXPECT_FALSE(window->Close(false));
     PumpFor(5ms);
     ASSERT_EQ(Window(), window);
@@ -525,7 +535,7 @@ TEST_F(VoiceWindowTest, KeyboardMovesOfTheSlidersCount)
 {
     CallInState(CVoiceChatSession::STATE_TALKING);
     Window()->Raise();
-    PumpFor(50ms);
+    ASSERT_TRUE(PumpUntil([this] { return TestSupport::HoldsKeyboard(*Window()); }));
     wxUIActionSimulator keyboard;
     struct Case
     {
@@ -542,10 +552,10 @@ TEST_F(VoiceWindowTest, KeyboardMovesOfTheSlidersCount)
         auto* slider = Control<wxSlider>(c.Slider);
         const int before = slider->GetValue();
         slider->SetFocus();
-        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == slider; }, 5s));
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == slider; }));
         keyboard.Char(WXK_RIGHT);
-        ASSERT_TRUE(PumpUntil([&] { return slider->GetValue() == before + 1; }, 5s));
-        ASSERT_TRUE(PumpUntil([&] { return c.Value(*Session()) == before + 1; }, 5s));
+        ASSERT_TRUE(PumpUntil([&] { return slider->GetValue() == before + 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return c.Value(*Session()) == before + 1; }));
     }
 }
 

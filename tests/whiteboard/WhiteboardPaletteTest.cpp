@@ -37,7 +37,7 @@ protected:
     bool SecondRepaints()
     {
         const int before = m_SecondPaints;
-        return PumpUntil([&] { return m_SecondPaints > before; }, std::chrono::seconds(3));
+        return PumpUntil([&] { return m_SecondPaints > before; });
     }
 
     CWhiteboardDlg* m_First = nullptr;

@@ -174,12 +174,10 @@ TEST_F(WhiteboardPanelTest, TheTextBoxCommitsOnEnterFocusLossAndToolChange)
     const Case kCases[] = {
         {"Enter",
          [this](CWhiteboardTextCtrl* box) {
-             EXPECT_TRUE(TestSupport::PumpUntil([&] { return wxWindow::FindFocus() == box; },
-                                                std::chrono::seconds(2)))
+             EXPECT_TRUE(TestSupport::PumpUntil([&] { return wxWindow::FindFocus() == box; }))
                  << "the box has the keyboard while open";
              Key(box, wxEVT_CHAR, WXK_RETURN);
-             EXPECT_TRUE(TestSupport::PumpUntil([&] { return wxWindow::FindFocus() == m_Page; },
-                                                std::chrono::seconds(2)))
+             EXPECT_TRUE(TestSupport::PumpUntil([&] { return wxWindow::FindFocus() == m_Page; }))
                  << "the page takes the keyboard back";
          },
          true},
