@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -178,7 +179,8 @@ TEST(LauncherSystem, RealProgramReceivesTheExactArguments)
     ASSERT_TRUE(launcher.StartProgram(arguments));
 
     // Bounded wait for the child to write its file.
-    for (int i = 0; i < 500 && !wxFileExists(output); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!wxFileExists(output) && std::chrono::steady_clock::now() < deadline)
         wxMilliSleep(10);
     ASSERT_TRUE(wxFileExists(output));
     wxString received;

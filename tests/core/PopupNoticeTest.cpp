@@ -263,8 +263,7 @@ TEST_F(PopupNoticeTest, PictureAndALongTextCutToTheWindow)
     SlideIn(notice);
     notice->Refresh();
     notice->Update();
-    TestSupport::PumpUntil([notice, &longText] { return notice->GetText() != longText; },
-                           std::chrono::milliseconds(2000));
+    TestSupport::PumpUntil([notice, &longText] { return notice->GetText() != longText; });
     EXPECT_LT(notice->GetText().length(), longText.length());
     EXPECT_TRUE(longText.StartsWith(notice->GetText())) << "cut at its end";
     Click(notice, wxEVT_RIGHT_UP);

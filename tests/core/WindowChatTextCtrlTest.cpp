@@ -5,6 +5,7 @@
 #include "core/ChatTextCtrl.h"
 #include "core/UrlText.h"
 #include "layouts/CoreLayouts.h"
+#include "support/WindowFocus.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -48,7 +49,8 @@ protected:
         m_Control = new CChatTextCtrl(m_Inner, wxID_ANY, wxString(), wxPoint(0, 0), wxSize(300, 120),
                                       wxTE_MULTILINE | wxTE_RICH2 | wxTE_READONLY | wxTE_AUTO_URL);
         m_Frame->Show();
-        PumpFor(std::chrono::milliseconds(50));
+        // Clicks and the view's measures need the frame up on the display.
+        EXPECT_TRUE(PumpUntil([this] { return TestSupport::IsShownAtServer(*m_Frame); }));
     }
     ~ChatTextCtrlTest() override
     {
@@ -63,6 +65,10 @@ protected:
     }
     // GTK measures appended text later, in its own idle work.
     void Settle() { PumpFor(std::chrono::milliseconds(150)); }
+    // The height of the text as GTK has measured it so far.
+    double Height() { return gtk_adjustment_get_upper(Adjustment(*m_Control)); }
+    // Waits until GTK has measured text appended to a text of the height given.
+    bool Measured(double before) { return PumpUntil([&] { return Height() > before; }); }
     // Clicks with the mouse on the character at the position: the URL of the URL event it raised,
     // or an empty text.
     wxString ClickAt(long position)
@@ -78,8 +84,10 @@ protected:
         const wxPoint inside = m_Control->PositionToCoords(position);
         EXPECT_NE(inside, wxDefaultPosition);
         wxUIActionSimulator simulator;
-        simulator.MouseMove(m_Control->ClientToScreen(inside + wxPoint(2, 4)));
-        PumpFor(std::chrono::milliseconds(50));
+        const wxPoint target = m_Control->ClientToScreen(inside + wxPoint(2, 4));
+        simulator.MouseMove(target);
+        EXPECT_TRUE(PumpUntil([&target] { return wxGetMousePosition() == target; }))
+            << "the display moves the pointer";
         simulator.MouseClick();
         EXPECT_TRUE(PumpUntil([this] { return !m_ClickedUrls.empty(); }));
         return m_ClickedUrls.empty() ? wxString() : m_ClickedUrls.front();
@@ -103,17 +111,22 @@ protected:
 
 TEST_F(ChatTextCtrlTest, TheViewFollowsOnlyFromTheBottomOrTheTop)
 {
-    AppendLines(60);
-    Settle();
-    ASSERT_TRUE(ScrolledToEnd());
     GtkAdjustment* adjustment = Adjustment(*m_Control);
-    ASSERT_GT(gtk_adjustment_get_upper(adjustment), 2 * gtk_adjustment_get_page_size(adjustment));
+    // Each step waits until GTK has measured the new lines, and the view has moved if it follows.
+    double height = Height();
+    AppendLines(60);
+    ASSERT_TRUE(Measured(height));
+    ASSERT_TRUE(PumpUntil([&] {
+        return gtk_adjustment_get_upper(adjustment) > 2 * gtk_adjustment_get_page_size(adjustment) && ScrolledToEnd();
+    }));
 
     // Scrolled up into the middle: a new line leaves the view where it is.
     const double middle = gtk_adjustment_get_upper(adjustment) / 2;
     gtk_adjustment_set_value(adjustment, middle);
     EXPECT_FALSE(m_Control->IsAtBottom());
+    height = Height();
     AppendLines(3);
+    ASSERT_TRUE(Measured(height));
     Settle();
     // GTK keeps the view on whole pixels.
     EXPECT_NEAR(gtk_adjustment_get_value(adjustment), middle, 1.0);
@@ -121,15 +134,17 @@ TEST_F(ChatTextCtrlTest, TheViewFollowsOnlyFromTheBottomOrTheTop)
     // At the very top the view counts as following.
     gtk_adjustment_set_value(adjustment, 0);
     EXPECT_TRUE(m_Control->IsAtBottom());
+    height = Height();
     AppendLines(1);
-    Settle();
-    EXPECT_TRUE(ScrolledToEnd());
+    ASSERT_TRUE(Measured(height));
+    EXPECT_TRUE(PumpUntil([&] { return ScrolledToEnd(); }));
     EXPECT_GT(gtk_adjustment_get_value(adjustment), 0);
 
     // At the end it keeps following.
+    height = Height();
     AppendLines(5);
-    Settle();
-    EXPECT_TRUE(ScrolledToEnd());
+    ASSERT_TRUE(Measured(height));
+    EXPECT_TRUE(PumpUntil([&] { return ScrolledToEnd(); }));
     EXPECT_TRUE(m_Control->IsAtBottom());
 }
 
@@ -323,7 +338,7 @@ TEST_F(ChatTextCtrlTest, TypedKeysWithoutAnAncestorReachTheControl)
     frame->Show();
     frame->Raise();
     input->SetFocus();
-    PumpUntil([input] { return input->HasFocus(); });
+    ASSERT_TRUE(PumpUntil([frame, input] { return TestSupport::HoldsKeyboard(*frame) && input->HasFocus(); }));
     wxUIActionSimulator simulator;
     simulator.Text("hey");
     EXPECT_TRUE(PumpUntil([input] { return input->GetValue() == "hey"; }))

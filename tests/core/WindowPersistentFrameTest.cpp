@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include "core/PersistentFrame.h"
+#include "support/WindowFocus.h"
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -197,7 +198,10 @@ TEST_F(PersistentFrameTest, SplitterComesBackForBothDirections)
             splitter->SplitVertically(first, second, 60);
         frame->SetSize(20, 20, 400, 400);
         frame->Show();
-        TestSupport::PumpFor(std::chrono::milliseconds(50));
+        // A sash is kept within its splitter's size, which the splitter has once the frame is up.
+        ASSERT_TRUE(TestSupport::PumpUntil([&] {
+            return TestSupport::IsShownAtServer(*frame) && splitter->GetSize() == frame->GetClientSize();
+        }));
         splitter->SetSashPosition(90);
         const int sash = splitter->GetSashPosition();
         ASSERT_TRUE(frame->SavePosition());

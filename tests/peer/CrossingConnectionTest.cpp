@@ -149,10 +149,22 @@ TEST_F(CrossingConnectionTest, LogOffWithAMessageOnTheWireRelaysItAndFinishes)
     ASSERT_TRUE(PumpUntil([&] { return connection->IsSendingMessage(); }));
     EXPECT_FALSE(connection->Shutdown());
     ASSERT_TRUE(PumpUntil([&] { return connection->Shutdown(); }, std::chrono::seconds(20)));
-    // Either it got through after all, or it went to the server; never neither.
-    const bool delivered = MessagesFor(kBobId).size() == 2;
-    const bool relayed = OfflineResults().size() == 1 && OfflineResults()[0].Number == "2";
-    EXPECT_TRUE(delivered || relayed);
+    // Either it got through after all, or it went to the server; never neither. Bob acknowledges
+    // the last block before his session takes the message, so it may still be on its way. (The
+    // first may go to the server as well, when its acknowledgement had not been read yet.)
+    const auto delivered = [&] {
+        for (const CReceivedMessage& message : MessagesFor(kBobId))
+            if (message.Number == "2")
+                return true;
+        return false;
+    };
+    const auto relayed = [&] {
+        for (const OfflineSendResult& result : OfflineResults())
+            if (result.Number == "2")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return delivered() || relayed(); }));
 }
 
 TEST_F(CrossingConnectionTest, MessageTheContactKeepsClosingOnIsReportedNotSentAndTheNextOneArrives)

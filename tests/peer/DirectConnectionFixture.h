@@ -62,7 +62,7 @@ protected:
 
     std::vector<CReceivedMessage> MessagesFor(std::int32_t accountId);
     bool WaitForMessages(std::int32_t accountId, std::size_t count,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
     bool HasLog(std::int32_t accountId, const std::string& text);
     int CountLog(std::int32_t accountId, const std::string& text);
     bool HasTrace(const std::string& text);

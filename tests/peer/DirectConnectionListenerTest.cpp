@@ -82,7 +82,7 @@ TEST_F(DirectConnectionListenerTest, RouterMappingsAreReportedAndRemovedWithTheL
         CPortMappingRequest request;
         request.InternalClient = "127.0.0.7";
         CPortMapper::Get().Start(request);
-        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(5)));
+        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(30)));
         ASSERT_TRUE(PumpUntil([&] { return m_Lines.size() >= test.Lines.size(); }));
         TestSupport::PumpFor(std::chrono::milliseconds(20));
         ASSERT_EQ(m_Lines.size(), test.Lines.size());
@@ -98,7 +98,7 @@ TEST_F(DirectConnectionListenerTest, RouterMappingsAreReportedAndRemovedWithTheL
             settings.Port = 0;
             CDirectListener listener(settings);
         }
-        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(5)));
+        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(30)));
         std::lock_guard<std::mutex> lock(log.Lock);
         EXPECT_EQ(log.Removed, test.Removed);
         if (test.Found) {

@@ -62,27 +62,35 @@ TEST_F(DirectConnectionStressTest, ThousandMessagesEachWayWhileDroppingAndReconn
         },
         std::chrono::seconds(60));
     ASSERT_TRUE(settled);
-    PumpFor(std::chrono::milliseconds(200));
-    const std::size_t aliceBefore = MessagesFor(kAliceId).size();
-    const std::size_t bobBefore = MessagesFor(kBobId).size();
 
-    // Once settled, nothing is lost.
+    // Once settled, nothing is lost. (A message of the drops may still be on its way to a session:
+    // a peer acknowledges a message before its session takes it.)
     constexpr int kFinal = 50;
     for (int index = kCount; index < kCount + kFinal; ++index) {
         Send(Alice(), kBobId, "from alice", std::to_string(index));
         Send(Bob(), kAliceId, "from bob", std::to_string(index));
     }
-    ASSERT_TRUE(WaitForMessages(kAliceId, aliceBefore + kFinal, std::chrono::seconds(30)));
-    ASSERT_TRUE(WaitForMessages(kBobId, bobBefore + kFinal, std::chrono::seconds(30)));
+    // The last ones, in the order they arrived.
+    const auto finalNumbers = [&](std::int32_t receiver) {
+        std::vector<int> found;
+        for (int number : Numbers(receiver))
+            if (number >= kCount)
+                found.push_back(number);
+        return found;
+    };
+    const auto hasAllFinal = [&](std::int32_t receiver) {
+        const std::vector<int> numbers = finalNumbers(receiver);
+        return std::set<int>(numbers.begin(), numbers.end()).size() == static_cast<std::size_t>(kFinal);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return hasAllFinal(kAliceId) && hasAllFinal(kBobId); }, std::chrono::seconds(30)));
 
     for (std::int32_t receiver : {kAliceId, kBobId}) {
         SCOPED_TRACE(receiver == kAliceId ? "at Alice" : "at bob");
         const auto numbers = Numbers(receiver);
         const std::set<int> unique(numbers.begin(), numbers.end());
         EXPECT_EQ(unique.size(), numbers.size()) << "a message arrived twice";
-        for (int index = kCount; index < kCount + kFinal; ++index)
-            EXPECT_TRUE(unique.count(index)) << index;
-        const std::vector<int> last(numbers.end() - kFinal, numbers.end());
+        const std::vector<int> last = finalNumbers(receiver);
+        EXPECT_EQ(last.size(), static_cast<std::size_t>(kFinal));
         EXPECT_TRUE(std::is_sorted(last.begin(), last.end()));
         std::cout << "[ info ] " << (receiver == kAliceId ? "Alice" : "bob") << " received " << unique.size() - kFinal
                   << " of " << kCount << " during the drops" << std::endl;

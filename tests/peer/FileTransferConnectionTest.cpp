@@ -543,24 +543,29 @@ TEST_F(FileTransferConnectionTest, LateAnswerAboutTheTransferChangesNothingAndTh
 {
     Start();
     AnswerOffers("late.bin", CFileTransfer::DecisionAccepted);
-    // Bob's main thread is busy when his file connection asks for its transfer, longer than the
-    // connection waits for the answer.
+    // Bob's main thread is busy when his file connection asks for its transfer, until that
+    // connection has given up waiting for the answer and ended (bounded, should it never). Alice's
+    // main thread is the same one: her connection may give up on its question too.
     GetPeerNetworkSettings().MainThreadAnswer = 200ms;
+    const std::string givenUp = "No answer about the file connection's transfer in time, closing";
+    const std::string bobsEnded = "*Closing down thread for user, no longer connected! " + std::to_string(kAliceId);
     bool stalled = false;
-    GetDirectConnectionServices().m_EventLog = [this, &stalled](CClientCore* account, CContact*, const wxString& text,
-                                                                const wxString& detail) {
+    GetDirectConnectionServices().m_EventLog = [&](CClientCore* account, CContact*, const wxString& text,
+                                                   const wxString& detail) {
         m_Log.push_back({account ? account->GetUserId() : 0, text.utf8_string(), detail.utf8_string()});
         if (!stalled && account && account->GetUserId() == kBobId &&
             text.utf8_string() == "Incoming connection success (File Transfer)") {
             stalled = true;
-            std::this_thread::sleep_for(700ms);
+            const auto bound = std::chrono::steady_clock::now() + 30s;
+            while (!(HasTrace(givenUp) && HasTrace(bobsEnded)) && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(5ms);
         }
     };
     const std::string source = MakeFile("late.bin", 20000);
     const int sent = Offer(source, "late.bin");
     ASSERT_TRUE(PumpUntil([&] { return stalled && HasEnded(*m_TransfersA, sent); }));
     TestSupport::PumpFor(100ms);
-    EXPECT_TRUE(HasTrace("No answer about the file connection's transfer in time, closing"));
+    EXPECT_TRUE(HasTrace(givenUp));
     // Bob's side took nothing on after its worker gave up: no record of a transfer that never ran.
     EXPECT_TRUE(m_TransfersB->GetTransferIds().empty());
     // Alice's offer ended as one to try again, and the retry gets through.

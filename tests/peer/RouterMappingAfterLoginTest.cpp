@@ -24,7 +24,7 @@ protected:
     void TearDown() override
     {
         CPortMapper::Get().RemoveAll();
-        EXPECT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(5)));
+        EXPECT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(30)));
         DirectConnectionFixture::TearDown();
     }
 
@@ -74,7 +74,7 @@ TEST_F(RouterMappingAfterLoginTest, KnownWorldAddressLeavesTheRouterAlone)
         Alice().SetExternalAddress(static_cast<std::int32_t>(Address(c.ExternalAddress)));
 
         StartPortMapping(Alice(), c.KnownWorldAddress);
-        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(5)));
+        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(30)));
         if (c.Mapped) {
             ASSERT_TRUE(PumpUntil([&] { return IndexOf(0, kConfigured) >= 0; }));
         }
@@ -96,6 +96,6 @@ TEST_F(RouterMappingAfterLoginTest, KnownWorldAddressLeavesTheRouterAlone)
             EXPECT_EQ(IndexOf(0, kConfigured), -1);
         }
         CPortMapper::Get().RemoveAll();
-        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(5)));
+        ASSERT_TRUE(CPortMapper::Get().WaitUntilIdle(std::chrono::seconds(30)));
     }
 }

@@ -8,6 +8,7 @@
 #include "session/ServerSetupDlg.h"
 #include "session/ServerUnreachableDlg.h"
 #include "support/EventPump.h"
+#include "support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -18,6 +19,8 @@
 #include <wx/generic/stattextg.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,31 +34,28 @@ bool ShowsText(const wxWindow* window)
     return false;
 }
 
-// Returns how many controls with a text it looked at.
-int ExpectNothingCut(wxTopLevelWindow* top, const wxWindow* window)
+// What is cut or too close to an edge, for each control with a text (counted in `checked`).
+void FindCuts(wxTopLevelWindow* top, const wxWindow* window, int& checked, std::vector<std::string>& cuts)
 {
-    int checked = 0;
     for (const wxWindow* child : window->GetChildren()) {
         if (!child->IsShown() || child->IsTopLevel())
             continue;
         if (ShowsText(child)) {
             ++checked;
-            const wxString label = child->GetLabel();
+            const std::string label = child->GetLabel().utf8_string();
             const wxSize size = child->GetSize();
             const wxSize best = child->GetBestSize();
-            EXPECT_GE(size.x, best.x) << label;
-            EXPECT_GE(size.y, best.y) << label;
             const wxRect rect(top->ScreenToClient(child->GetScreenPosition()), size);
             const wxSize client = top->GetClientSize();
             const int margin = top->FromDIP(kWindowMargin);
-            EXPECT_GE(rect.GetLeft(), margin) << label;
-            EXPECT_GE(rect.GetTop(), margin) << label;
-            EXPECT_LE(rect.GetRight(), client.x - margin) << label;
-            EXPECT_LE(rect.GetBottom(), client.y - margin) << label;
+            if (size.x < best.x || size.y < best.y)
+                cuts.push_back(label + ": smaller than it asks for");
+            if (rect.GetLeft() < margin || rect.GetTop() < margin || rect.GetRight() > client.x - margin ||
+                rect.GetBottom() > client.y - margin)
+                cuts.push_back(label + ": nearer an edge than the margin");
         }
-        checked += ExpectNothingCut(top, child);
+        FindCuts(top, child, checked, cuts);
     }
-    return checked;
 }
 
 class DialogLayoutTest : public ::testing::Test
@@ -86,8 +86,19 @@ TEST_F(DialogLayoutTest, SmallWindowsShowAllTheirTextWithinTheMargin)
         wxTopLevelWindow* window = c.open();
         ASSERT_NE(window, nullptr);
         window->Show();
-        TestSupport::PumpFor(std::chrono::milliseconds(100));
-        EXPECT_GE(ExpectNothingCut(window, window), 3);
+        // Where the controls lie on the screen is known once the display shows the window.
+        int checked = 0;
+        std::vector<std::string> cuts;
+        EXPECT_TRUE(TestSupport::PumpUntil([&] {
+            checked = 0;
+            cuts.clear();
+            if (!TestSupport::IsShownAtServer(*window))
+                return false;
+            FindCuts(window, window, checked, cuts);
+            return cuts.empty();
+        }));
+        EXPECT_EQ(cuts, std::vector<std::string>());
+        EXPECT_GE(checked, 3);
         window->Destroy();
         TestSupport::PumpFor(std::chrono::milliseconds(20));
     }

@@ -71,6 +71,7 @@ TEST(LanAddress, AHostNameLookupThatHangsHoldsItsCallerOnlyForTheBound)
     CBoundedLookup lookup([gate] {
         std::unique_lock<std::mutex> guard(gate->lock);
         ++gate->calls;
+        gate->changed.notify_all();
         gate->changed.wait(guard, [&] { return gate->open; });
         return std::vector<std::uint32_t>{Address("10.9.8.7")};
     });
@@ -78,11 +79,19 @@ TEST(LanAddress, AHostNameLookupThatHangsHoldsItsCallerOnlyForTheBound)
         std::lock_guard<std::mutex> guard(gate->lock);
         return gate->calls;
     };
+    // The lookup object and the test hold the resolver; each lookup thread holds a copy of it.
+    const long idle = gate.use_count();
 
     // The caller comes back with nothing while the lookup still hangs; a second caller waits for
     // that same lookup rather than starting another.
     EXPECT_TRUE(lookup.Run(std::chrono::milliseconds(50)).empty());
     EXPECT_TRUE(lookup.Run(std::chrono::milliseconds(50)).empty());
+    EXPECT_EQ(gate.use_count(), idle + 1);
+    {
+        // The thread may not have come to the resolver yet.
+        std::unique_lock<std::mutex> guard(gate->lock);
+        EXPECT_TRUE(gate->changed.wait_for(guard, std::chrono::seconds(30), [&] { return gate->calls > 0; }));
+    }
     EXPECT_EQ(calls(), 1);
 
     {
@@ -99,49 +108,81 @@ TEST(LanAddress, AHostNameLookupThatHangsHoldsItsCallerOnlyForTheBound)
 
 TEST(LanAddress, AResolverSlowerThanEveryWaitStillGivesItsAnswerToALaterCaller)
 {
-    // A name server that always answers after the caller's bound.
-    struct CCounts
+    // A name server that answers only after the caller's bound: each lookup answers once the test
+    // lets it, never by the clock.
+    struct CResolver
     {
-        std::atomic<int> started{0};
-        std::atomic<int> answered{0};
+        std::mutex lock;
+        std::condition_variable changed;
+        int started = 0;
+        int released = 0;
+        int answered = 0;
     };
-    auto counts = std::make_shared<CCounts>();
-    constexpr auto kAnswerTime = std::chrono::milliseconds(300);
+    auto resolver = std::make_shared<CResolver>();
+    // Every lookup object and every lookup thread holds a copy of the resolver, and so of this: once
+    // the threads have stored their answers and ended, the count is what the objects alone hold.
+    auto running = std::make_shared<int>(0);
     constexpr auto kBound = std::chrono::milliseconds(50);
-    const auto slow = [counts, kAnswerTime] {
-        ++counts->started;
-        std::this_thread::sleep_for(kAnswerTime);
-        ++counts->answered;
+    const auto slow = [resolver, running] {
+        std::unique_lock<std::mutex> guard(resolver->lock);
+        const int own = ++resolver->started;
+        resolver->changed.notify_all();
+        resolver->changed.wait(guard, [&] { return resolver->released >= own; });
+        ++resolver->answered;
+        resolver->changed.notify_all();
         return std::vector<std::uint32_t>{Address("10.9.8.7")};
     };
-    const auto waitForAnswers = [&](int count) {
+    const auto waitFor = [&](auto done) {
+        std::unique_lock<std::mutex> guard(resolver->lock);
+        return resolver->changed.wait_for(guard, std::chrono::seconds(30), [&] { return done(*resolver); });
+    };
+    const auto started = [&](int count) { return waitFor([count](const CResolver& r) { return r.started == count; }); };
+    const auto startedNow = [&] {
+        std::lock_guard<std::mutex> guard(resolver->lock);
+        return resolver->started;
+    };
+    // Lets the lookups answer, and waits until every thread has stored its answer and ended: then
+    // `running` has the `idle` holders it had before the threads.
+    const auto answerAll = [&](int count, long idle) {
+        {
+            std::lock_guard<std::mutex> guard(resolver->lock);
+            resolver->released = count;
+        }
+        resolver->changed.notify_all();
+        if (!waitFor([count](const CResolver& r) { return r.answered == count; }))
+            return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (counts->answered < count && std::chrono::steady_clock::now() < deadline)
+        while (running.use_count() > idle && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return counts->answered == count;
+        return running.use_count() == idle;
     };
 
     // The answer that came after the first caller gave up is the next caller's, and is not
     // looked up again.
-    CBoundedLookup lookup(slow, std::chrono::seconds(60));
-    EXPECT_TRUE(lookup.Run(kBound).empty());
-    ASSERT_TRUE(waitForAnswers(1));
-    // (A long bound: the thread may still be storing the answer.)
-    EXPECT_EQ(lookup.Run(std::chrono::seconds(30)), std::vector<std::uint32_t>{Address("10.9.8.7")});
-    EXPECT_EQ(counts->started, 1);
-    // Handed out, it is not handed out again: the caller after looks afresh.
-    EXPECT_TRUE(lookup.Run(kBound).empty());
-    EXPECT_EQ(counts->started, 2);
-    ASSERT_TRUE(waitForAnswers(2));
+    {
+        CBoundedLookup lookup(slow, std::chrono::seconds(60));
+        const long idle = running.use_count();
+        EXPECT_TRUE(lookup.Run(kBound).empty());
+        ASSERT_TRUE(started(1));
+        ASSERT_TRUE(answerAll(1, idle));
+        EXPECT_EQ(lookup.Run(std::chrono::seconds(30)), std::vector<std::uint32_t>{Address("10.9.8.7")});
+        EXPECT_EQ(startedNow(), 1);
+        // Handed out, it is not handed out again: the caller after looks afresh.
+        EXPECT_TRUE(lookup.Run(kBound).empty());
+        EXPECT_TRUE(started(2));
+        ASSERT_TRUE(answerAll(2, idle));
+    }
 
     // An answer older than the time it is kept is dropped; the caller looks afresh.
     CBoundedLookup briefly(slow, std::chrono::milliseconds(100));
+    const long idle = running.use_count();
     EXPECT_TRUE(briefly.Run(kBound).empty());
-    ASSERT_TRUE(waitForAnswers(3));
+    ASSERT_TRUE(started(3));
+    ASSERT_TRUE(answerAll(3, idle));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(briefly.Run(kBound).empty());
-    EXPECT_EQ(counts->started, 4);
-    ASSERT_TRUE(waitForAnswers(4));
+    EXPECT_TRUE(started(4));
+    ASSERT_TRUE(answerAll(4, idle));
 }
 
 // A computer whose only link has taken a link-local address before the one its network gave it

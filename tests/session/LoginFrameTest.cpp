@@ -23,6 +23,7 @@
 #include "support/EventPump.h"
 #include "support/FakeSecretStore.h"
 #include "support/TestServer.h"
+#include "support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -639,7 +640,8 @@ TEST(LoginWindowRules, VerifiersAreSaltedAndRejectTampering)
 TEST_F(LoginFrameTest, WideningTheWindowWidensTheFieldsAndItsHeightStays)
 {
     CLoginFrame* frame = MakeFrame();
-    TestSupport::PumpFor(std::chrono::milliseconds(50));
+    // The sizes to compare with are the ones the display settled on.
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return TestSupport::IsShownAtServer(*frame); }));
     const wxSize before = frame->GetSize();
     const int userWidth = frame->GetUsernameBox()->GetSize().x;
     const int passwordWidth = frame->GetPasswordField()->GetSize().x;

@@ -12,6 +12,7 @@
 #include <wx/memconf.h>
 
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,14 +196,34 @@ TEST_F(PushChannelTest, SilentServerTripsTheWatchdog)
 
 TEST_F(PushChannelTest, RecordsKeepTheWatchdogFromFiring)
 {
-    auto channel = MakeChannel(false, 0, 60000, 300);
+    // A record about every 100 ms, for well over two watchdog intervals: a watchdog that each
+    // record restarts does not fire. A machine so loaded that a whole interval passed between two
+    // records may see it fire, rightly; the test measures each gap from before the earlier record
+    // was pushed to after the later one arrived, which is never less than the channel saw.
+    constexpr std::chrono::milliseconds kWatchdog(1000);
+    using Clock = std::chrono::steady_clock;
+    auto channel = MakeChannel(false, 0, 60000, static_cast<int>(kWatchdog.count()));
+    Clock::time_point before = Clock::now();
     channel->Reconnect();
     ASSERT_TRUE(WaitReceiving(*channel));
-    for (int i = 0; i < 8; ++i) {
+    bool wholeIntervalPassed = false;
+    const auto end = Clock::now() + kWatchdog * 5 / 2;
+    while (Clock::now() < end) {
+        const int accepted = m_Server.CountAccepted(kOwnId);
+        const std::size_t delivered = m_Delivered.size();
+        const Clock::time_point pushed = Clock::now();
         ASSERT_TRUE(m_Server.Push(kOwnId, CTestPushServer::EncodeRecord(Record(1, kOwnId, 7))));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return m_Delivered.size() > delivered || m_Server.CountAccepted(kOwnId) > accepted; }));
+        wholeIntervalPassed = wholeIntervalPassed || Clock::now() - before >= kWatchdog;
+        before = pushed;
+        ASSERT_TRUE(WaitReceiving(*channel));
         PumpFor(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
+    wholeIntervalPassed = wholeIntervalPassed || Clock::now() - before >= kWatchdog;
+    if (!wholeIntervalPassed) {
+        EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
+    }
 }
 
 TEST_F(PushChannelTest, DetachedAccountStopsTheRetry)

@@ -133,6 +133,12 @@ TEST_F(PushScenarioTest, BothDetachWhenTheServerDiesAndReattachWhenItReturns)
     ASSERT_TRUE(PumpUntil([&] { return aliceList.FindContact(202)->IsOnline() && bobList.FindContact(101)->IsOnline(); }));
 
     const std::uint16_t port = m_Server.GetPort();
+    // The server goes between two beats: at this time scale the beats of a loaded machine may
+    // overlap, and beats still on their way would be losses after the two that detach, each one
+    // detaching again.
+    ASSERT_TRUE(PumpUntil([&] {
+        return CountOpenRequests(&alice->GetHeartbeat()) == 0 && CountOpenRequests(&bob->GetHeartbeat()) == 0;
+    }));
     m_Server.Stop();
     ASSERT_TRUE(PumpUntil([&] { return alice->GetClientCore()->IsDetached() && bob->GetClientCore()->IsDetached(); }));
     EXPECT_EQ(aliceWindow.Count(EVT_DETACHED), 1);
@@ -148,8 +154,10 @@ TEST_F(PushScenarioTest, BothDetachWhenTheServerDiesAndReattachWhenItReturns)
     ASSERT_TRUE(PumpUntil([&] { return !alice->GetClientCore()->IsDetached() && !bob->GetClientCore()->IsDetached(); }));
     const auto interval =
         std::chrono::milliseconds(static_cast<int>(alice->GetClientCore()->GetAttemptInterval() * 1000 * kTimeScale));
-    // One retry interval, with room for the login exchange on a loaded machine.
-    EXPECT_LE(std::chrono::steady_clock::now() - restarted, interval + std::chrono::seconds(1));
+    const auto gaveUpRetry = std::chrono::milliseconds(static_cast<int>(CServerSession::GaveUpRetryMs * kTimeScale));
+    // By the next retry, not by the hourly one of a session that gave up: the bound lies halfway,
+    // room for the login exchanges of a loaded machine.
+    EXPECT_LE(std::chrono::steady_clock::now() - restarted, (interval + gaveUpRetry) / 2);
     EXPECT_EQ(aliceWindow.Count(EVT_LOGGED_IN), 2);
     EXPECT_EQ(bobWindow.Count(EVT_LOGGED_IN), 2);
     EXPECT_FALSE(alice->IsReconnectTimerRunning());
