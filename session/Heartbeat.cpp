@@ -37,6 +37,11 @@ bool CHeartbeat::ComputeInterval()
 void CHeartbeat::Stop()
 {
     m_Timer.Stop();
+    // Beats still on their way belong to the run that stopped: a loss among them would report the
+    // server lost once more, and an answer would start the timer again.
+    for (CServerRequest* request : ListOpenRequests())
+        if (request->GetReceiver() == this)
+            request->Close();
 }
 
 std::int64_t CHeartbeat::Now() const

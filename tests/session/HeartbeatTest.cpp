@@ -132,6 +132,22 @@ TEST_F(HeartbeatTest, TwoLossesInARowAreTheLossOfTheServer)
     EXPECT_EQ(m_Sent, sentAtLoss);
 }
 
+TEST_F(HeartbeatTest, BeatsStillOnTheirWayWhenTheServerIsLostReportItOnce)
+{
+    // Three beats out at once (a loaded machine lets a scaled timer overlap them), all lost: the
+    // second loss is the loss of the server, and the third, from the run that stopped, is not a
+    // loss again. Intervals of minutes keep the timer out of it.
+    m_Heartbeat->SetTimeScale(10);
+    for (int beat = 0; beat < 3; ++beat) {
+        m_Server.QueueHeartbeat({0, true, 0});
+        m_Heartbeat->Beat();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_ServerLost >= 1 && CountOpenRequests() == 0; }));
+    TestSupport::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_ServerLost, 1);
+    EXPECT_FALSE(m_Heartbeat->IsRunning());
+}
+
 TEST_F(HeartbeatTest, ReplyCodes)
 {
     struct Case
