@@ -13,17 +13,22 @@ namespace {
 class MainWindowSessionTest : public SessionWindowFixture
 {
 protected:
-    // Logs off with a changed list whose upload the server answers only after `delayMs`: the
-    // log-off is under way, waiting for it, when this returns.
-    void StartLogOffWithTheUploadHeld(CBuddyListDlg& window, int delayMs)
+    // Logs off with a changed list whose upload the server answers only once the test calls
+    // ReleaseTheUpload: the log-off is under way, waiting for it, when this returns, and stays so
+    // however slow the machine. The request waits longer than any test holds it.
+    void StartLogOffWithTheUploadHeld(CBuddyListDlg& window)
     {
         Account()->GetContactList().SetModified();
-        ExchangeFault slow;
-        slow.DelayMs = delayMs;
-        m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, slow);
+        CServerRequest::SetDefaultTimeout(std::chrono::seconds(60));
+        ExchangeFault held;
+        held.Held = m_UploadHeld;
+        m_Service.SetFault(REQ_CONTACT_GROUPS_PUT, held);
         window.RunCommand(ID_MAIN_LOG_OFF);
         ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_CONTACT_GROUPS_PUT) == 1; }));
     }
+    void ReleaseTheUpload() { *m_UploadHeld = false; }
+
+    std::shared_ptr<std::atomic<bool>> m_UploadHeld = std::make_shared<std::atomic<bool>>(true);
 };
 
 std::size_t PositionOf(const std::vector<std::string>& timeline, const std::string& what)
@@ -97,14 +102,14 @@ TEST_F(MainWindowSessionTest, ANetworkThatGoesAndComesBackDuringALogOffLetsItEnd
     CBuddyListDlg* window = LogIn();
     ASSERT_NE(window, nullptr);
     wxWeakRef<CBuddyListDlg> alive(window);
-    // The upload of the changed list is still running when the network goes and comes back (a
-    // reply held long enough for a busy machine to get there).
-    ASSERT_NO_FATAL_FAILURE(StartLogOffWithTheUploadHeld(*window, 3000));
+    // The upload of the changed list is still running when the network goes and comes back.
+    ASSERT_NO_FATAL_FAILURE(StartLogOffWithTheUploadHeld(*window));
     HandleNetworkState(false);
     HandleNetworkState(true);
     PumpFor(std::chrono::milliseconds(100));
     ASSERT_TRUE(alive) << "the log-off ended before the network came back";
     EXPECT_FALSE(alive->IsContactListEnabled()) << "the window stays locked while logging off";
+    ReleaseTheUpload();
 
     ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr && GetLoginFrame() != nullptr; }));
     EXPECT_EQ(m_Server.GetLogins().size(), 1u) << "no second login";
@@ -120,8 +125,8 @@ TEST_F(MainWindowSessionTest, TheReconnectTimerOfAServerLostDuringALogOffLetsItE
     session->SetTimeScale(0.002);
     session->GetHeartbeat().ComputeInterval();
     // The upload of the changed list is still running when the server is lost and the reconnect
-    // timer ticks (a reply held long enough for a busy machine to get there).
-    ASSERT_NO_FATAL_FAILURE(StartLogOffWithTheUploadHeld(*window, 4000));
+    // timer ticks.
+    ASSERT_NO_FATAL_FAILURE(StartLogOffWithTheUploadHeld(*window));
     // Two heartbeats that go unanswered: the server is lost.
     HeartbeatStep lost;
     lost.Drop = true;
@@ -130,6 +135,7 @@ TEST_F(MainWindowSessionTest, TheReconnectTimerOfAServerLostDuringALogOffLetsItE
     ASSERT_TRUE(PumpUntil([&] { return !session || session->GetReconnectAttempts() >= 1; }));
     ASSERT_TRUE(session) << "the log-off ended before the reconnect timer ticked";
     EXPECT_FALSE(window->IsContactListEnabled()) << "the window stays locked while logging off";
+    ReleaseTheUpload();
 
     ASSERT_TRUE(PumpUntil([&] { return Account() == nullptr && GetLoginFrame() != nullptr; }));
     EXPECT_EQ(m_Server.GetLogins().size(), 1u) << "no second login";

@@ -81,6 +81,9 @@ struct CTestServer::Connection {
     struct Chunk {
         Clock::time_point Due;
         std::vector<uint8_t> Bytes;
+        std::shared_ptr<const std::atomic<bool>> Held; // not written while it reads true
+
+        bool IsDue(Clock::time_point now) const { return Due <= now && !(Held && *Held); }
     };
     int Fd = -1;
     Phase State = Phase::Header;
@@ -95,12 +98,12 @@ struct CTestServer::Connection {
     RequestScript Script;
     std::unique_ptr<CTestExchange> Exchange;
 
-    void Send(std::vector<uint8_t> bytes, int delayMs = 0)
+    void Send(std::vector<uint8_t> bytes, int delayMs = 0, std::shared_ptr<const std::atomic<bool>> held = nullptr)
     {
         Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs);
         if (!Output.empty())
             due = std::max(due, Output.back().Due + std::chrono::milliseconds(delayMs));
-        Output.push_back({due, std::move(bytes)});
+        Output.push_back({due, std::move(bytes), std::move(held)});
     }
 };
 
@@ -353,11 +356,12 @@ void CTestServer::Run()
         for (const auto& connection : connections) {
             short events = POLLIN;
             if (!connection->Output.empty()) {
-                if (connection->Output.front().Due <= now)
+                const Connection::Chunk& front = connection->Output.front();
+                if (front.IsDue(now))
                     events |= POLLOUT;
-                else
+                else if (front.Due > now)
                     timeoutMs = std::min<int>(timeoutMs, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                              connection->Output.front().Due - now)
+                                                                              front.Due - now)
                                                                               .count()) +
                                                              1);
             }
@@ -397,7 +401,7 @@ void CTestServer::Run()
             }
             if (!connection.Closed)
                 Process(connection);
-            while (!connection.Closed && !connection.Output.empty() && connection.Output.front().Due <= Clock::now()) {
+            while (!connection.Closed && !connection.Output.empty() && connection.Output.front().IsDue(Clock::now())) {
                 auto& chunk = connection.Output.front();
                 const ssize_t sent = ::send(connection.Fd, chunk.Bytes.data(), chunk.Bytes.size(), MSG_NOSIGNAL);
                 if (sent < 0) {
@@ -581,6 +585,10 @@ void CTestServer::OnHeader(Connection& connection)
         }
         connection.Exchange->Send = [&connection](std::vector<uint8_t> bytes, int delayMs) {
             connection.Send(std::move(bytes), delayMs);
+        };
+        connection.Exchange->SendHeld = [&connection](std::vector<uint8_t> bytes, int delayMs,
+                                                      std::shared_ptr<const std::atomic<bool>> held) {
+            connection.Send(std::move(bytes), delayMs, std::move(held));
         };
         connection.Exchange->Close = [&connection] { connection.CloseWhenWritten = true; };
         connection.State = Connection::Phase::Exchange;

@@ -136,6 +136,10 @@ public:
     // Set by the server before the first call: queue bytes (after the ones before, delayed by
     // the time given), and close once everything queued is written.
     std::function<void(std::vector<uint8_t> bytes, int delayMs)> Send;
+    // Queues bytes (after the ones before, delayed by the time given) that wait, with everything
+    // queued after them, for as long as `held` is true.
+    std::function<void(std::vector<uint8_t> bytes, int delayMs, std::shared_ptr<const std::atomic<bool>> held)>
+        SendHeld;
     std::function<void()> Close;
 };
 using TestExchangeFactory = std::function<std::unique_ptr<CTestExchange>(const ReceivedHeader& header)>;

@@ -458,13 +458,16 @@ private:
 
     void SendReply(std::vector<uint8_t> bytes)
     {
-        const int delay = m_Replies++ == 0 ? m_Fault.DelayMs : 0;
+        const bool first = m_Replies++ == 0;
+        const int delay = first ? m_Fault.DelayMs : 0;
+        // What is queued after a held reply waits behind it.
+        auto held = first ? m_Fault.Held : nullptr;
         if (m_Fault.SplitWrites && bytes.size() > 1) {
             const auto half = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2);
-            Send(std::vector<uint8_t>(bytes.begin(), half), delay);
+            SendHeld(std::vector<uint8_t>(bytes.begin(), half), delay, std::move(held));
             Send(std::vector<uint8_t>(half, bytes.end()), kSplitDelayMs);
         } else {
-            Send(std::move(bytes), delay);
+            SendHeld(std::move(bytes), delay, std::move(held));
         }
     }
 

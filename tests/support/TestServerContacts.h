@@ -11,6 +11,7 @@
 #include "support/TestServer.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -126,6 +127,9 @@ struct ExchangeFault {
     bool SplitWrites = false;  // every reply in two writes, the second a little later
     std::optional<int32_t> Count; // the count announced (1056, 1072) instead of the true one
     int DelayMs = 0;           // the first reply waits this long
+    // The first reply (after DelayMs) also waits for as long as this reads true: a hold that the
+    // test ends, not the clock.
+    std::shared_ptr<const std::atomic<bool>> Held;
 };
 
 class CTestContactService {
