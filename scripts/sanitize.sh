@@ -5,10 +5,12 @@
 #   tsan  ThreadSanitizer, the session, peer, transfer and voice tests, in build-tsan/
 #   scripts/sanitize.sh [asan] [tsan]        (both when none is named)
 # Any report stops its test and fails the run. The only suppressions are the files in
-# tests/sanitizers/, which name system libraries. At the end the script prints the tests that ran
-# and the reports suppressed, by library; the whole output stays in sanitize.log in each build
-# folder. ASAN_BUILD_DIR, TSAN_BUILD_DIR and JOBS are honoured. STRESS=1 runs the tests (not the
-# builds) while a CPU hog (stress-ng) keeps every core busy, as scripts/test.sh does.
+# tests/sanitizers/, which name system libraries. At the end the script prints the tests that ran,
+# the tests that failed and the reports suppressed, by library. Each run's whole output stays in
+# its own log in each build folder, sanitize-<date>-<time>.log (sanitize.log names the latest), so
+# that a failure that does not come back can still be read. ASAN_BUILD_DIR, TSAN_BUILD_DIR and JOBS
+# are honoured. STRESS=1 runs the tests (not the builds) while a CPU hog (stress-ng) keeps every
+# core busy, as scripts/test.sh does.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 supp=$top/tests/sanitizers
@@ -40,18 +42,32 @@ stop_stress() {
   stress_pid=
 }
 
+# A log of this run's own in the build folder, which sanitize.log then names.
+new_log() { # <build folder>
+  local log
+  log=$1/sanitize-$(date +%Y%m%d-%H%M%S).log
+  : >"$log"
+  ln -sfn "$(basename "$log")" "$1/sanitize.log"
+  echo "$log"
+}
+
 configure() { # <build folder> <sanitizers>
   CC=clang CXX=clang++ cmake -S "$top" -B "$1" -G Ninja -DTALVERA_SANITIZE="$2" -DTALVERA_TESTS=ON \
     -DTALVERA_FUZZ=OFF >/dev/null
 }
 
-# The figures of one log: tests run, fuzz inputs replayed, suppressed reports by library.
+# The figures of one log: tests run, fuzz inputs replayed, the tests that failed, suppressed
+# reports by library.
 summarise() { # <title> <log>
   python3 - "$1" "$2" <<'EOF'
 import re, sys, collections
 title, path = sys.argv[1], sys.argv[2]
 tests = inputs = 0
 suppressed = collections.Counter()
+failed = []
+programs = []
+running = {}  # the test each program was running, until gtest says how it ended
+listing = False
 section = {}
 for raw in open(path, errors="replace"):
     # ctest -V prefixes each line with the test's number; the test binaries print theirs bare.
@@ -59,6 +75,18 @@ for raw in open(path, errors="replace"):
     key, line = (match.group(1), match.group(2)) if match else ("", raw.rstrip("\n"))
     if m := re.match(r"\[==========\] (\d+) tests? from .* ran", line):
         tests += int(m.group(1))
+    elif m := re.match(r"\[ RUN      \] (\S+)", line):
+        running[key] = m.group(1)
+    elif m := re.match(r"\[ +(OK|FAILED|SKIPPED) +\] (\S+?),?( |$)", line):
+        # gtest names a failed test once as it ends and again in its summary.
+        if m.group(1) == "FAILED" and "." in m.group(2) and m.group(2) not in failed:
+            failed.append(m.group(2))
+        running.pop(key, None)
+    elif line.startswith("The following tests FAILED:"):
+        listing = True
+    elif listing and (m := re.match(r"\s*\d+ - (\S+) \((.*)\)$", line)):
+        # ctest's list of failed test programs: one that crashed or timed out names no test.
+        programs.append(f"test program {m.group(1)} ({m.group(2)})")
     elif m := re.match(r"replayed (\d+) inputs", line):
         inputs += int(m.group(1))
     elif line.startswith("Suppressions used:") or line.startswith("ThreadSanitizer: Matched"):
@@ -71,7 +99,12 @@ for raw in open(path, errors="replace"):
             suppressed[m.group(2)] += int(m.group(1))
         elif not line.strip().startswith("count"):
             del section[key]
+# A sanitizer report or a crash ends the program inside its test, which gtest then never ends.
+failed += [f"{name} (did not end: its program stopped inside it)" for name in running.values()]
+failed += programs
 print(f"== {title}: {tests} tests run, {inputs} fuzz inputs replayed")
+for name in failed:
+    print(f"   FAILED  {name}")
 if not suppressed:
     print("   no report suppressed")
 for name, count in sorted(suppressed.items()):
@@ -88,7 +121,8 @@ for kind in "${kinds[@]}"; do
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
     export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp
-    log=$build/sanitize.log
+    log=$(new_log "$build")
+    echo "AddressSanitizer log: $log"
     start_stress
     (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -V -j "$jobs") >"$log" 2>&1 \
       || { status=1; grep -E "Failed|\*\*\*|ERROR: |runtime error|SUMMARY" "$log" | tail -40 || true; }
@@ -100,15 +134,15 @@ for kind in "${kinds[@]}"; do
     configure "$build" "thread"
     ninja -C "$build" -j "$jobs" test_session test_peer test_transfer test_voice
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$supp/tsan.supp"
-    log=$build/sanitize.log
-    : >"$log"
+    log=$(new_log "$build")
+    echo "ThreadSanitizer log: $log"
     start_stress
     # Two messages of 8 MiB each way, or a file of 200 MiB, take minutes of deflating and parsing
     # under ThreadSanitizer and outwait their test; the AddressSanitizer run keeps them.
     for binary in test_session test_peer test_transfer test_voice; do
       (cd "$build/tests" && xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
         --gtest_filter='-*EightMebibyteMessages*:*TwoHundredMebibyte*') >>"$log" 2>&1 \
-        || { status=1; echo "$binary failed under ThreadSanitizer:"; grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" \
+        || { status=1; echo "$binary failed under ThreadSanitizer:" | tee -a "$log"; grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" \
                "$log" | tail -40 || true; }
     done
     stop_stress
@@ -116,5 +150,5 @@ for kind in "${kinds[@]}"; do
     summarise "ThreadSanitizer (session, peer, transfer and voice tests)" "$log"
   fi
 done
-[ "$status" -eq 0 ] || echo "sanitizer run failed; see sanitize.log in the build folders" >&2
+[ "$status" -eq 0 ] || echo "sanitizer run failed; see the logs named above" >&2
 exit "$status"
