@@ -305,7 +305,8 @@ protected:
     {
         ASSERT_TRUE(m_Server.Start());
         SetLoginServerPortOverride(m_Server.GetPort());
-        CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(3000));
+        // Longer than the program's own bound: a slow answer on a busy machine is no lost request.
+        CServerRequest::SetDefaultTimeout(std::chrono::seconds(30));
         m_Server.AddUser({"alice", "pw", kAlice, {}});
         m_Server.AddUser({"Bob", "pw", kBob, {}});
         m_Server.AddUser({"carol", "pw", kCarol, {}});

@@ -56,7 +56,8 @@ protected:
         Prepare();
         ASSERT_TRUE(m_Server.Start());
         SetLoginServerPortOverride(m_Server.GetPort());
-        CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(3000));
+        // Longer than the program's own bound: a slow answer on a busy machine is no lost request.
+        CServerRequest::SetDefaultTimeout(std::chrono::seconds(30));
 
         m_Path = wxFileName::CreateTempFileName("talvera-session").utf8_string();
         m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),

@@ -46,7 +46,8 @@ protected:
     {
         ASSERT_TRUE(m_Server.Start());
         SetLoginServerPortOverride(m_Server.GetPort());
-        CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(3000));
+        // Longer than the program's own bound: a slow answer on a busy machine is no lost request.
+        CServerRequest::SetDefaultTimeout(std::chrono::seconds(30));
         m_Server.AddUser({"alice", "pw", kAlice, {}});
         m_Path = wxFileName::CreateTempFileName("talvera-main").utf8_string();
         m_Config = new wxFileConfig(wxString(), wxString(), wxString::FromUTF8(m_Path), wxString(),

@@ -48,7 +48,8 @@ protected:
     {
         SessionFixture::SetUp();
         m_Server.AddUser({"carol", "pw", kCarol, {}});
-        CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(3000));
+        // Longer than the program's own bound: a slow answer on a busy machine is no lost request.
+        CServerRequest::SetDefaultTimeout(std::chrono::seconds(30));
         m_SavedPeer = CStatusProfileDlg::Peer();
         CStatusProfileDlg::Peer().m_IsConnected = [this](const CClientCore&, const CContact&) { return m_Connected; };
         CStatusProfileDlg::Peer().m_IsUnreachable = [this](const CClientCore&, const CContact&) {

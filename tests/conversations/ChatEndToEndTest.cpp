@@ -203,6 +203,10 @@ TEST_F(ChatEndToEndTest, AMessageToALoggedOffContactWaitsForHisNextLogin)
     ASSERT_TRUE(PumpUntil([&] { return !IsPeerConnected(&Alice(), bob.get()); }));
     bob->SetOnline(false, 2);
 
+    // Nobody connects back for a logged-off contact: the reverse wait only delays the relay.
+    GetPeerNetworkSettings().ReverseWait = GetPeerNetworkSettings().ReverseWaitWithPunch =
+        std::chrono::milliseconds(300);
+
     // Two days ago on the server's clock.
     const std::int32_t kept = static_cast<std::int32_t>(std::time(nullptr)) - 2 * 24 * 3600;
     m_Store.SetTime(kept);

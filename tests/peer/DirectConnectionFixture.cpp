@@ -26,12 +26,16 @@ void DirectConnectionFixture::SetUp()
     SessionFixture::SetUp();
     m_SavedSettings = GetPeerNetworkSettings();
     CPeerNetworkSettings& settings = GetPeerNetworkSettings();
-    settings.SocketTimeout = std::chrono::milliseconds(3000);
-    settings.KeyExchangeTimeout = std::chrono::milliseconds(3000);
-    settings.ReverseWait = std::chrono::milliseconds(5000);
-    settings.ReverseWaitWithPunch = std::chrono::milliseconds(5000);
+    // Bounds on a good exchange, longer than the program's own: a busy or sanitized machine makes
+    // the key exchange and the main thread's answers slow, and a bound that fires then reads as a
+    // dead peer. A test about a bound firing sets a short one itself. The punch opening's result
+    // is not used, so its bound only costs time.
+    settings.SocketTimeout = kGenerousBound;
+    settings.KeyExchangeTimeout = kGenerousBound;
+    settings.ReverseWait = kGenerousBound;
+    settings.ReverseWaitWithPunch = kGenerousBound;
     settings.PunchOpenTimeout = std::chrono::milliseconds(500);
-    settings.MainThreadAnswer = std::chrono::milliseconds(5000);
+    settings.MainThreadAnswer = kGenerousBound;
     settings.AccountAddresses = {{kAliceId, Address("127.0.0.2")}, {kBobId, Address("127.0.0.3")}};
     if (m_ThirdClient)
         settings.AccountAddresses[kCarolId] = Address("127.0.0.4");

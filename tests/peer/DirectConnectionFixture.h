@@ -41,6 +41,8 @@ protected:
     static constexpr std::int32_t kAliceId = 101;
     static constexpr std::int32_t kBobId = 202;
     static constexpr std::int32_t kCarolId = 303;
+    // The fixture's socket, key-exchange, reverse-wait and main-thread bounds.
+    static constexpr std::chrono::milliseconds kGenerousBound{30000};
 
     void SetUp() override;
     void TearDown() override;

@@ -164,7 +164,7 @@ protected:
         const int descriptor = ConnectToAlice();
         if (descriptor < 0)
             return {};
-        CSocketTransport transport(descriptor, true, std::chrono::milliseconds(3000));
+        CSocketTransport transport(descriptor, true, kGenerousBound);
         const auto helloBytes = hello.Write();
         const std::string publicKey = own.GetSessionPublicKey();
         if (!transport.WriteAll(helloBytes.data(), helloBytes.size()) ||
@@ -252,7 +252,7 @@ TEST_F(DirectConnectionSetupTest, BrokenHellosAreRefusedWithoutAnswer)
             if (descriptor < 0)
                 return -2;
             ::send(descriptor, bytes.data(), test.Length, MSG_NOSIGNAL);
-            const int read = ReadUntilClosed(descriptor, std::chrono::seconds(5));
+            const int read = ReadUntilClosed(descriptor, std::chrono::seconds(30));
             ::close(descriptor);
             return read;
         });

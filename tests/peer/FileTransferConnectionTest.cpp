@@ -76,7 +76,8 @@ protected:
         CFileTransferRegistry::CTimings& timings = registry->GetTimings();
         timings.m_ConnectDelay = 0ms;
         timings.m_PollInterval = 20ms;
-        timings.m_StartedTimeout = 5s;
+        // The started mark comes from the main thread: the program's own bound stays.
+        timings.m_StartedTimeout = 60s;
         timings.m_DecisionTimeout = 20s;
         timings.m_DeclineLinger = 50ms;
         timings.m_Speed = 0;
@@ -570,7 +571,7 @@ TEST_F(FileTransferConnectionTest, LateAnswerAboutTheTransferChangesNothingAndTh
     EXPECT_TRUE(m_TransfersB->GetTransferIds().empty());
     // Alice's offer ended as one to try again, and the retry gets through.
     EXPECT_EQ(StatusOf(*m_TransfersA, sent), CFileTransferRegistry::StatusDisconnected);
-    GetPeerNetworkSettings().MainThreadAnswer = 5s;
+    GetPeerNetworkSettings().MainThreadAnswer = kGenerousBound;
     ASSERT_TRUE(m_TransfersA->RetryTransfer(sent));
     ASSERT_TRUE(PumpUntil([&] { return StatusOf(*m_TransfersA, sent) == CFileTransferRegistry::StatusComplete; }, 20s));
     EXPECT_EQ(FileSha256(m_Inbox + "/late.bin"), FileSha256(source));

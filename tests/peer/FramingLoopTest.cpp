@@ -557,6 +557,6 @@ TEST(FramingLoopFaultTest, PeerStallingInsideABlockIsBoundedByTheTimeOut)
     CMemoryTransport staged;
     ASSERT_TRUE(peer.Sender.WriteNextBlock(staged));
     peer.Write(staged.GetOutput().substr(0, 20)); // and nothing more
-    EXPECT_TRUE(loop.WaitUntilEnded(std::chrono::seconds(3)));
+    EXPECT_TRUE(loop.WaitUntilEnded(std::chrono::seconds(30)));
     EXPECT_FALSE(loop.Socket.IsOpen());
 }

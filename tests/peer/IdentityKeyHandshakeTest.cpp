@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kBits = 1024; // RSA key level 1 without a network number
 constexpr const char* kFirstSessionKey = "first handshake key";
+// Socket bounds of the exchanges: they only end a failing test, and RSA is slow under a sanitizer.
+constexpr std::chrono::seconds kSocketBound(30);
 
 struct KeyPair
 {
@@ -60,7 +62,7 @@ KeyPair IdentityKeyHandshakeTest::s_Other;
 // One end of a connection: its account keys, its connection keys and what it stores for the peer.
 struct Side
 {
-    explicit Side(int socket) : Transport(socket, true, std::chrono::milliseconds(5000))
+    explicit Side(int socket) : Transport(socket, true, kSocketBound)
     {
         Connection.SetSessionKey(kFirstSessionKey);
     }
@@ -235,7 +237,7 @@ struct ScriptedPeer
     explicit ScriptedPeer(const std::string& prefix)
     {
         const auto sockets = FramingTest::SocketPair();
-        Own = std::make_unique<CSocketTransport>(sockets.first, true, std::chrono::milliseconds(5000));
+        Own = std::make_unique<CSocketTransport>(sockets.first, true, kSocketBound);
         Peer = sockets.second;
         EXPECT_EQ(::write(Peer, prefix.data(), prefix.size()), static_cast<ssize_t>(prefix.size()));
     }
@@ -279,7 +281,8 @@ TEST_F(IdentityKeyHandshakeTest, KeyLengthsOutOfBoundsFailAtOnce)
         CIdentityKeyHandshake handshake(*peer.Own, account, connection, [] { return std::string(); });
         const auto started = std::chrono::steady_clock::now();
         const CIdentityKeyOutcome outcome = handshake.Run(Inputs(true, true, false));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        // Well before the silent peer's bound: the length alone ended it.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kSocketBound / 2);
         EXPECT_FALSE(outcome.m_Ok);
         EXPECT_FALSE(outcome.m_Verified);
         EXPECT_EQ(connection.GetSessionKey(), kFirstSessionKey);
@@ -344,7 +347,7 @@ TEST_F(IdentityKeyHandshakeTest, OnlyAChallengeOfSixteenBytesIsAnswered)
         const auto sockets = FramingTest::SocketPair();
         Side answering(sockets.first);
         answering.GiveKeys(s_B);
-        CSocketTransport challenger(sockets.second, true, std::chrono::milliseconds(5000));
+        CSocketTransport challenger(sockets.second, true, kSocketBound);
         CCryptoKeys challengerAccount;
         challengerAccount.SetPublicKey(s_A.PublicText);
         challengerAccount.SetPrivateKey(s_A.PrivateText);

@@ -80,15 +80,16 @@ protected:
                                   TestSupport::RequestScript::Replying(std::vector<std::uint8_t>(8, 0)));
     }
 
-    // Logs in with the push service at the port, restarts the channel as the main window does at
-    // the end of a login, and asks for the offline messages.
-    CServerSession* LogInAndFetch(std::uint16_t pushPort)
+    // Logs in with the push service at the port and the session's timers at the scale, restarts
+    // the channel as the main window does at the end of a login, and asks for the offline
+    // messages.
+    CServerSession* LogInAndFetch(std::uint16_t pushPort, double timeScale)
     {
         TestSupport::LoginReplyFields fields;
         fields.PushPort = pushPort;
         m_Server.SetLoginReply(fields);
         CServerSession* session = MakeSession("Alice", "wonderland", m_Status);
-        session->SetTimeScale(0.01);
+        session->SetTimeScale(timeScale);
         if (!Login(session, m_Status) || !m_Status.Count(EVT_LOGGED_IN))
             return nullptr;
         EXPECT_TRUE(session->GetClientCore()->IsListenerRestart()) << "a login asks for the push channel";
@@ -113,7 +114,9 @@ TEST_F(LoginOrderTest, TheOfflineFetchWaitsForThePushRegistration)
         fetchesBeforeRegistration = m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET);
         ++registrations;
     });
-    ASSERT_NE(LogInAndFetch(push.GetPort()), nullptr);
+    // The hold only bounds a registration that does come (3: 30 s), so that a slow one on a busy
+    // machine still comes first.
+    ASSERT_NE(LogInAndFetch(push.GetPort(), 3.0), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET) == 1; }));
     EXPECT_EQ(registrations, 1);
     EXPECT_EQ(fetchesBeforeRegistration, 0);
@@ -123,10 +126,10 @@ TEST_F(LoginOrderTest, TheOfflineFetchWaitsForThePushRegistration)
 TEST_F(LoginOrderTest, ASilentPushServiceHoldsTheFetchOnlySoLong)
 {
     CSilentListener silent;
-    CServerSession* session = LogInAndFetch(silent.GetPort());
+    CServerSession* session = LogInAndFetch(silent.GetPort(), 0.01);
     ASSERT_NE(session, nullptr);
-    // Held: another request for the offline messages meanwhile starts no second fetch.
-    PumpFor(std::chrono::milliseconds(20));
+    // Held: another request for the offline messages meanwhile starts no second fetch. It is
+    // queued behind the first, so that it comes while the hold stands, however slow the machine.
     session->AddPendingEvent(wxCommandEvent(EVT_GET_OFFLINE_MESSAGES));
     // The hold is CServerSession::OfflineHoldMs at the session's time scale (0.01: 100 ms).
     ASSERT_TRUE(PumpUntil([&] { return m_Server.CountHeaders(REQ_OFFLINE_MESSAGES_GET) == 1; }));

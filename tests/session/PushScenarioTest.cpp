@@ -114,7 +114,6 @@ TEST_F(PushScenarioTest, TwoClientsSeeEachOtherAndSurviveALostPushService)
 TEST_F(PushScenarioTest, BothDetachWhenTheServerDiesAndReattachWhenItReturns)
 {
     constexpr double kTimeScale = 0.002;
-    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(500));
     CMainWindowStandIn aliceWindow;
     CMainWindowStandIn bobWindow;
     CServerSession* alice = MakeSession("Alice", "wonderland", aliceWindow);

@@ -137,7 +137,11 @@ TEST_F(ServerRequestTest, ReadStatusPresetsSixAndAcknowledgesAsAsked)
             request.Close();
         };
         const size_t before = m_Server.GetBodies(REQ_PASSWORD_CHANGE).size();
-        Start({REQ_PASSWORD_CHANGE, 1, 0, 0, 0})->SetTimeout(std::chrono::milliseconds(500));
+        CServerRequest* request = Start({REQ_PASSWORD_CHANGE, 1, 0, 0, 0});
+        // Only the request the server leaves unanswered needs its time-out: a short one there, the
+        // program's own for the answers of a busy machine.
+        if (!c.ServerShutsDown)
+            request->SetTimeout(std::chrono::milliseconds(500));
         ASSERT_TRUE(PumpUntil([&] { return m_Server.GetBodies(REQ_PASSWORD_CHANGE).size() > before; }));
         EXPECT_EQ(status, c.Status);
         EXPECT_EQ(open, c.Status == 0);

@@ -211,6 +211,15 @@ protected:
         return OfflineTest::Record(session, sender, text);
     }
 
+    // The fetch's request while it is open, or null.
+    static CServerRequest* OpenFetch()
+    {
+        for (CServerRequest* request : ListOpenRequests())
+            if (request->GetContext().m_Code == REQ_OFFLINE_MESSAGES_GET)
+                return request;
+        return nullptr;
+    }
+
     struct Seen
     {
         std::string Sender;
@@ -333,23 +342,30 @@ TEST_F(OfflineLookupTest, ASlowLookupKeepsTheFetchOpenUntilTheRecordIsAcknowledg
     Put32(reply, 1);
     const std::vector<std::uint8_t> record = Record(session, kStranger, "slow");
     reply.insert(reply.end(), record.begin(), record.end());
-    // The server keeps the fetch open and waits for the acknowledgement.
+    // The server keeps the fetch open and waits for the acknowledgement; the lookup answers late.
     m_Server.SetRequestScript(REQ_OFFLINE_MESSAGES_GET, RequestScript::Collecting(reply, false));
     RequestScript slow = RequestScript::Collecting(LookupReply(kStranger, "stranger"));
     slow.DelayMs = 700;
     m_Server.SetRequestScript(REQ_USER_LOOKUP, slow);
-    // Only the fetch gets the short time-out, which the lookup outlasts.
-    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(300));
     wxCommandEvent fetch(EVT_GET_OFFLINE_MESSAGES);
     session->ProcessEvent(fetch);
-    CServerRequest::SetDefaultTimeout(std::chrono::seconds(5));
+    // While the lookup runs, the fetch's time-out is held: running it out now ends nothing,
+    // however slow the machine.
+    ASSERT_TRUE(PumpUntil([&] {
+        return session->GetOfflineFetch() && session->GetOfflineFetch()->IsWaitingForLookup();
+    }));
+    ASSERT_NE(OpenFetch(), nullptr);
+    OpenFetch()->ExpireTimeout();
     ASSERT_TRUE(PumpUntil([&] { return m_Messages.size() == 1; }));
     EXPECT_TRUE(m_Messages[0].KnownWhenDelivered);
     // The fetch ends by its own time-out once the record went out; status, count and the record
     // were each acknowledged.
+    ASSERT_NE(OpenFetch(), nullptr);
+    OpenFetch()->ExpireTimeout();
     ASSERT_TRUE(PumpUntil([&] { return m_Server.GetBodies(REQ_OFFLINE_MESSAGES_GET).size() == 1; }));
     EXPECT_EQ(m_Server.GetBodies(REQ_OFFLINE_MESSAGES_GET)[0], (std::vector<std::uint8_t>{0, 1, 1}));
-    EXPECT_TRUE(m_Status.HasText("1 message(s) retrieved"));
+    // The fetch's end reaches the status window as an event.
+    EXPECT_TRUE(PumpUntil([&] { return m_Status.HasText("1 message(s) retrieved"); }));
 }
 
 TEST_F(OfflineLookupTest, ALookupOfACancelledFetchReleasesNoLaterRecord)
