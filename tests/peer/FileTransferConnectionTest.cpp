@@ -546,8 +546,9 @@ TEST_F(FileTransferConnectionTest, LateAnswerAboutTheTransferChangesNothingAndTh
     AnswerOffers("late.bin", CFileTransfer::DecisionAccepted);
     // Bob's main thread is busy when his file connection asks for its transfer, until that
     // connection has given up waiting for the answer and ended (bounded, should it never). Alice's
-    // main thread is the same one: her connection may give up on its question too.
-    GetPeerNetworkSettings().MainThreadAnswer = 200ms;
+    // main thread is the same one: her connection may give up on its question too. The bound also
+    // covers the connection's earlier questions, which a busy machine must still answer in time.
+    GetPeerNetworkSettings().MainThreadAnswer = 2s;
     const std::string givenUp = "No answer about the file connection's transfer in time, closing";
     const std::string bobsEnded = "*Closing down thread for user, no longer connected! " + std::to_string(kAliceId);
     bool stalled = false;

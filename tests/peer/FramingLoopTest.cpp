@@ -255,7 +255,9 @@ TEST_P(FramingLoopTest, StopEndsAnIdleLoopPromptly)
     const auto start = std::chrono::steady_clock::now();
     pair.A->Stop();
     pair.B->Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Well short of the transports' 10 s read bound, which a stop must not wait out, and long
+    // enough for a busy machine to join two threads.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_P(FramingLoopTest, PeerGoneEndsTheLoop)

@@ -95,6 +95,9 @@ TEST_F(HeartbeatTest, DelaysAreMeasuredBetweenSendAndReply)
 
 TEST_F(HeartbeatTest, OneLossShortensTheIntervalAndAGoodReplyClearsIt)
 {
+    // The test sends every beat itself: a scaled timer's beat in between, which a busy machine
+    // lets out, would add a delay of its own. Intervals of minutes keep the timer out of it.
+    m_Heartbeat->SetTimeScale(10);
     m_Server.QueueHeartbeat({0, true, 0});
     m_Heartbeat->Beat();
     ASSERT_TRUE(RunBeats(1));
@@ -117,8 +120,10 @@ TEST_F(HeartbeatTest, OneLossShortensTheIntervalAndAGoodReplyClearsIt)
 
 TEST_F(HeartbeatTest, TwoLossesInARowAreTheLossOfTheServer)
 {
-    m_Server.QueueHeartbeat({0, true, 0});
-    m_Server.QueueHeartbeat({0, true, 0});
+    // A server that answers no beat at all: on a busy machine the scaled timer may send a third
+    // beat before the second loss is read, and an answer to it would break the row.
+    for (int beat = 0; beat < 10; ++beat)
+        m_Server.QueueHeartbeat({0, true, 0});
     m_Heartbeat->ComputeInterval();
     ASSERT_TRUE(PumpUntil([&] { return m_ServerLost == 1; }));
     EXPECT_FALSE(m_Heartbeat->IsRunning());

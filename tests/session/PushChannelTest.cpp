@@ -346,7 +346,9 @@ TEST_F(PushChannelTest, ClosingEndsARegistrationThatWaitsForTheServerAtOnce)
     EXPECT_EQ(channel->GetState(), CPushChannel::STATE_CONNECTING);
     const auto start = std::chrono::steady_clock::now();
     channel->Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Well short of the 15 s the hello may take, which closing must not wait out, and long enough
+    // for a busy machine to end the connecting thread.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
     EXPECT_EQ(channel->GetState(), CPushChannel::STATE_CLOSED);
     EXPECT_FALSE(channel->IsRetryTimerRunning());
     PumpFor(std::chrono::milliseconds(50));

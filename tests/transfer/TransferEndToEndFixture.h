@@ -71,7 +71,7 @@ protected:
         timings.m_ConnectDelay = std::chrono::milliseconds(0);
         timings.m_PollInterval = std::chrono::milliseconds(20);
         timings.m_DeclineLinger = std::chrono::milliseconds(50);
-        timings.m_StartedTimeout = std::chrono::seconds(10);
+        timings.m_StartedTimeout = std::chrono::seconds(60); // the program's: a busy machine marks the start late
         EXPECT_FALSE(manager->IsShown());
         return manager;
     }

@@ -291,6 +291,7 @@ protected:
     std::atomic<bool> m_ScriptDone{false};
     int m_EchoedToAlice = 0;
     std::atomic<bool> m_GaveUpUnderFlood{true};
+    std::atomic<int> m_SignalsTaken{0}; // signals of alice that a peer script read itself
 };
 
 TEST_F(VoiceThreadTest, TheCallerConfirmsThePathAndTalks)
@@ -400,7 +401,13 @@ TEST_F(VoiceThreadTest, APathThatIsNotConfirmedEndsTheCall)
     const Case kCases[] = {
         {"nobody answers", [](CFakePeer&, CFakePeer&, std::int32_t, std::uint16_t) {}, false},
         {"bob is heard once, then no more",
-         [](CFakePeer& bob, CFakePeer&, std::int32_t, std::uint16_t alicePort) { bob.SendSignal({0, 0, 0}, alicePort); },
+         [this](CFakePeer& bob, CFakePeer&, std::int32_t, std::uint16_t alicePort) {
+             // Once alice is trying: a peer thread that a busy machine starts late would answer
+             // after she gave up. The signal read here still counts.
+             const std::vector<std::uint8_t> first = bob.Receive(kWait);
+             m_SignalsTaken = ReadVoiceSignal(first.data(), first.size()) ? 1 : 0;
+             bob.SendSignal({0, 0, 0}, alicePort);
+         },
          true},
         {"bob's signals never move the exchange on",
          [this](CFakePeer& bob, CFakePeer&, std::int32_t callIdInt, std::uint16_t alicePort) {
@@ -432,6 +439,7 @@ TEST_F(VoiceThreadTest, APathThatIsNotConfirmedEndsTheCall)
         StartCall(true, SpeexNarrowband, 0);
         const std::int32_t callIdInt = Session()->GetCallIdInt();
         m_GaveUpUnderFlood = true;
+        m_SignalsTaken = 0;
         RunPeer([&] { c.Answer(*m_Peer, stranger, callIdInt, m_Port); });
         ASSERT_TRUE(WaitForState(CVoiceChatSession::STATE_ENDED));
         ASSERT_TRUE(WaitForPeer());
@@ -441,7 +449,7 @@ TEST_F(VoiceThreadTest, APathThatIsNotConfirmedEndsTheCall)
         EXPECT_EQ(Session()->GetCallStartTime(), 0);
 
         // Alice tried ten times: signal 0 once, then signal 1 once per attempt.
-        int signals = 0;
+        int signals = m_SignalsTaken;
         for (std::vector<std::uint8_t> bytes = m_Peer->Receive(0ms); !bytes.empty(); bytes = m_Peer->Receive(0ms))
             signals += ReadVoiceSignal(bytes.data(), bytes.size()) ? 1 : 0;
         if (c.Heard)
