@@ -57,11 +57,11 @@ TEST_F(AlertSoundProgramTest, AnAlertWithoutASoundCardWritesNoSoundLibraryLines)
 {
     const pid_t pid = StartProgram({"-d"});
     ASSERT_NO_FATAL_FAILURE(LogInSam(pid));
-    ASSERT_TRUE(WaitFor([&] { return m_Push.CountOpen(kSam) > 0; })) << Output(pid);
+    ASSERT_TRUE(WaitFor([&] { return m_Push.CountOpen(kSam) > 0; }))
+        << "waited in vain for sam's push channel to open\n" << Output(pid);
     ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSam(pid));
     // libcanberra loads its ALSA output only to play a sound: the alert was tried.
-    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(pid) + "/maps", "/libcanberra-alsa.so", kWindowTimeout, pid))
-        << Output(pid);
+    ASSERT_TRUE(WaitForText("/proc/" + std::to_string(pid) + "/maps", "/libcanberra-alsa.so", kWindowTimeout, pid));
     // Ended first, so that the output is complete.
     ExpectCleanEnd(pid);
     using ::testing::ContainsRegex;

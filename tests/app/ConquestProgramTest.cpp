@@ -25,7 +25,7 @@ TEST_F(ConquestProgramTest, TheContactMenuOpensAGameByKeyboard)
     const pid_t pid = LogInAndChooseContactMenuItem(kItemsAboveConquest);
     ASSERT_FALSE(HasFailure());
     const std::string game = std::string("Conquest-Sam (") + kUser + ")";
-    ASSERT_TRUE(WaitForWindow(game, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(game, kWindowTimeout, pid));
 
     ASSERT_TRUE(FocusWindow(game));
     ASSERT_TRUE(Key("alt+F4"));

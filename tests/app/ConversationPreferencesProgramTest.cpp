@@ -15,11 +15,15 @@ class ConversationPreferencesProgramTest : public PreferencesProgramFixture
 protected:
     ConversationPreferencesProgramTest() : PreferencesProgramFixture(43) {}
 
-    // A small window that "&Add..." opened: the text, then the name below it, and "&Save".
+    // A small window that "&Add..." opened: the text, then the name below it, and "&Save". Tab
+    // follows the window's order of focus, which the program sets in its idle time after it
+    // showed the window; the text field's own menu, opened and closed, gives it that time (and
+    // shows that the field has the keyboard).
     void SaveInWindow(const std::string& title, const std::string& text,
                       const std::string& name, pid_t pid)
     {
-        ASSERT_TRUE(WaitForWindow(title, kWindowTimeout, pid)) << Output(pid);
+        ASSERT_TRUE(WaitForWindow(title, kWindowTimeout, pid));
+        ASSERT_TRUE(PressUntilMenuShows(title, {"Menu"}, "the text field of \"" + title + "\" with the keyboard"));
         ASSERT_TRUE(FocusWindow(title));
         ASSERT_TRUE(Type(text));
         ASSERT_TRUE(Key("Tab"));
@@ -42,7 +46,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     // "Away / Idle": the idle time hidden, and a new saved message.
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     // The window opened on its first page and then switched to this one: its mnemonics wait for
     // the page's idle work, as on any page.
@@ -54,13 +58,14 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
-    EXPECT_TRUE(WaitForText(UserStore(), "TellIdle=0", 5s, pid)) << ReadFile(UserStore()).value_or("<none>");
-    EXPECT_TRUE(WaitForText(UserStore(), "Title=Lunch", 5s, pid));
+    EXPECT_TRUE(WaitForText(UserStore(), "TellIdle=0", kWindowTimeout, pid))
+        << ReadFile(UserStore()).value_or("<none>");
+    EXPECT_TRUE(WaitForText(UserStore(), "Title=Lunch", kWindowTimeout, pid));
 
     // From "Basic / Quick" through the tree.
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     // The tree is walked by arrow keys (Right shows the pages below a page): a letter would find a
     // page as well, but the tree takes letters that come within half a second of each other for
@@ -75,7 +80,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(Keys({"Right", "Down"}));
     ASSERT_TRUE(IntoPage());
     ASSERT_TRUE(Keys({"Tab", "space"}));
-    ASSERT_TRUE(WaitForWindow("Select Font", kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow("Select Font", kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow("Select Font"));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo("Select Font"));
@@ -102,8 +107,8 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     for (const char* stored : {"TimestampEnabled=0", "EnterSends=0", "EnableSounds=0", "Name=brb"})
-        EXPECT_TRUE(WaitForText(UserStore(), stored, 5s, pid)) << stored << "\n"
-                                                               << ReadFile(UserStore()).value_or("<none>");
+        EXPECT_TRUE(WaitForText(UserStore(), stored, kWindowTimeout, pid))
+            << ReadFile(UserStore()).value_or("<none>");
 
     EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
     for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})

@@ -13,8 +13,10 @@ using namespace std::chrono_literals;
 const std::string kServerAddress = OwnLoopbackAddress(25);
 constexpr char kUser[] = "robin";
 constexpr char kPassword[] = "copper-kettle";
-// Past this the program gives up on its modal loops and exits with status 1.
-constexpr auto kEndBound = 8s;
+// The program's own bound on its modal loops decides their end (status 0) from giving up on them
+// (status 1); how long its exit then takes on a busy machine is no part of it. The wait for the
+// exit only ends a program that hangs.
+constexpr auto kEndBound = kExitTimeout;
 
 class EndOfSessionTest : public ProgramTest
 {
@@ -101,9 +103,9 @@ TEST_F(EndOfSessionTest, EachKindOfModalWindowEndsWithTheSession)
         ::unlink(UserStore().c_str());
         WriteInstallation(c.server);
         const pid_t pid = StartProgram({"-d"});
-        ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+        ASSERT_TRUE(WaitForService(pid));
         Open(c.open);
-        ASSERT_TRUE(WaitForWindow(c.title)) << Output(pid);
+        ASSERT_TRUE(WaitForWindow(c.title));
         ExpectCleanEnd(pid);
     }
 }
@@ -129,7 +131,7 @@ TEST_F(EndOfSessionTest, LoggedInClientEndsWithTheSession)
     const pid_t pid = StartProgram({"-d"});
     ASSERT_TRUE(WaitForService(pid));
     Open(EOpen::LogIn);
-    ASSERT_TRUE(WaitForText(UserStore(), std::string("LastLoginUser=") + kUser, kStartTimeout)) << Output(pid);
+    ASSERT_TRUE(WaitForText(UserStore(), std::string("LastLoginUser=") + kUser, kStartTimeout));
     ExpectCleanEnd(pid);
     // Diagnostics of the login (the punch port, port mapping) stay off a normal run's output.
     EXPECT_EQ(Output(pid).find("Debug:"), std::string::npos) << Output(pid);

@@ -35,30 +35,28 @@ protected:
 TEST_F(FileTransferManagerTest, LoggedInUserOpensTheManagerByKeyboard)
 {
     const pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
-    LogIn(kUser, kPassword);
+    ASSERT_TRUE(WaitForService(pid));
+    ASSERT_NO_FATAL_FAILURE(LogIn(kUser, kPassword));
     // A first login asks for the interface style before the main window shows.
-    ASSERT_TRUE(WaitForWindow("Interface Selection Wizard", 20s, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow("Interface Selection Wizard", kStartTimeout, pid));
     ASSERT_TRUE(FocusWindow("Interface Selection Wizard"));
     ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+    // Ctrl+F is pressed once the main window takes it.
+    ASSERT_TRUE(WaitForMainWindow(kUser, pid));
     // Made hidden with the main window.
     EXPECT_FALSE(IsWindowViewable(kManagerTitle));
 
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+f"));
-    ASSERT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kManagerTitle));
     ASSERT_TRUE(Key("Escape"));
-    const auto deadline = Clock::now() + kWindowTimeout;
-    while (IsWindowViewable(kManagerTitle) && Clock::now() < deadline)
-        std::this_thread::sleep_for(kPollInterval);
-    EXPECT_FALSE(IsWindowViewable(kManagerTitle));
+    EXPECT_TRUE(WaitUntilGone(kManagerTitle));
 
     // Hidden, not gone: the command shows the same window again.
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+f"));
-    EXPECT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid)) << Output(pid);
+    EXPECT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid));
     EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
     for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
         EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);

@@ -20,7 +20,7 @@ protected:
         WriteUserStore("[_UserList]\nalex=\nsam=\n");
         const pid_t program = StartProgram();
         EXPECT_GT(program, 0);
-        EXPECT_TRUE(WaitForWindow(kLoginTitle, kStartTimeout, program)) << Output(program);
+        EXPECT_TRUE(WaitForWindow(kLoginTitle, kStartTimeout, program));
         EXPECT_TRUE(FocusWindow(kLoginTitle));
         return program;
     }

@@ -62,7 +62,7 @@ protected:
         if (verb == "add")
             command.insert(command.end(), {"via", CPrivateNetworks::Address(1), "dev", "talvera0"});
         const pid_t pid = Spawn(m_Networks.Inside(0, command), m_Folder / ("route-" + verb));
-        return pid > 0 && WaitForExit(pid, 10s) == std::optional<int>(0);
+        return pid > 0 && WaitForExit(pid) == std::optional<int>(0);
     }
 
     int CountListFetches() const
@@ -104,16 +104,17 @@ TEST_F(NetworkChangeProgramTest, LosingTheDefaultRouteDetachesAndItsReturnLogsIn
     const pid_t client = Spawn(m_Networks.Inside(0, {m_Program, "-s"}), output);
     ASSERT_GT(client, 0);
     m_Outputs[client] = output;
-    ASSERT_TRUE(WaitForWindow(kLoginTitle, kWindowTimeout, client)) << Output(client);
-    LogIn("alice", "amber-river");
-    ASSERT_TRUE(WaitForWindow("alice", kStartTimeout, client)) << Output(client);
-    ASSERT_TRUE(WaitForListFetches(1, kStartTimeout)) << Output(client);
+    ASSERT_TRUE(WaitForWindow(kLoginTitle, kStartTimeout, client));
+    ASSERT_NO_FATAL_FAILURE(LogIn("alice", "amber-river"));
+    ASSERT_TRUE(WaitForWindow("alice", kStartTimeout, client));
+    ASSERT_TRUE(WaitForListFetches(1, kStartTimeout)) << "waited in vain for the login's contact list fetch\n"
+                                                      << Output(client);
 
     ASSERT_TRUE(Route("del"));
-    EXPECT_TRUE(WaitForText(events, "Detached from server", kFollowBound, client))
-        << ReadFile(events).value_or("") << Output(client);
+    EXPECT_TRUE(WaitForText(events, "Detached from server", kFollowBound, client)) << ReadFile(events).value_or("");
 
     ASSERT_TRUE(Route("add"));
-    EXPECT_TRUE(WaitForListFetches(2, kFollowBound)) << ReadFile(events).value_or("") << Output(client);
+    EXPECT_TRUE(WaitForListFetches(2, kFollowBound))
+        << "waited in vain for the list fetch of a new login\n" << ReadFile(events).value_or("") << Output(client);
     ExpectCleanEnd(client);
 }

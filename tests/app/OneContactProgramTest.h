@@ -34,17 +34,24 @@ protected:
         WriteUserStore(std::string("[") + kUser + "]\nUIPrompt=0\n" + settings);
     }
 
-    // Starts the program, logs robin in and chooses the item `downs` Downs from the top of Sam's
-    // context menu in the main window (the menu skips disabled items). The program's pid.
+    // Starts the program, logs robin in until his main window takes keys and chooses the item
+    // `downs` Downs from the top of Sam's context menu in the main window (the menu skips disabled
+    // items). The program's pid.
     pid_t LogInAndChooseContactMenuItem(int downs)
     {
         const pid_t pid = StartProgram({"-d"});
-        EXPECT_TRUE(WaitForService(pid)) << Output(pid);
+        EXPECT_TRUE(WaitForService(pid));
         LogIn(kUser, kPassword);
-        EXPECT_TRUE(WaitForWindow(kUser, std::chrono::seconds(20), pid)) << Output(pid);
+        if (AssertionResult shown = WaitForMainWindow(kUser, pid); !shown) {
+            ADD_FAILURE() << shown.message();
+            return pid;
+        }
         // Sam is the last row, below his group; the keys after the menu key wait for his menu.
-        if (!SelectLastContact(kUser) || !OpenMenu("Menu")) {
-            ADD_FAILURE() << "Sam's menu did not open\n" << Output(pid);
+        AssertionResult opened = SelectLastContact(kUser);
+        if (opened)
+            opened = OpenMenu("Menu");
+        if (!opened) {
+            ADD_FAILURE() << "Sam's menu did not open: " << opened.message();
             return pid;
         }
         std::vector<std::string> keys(static_cast<std::size_t>(downs), "Down");

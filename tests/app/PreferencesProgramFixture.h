@@ -26,16 +26,14 @@ protected:
                                            "\nServerPublicKey=" + m_Server.GetPublicKeyHex() + "\n"));
     }
 
-    // Starts the program on the settings and logs robin in until the main window shows. The first
-    // login's interface question stays away.
+    // Starts the program on the settings and logs robin in until his main window takes the keys
+    // of its menus (Ctrl+P, Ctrl+G). The first login's interface question stays away.
     void StartLoggedIn(pid_t& pid, const std::string& settings = "[robin]\nUIPrompt=0\n")
     {
-        using namespace std::chrono_literals;
         WriteUserStore(settings);
         pid = StartProgram({"-d"});
         ASSERT_TRUE(WaitForService(pid));
-        LogIn(kUser, kPassword);
-        ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+        ASSERT_NO_FATAL_FAILURE(LogInToMainWindow(kUser, kPassword, pid));
     }
 
     // The controls of a page just shown in the window take keys (Tab, their mnemonics) only once
@@ -43,13 +41,28 @@ protected:
     // Import menu (two Tabs from the tree), opened and closed, gives it that time: while the menu
     // is open the program has nothing to do but wait for the key that closes it. Back to the tree
     // then.
-    bool SettlePage()
+    ::testing::AssertionResult SettlePage()
     {
-        return Keys({"Tab", "Tab"}) && OpenMenu("space") && CloseMenu() && Keys({"shift+Tab", "shift+Tab"});
+        if (!Keys({"Tab", "Tab"}))
+            return ::testing::AssertionFailure() << "xdotool failed to press Tab Tab";
+        if (::testing::AssertionResult opened = OpenMenu("space"); !opened)
+            return opened;
+        if (::testing::AssertionResult closed = CloseMenu(); !closed)
+            return closed;
+        if (!Keys({"shift+Tab", "shift+Tab"}))
+            return ::testing::AssertionFailure() << "xdotool failed to press Shift+Tab Shift+Tab";
+        return ::testing::AssertionSuccess();
     }
     // From the tree into the first control of the page on show (past "Export...", "Import..." and
     // "&Save"), and back.
-    bool IntoPage() { return SettlePage() && Keys({"Tab", "Tab", "Tab", "Tab"}); }
+    ::testing::AssertionResult IntoPage()
+    {
+        if (::testing::AssertionResult settled = SettlePage(); !settled)
+            return settled;
+        if (!Keys({"Tab", "Tab", "Tab", "Tab"}))
+            return ::testing::AssertionFailure() << "xdotool failed to press Tab four times";
+        return ::testing::AssertionSuccess();
+    }
     bool BackToTree() { return Keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"}); }
 
     std::string m_ServerAddress;

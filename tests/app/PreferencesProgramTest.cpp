@@ -20,13 +20,14 @@ class PreferencesProgramTest : public PreferencesProgramFixture
 protected:
     PreferencesProgramTest() : PreferencesProgramFixture(35) {}
 
-    // Logs robin in and opens his Preferences window with Ctrl+P; the window has the keyboard.
+    // Logs robin in and opens his Preferences window with Ctrl+P once his main window takes it;
+    // the window has the keyboard.
     void LogInAndOpenPreferences(pid_t& pid, const std::string& settings)
     {
         ASSERT_NO_FATAL_FAILURE(StartLoggedIn(pid, settings));
         ASSERT_TRUE(FocusWindow(kUser));
         ASSERT_TRUE(Key("ctrl+p"));
-        ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+        ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
         ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     }
 };
@@ -38,18 +39,19 @@ TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeC
 
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
 
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
-    EXPECT_TRUE(WaitForText(UserStore(), "[robin/Preferences/Status\\ Profile\\ Preferences]", 5s, pid))
+    EXPECT_TRUE(
+        WaitForText(UserStore(), "[robin/Preferences/Status\\ Profile\\ Preferences]", kWindowTimeout, pid))
         << ReadFile(UserStore()).value_or("<none>");
     EXPECT_TRUE(IsWindowViewable(kUser)) << "the account is still logged in";
 
@@ -84,8 +86,10 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
     LogInAndOpenPreferences(pid, settings);
     ASSERT_FALSE(HasFatalFailure());
     // "&Restore Defaults" on the page on show, answered Yes. It is the last control of the window:
-    // Shift+Tab from the tree reaches it, Tab goes back to the tree (the first).
+    // Shift+Tab from the tree reaches it once the page has settled, Tab goes back to the tree (the
+    // first).
     const auto restore = [&](const char* page) {
+        ASSERT_TRUE(SettlePage()) << page;
         ASSERT_TRUE(Key("shift+Tab"));
         ASSERT_TRUE(Key("space"));
         ASSERT_TRUE(WaitForWindow("Are You Sure?", kWindowTimeout, pid)) << page;
@@ -118,7 +122,7 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
             restore(step.Page);
         if (step.Page && std::string(step.Page) == "Themes") {
             ASSERT_TRUE(Key("alt+w"));
-            ASSERT_TRUE(WaitForWindow("Window Icons (robin)", kWindowTimeout, pid)) << Output(pid);
+            ASSERT_TRUE(WaitForWindow("Window Icons (robin)", kWindowTimeout, pid));
             ASSERT_TRUE(FocusWindow("Window Icons (robin)"));
             ASSERT_TRUE(Key("Escape"));
             ASSERT_TRUE(WaitForWindowToGo("Window Icons (robin)"));
@@ -130,7 +134,7 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
     for (const char* saved : {"LogEventsToDisk=0", "ChatTimestamp=[%N/%D/%y, %h:%M:%S %A]", "MonolithicXML=0",
                               "MaxUploads=4", "AllowNonContacts=0", "UseTextForLogs=0", "AutoAccept=0",
                               "KeyReceivedAlert=0", "RandomTheme=0"})
-        EXPECT_TRUE(WaitForText(UserStore(), saved, 5s, pid)) << saved << "\n" << ReadFile(UserStore()).value_or("");
+        EXPECT_TRUE(WaitForText(UserStore(), saved, kWindowTimeout, pid)) << ReadFile(UserStore()).value_or("");
     EXPECT_NE(ReadFile(UserStore()).value_or("").find("OnList=1"), std::string::npos);
 
     // A conversation with sam (a double click on him, the first contact of the list, once the list
@@ -138,19 +142,19 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
     ASSERT_TRUE(SelectLastContact(kUser));
     ASSERT_TRUE(Xdotool({"mousemove", "--window", WindowId(kUser), "87", "104", "click", "--repeat", "2", "--delay",
                          "80", "1"}));
-    ASSERT_TRUE(WaitForWindow("sam (robin)", kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow("sam (robin)", kWindowTimeout, pid));
     // The icon stands at the top left of the conversation, below the menu and tool bars.
     ASSERT_TRUE(FocusWindow("sam (robin)"));
     ASSERT_TRUE(OpenMenuBy([this] {
         return Xdotool({"mousemove", "--window", WindowId("sam (robin)"), "37", "104", "click", "3"});
     }));
     ASSERT_TRUE(Keys({"Down", "Return"}));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kPreferencesTitle));
     restore("Contact Icons");
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
-    EXPECT_TRUE(WaitForText(UserStore(), "OnList=0", 5s, pid)) << ReadFile(UserStore()).value_or("");
+    EXPECT_TRUE(WaitForText(UserStore(), "OnList=0", kWindowTimeout, pid)) << ReadFile(UserStore()).value_or("");
 
     EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
     for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})

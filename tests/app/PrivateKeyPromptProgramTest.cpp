@@ -74,9 +74,10 @@ TEST_P(PrivateKeyPromptProgramTest, TheDialogAfterLoginDecidesWhetherRobinProves
     ASSERT_NO_FATAL_FAILURE(LogInSam(pid));
     // sam has no key to be asked for.
     EXPECT_FALSE(IsWindowViewable(kDialogTitle));
-    ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSam(pid));
+    // The question comes over robin's main window as it shows, and keeps its keys until answered.
+    ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSamUntilHisWindowShows(pid));
 
-    ASSERT_TRUE(WaitForWindow(kDialogTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kDialogTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kDialogTitle));
     if (GetParam().TypesKey) {
         // From the Browse button to the key box; then the key as it was given to him, and OK.
@@ -86,15 +87,15 @@ TEST_P(PrivateKeyPromptProgramTest, TheDialogAfterLoginDecidesWhetherRobinProves
     } else {
         ASSERT_TRUE(Key("Escape"));
     }
-    ASSERT_TRUE(WaitUntilGone(kDialogTitle)) << Output(pid);
+    ASSERT_TRUE(WaitUntilGone(kDialogTitle));
     EXPECT_FALSE(IsWindowViewable("Error: Public / Private Keypair Mismatch"));
     ASSERT_NO_FATAL_FAILURE(SayHelloToSam(pid));
 
     if (GetParam().TypesKey) {
-        EXPECT_TRUE(WaitForWindow("robin's Public Key", 30s, pid)) << Output(pid);
+        EXPECT_TRUE(WaitForWindow("robin's Public Key", 30s, pid));
         EXPECT_EQ(ReadFile(RobinKeyFile()).value_or("<none>"), m_Public);
     } else {
-        EXPECT_TRUE(WaitForWindow("robin's Public Key Not Received", 30s, pid)) << Output(pid);
+        EXPECT_TRUE(WaitForWindow("robin's Public Key Not Received", 30s, pid));
         EXPECT_FALSE(IsWindowViewable("robin's Public Key"));
         EXPECT_EQ(ReadFile(RobinKeyFile()).value_or("<none>"), m_Public) << "sam's stored key stays";
     }

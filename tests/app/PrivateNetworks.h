@@ -90,14 +90,16 @@ private:
                Run(Inside(network, {"/usr/sbin/ip", "link", "set", "lo", "up"}));
     }
 
-    // The holder has left the test's namespace (unshare is done before it runs sleep).
+    // The holder has left the test's namespace (unshare is done before it runs sleep). The bound
+    // is generous: on a busy machine the holder may take long to get that far.
     static bool WaitForOwnNamespace(pid_t holder)
     {
         char own[64] = {};
         if (::readlink("/proc/self/ns/net", own, sizeof own - 1) < 0)
             return false;
         const std::string path = "/proc/" + std::to_string(holder) + "/ns/net";
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             char theirs[64] = {};
             if (::readlink(path.c_str(), theirs, sizeof theirs - 1) > 0 && std::string(theirs) != own)
                 return true;

@@ -4,6 +4,8 @@
 // Every program a test starts is killed when the test ends. Each test has an X server of its own
 // (other tests' windows share the suite's display and carry the same titles); windows are found
 // with xwininfo and driven with xdotool, as a person would: by keyboard.
+// The waits return an AssertionResult: a failed one says what it waited for and carries what the
+// programs started wrote, so that an ASSERT on it needs no message of its own.
 #include "core/RemoteControl.h"
 
 #include "app/AppTestSupport.h"
@@ -40,6 +42,7 @@ namespace AppTest {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using ::testing::AssertionResult;
 
 // Bounds of waits that only end when something failed: generous, for a loaded machine.
 inline constexpr auto kStartTimeout = 60s;
@@ -113,6 +116,13 @@ inline bool Exists(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// " within 30 s", for the message of a wait that ran out.
+inline std::string Within(std::chrono::milliseconds bound)
+{
+    return " within " + (bound.count() % 1000 ? std::to_string(bound.count()) + " ms"
+                                              : std::to_string(bound.count() / 1000) + " s");
 }
 
 class ProgramTest : public ::testing::Test
@@ -257,8 +267,10 @@ protected:
         pid_t pid = -1;
         const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (result != 0)
+        if (result != 0) {
+            ADD_FAILURE() << "could not start " << arguments.front() << ": " << std::strerror(result);
             return -1;
+        }
         m_Started.push_back(pid);
         return pid;
     }
@@ -305,43 +317,81 @@ protected:
                info.si_pid == pid;
     }
 
-    // Running program whose start-up has at least opened its remote-control service.
-    bool WaitForService(pid_t pid)
+    // What the programs started have written so far.
+    std::string ProgramOutputs() const
     {
+        std::string text;
+        for (const auto& [pid, path] : m_Outputs) {
+            const std::string output = ReadFile(path).value_or("");
+            text += "\n--- output of program " + std::to_string(pid) + (output.empty() ? ": none" : " ---\n" + output);
+        }
+        return text;
+    }
+
+    // A wait that failed: what it waited for, the programs' windows then on screen, and what the
+    // programs wrote meanwhile.
+    AssertionResult WaitFailed(const std::string& awaited)
+    {
+        const std::string shown =
+            SearchWindows({"--onlyvisible", "--class", "talvera", "getwindowname", "%@"}).value_or("");
+        return ::testing::AssertionFailure() << "waited in vain for " << awaited << "\nwindows on screen:\n"
+                                             << (shown.empty() ? "none\n" : shown) << ProgramOutputs();
+    }
+
+    // Running program whose start-up has at least opened its remote-control service.
+    AssertionResult WaitForService(pid_t pid)
+    {
+        const std::string awaited = "the program's remote-control service " + m_ServiceName;
+        if (pid <= 0)
+            return WaitFailed(awaited + ": the program did not start");
         const auto deadline = Clock::now() + kStartTimeout;
         while (Clock::now() < deadline) {
             if (Exists(m_ServiceName))
-                return true;
-            if (::waitpid(pid, nullptr, WNOHANG) == pid)
-                return false;
+                return ::testing::AssertionSuccess();
+            if (HasEnded(pid))
+                return WaitFailed(awaited + ": the program ended first");
             std::this_thread::sleep_for(kPollInterval);
         }
-        return false;
+        return WaitFailed(awaited + Within(kStartTimeout));
     }
 
-    // Asks the X server whether a top-level window of that title is on screen.
-    bool IsWindowViewable(const std::string& title)
+    // What the X server says of the top-level window of that title: its map state ("IsViewable",
+    // "IsUnMapped", "IsUnviewable"), "none" when there is no such window, or empty when xwininfo
+    // could not tell (it dies of an X error when a window goes while it searches).
+    std::string MapState(const std::string& title)
     {
         const std::string output = m_Folder / "xwininfo";
         const pid_t pid = Spawn({"/usr/bin/xwininfo", "-name", title}, output);
         if (pid < 0 || !WaitForExit(pid, kWindowTimeout))
-            return false;
-        return AppTest::ReadFile(output).value_or("").find("IsViewable") != std::string::npos;
+            return std::string();
+        const std::string said = AppTest::ReadFile(output).value_or("");
+        if (said.find("No window with name") != std::string::npos)
+            return "none";
+        const std::string field = "Map State: ";
+        const std::size_t at = said.find(field);
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t start = at + field.size();
+        return said.substr(start, said.find_first_of(" \n", start) - start);
     }
 
-    // False at once when `owner` (a program started) ends first.
-    bool WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout,
-                       pid_t owner = -1)
+    // Asks the X server whether a top-level window of that title is on screen.
+    bool IsWindowViewable(const std::string& title) { return MapState(title) == "IsViewable"; }
+
+    // Fails at once when `owner` (a program started) ends first.
+    AssertionResult WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout,
+                                  pid_t owner = -1)
     {
+        const std::string awaited = "the window \"" + title + "\" to show";
         const auto deadline = Clock::now() + timeout;
         do {
             if (IsWindowViewable(title))
-                return true;
+                return ::testing::AssertionSuccess();
             if (HasEnded(owner))
-                return false;
+                return WaitFailed(awaited + ": its program ended first");
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
-        return false;
+        return WaitFailed(awaited + Within(timeout));
     }
 
     // Waits until the condition holds; false when it still does not at the bound.
@@ -357,10 +407,16 @@ protected:
         return condition();
     }
 
-    // Waits until no window of that title is on the screen.
-    bool WaitForWindowToGo(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
+    // Waits until the X server says that no window of that title is on the screen.
+    AssertionResult WaitForWindowToGo(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        return WaitFor([&] { return !IsWindowViewable(title); }, timeout);
+        const auto gone = [&] {
+            const std::string state = MapState(title);
+            return !state.empty() && state != "IsViewable";
+        };
+        if (WaitFor(gone, timeout))
+            return ::testing::AssertionSuccess();
+        return WaitFailed("the window \"" + title + "\" to go" + Within(timeout));
     }
 
     // Ends a started program the way a desktop session does, so that it saves its settings.
@@ -378,14 +434,8 @@ protected:
             EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
     }
 
-    // False when a window of that title is still on screen after the window time-out.
-    bool WaitUntilGone(const std::string& title)
-    {
-        const auto deadline = Clock::now() + kWindowTimeout;
-        while (IsWindowViewable(title) && Clock::now() < deadline)
-            std::this_thread::sleep_for(kPollInterval);
-        return !IsWindowViewable(title);
-    }
+    // Fails when a window of that title is still on screen after the window time-out.
+    AssertionResult WaitUntilGone(const std::string& title) { return WaitForWindowToGo(title, kWindowTimeout); }
 
     // Runs xdotool with the arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& arguments)
@@ -411,8 +461,7 @@ protected:
     // The X window of the shown top-level window of exactly that title (empty when none is shown).
     std::string WindowId(const std::string& title)
     {
-        const std::string listed =
-            CommandOutput({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ExactTitle(title)}).value_or("");
+        const std::string listed = SearchWindows({"--onlyvisible", "--name", ExactTitle(title)}).value_or("");
         return listed.substr(0, listed.find('\n'));
     }
 
@@ -423,20 +472,21 @@ protected:
         return focused.substr(0, focused.find('\n'));
     }
 
-    // Gives the keyboard to the shown top-level window of that title; true once the X server says
+    // Gives the keyboard to the shown top-level window of that title; succeeds once the X server says
     // that window has it. A window that was just found viewable may not take the focus yet on a
     // busy machine, and the program may give it to another window of its own meanwhile: try
     // again until the bound.
-    bool FocusWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
+    AssertionResult FocusWindow(const std::string& title, std::chrono::milliseconds timeout = kWindowTimeout)
     {
         const auto deadline = Clock::now() + timeout;
         do {
             const std::string window = WindowId(title);
             if (!window.empty() && Xdotool({"windowfocus", window}) && FocusedWindow() == window)
-                return true;
+                return ::testing::AssertionSuccess();
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
-        return false;
+        return WaitFailed("the window \"" + title + "\" to take the keyboard" + Within(timeout) +
+                          (IsWindowViewable(title) ? "" : " (it is not on screen)"));
     }
 
     bool Type(const std::string& text) { return Xdotool({"type", "--delay", "30", text}); }
@@ -450,15 +500,44 @@ protected:
         return Xdotool(arguments);
     }
 
+    // Waits for the login window and gives its user-name field the keyboard. Tab follows the
+    // window's order of focus, which the program sets in its idle time after it showed the window;
+    // the field's own menu (Menu), opened and closed, shows that the field has the keyboard and
+    // gives the program that time.
+    AssertionResult FocusLoginWindow()
+    {
+        if (AssertionResult shown = WaitForWindow(kLoginTitle, kStartTimeout); !shown)
+            return shown;
+        return PressUntilMenuShows(kLoginTitle, {"Menu"}, "the user-name field of the login window with the keyboard");
+    }
+
     // Types a user name and password into the login window and presses Enter.
     void LogIn(const std::string& user, const std::string& password)
     {
-        ASSERT_TRUE(WaitForWindow(kLoginTitle));
-        ASSERT_TRUE(FocusWindow(kLoginTitle));
+        ASSERT_TRUE(FocusLoginWindow());
         ASSERT_TRUE(Type(user));
         ASSERT_TRUE(Key("Tab"));
         ASSERT_TRUE(Type(password));
         ASSERT_TRUE(Key("Return"));
+    }
+
+    // Waits until the user's main window shows and takes the keys of its menus (fails at once
+    // when the program `pid` ends first). Keys meant for a main window wait for this: from the
+    // login until the contact list has come the window keeps its menus locked, and a key pressed
+    // then opens nothing.
+    AssertionResult WaitForMainWindow(const std::string& user, pid_t pid)
+    {
+        if (AssertionResult shown = WaitForWindow(user, kStartTimeout, pid); !shown)
+            return shown;
+        return WaitForUnlockedMainWindow(user);
+    }
+
+    // Logs the user in from the login window of the program `pid` and waits until the main window
+    // takes the keys of its menus.
+    void LogInToMainWindow(const std::string& user, const std::string& password, pid_t pid)
+    {
+        ASSERT_NO_FATAL_FAILURE(LogIn(user, password));
+        ASSERT_TRUE(WaitForMainWindow(user, pid));
     }
 
     // What a command started with the test's environment wrote, once it ended (nullopt: it did
@@ -470,6 +549,25 @@ protected:
         if (pid < 0 || WaitForExit(pid, kWindowTimeout) != 0)
             return std::nullopt;
         return ReadFile(output);
+    }
+
+    // What `xdotool search` with the arguments (and the commands chained to it) printed, or nullopt
+    // when no window matched. xdotool dies of an X error when a window goes while it looks at it;
+    // it runs again then.
+    std::optional<std::string> SearchWindows(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command{"/usr/bin/xdotool", "search"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const std::string output = m_Folder / "search-output";
+        const auto deadline = Clock::now() + kWindowTimeout;
+        do {
+            const pid_t pid = Spawn(command, output);
+            const std::optional<int> status = pid > 0 ? WaitForExit(pid, kWindowTimeout) : std::nullopt;
+            const std::string printed = ReadFile(output).value_or("");
+            if (status && printed.find("X Error") == std::string::npos)
+                return *status == 0 ? std::optional<std::string>(printed) : std::nullopt;
+        } while (Clock::now() < deadline);
+        return std::nullopt;
     }
 
     // Runs a window manager on the test's display (the first window of a run is sized before it
@@ -494,8 +592,7 @@ protected:
     // its other windows (a notice that pops up meanwhile) by their window type.
     int CountProgramMenus()
     {
-        const std::string listed =
-            CommandOutput({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "talvera"}).value_or("");
+        const std::string listed = SearchWindows({"--onlyvisible", "--class", "talvera"}).value_or("");
         int menus = 0;
         std::size_t start = 0;
         for (std::size_t end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -512,78 +609,106 @@ protected:
     }
 
     // Waits until `count` menus of the program are on screen.
-    bool WaitForProgramMenus(int count, std::chrono::milliseconds timeout = kWindowTimeout)
+    AssertionResult WaitForProgramMenus(int count, std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        return WaitFor([&] { return CountProgramMenus() == count; }, timeout);
+        if (WaitFor([&] { return CountProgramMenus() == count; }, timeout))
+            return ::testing::AssertionSuccess();
+        return WaitFailed(std::to_string(count) + " menus of the program on screen" + Within(timeout) + " (" +
+                          std::to_string(CountProgramMenus()) + " are)");
     }
 
     // Opens a menu (or a drop-down list) with `press` and waits until it is on screen: keys sent
     // before it is would go to the window below it. The keys after it go to the menu.
-    bool OpenMenuBy(const std::function<bool()>& press, std::chrono::milliseconds timeout = kWindowTimeout)
+    AssertionResult OpenMenuBy(const std::function<bool()>& press, std::chrono::milliseconds timeout = kWindowTimeout,
+                               const std::string& pressed = "the press")
     {
         const int shown = CountProgramMenus();
-        return press() && WaitForProgramMenus(shown + 1, timeout);
+        if (!press())
+            return ::testing::AssertionFailure() << "xdotool failed at " << pressed;
+        if (WaitFor([&] { return CountProgramMenus() == shown + 1; }, timeout))
+            return ::testing::AssertionSuccess();
+        return WaitFailed("a menu of the program to open for " + pressed + Within(timeout));
     }
-    bool OpenMenu(const std::string& keys, std::chrono::milliseconds timeout = kWindowTimeout)
+    AssertionResult OpenMenu(const std::string& keys, std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        return OpenMenuBy([&] { return Key(keys); }, timeout);
+        return OpenMenuBy([&] { return Key(keys); }, timeout, keys);
     }
 
     // Closes the innermost menu with Escape and waits until it has gone.
-    bool CloseMenu()
+    AssertionResult CloseMenu()
     {
         const int shown = CountProgramMenus();
-        return shown > 0 && Key("Escape") && WaitForProgramMenus(shown - 1);
+        if (shown == 0)
+            return ::testing::AssertionFailure() << "no menu of the program to close";
+        if (!Key("Escape"))
+            return ::testing::AssertionFailure() << "xdotool failed to press Escape";
+        return WaitForProgramMenus(shown - 1);
     }
 
     // Closes every menu of the program, so that keys reach its windows again.
-    bool CloseMenus()
+    AssertionResult CloseMenus()
     {
         for (int shown = CountProgramMenus(); shown > 0; shown = CountProgramMenus())
-            if (!CloseMenu())
-                return false;
-        return true;
+            if (AssertionResult closed = CloseMenu(); !closed)
+                return closed;
+        return ::testing::AssertionSuccess();
     }
 
     // Presses the keys in the window until the other window shows, for keys whose effect waits
     // on something the program shows nowhere (the conversation's whiteboard item waits for the
-    // direct connection); false when it does not show in time. A press that was only slow is
+    // direct connection); fails when it does not show in time. A press that was only slow is
     // followed by another: only for keys that bring up the same one window however often they are
     // pressed.
-    bool PressUntilShown(const std::string& window, const std::string& keys, const std::string& title, pid_t owner)
+    AssertionResult PressUntilShown(const std::string& window, const std::string& keys, const std::string& title,
+                                    pid_t owner)
     {
         const auto deadline = Clock::now() + kWindowTimeout;
         while (Clock::now() < deadline) {
             if (FocusWindow(window, kRetryInterval))
                 Key(keys);
-            if (WaitForWindow(title, kRetryInterval, owner))
-                return true;
+            if (AssertionResult shown = WaitForWindow(title, kRetryInterval, owner); shown || HasEnded(owner))
+                return shown;
         }
-        return false;
+        return WaitFailed("the window \"" + title + "\" to show for " + keys + " in \"" + window + "\"" +
+                          Within(kWindowTimeout));
     }
 
     // Presses the keys in the window until they open a menu of the program, then closes it: for a
-    // state that shows nowhere but in whether those keys open a menu. False when none shows in
-    // time.
-    bool PressUntilMenuShows(const std::string& window, const std::vector<std::string>& keys)
+    // state that shows nowhere but in whether those keys open a menu. Fails when none shows in
+    // time; `awaited` names the state in its message.
+    AssertionResult PressUntilMenuShows(const std::string& window, const std::vector<std::string>& keys,
+                                        const std::string& awaited,
+                                        std::chrono::milliseconds timeout = kWindowTimeout)
     {
-        const auto deadline = Clock::now() + kWindowTimeout;
+        const auto deadline = Clock::now() + timeout;
+        // Each attempt waits twice as long as the one before: a program that is only slow to show
+        // the menu gets the time, and one that was not ready is tried again soon.
+        std::chrono::milliseconds patience = kRetryInterval;
         do {
             // A menu from an attempt before, shown late, would take the keys.
-            if (!CloseMenus() || !FocusWindow(window))
-                return false;
-            if (OpenMenuBy([&] { return Keys(keys); }, kRetryInterval))
+            if (AssertionResult closed = CloseMenus(); !closed)
+                return closed;
+            if (AssertionResult focused = FocusWindow(window); !focused)
+                return focused;
+            if (OpenMenuBy([&] { return Keys(keys); }, patience))
                 return CloseMenu();
+            patience *= 2;
         } while (Clock::now() < deadline);
-        return false;
+        std::string pressed;
+        for (const std::string& key : keys)
+            pressed += " " + key;
+        return WaitFailed(awaited + Within(timeout) + " (" + pressed.substr(1) + " in \"" + window +
+                          "\" opened no menu)");
     }
 
     // Waits until the main window of that title takes the keys of its menus (Ctrl+R, Ctrl+F...):
     // from the login until the contact list has come it keeps them locked, but its File menu
-    // opens (Alt+F) only once they are not.
-    bool WaitForUnlockedMainWindow(const std::string& mainWindow)
+    // opens (Alt+F) only once they are not. The bound is the login's: the list comes with it.
+    AssertionResult WaitForUnlockedMainWindow(const std::string& mainWindow)
     {
-        return PressUntilMenuShows(mainWindow, {"alt+f"});
+        return PressUntilMenuShows(mainWindow, {"alt+f"},
+                                   "the main window \"" + mainWindow + "\" to take the keys of its menus",
+                                   kStartTimeout);
     }
 
     // Gives the keyboard to the contact tree of the main window of that title and selects the
@@ -591,23 +716,35 @@ protected:
     // the contact list some time after the window shows; neither shows on screen, but the menu
     // key opens a menu only on a row of a tree that has the keyboard. Once such a menu shows, it
     // is closed again and End selects the last row.
-    bool SelectLastContact(const std::string& mainWindow)
+    AssertionResult SelectLastContact(const std::string& mainWindow)
     {
-        return PressUntilMenuShows(mainWindow, {"Down", "Menu"}) && Key("End");
+        if (AssertionResult row = PressUntilMenuShows(mainWindow, {"Down", "Menu"},
+                                                      "a row of the contact tree of \"" + mainWindow +
+                                                          "\" with the keyboard");
+            !row)
+            return row;
+        if (!Key("End"))
+            return ::testing::AssertionFailure() << "xdotool failed to press End";
+        return ::testing::AssertionSuccess();
     }
 
     // Opens the conversation with the last contact of the main window's list by Enter and waits
     // for its window.
-    bool OpenConversationWithLastContact(const std::string& mainWindow, const std::string& conversation, pid_t owner)
+    AssertionResult OpenConversationWithLastContact(const std::string& mainWindow, const std::string& conversation,
+                                                    pid_t owner)
     {
-        return SelectLastContact(mainWindow) && Key("Return") && WaitForWindow(conversation, kWindowTimeout, owner);
+        if (AssertionResult selected = SelectLastContact(mainWindow); !selected)
+            return selected;
+        if (!Key("Return"))
+            return ::testing::AssertionFailure() << "xdotool failed to press Return";
+        return WaitForWindow(conversation, kWindowTimeout, owner);
     }
 
     // Where the shown top-level window of that title is: x, y, width, height.
     std::optional<std::array<int, 4>> WindowGeometry(const std::string& title)
     {
-        const std::optional<std::string> shell = CommandOutput(
-            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", ExactTitle(title), "getwindowgeometry", "--shell"});
+        const std::optional<std::string> shell =
+            SearchWindows({"--onlyvisible", "--name", ExactTitle(title), "getwindowgeometry", "--shell"});
         if (!shell)
             return std::nullopt;
         std::array<int, 4> geometry{};
@@ -626,21 +763,22 @@ protected:
         return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     }
 
-    // Waits until a file holds the text; false when it does not in time, or once `writer` (a
+    // Waits until a file holds the text; fails when it does not in time, or once `writer` (a
     // program started) has ended without writing it.
-    bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout,
-                     pid_t writer = -1)
+    AssertionResult WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout,
+                                pid_t writer = -1)
     {
+        const std::string awaited = "\"" + text + "\" in " + path;
         const auto deadline = Clock::now() + timeout;
         do {
             const bool ended = HasEnded(writer);
             if (ReadFile(path).value_or("").find(text) != std::string::npos)
-                return true;
+                return ::testing::AssertionSuccess();
             if (ended)
-                return false;
+                return WaitFailed(awaited + ": its writer ended first");
             std::this_thread::sleep_for(kPollInterval);
         } while (Clock::now() < deadline);
-        return false;
+        return WaitFailed(awaited + Within(timeout));
     }
 
     AppTest::CTempFolder m_Folder;

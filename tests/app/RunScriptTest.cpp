@@ -98,7 +98,7 @@ TEST_F(RunScriptTest, WithoutAServerTheRunCommandStartsOneAndADemoUserLogsIn)
     for (const char* sound : {"New.wav", "Received.wav", "Buzz.wav", "Online.wav"})
         EXPECT_TRUE(Exists(client + "/Sounds/" + sound)) << sound;
 
-    LogIn(user[1], user[2]);
+    ASSERT_NO_FATAL_FAILURE(LogIn(user[1], user[2]));
     // Only a login the server accepted stores the user as the last one.
     EXPECT_TRUE(WaitForText(UserStore(), "LastLoginUser=" + user[1].str(), kStartTimeout)) << ReadFile(errors).value_or("");
 

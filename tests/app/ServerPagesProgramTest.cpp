@@ -18,13 +18,13 @@ class ServerPagesProgramTest : public PreferencesProgramFixture
 protected:
     ServerPagesProgramTest() : PreferencesProgramFixture(37) {}
 
-    // Opens the Preferences window from the main window and selects the page that lies `up` items
-    // above the tree's last one.
+    // Opens the Preferences window from the main window (which takes Ctrl+P since StartLoggedIn)
+    // and selects the page that lies `up` items above the tree's last one.
     void OpenPage(pid_t pid, int up)
     {
         ASSERT_TRUE(FocusWindow(kUser));
         ASSERT_TRUE(Key("ctrl+p"));
-        ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid)) << Output(pid);
+        ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
         ASSERT_TRUE(FocusWindow(kPreferencesTitle));
         std::vector<std::string> keys{"End"};
         keys.insert(keys.end(), static_cast<std::size_t>(up), "Up");
@@ -36,12 +36,16 @@ protected:
     void WaitForFetch(std::int32_t code, int before)
     {
         ASSERT_TRUE(WaitFor(
-            [&] { return m_Server.CountHeaders(code) > before && m_Server.CountOpenConnections() == 0; }));
+            [&] { return m_Server.CountHeaders(code) > before && m_Server.CountOpenConnections() == 0; }))
+            << "waited in vain for the page's request " << code << " answered and closed" << ProgramOutputs();
     }
     // The Password page gives its current-password field the keyboard as it shows, which shows
     // nowhere; but the Menu key opens the field's own menu only once it has it (the tree has
     // none). Keys typed before would go to the tree.
-    bool WaitForCurrentPasswordField() { return PressUntilMenuShows(kPreferencesTitle, {"Menu"}); }
+    AssertionResult WaitForCurrentPasswordField()
+    {
+        return PressUntilMenuShows(kPreferencesTitle, {"Menu"}, "the current-password field with the keyboard");
+    }
     void CloseWindow()
     {
         ASSERT_TRUE(FocusWindow(kPreferencesTitle));
@@ -63,7 +67,7 @@ TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswor
     ASSERT_TRUE(WaitFor([&] {
         const TestSupport::ServerContactSettings settings = m_Contacts.GetContactSettings(kRobin);
         return settings.SuperBuddy == 'Y' && settings.AddNotification == 'N' && settings.Whitelist;
-    })) << Output(pid);
+    })) << "waited in vain for the contact settings on the server\n" << Output(pid);
     CloseWindow();
 
     // Offline E-mail: forwarding on, the three texts, sent.
@@ -81,7 +85,7 @@ TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswor
         const auto email = TestSupport::CTestContactService::DecodeOfflineEmail(m_Contacts.GetOfflineEmail(kRobin));
         return email.Enabled == 'Y' && email.Recipient == "robin@example.org" &&
                email.Sender == "talvera@example.org" && email.Subject == "While you were out";
-    })) << Output(pid);
+    })) << "waited in vain for the offline e-mail settings on the server\n" << Output(pid);
     CloseWindow();
 
     // Password: the current one opens the new fields, the new one twice, "Send to Server".
@@ -96,7 +100,8 @@ TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswor
     ASSERT_TRUE(Key("Tab"));
     ASSERT_TRUE(Type(kNewPassword));
     ASSERT_TRUE(Key("space"));
-    ASSERT_TRUE(WaitFor([&] { return m_Server.GetUsers().front().Password == kNewPassword; })) << Output(pid);
+    ASSERT_TRUE(WaitFor([&] { return m_Server.GetUsers().front().Password == kNewPassword; }))
+        << "waited in vain for the new password on the server\n" << Output(pid);
     CloseWindow();
     EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
     for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
@@ -106,8 +111,8 @@ TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswor
     WriteUserStore("[robin]\nUIPrompt=0\n");
     pid = StartProgram({"-d"});
     ASSERT_TRUE(WaitForService(pid));
-    LogIn(kUser, kPassword);
-    ASSERT_TRUE(WaitForWindow("Authentication Error", 20s, pid)) << Output(pid);
+    ASSERT_NO_FATAL_FAILURE(LogIn(kUser, kPassword));
+    ASSERT_TRUE(WaitForWindow("Authentication Error", kStartTimeout, pid));
     ASSERT_TRUE(FocusWindow("Authentication Error"));
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(WaitForWindowToGo("Authentication Error"));
@@ -117,8 +122,8 @@ TEST_F(ServerPagesProgramTest, TheThreePagesSendWhatTheUserTypesAndTheNewPasswor
     WriteUserStore("[robin]\nUIPrompt=0\n");
     pid = StartProgram({"-d"});
     ASSERT_TRUE(WaitForService(pid));
-    LogIn(kUser, kNewPassword);
-    ASSERT_TRUE(WaitForWindow(kUser, 20s, pid)) << Output(pid);
+    ASSERT_NO_FATAL_FAILURE(LogIn(kUser, kNewPassword));
+    ASSERT_TRUE(WaitForWindow(kUser, kStartTimeout, pid));
     EXPECT_EQ(Terminate(pid), std::optional<int>(0)) << Output(pid);
 }
 

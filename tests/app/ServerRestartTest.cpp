@@ -186,11 +186,11 @@ protected:
         EXPECT_EQ(WaitForExit(m_Server), std::optional<int>(0)) << ReadFile(m_ServerLog).value_or("");
     }
 
-    // Logs in from the login window and waits for the user's main window.
+    // Logs in from the login window and waits until the user's main window takes the keys of
+    // its menus (Ctrl+B, Alt+F).
     void LogInAs(const std::string& user, const std::string& password, pid_t client)
     {
-        LogIn(user, password);
-        ASSERT_TRUE(WaitForWindow(user, kStartTimeout, client)) << Output(client);
+        ASSERT_NO_FATAL_FAILURE(LogInToMainWindow(user, password, client));
     }
 
     // Types the text into the window's focused field and presses Enter.
@@ -217,10 +217,10 @@ protected:
 
 TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
 {
-    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(StartServer()) << "the server program to start and print its key";
     pid_t client = StartProgram();
     ASSERT_GT(client, 0);
-    LogInAs("alex", "amber-river", client);
+    ASSERT_NO_FATAL_FAILURE(LogInAs("alex", "amber-river", client));
 
     // alex adds sam with the keyboard, as the README says.
     const std::string adding = "Add Contact / Group (alex)";
@@ -229,23 +229,27 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     ASSERT_TRUE(WaitForWindow(adding, kWindowTimeout, client));
     EnterLine(adding, "sam");
     ASSERT_TRUE(WaitForText(State(), "contact 1001 1002 ", kWindowTimeout, m_Server));
+    // The window keeps its fields locked until the server's answer is in, and a key pressed
+    // then is lost; the user-name field's own menu opens (Menu) only once they are not.
+    ASSERT_TRUE(PressUntilMenuShows(adding, {"Menu"}, "the user-name field of \"" + adding + "\" unlocked"));
     ASSERT_TRUE(FocusWindow(adding));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(adding));
 
     // sam is not logged in: what alex writes him waits at the server.
-    ASSERT_TRUE(OpenConversationWithLastContact("alex", "sam (alex)", client)) << Output(client);
+    ASSERT_TRUE(OpenConversationWithLastContact("alex", "sam (alex)", client));
     EnterLine("sam (alex)", "kept for you: https://example.org/kept");
     ASSERT_TRUE(WaitForText(State(), "offline 1002 1001 ", kWindowTimeout, m_Server));
     // File, Exit: the client hands the server its list (with its groups) as it logs off.
     ASSERT_TRUE(FocusWindow("alex"));
     ASSERT_TRUE(OpenMenu("alt+f"));
     ASSERT_TRUE(Key("x"));
-    ASSERT_EQ(WaitForExit(client), std::optional<int>(0)) << Output(client);
+    ASSERT_EQ(WaitForExit(client), std::optional<int>(0)) << "the client to exit after File, Exit\n"
+                                                           << Output(client);
     EXPECT_NE(ReadFile(State()).value_or("").find("group 1001 "), std::string::npos) << ReadFile(State()).value_or("");
 
     StopServer();
-    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(StartServer()) << "the server program to start and print its key";
     EXPECT_NE(ReadFile(m_ServerLog).value_or("").find("1 waiting offline message(s)"), std::string::npos)
         << ReadFile(m_ServerLog).value_or("");
 
@@ -254,19 +258,17 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     ForgetTheClient();
     client = StartProgram();
     ASSERT_GT(client, 0);
-    LogInAs("alex", "amber-river", client);
+    ASSERT_NO_FATAL_FAILURE(LogInAs("alex", "amber-river", client));
     ASSERT_TRUE(FocusWindow("alex"));
     ASSERT_TRUE(OpenMenu("alt+f"));
     ASSERT_TRUE(Key("l"));
-    LogInAs("sam", "quiet-harbour", client);
+    ASSERT_NO_FATAL_FAILURE(LogInAs("sam", "quiet-harbour", client));
     ASSERT_TRUE(WaitForWindow("alex (sam)", kWindowTimeout, client)) << "the message arrived";
     EXPECT_TRUE(WaitForText(ProgramFile("Logs/samURLs.xml"), "https://example.org/kept", kWindowTimeout, client))
         << "its URL is in sam's URL history";
     const auto waiting = [this] { return ReadFile(State()).value_or("").find("\noffline ") != std::string::npos; };
-    const auto deadline = Clock::now() + kWindowTimeout;
-    while (waiting() && Clock::now() < deadline)
-        std::this_thread::sleep_for(kPollInterval);
-    EXPECT_FALSE(waiting()) << "delivered, it waits no more";
+    EXPECT_TRUE(WaitFor([&] { return !waiting(); })) << "delivered, it waits no more\n"
+                                                     << ReadFile(State()).value_or("");
 
     // Two accounts' main windows side by side, not one over the other.
     const auto alex = WindowGeometry("alex");

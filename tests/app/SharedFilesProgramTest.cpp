@@ -30,17 +30,17 @@ TEST_F(SharedFilesProgramTest, TheContactMenuAndTheConversationOpenTheBrowserByK
 {
     const pid_t pid = LogInAndChooseContactMenuItem(kItemsAboveSharedFiles);
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(WaitForWindow(kBrowserTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kBrowserTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kBrowserTitle));
     ASSERT_TRUE(Key("Escape"));
     EXPECT_TRUE(WaitUntilGone(kBrowserTitle));
 
     // The conversation's Actions menu has it under Ctrl+G.
     const std::string conversation = std::string("Sam (") + kUser + ")";
-    ASSERT_TRUE(OpenConversationWithLastContact(kUser, conversation, pid)) << Output(pid);
+    ASSERT_TRUE(OpenConversationWithLastContact(kUser, conversation, pid));
     ASSERT_TRUE(FocusWindow(conversation));
     ASSERT_TRUE(Key("ctrl+g"));
-    ASSERT_TRUE(WaitForWindow(kBrowserTitle, kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow(kBrowserTitle, kWindowTimeout, pid));
     ExpectCleanEnd(pid);
 }
 

@@ -142,7 +142,7 @@ TEST_F(StartupTest, SettingsGoWhereTheInstallationAndTheUserSay)
             WriteUserStore(*c.userStore);
 
         const pid_t pid = StartProgram({"-d"});
-        ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+        ASSERT_TRUE(WaitForService(pid));
         EXPECT_TRUE(WaitForWindow(kLoginTitle));
         ASSERT_EQ(Terminate(pid), 0) << Output(pid);
 
@@ -167,11 +167,11 @@ TEST_F(StartupTest, DisablingDialUpChangesNothingWhereNothingIsDialled)
         SCOPED_TRACE(switches.empty() ? "without -d" : "with -d");
         WriteUserStore("StartShowLogin=1\n");
         const pid_t pid = StartProgram(switches);
-        ASSERT_TRUE(WaitForService(pid)) << Output(pid);
+        ASSERT_TRUE(WaitForService(pid));
         ASSERT_TRUE(WaitForWindow(kLoginTitle));
         ASSERT_TRUE(FocusWindow(kLoginTitle));
         ASSERT_TRUE(Key("alt+s"));
-        ASSERT_TRUE(WaitForWindow("Talvera Setup")) << Output(pid);
+        ASSERT_TRUE(WaitForWindow("Talvera Setup"));
         ASSERT_TRUE(FocusWindow("Talvera Setup"));
         ASSERT_TRUE(Key("alt+s"));
         EXPECT_TRUE(WaitForWindowToGo("Talvera Setup")) << "Save closes the dialog";

@@ -33,35 +33,41 @@ protected:
                               "TalveraServer=" + address + "\nServerPublicKey=" + m_Server.GetPublicKeyHex() + "\n"));
     }
 
-    // sam logs in to the program just started.
+    // sam logs in to the program just started; his main window takes the keys of its menus.
     void LogInSam(pid_t pid)
     {
-        ASSERT_TRUE(WaitForService(pid)) << Output(pid);
-        LogIn("sam", "quiet-harbour");
-        ASSERT_TRUE(WaitForWindow("sam", std::chrono::seconds(20), pid)) << Output(pid);
+        ASSERT_TRUE(WaitForService(pid));
+        ASSERT_NO_FATAL_FAILURE(LogInToMainWindow("sam", "quiet-harbour", pid));
     }
 
     // A second start hands over to the running copy, which shows its login window again, still
-    // holding sam's name; robin logs in there.
-    void LogInRobinBesideSam(pid_t pid)
+    // holding sam's name; robin logs in there, and his main window shows. Its keys may still be
+    // locked: for a test that answers a question over it first.
+    void LogInRobinBesideSamUntilHisWindowShows(pid_t pid)
     {
         const pid_t second = StartProgram({"-d"});
-        EXPECT_EQ(WaitForExit(second), std::optional<int>(0));
-        ASSERT_TRUE(WaitForWindow(kLoginTitle));
-        ASSERT_TRUE(FocusWindow(kLoginTitle));
+        EXPECT_EQ(WaitForExit(second), std::optional<int>(0)) << "the second start to hand over\n" << Output(second);
+        ASSERT_TRUE(FocusLoginWindow());
         ASSERT_TRUE(Key("ctrl+a"));
         ASSERT_TRUE(Type("robin"));
         ASSERT_TRUE(Key("Tab"));
         ASSERT_TRUE(Type("copper-kettle"));
         ASSERT_TRUE(Key("Return"));
-        ASSERT_TRUE(WaitForWindow("robin", std::chrono::seconds(20), pid)) << Output(pid);
+        ASSERT_TRUE(WaitForWindow("robin", kStartTimeout, pid));
+    }
+
+    // As above, until robin's main window takes the keys of its menus.
+    void LogInRobinBesideSam(pid_t pid)
+    {
+        ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSamUntilHisWindowShows(pid));
+        ASSERT_TRUE(WaitForUnlockedMainWindow("robin"));
     }
 
     // robin's contact list: the group, then Sam below it; Enter opens the conversation, where
     // robin says hello.
     void SayHelloToSam(pid_t pid)
     {
-        ASSERT_TRUE(OpenConversationWithLastContact("robin", kConversation, pid)) << Output(pid);
+        ASSERT_TRUE(OpenConversationWithLastContact("robin", kConversation, pid));
         ASSERT_TRUE(FocusWindow(kConversation));
         ASSERT_TRUE(Type("hello"));
         ASSERT_TRUE(Key("Return"));

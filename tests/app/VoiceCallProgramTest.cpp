@@ -109,21 +109,8 @@ protected:
         return pid;
     }
 
-    // The user's program has asked the server which contacts are online: its list is up.
-    bool WaitForContactList(std::int32_t userId)
-    {
-        const auto deadline = Clock::now() + 20s;
-        do {
-            for (const TestSupport::ReceivedHeader& header : m_Server.GetHeaders())
-                if (header.Code == TestSupport::kTestRequestOnlineContacts && header.UserId == userId)
-                    return true;
-            std::this_thread::sleep_for(kPollInterval);
-        } while (Clock::now() < deadline);
-        return false;
-    }
-
-    bool WaitForEvent(const std::string& user, const std::string& text, pid_t writer,
-                      std::chrono::milliseconds timeout = 20s)
+    AssertionResult WaitForEvent(const std::string& user, const std::string& text, pid_t writer,
+                                 std::chrono::milliseconds timeout = kWindowTimeout)
     {
         return WaitForText(m_EventFiles[user], text, timeout, writer);
     }
@@ -131,13 +118,13 @@ protected:
     void ExpectCleanEnd(pid_t pid)
     {
         ::kill(pid, SIGTERM);
-        EXPECT_EQ(WaitForExit(pid, 10s), std::optional<int>(0)) << Output(pid);
+        EXPECT_EQ(WaitForExit(pid), std::optional<int>(0)) << Output(pid);
         for (const char* report : {"AddressSanitizer", "runtime error", "LeakSanitizer", "ThreadSanitizer"})
             EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
     }
 
     // Bob's copy first: it takes the peer port, and alice's reaches him there. Both logged in
-    // with their lists up.
+    // with their lists up: their main windows take keys.
     void StartBoth(const std::map<std::string, std::string>& settings = {},
                    const std::map<std::string, std::vector<std::string>>& environment = {})
     {
@@ -146,15 +133,11 @@ protected:
             return found == map.end() ? typename std::decay_t<decltype(map)>::mapped_type() : found->second;
         };
         m_Bob = StartCopy("bob", of(settings, "bob"), of(environment, "bob"));
-        ASSERT_TRUE(WaitForWindow(kLoginTitle, kWindowTimeout, m_Bob)) << Output(m_Bob);
-        LogIn("bob", "quiet-harbour");
-        ASSERT_TRUE(WaitForWindow("bob", 20s, m_Bob)) << Output(m_Bob);
-        ASSERT_TRUE(WaitForContactList(kBobId)) << Output(m_Bob);
+        ASSERT_TRUE(WaitForWindow(kLoginTitle, kStartTimeout, m_Bob));
+        ASSERT_NO_FATAL_FAILURE(LogInToMainWindow("bob", "quiet-harbour", m_Bob));
         m_Alice = StartCopy("alice", of(settings, "alice"), of(environment, "alice"));
-        ASSERT_TRUE(WaitForWindow(kLoginTitle, kWindowTimeout, m_Alice)) << Output(m_Alice);
-        LogIn("alice", "amber-river");
-        ASSERT_TRUE(WaitForWindow("alice", 20s, m_Alice)) << Output(m_Alice);
-        ASSERT_TRUE(WaitForContactList(kAliceId)) << Output(m_Alice);
+        ASSERT_TRUE(WaitForWindow(kLoginTitle, kStartTimeout, m_Alice));
+        ASSERT_NO_FATAL_FAILURE(LogInToMainWindow("alice", "amber-river", m_Alice));
     }
 
     // Alice's program asks bob's for a call, from Bob's menu in her contact list (where "V" is
@@ -184,12 +167,12 @@ protected:
             ASSERT_TRUE(OpenMenu("Menu"));
             ASSERT_TRUE(Key("v"));
         } else {
-            ASSERT_TRUE(OpenConversationWithLastContact("alice", "Bob (alice)", m_Alice)) << Output(m_Alice);
+            ASSERT_TRUE(OpenConversationWithLastContact("alice", "Bob (alice)", m_Alice));
             ASSERT_TRUE(FocusWindow("Bob (alice)"));
             ASSERT_TRUE(Key("ctrl+j"));
         }
         ASSERT_TRUE(WaitForEvent("alice", "Request voice chat", m_Alice))
-            << ReadFile(m_EventFiles["alice"]).value_or("") << Output(m_Alice);
+            << ReadFile(m_EventFiles["alice"]).value_or("");
     }
 
     // The copies run in networks of their own where they can be made; a fixture that needs them
@@ -229,14 +212,9 @@ protected:
         return "[" + user + "/Preferences/Voice Preferences]\nSTUNServer=" + stunServer + "\n";
     }
     // The sizes of a WAV file written by a call are set when the call lets it go.
-    static bool WaitUntilFileReads(const std::string& path, std::vector<std::int16_t>& samples, int& rate)
+    bool WaitUntilFileReads(const std::string& path, std::vector<std::int16_t>& samples, int& rate)
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (ReadWaveSamples(path, samples, rate))
-                return true;
-            std::this_thread::sleep_for(kPollInterval);
-        }
-        return false;
+        return WaitFor([&] { return ReadWaveSamples(path, samples, rate); });
     }
     static std::size_t FileSize(const std::string& path)
     {
@@ -263,32 +241,28 @@ TEST_F(VoiceCallBetweenCopiesTest, ACallIsHeardOnTheOtherSideUntilItIsHungUp)
 
     // Alice calls bob from her contact menu; her call window opens.
     ASSERT_NO_FATAL_FAILURE(RequestCall(ECallFrom::ContactMenu));
-    ASSERT_TRUE(WaitForWindow("Voice Chat with Bob (alice)", 20s, m_Alice)) << Output(m_Alice);
+    ASSERT_TRUE(WaitForWindow("Voice Chat with Bob (alice)", kWindowTimeout, m_Alice));
     // Bob's copy shows the invitation; he accepts.
-    ASSERT_TRUE(WaitForWindow("Voice Invitation (bob)", 20s, m_Bob)) << Output(m_Bob);
+    ASSERT_TRUE(WaitForWindow("Voice Invitation (bob)", kWindowTimeout, m_Bob));
     ASSERT_TRUE(FocusWindow("Voice Invitation (bob)"));
     ASSERT_TRUE(Key("Return"));
     for (const auto& [user, pid] : {std::pair{"alice", m_Alice}, std::pair{"bob", m_Bob}})
         ASSERT_TRUE(WaitForEvent(user, "Voice chat begun", pid, 30s)) << ReadFile(m_EventFiles[user]).value_or("");
 
     // A second of alice's tone reaches bob's speakers.
-    const auto deadline = Clock::now() + 20s;
-    while (FileSize(heard) < 44 + 2 * 16000 && Clock::now() < deadline)
-        std::this_thread::sleep_for(kPollInterval);
-    ASSERT_GE(FileSize(heard), 44u + 2 * 16000);
+    ASSERT_TRUE(WaitFor([&] { return FileSize(heard) >= 44u + 2 * 16000; }))
+        << "waited in vain for a second of sound in " << heard << " (" << FileSize(heard) << " bytes)"
+        << ProgramOutputs();
 
     // She closes her call window, which only hides it during the call, and brings it back with
     // "Voice Info / Settings..." of her main window.
     const std::string window = "Voice Chat with Bob (alice)";
     ASSERT_TRUE(FocusWindow("Voice Chat with Bob (alice)"));
     ASSERT_TRUE(Key("Escape"));
-    const auto hidden = Clock::now() + 10s;
-    while (IsWindowViewable(window) && Clock::now() < hidden)
-        std::this_thread::sleep_for(kPollInterval);
-    ASSERT_FALSE(IsWindowViewable(window));
+    ASSERT_TRUE(WaitForWindowToGo(window));
     ASSERT_TRUE(FocusWindow("alice"));
     ASSERT_TRUE(Key("ctrl+k"));
-    ASSERT_TRUE(WaitForWindow(window, 10s, m_Alice));
+    ASSERT_TRUE(WaitForWindow(window, kWindowTimeout, m_Alice));
 
     // Alice hangs up in her call window: both calls end.
     ASSERT_TRUE(FocusWindow("Voice Chat with Bob (alice)"));
@@ -297,7 +271,7 @@ TEST_F(VoiceCallBetweenCopiesTest, ACallIsHeardOnTheOtherSideUntilItIsHungUp)
         ASSERT_TRUE(WaitForEvent(user, "Voice chat ended", pid, 30s)) << ReadFile(m_EventFiles[user]).value_or("");
     std::vector<std::int16_t> played;
     int rate = 0;
-    ASSERT_TRUE(WaitUntilFileReads(heard, played, rate));
+    ASSERT_TRUE(WaitUntilFileReads(heard, played, rate)) << "waited in vain for " << heard << " to read whole";
     EXPECT_EQ(rate, 16000);
     double sum = 0;
     for (std::size_t i = 1600; i < played.size(); ++i)

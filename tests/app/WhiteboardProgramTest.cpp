@@ -31,7 +31,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LogInSam(pid));
         ASSERT_NO_FATAL_FAILURE(LogInRobinBesideSam(pid));
         ASSERT_NO_FATAL_FAILURE(SayHelloToSam(pid));
-        ASSERT_TRUE(PressUntilShown(kConversation, "ctrl+b", kRobinsBoard, pid)) << Output(pid);
+        ASSERT_TRUE(PressUntilShown(kConversation, "ctrl+b", kRobinsBoard, pid));
     }
 
     static constexpr const char* kRobinsBoard = "Sam (robin) - Whiteboard";
@@ -40,26 +40,24 @@ protected:
 TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)
 {
     const pid_t pid = StartProgram({"-d"});
-    ASSERT_TRUE(WaitForService(pid)) << Output(pid);
-    LogIn("robin", "copper-kettle");
-    ASSERT_TRUE(WaitForWindow("robin", 20s, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForService(pid));
     // Each Ctrl+R opens a window of its own: pressed once, when the main window takes it.
-    ASSERT_TRUE(WaitForUnlockedMainWindow("robin")) << Output(pid);
+    ASSERT_NO_FATAL_FAILURE(LogInToMainWindow("robin", "copper-kettle", pid));
     ASSERT_TRUE(FocusWindow("robin"));
     ASSERT_TRUE(Key("ctrl+r"));
-    ASSERT_TRUE(WaitForWindow("Create Conference (robin)", kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow("Create Conference (robin)", kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow("Create Conference (robin)"));
     ASSERT_TRUE(Type("Plans"));
     ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(WaitForWindow("Plans (robin)", kWindowTimeout, pid)) << Output(pid);
+    ASSERT_TRUE(WaitForWindow("Plans (robin)", kWindowTimeout, pid));
 
     const std::string board = "Plans (robin) - Whiteboard";
-    ASSERT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid)) << Output(pid);
+    ASSERT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid));
     // Alt-F4 only hides a whiteboard; Ctrl-B brings it back.
     ASSERT_TRUE(FocusWindow("Plans (robin) - Whiteboard"));
     ASSERT_TRUE(Key("alt+F4"));
     EXPECT_TRUE(WaitUntilGone(board));
-    EXPECT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid)) << Output(pid);
+    EXPECT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid));
     ExpectCleanEnd(pid);
 }
 
@@ -76,7 +74,7 @@ TEST_F(WhiteboardProgramTest, APastedTextReachesTheOtherUserOfTheProgram)
     ASSERT_TRUE(Key("ctrl+c"));
     ASSERT_TRUE(FocusWindow(kRobinsBoard));
     ASSERT_TRUE(Key("ctrl+v"));
-    EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", 20s, pid)) << Output(pid);
+    EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", kWindowTimeout, pid));
     ExpectCleanEnd(pid);
 }
 
@@ -92,7 +90,7 @@ TEST_F(WhiteboardProgramTest, TextAToolCopiesWhileTheWhiteboardIsActiveIsPastedW
     const pid_t tool = Spawn({TALVERA_TEST_CLIPBOARD_PROGRAM, "Agenda"}, said);
     ASSERT_TRUE(WaitForText(said, "ready", kWindowTimeout, tool)) << ReadFile(said).value_or("");
     ASSERT_TRUE(Key("ctrl+v"));
-    EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", 20s, pid)) << Output(pid);
+    EXPECT_TRUE(WaitForWindow("robin (sam) - Whiteboard", kWindowTimeout, pid));
     ExpectCleanEnd(pid);
 }
 
