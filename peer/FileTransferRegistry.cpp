@@ -269,10 +269,7 @@ ETransferRestart CFileTransferRegistry::RestartTransfer(int id, bool queued, boo
     if (entry->m_Connection && entry->m_Connection->HasWorker()) {
         // The worker shares the record, which is made new only once the worker is joined. Its
         // end is reported before it is joined, so a prompt Resume lands here.
-        const EStatus status = entry->m_Status;
-        const bool ended = status == StatusComplete || status == StatusDisconnected || status == StatusDeclined ||
-                           status == StatusClientVersion || status == StatusCantConnect;
-        if (!ended && !entry->m_Closing)
+        if (!IsEnded(entry->m_Status) && !entry->m_Closing)
             return ETransferRestart::StillRunning;
         entry->m_RestartWhenGone = CEntry::CPendingRestart{queued, delayed};
         return ETransferRestart::Deferred;

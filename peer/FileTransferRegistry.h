@@ -68,6 +68,12 @@ public:
         StatusClientVersion,
         StatusCantConnect
     };
+    // A status no run goes on from.
+    static bool IsEnded(EStatus status)
+    {
+        return status == StatusComplete || status == StatusDisconnected || status == StatusDeclined ||
+               status == StatusClientVersion || status == StatusCantConnect;
+    }
 
     // Every bound of the transfers, injectable for tests.
     struct CTimings

@@ -125,18 +125,8 @@ protected:
     static bool HasEnded(const CFileTransferRegistry& registry, int id)
     {
         const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(id);
-        if (!entry)
-            return false;
-        switch (entry->m_Status) {
-        case CFileTransferRegistry::StatusComplete:
-        case CFileTransferRegistry::StatusDisconnected:
-        case CFileTransferRegistry::StatusDeclined:
-        case CFileTransferRegistry::StatusClientVersion:
-        case CFileTransferRegistry::StatusCantConnect:
-            return entry->m_Connection == nullptr || !entry->m_Connection->HasWorker();
-        default:
-            return false;
-        }
+        return entry && CFileTransferRegistry::IsEnded(entry->m_Status) &&
+               (entry->m_Connection == nullptr || !entry->m_Connection->HasWorker());
     }
 
     // Bob's newest transfer (0 while none).

@@ -25,6 +25,19 @@ namespace {
 
 using TransferEndToEndTest = TransferEndToEndFixture;
 
+// Holds the main thread while the run of the transfer ends by itself: its last block acknowledged,
+// its socket shut, its completion posted but not yet taken in. `run` is the run's connection.
+void HoldUntilTheRunEnds(CFileTransferRegistry& registry, int id, wxWeakRef<CDirectConnection>& run)
+{
+    run = registry.FindTransfer(id)->m_Connection;
+    ASSERT_TRUE(run);
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    while (run->IsConnected() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(run->IsConnected());
+    ASSERT_TRUE(run->HasWorker());
+}
+
 TEST_F(TransferEndToEndTest, AcceptedFileArrivesWhole)
 {
     OpenBoth();
@@ -122,13 +135,7 @@ TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompl
         if (pressed || sent == 0 || id != sent || event != EFileTransferEvent::Progress)
             return;
         pressed = true;
-        old = registry.FindTransfer(sent)->m_Connection;
-        ASSERT_TRUE(old);
-        const auto bound = std::chrono::steady_clock::now() + 20s;
-        while (old->IsConnected() && std::chrono::steady_clock::now() < bound)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_FALSE(old->IsConnected());
-        ASSERT_TRUE(old->HasWorker());
+        ASSERT_NO_FATAL_FAILURE(HoldUntilTheRunEnds(registry, sent, old));
         // The button still shows what it showed before the run ended.
         ASSERT_EQ(m_ManagerA->FindWindow(ID_TRANSFER_CANCEL)->GetLabel(), "S&top");
         Click(m_ManagerA, ID_TRANSFER_CANCEL);
@@ -175,18 +182,8 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
         int count = 0;
         for (int id : sent) {
             const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(id);
-            if (!entry || entry->m_Held)
-                continue;
-            switch (entry->m_Status) {
-            case CFileTransferRegistry::StatusComplete:
-            case CFileTransferRegistry::StatusDisconnected:
-            case CFileTransferRegistry::StatusDeclined:
-            case CFileTransferRegistry::StatusClientVersion:
-            case CFileTransferRegistry::StatusCantConnect:
-                break;
-            default:
+            if (entry && !entry->m_Held && !CFileTransferRegistry::IsEnded(entry->m_Status))
                 ++count;
-            }
         }
         mostUnderWay = std::max(mostUnderWay, count);
     };
@@ -201,13 +198,7 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
         if (pressed || sent.size() != sources.size() || id != sent[0] || event != EFileTransferEvent::Progress)
             return;
         pressed = true;
-        old = registry.FindTransfer(id)->m_Connection;
-        ASSERT_TRUE(old);
-        const auto bound = std::chrono::steady_clock::now() + 20s;
-        while (old->IsConnected() && std::chrono::steady_clock::now() < bound)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_FALSE(old->IsConnected());
-        ASSERT_TRUE(old->HasWorker());
+        ASSERT_NO_FATAL_FAILURE(HoldUntilTheRunEnds(registry, id, old));
         Click(m_ManagerA, ID_TRANSFER_CANCEL);
         secondAfterStop = StatusOf(m_ManagerA, sent[1]);
         noteUnderWay();
