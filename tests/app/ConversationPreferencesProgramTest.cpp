@@ -46,8 +46,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     // "Away / Idle": the idle time hidden, and a new saved message.
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
-    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    ASSERT_TRUE(WaitForPreferencesWindow(pid));
     // The window opened on its first page and then switched to this one: its mnemonics wait for
     // the page's idle work, as on any page.
     ASSERT_TRUE(SettlePage());
@@ -65,8 +64,7 @@ TEST_F(ConversationPreferencesProgramTest, AwayOpensAwayIdleAndTheTreeLeadsToThe
     // From "Basic / Quick" through the tree.
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
-    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    ASSERT_TRUE(WaitForPreferencesWindow(pid));
     // The tree is walked by arrow keys (Right shows the pages below a page): a letter would find a
     // page as well, but the tree takes letters that come within half a second of each other for
     // one name, and how soon the program sees a key shows nowhere.

@@ -36,6 +36,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LogInToMainWindow(kUser, kPassword, pid));
     }
 
+    // Waits for the Preferences window that a key just asked for and gives it the keyboard. The
+    // window's order of Tab is set in the program's idle time after it showed the window, which
+    // shows nowhere, and a Tab pressed before goes elsewhere. A menu of the main window, opened and
+    // closed, gives the program that time with no key that depends on that order.
+    ::testing::AssertionResult WaitForPreferencesWindow(pid_t pid)
+    {
+        if (::testing::AssertionResult shown = WaitForWindow(kPreferencesTitle, AppTest::kWindowTimeout, pid); !shown)
+            return shown;
+        if (::testing::AssertionResult idle =
+                PressUntilMenuShows(kUser, {"alt+f"}, "the File menu of \"" + std::string(kUser) + "\" to open");
+            !idle)
+            return idle;
+        return FocusWindow(kPreferencesTitle);
+    }
+
     // The controls of a page just shown in the window take keys (Tab, their mnemonics) only once
     // the program has done its idle work after showing it, which shows nowhere. The window's
     // Import menu (two Tabs from the tree), opened and closed, gives it that time: while the menu

@@ -27,8 +27,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartLoggedIn(pid, settings));
         ASSERT_TRUE(FocusWindow(kUser));
         ASSERT_TRUE(Key("ctrl+p"));
-        ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
-        ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+        ASSERT_TRUE(WaitForPreferencesWindow(pid));
     }
 };
 
@@ -39,15 +38,13 @@ TEST_F(PreferencesProgramTest, TheMainWindowsMenusOpenTheWindowAndSaveAndEscapeC
 
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+p"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
-    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    ASSERT_TRUE(WaitForPreferencesWindow(pid));
     ASSERT_TRUE(Key("alt+s"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
 
     ASSERT_TRUE(FocusWindow(kUser));
     ASSERT_TRUE(Key("ctrl+g"));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
-    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    ASSERT_TRUE(WaitForPreferencesWindow(pid));
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));
     EXPECT_TRUE(
@@ -149,8 +146,7 @@ TEST_F(PreferencesProgramTest, TheClientPagesAreInTheTreeAndTheIconMenuOpensCont
         return Xdotool({"mousemove", "--window", WindowId("sam (robin)"), "37", "104", "click", "3"});
     }));
     ASSERT_TRUE(Keys({"Down", "Return"}));
-    ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
-    ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+    ASSERT_TRUE(WaitForPreferencesWindow(pid));
     restore("Contact Icons");
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitForWindowToGo(kPreferencesTitle));

@@ -24,8 +24,7 @@ protected:
     {
         ASSERT_TRUE(FocusWindow(kUser));
         ASSERT_TRUE(Key("ctrl+p"));
-        ASSERT_TRUE(WaitForWindow(kPreferencesTitle, kWindowTimeout, pid));
-        ASSERT_TRUE(FocusWindow(kPreferencesTitle));
+        ASSERT_TRUE(WaitForPreferencesWindow(pid));
         std::vector<std::string> keys{"End"};
         keys.insert(keys.end(), static_cast<std::size_t>(up), "Up");
         ASSERT_TRUE(Keys(keys));

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -183,14 +183,21 @@ TEST(ConferenceElementsTest, AnAnswerTakesTimeInLineWithItsRooms)
 {
     // Rooms in descending order made a list kept sorted by inserting grow with the square of the
     // count: eight times the rooms took sixty-four times as long. Sorted once, it is about ten.
-    // The sizes take turns and the best of several runs counts, so a busy machine does not decide.
+    // What counts is the processor time of this thread, which a busy machine does not stretch as
+    // it stretches a long run's wall time; the sizes take turns and the best of several runs
+    // counts.
     const std::unique_ptr<CXmlDocument> smallAnswer = RoomList(1250);
     const std::unique_ptr<CXmlDocument> largeAnswer = RoomList(10000);
-    const auto once = [](const CXmlDocument& answer) {
+    const auto threadTime = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    const auto once = [&](const CXmlDocument& answer) {
         CChatRoomListModel model;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadTime();
         model.OnAnswer(*answer.GetRoot());
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return threadTime() - start;
     };
     double small = 1e9;
     double large = 1e9;
