@@ -29,7 +29,7 @@ TEST_F(ConquestProgramTest, TheContactMenuOpensAGameByKeyboard)
 
     ASSERT_TRUE(FocusWindow(game));
     ASSERT_TRUE(Key("alt+F4"));
-    EXPECT_TRUE(WaitUntilGone(game));
+    EXPECT_TRUE(WaitForWindowToGo(game));
     ExpectCleanEnd(pid);
 }
 

@@ -51,7 +51,7 @@ TEST_F(FileTransferManagerTest, LoggedInUserOpensTheManagerByKeyboard)
     ASSERT_TRUE(WaitForWindow(kManagerTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kManagerTitle));
     ASSERT_TRUE(Key("Escape"));
-    EXPECT_TRUE(WaitUntilGone(kManagerTitle));
+    EXPECT_TRUE(WaitForWindowToGo(kManagerTitle));
 
     // Hidden, not gone: the command shows the same window again.
     ASSERT_TRUE(FocusWindow(kUser));

@@ -51,8 +51,9 @@ protected:
         m_SamKeys = HomeFile("sam-keys");
         ASSERT_EQ(::mkdir(m_SamKeys.c_str(), 0700), 0);
         // Before, sam stored the key robin had then; a key that comes now is shown to him.
-        if (!GetParam().TypesKey)
+        if (!GetParam().TypesKey) {
             ASSERT_TRUE(WriteFile(RobinKeyFile(), m_Public));
+        }
         WriteUserStore("[robin]\nUIPrompt=0\n[robin/Preferences/Encryption Preferences]\nPublicKey=" +
                        Escaped(m_Public) + "\nPrivateKeyStored=2\n[sam]\nUIPrompt=0\n"
                        "[sam/Preferences/Encryption Preferences]\nPublicKeyStore=" + m_SamKeys +
@@ -87,7 +88,7 @@ TEST_P(PrivateKeyPromptProgramTest, TheDialogAfterLoginDecidesWhetherRobinProves
     } else {
         ASSERT_TRUE(Key("Escape"));
     }
-    ASSERT_TRUE(WaitUntilGone(kDialogTitle));
+    ASSERT_TRUE(WaitForWindowToGo(kDialogTitle));
     EXPECT_FALSE(IsWindowViewable("Error: Public / Private Keypair Mismatch"));
     ASSERT_NO_FATAL_FAILURE(SayHelloToSam(pid));
 

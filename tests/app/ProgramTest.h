@@ -434,9 +434,6 @@ protected:
             EXPECT_EQ(Output(pid).find(report), std::string::npos) << Output(pid);
     }
 
-    // Fails when a window of that title is still on screen after the window time-out.
-    AssertionResult WaitUntilGone(const std::string& title) { return WaitForWindowToGo(title, kWindowTimeout); }
-
     // Runs xdotool with the arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& arguments)
     {

@@ -186,12 +186,6 @@ protected:
         EXPECT_EQ(WaitForExit(m_Server), std::optional<int>(0)) << ReadFile(m_ServerLog).value_or("");
     }
 
-    // Logs in from the login window and waits until the user's main window takes the keys of
-    // its menus (Ctrl+B, Alt+F).
-    void LogInAs(const std::string& user, const std::string& password, pid_t client)
-    {
-        ASSERT_NO_FATAL_FAILURE(LogInToMainWindow(user, password, client));
-    }
 
     // Types the text into the window's focused field and presses Enter.
     void EnterLine(const std::string& title, const std::string& text)
@@ -220,7 +214,7 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     ASSERT_TRUE(StartServer()) << "the server program to start and print its key";
     pid_t client = StartProgram();
     ASSERT_GT(client, 0);
-    ASSERT_NO_FATAL_FAILURE(LogInAs("alex", "amber-river", client));
+    ASSERT_NO_FATAL_FAILURE(LogInToMainWindow("alex", "amber-river", client));
 
     // alex adds sam with the keyboard, as the README says.
     const std::string adding = "Add Contact / Group (alex)";
@@ -258,11 +252,11 @@ TEST_F(ServerRestartTest, AListAndAWaitingMessageSurviveARestartOfTheServer)
     ForgetTheClient();
     client = StartProgram();
     ASSERT_GT(client, 0);
-    ASSERT_NO_FATAL_FAILURE(LogInAs("alex", "amber-river", client));
+    ASSERT_NO_FATAL_FAILURE(LogInToMainWindow("alex", "amber-river", client));
     ASSERT_TRUE(FocusWindow("alex"));
     ASSERT_TRUE(OpenMenu("alt+f"));
     ASSERT_TRUE(Key("l"));
-    ASSERT_NO_FATAL_FAILURE(LogInAs("sam", "quiet-harbour", client));
+    ASSERT_NO_FATAL_FAILURE(LogInToMainWindow("sam", "quiet-harbour", client));
     ASSERT_TRUE(WaitForWindow("alex (sam)", kWindowTimeout, client)) << "the message arrived";
     EXPECT_TRUE(WaitForText(ProgramFile("Logs/samURLs.xml"), "https://example.org/kept", kWindowTimeout, client))
         << "its URL is in sam's URL history";

@@ -33,7 +33,7 @@ TEST_F(SharedFilesProgramTest, TheContactMenuAndTheConversationOpenTheBrowserByK
     ASSERT_TRUE(WaitForWindow(kBrowserTitle, kWindowTimeout, pid));
     ASSERT_TRUE(FocusWindow(kBrowserTitle));
     ASSERT_TRUE(Key("Escape"));
-    EXPECT_TRUE(WaitUntilGone(kBrowserTitle));
+    EXPECT_TRUE(WaitForWindowToGo(kBrowserTitle));
 
     // The conversation's Actions menu has it under Ctrl+G.
     const std::string conversation = std::string("Sam (") + kUser + ")";

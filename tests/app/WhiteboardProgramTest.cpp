@@ -56,7 +56,7 @@ TEST_F(WhiteboardProgramTest, AConferenceWindowOpensItsWhiteboardWithCtrlB)
     // Alt-F4 only hides a whiteboard; Ctrl-B brings it back.
     ASSERT_TRUE(FocusWindow("Plans (robin) - Whiteboard"));
     ASSERT_TRUE(Key("alt+F4"));
-    EXPECT_TRUE(WaitUntilGone(board));
+    EXPECT_TRUE(WaitForWindowToGo(board));
     EXPECT_TRUE(PressUntilShown("Plans (robin)", "ctrl+b", board, pid));
     ExpectCleanEnd(pid);
 }

@@ -252,7 +252,7 @@ TEST_F(DirectConnectionSetupTest, BrokenHellosAreRefusedWithoutAnswer)
             if (descriptor < 0)
                 return -2;
             ::send(descriptor, bytes.data(), test.Length, MSG_NOSIGNAL);
-            const int read = ReadUntilClosed(descriptor, std::chrono::seconds(30));
+            const int read = ReadUntilClosed(descriptor, kGenerousBound);
             ::close(descriptor);
             return read;
         });
