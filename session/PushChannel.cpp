@@ -2,6 +2,7 @@
 
 #include "session/ClientCore.h"
 #include "session/ServerNotice.h"
+#include "session/ServerRequest.h"
 #include "session/ServerSession.h"
 #include "session/SessionEvents.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <vector>
 
 wxDEFINE_EVENT(EVT_GET_ONLINE_CONTACTS, wxCommandEvent);
@@ -20,6 +22,7 @@ namespace {
 
 const int ID_TIMER_LISTENER_RETRY = wxNewId();
 const int ID_TIMER_LISTENER_WATCHDOG = wxNewId();
+const int ID_TIMER_LISTENER_REGISTRATION = wxNewId();
 constexpr std::size_t kReadChunk = 4096;
 // Records are small and acknowledged one by one; more than this in one go is not the service.
 constexpr std::size_t kMaxReadPerEvent = 1024 * 1024;
@@ -47,6 +50,7 @@ CPushChannel::CPushChannel(CClientCore& account, bool listenerMode, std::int32_t
     : m_Account(account),
       m_RetryTimer(this, ID_TIMER_LISTENER_RETRY),
       m_Watchdog(this, ID_TIMER_LISTENER_WATCHDOG),
+      m_RegistrationTimer(this, ID_TIMER_LISTENER_REGISTRATION),
       m_ListenerMode(listenerMode),
       m_PunchPort(punchPort),
       m_Timings(timings)
@@ -54,12 +58,14 @@ CPushChannel::CPushChannel(CClientCore& account, bool listenerMode, std::int32_t
     Bind(wxEVT_SOCKET, &CPushChannel::OnSocket, this, ID_SOCKET_LISTENER);
     Bind(wxEVT_TIMER, &CPushChannel::OnRetryTimer, this, ID_TIMER_LISTENER_RETRY);
     Bind(wxEVT_TIMER, &CPushChannel::OnWatchdog, this, ID_TIMER_LISTENER_WATCHDOG);
+    Bind(wxEVT_TIMER, &CPushChannel::OnRegistrationTimer, this, ID_TIMER_LISTENER_REGISTRATION);
 }
 
 CPushChannel::~CPushChannel()
 {
     m_RetryTimer.Stop();
     m_Watchdog.Stop();
+    m_RegistrationTimer.Stop();
     DropSocket();
 }
 
@@ -86,8 +92,11 @@ void CPushChannel::DropSocket()
 
 void CPushChannel::Reconnect()
 {
-    if (m_State != STATE_CLOSED)
+    if (m_State == STATE_RECEIVING || (m_State != STATE_CLOSED && m_ListenerMode))
         return;
+    // An attempt still waiting on the service may never hear from it: this one replaces it,
+    // registers with the account's values of now, and is the one whose end settles the channel.
+    m_RegistrationTimer.Stop();
     m_State = STATE_CONNECTING;
     m_Settling = true;
     m_RetryTimer.Start(std::max(1, m_Timings.m_RetryMs), wxTIMER_CONTINUOUS);
@@ -96,10 +105,18 @@ void CPushChannel::Reconnect()
         return;
     }
     NewSocket();
+    StartRegistrationTimer();
     wxIPV4address server;
     server.Hostname(static_cast<unsigned long>(m_Account.GetPushServerAddress()));
     server.Service(static_cast<unsigned short>(m_Account.GetPushServerPort()));
     m_Socket->Connect(server, false);
+}
+
+void CPushChannel::StartRegistrationTimer()
+{
+    const std::chrono::milliseconds timeout =
+        m_Timings.m_RegistrationTimeout.value_or(CServerRequest::GetDefaultTimeout());
+    m_RegistrationTimer.StartOnce(static_cast<int>(std::clamp<long long>(timeout.count(), 1, INT_MAX)));
 }
 
 void CPushChannel::StartPunchRegistration()
@@ -155,6 +172,7 @@ void CPushChannel::Settle()
 void CPushChannel::Disconnect(bool stopTimers)
 {
     m_State = STATE_CLOSED;
+    m_RegistrationTimer.Stop();
     Settle();
     if (stopTimers) {
         m_RetryTimer.Stop();
@@ -186,6 +204,14 @@ void CPushChannel::OnWatchdog(wxTimerEvent&)
     Reconnect();
 }
 
+void CPushChannel::OnRegistrationTimer(wxTimerEvent&)
+{
+    if (m_State == STATE_CLOSED || m_State == STATE_RECEIVING)
+        return;
+    wxLogDebug("The push service did not answer the registration in time");
+    Disconnect(false);
+}
+
 void CPushChannel::OnSocket(wxSocketEvent& event)
 {
     // Events still queued for a socket that was replaced are stale.
@@ -193,8 +219,10 @@ void CPushChannel::OnSocket(wxSocketEvent& event)
         return;
     switch (event.GetSocketEvent()) {
     case wxSOCKET_CONNECTION:
-        if (m_State == STATE_CONNECTING)
+        if (m_State == STATE_CONNECTING) {
             m_State = STATE_CONNECTED;
+            StartRegistrationTimer();
+        }
         break;
     case wxSOCKET_LOST:
         Disconnect(false);
@@ -241,14 +269,17 @@ bool CPushChannel::TakeStep(const CPushStream::CStep& step)
 {
     if (!step.m_Write.empty())
         m_Socket->Write(step.m_Write.data(), static_cast<wxUint32>(step.m_Write.size()));
-    if (m_State < STATE_REGISTERED)
+    if (m_State < STATE_REGISTERED) {
         m_State = STATE_REGISTERED; // the hello came and the registration went out
+        StartRegistrationTimer();
+    }
     if (step.m_Refused) {
         Disconnect(false);
         return false;
     }
     if (step.m_Registered) {
         m_State = STATE_RECEIVING;
+        m_RegistrationTimer.Stop();
         Settle();
         m_Watchdog.Start(std::max(1, m_Timings.m_WatchdogMs), wxTIMER_CONTINUOUS);
         if (m_Reconnecting) {

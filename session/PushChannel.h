@@ -8,8 +8,10 @@
 // local clock) to that account's session.
 //
 // A lost, refused or silent channel (no record within the watchdog interval) returns to
-// "closed" and the retry timer brings it back; while the account is detached the retry timer
-// stops itself and the session's reattachment restarts the channel. Main thread only.
+// "closed" and the retry timer brings it back; so does a registration whose connect, hello or
+// answer takes longer than a server request may wait (event-mode sockets do not time out by
+// themselves). While the account is detached the retry timer stops itself and the session's
+// reattachment restarts the channel. Main thread only.
 //
 // In listener mode the channel only announces the punch port and closes; that exchange leaves
 // from the punch port itself and runs in a CPunchRegistration (PunchRegistration.h).
@@ -21,9 +23,11 @@
 #include <wx/socket.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CClientCore;
 struct ServerNotice;
@@ -36,6 +40,9 @@ struct CPushChannelTimings
     int m_RetryMs = 60000;
     int m_WatchdogMs = 200000;
     int m_SocketTimeoutSeconds = 15;
+    // Notice mode: how long the connect, the server's hello and its answer to the registration
+    // may each take; unset: as long as a server request may (CServerRequest::GetDefaultTimeout).
+    std::optional<std::chrono::milliseconds> m_RegistrationTimeout;
 };
 
 class CPushChannel : public wxEvtHandler, public CPushChannelBase
@@ -62,7 +69,8 @@ public:
     CPushChannel(const CPushChannel&) = delete;
     CPushChannel& operator=(const CPushChannel&) = delete;
 
-    // Starts a connection attempt when the channel is closed.
+    // Starts a connection attempt unless the channel is registered; in notice mode an attempt
+    // still waiting on the service is given up for the new one.
     void Reconnect() override;
     // Closes the channel; with stopTimers the retry and watchdog stop too.
     void Disconnect(bool stopTimers);
@@ -87,6 +95,8 @@ private:
     void OnSocket(wxSocketEvent& event);
     void OnRetryTimer(wxTimerEvent& event);
     void OnWatchdog(wxTimerEvent& event);
+    void OnRegistrationTimer(wxTimerEvent& event);
+    void StartRegistrationTimer();
     void OnInput();
     // Writes and hands on what the stream asked for; false when the channel closed meanwhile.
     bool TakeStep(const CPushStream::CStep& step);
@@ -110,6 +120,8 @@ private:
     bool m_Reconnecting = false;
     wxTimer m_RetryTimer;
     wxTimer m_Watchdog;
+    // Notice mode: bounds each step of the registration (connect, hello, answer).
+    wxTimer m_RegistrationTimer;
     bool m_ListenerMode;
     std::int32_t m_PunchPort;
     CPushChannelTimings m_Timings;

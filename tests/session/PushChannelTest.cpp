@@ -1,5 +1,6 @@
 // The push channel against the test server's push service: registration, refusal, records for
-// this and other accounts, time fields, watchdog, retry, detached stop and listener mode.
+// this and other accounts, time fields, watchdog, retry, detached stop, a service that falls
+// silent during the registration, and listener mode.
 #include "core/PeerSocket.h"
 #include "session/ClientCore.h"
 #include "session/LoginRecords.h"
@@ -21,6 +22,7 @@ using TestSupport::CTestPushServer;
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
 using TestSupport::PushRecordFields;
+using TestSupport::PushSilence;
 
 namespace {
 
@@ -64,6 +66,28 @@ protected:
         return channel;
     }
 
+    // A notice channel whose connect, hello and answer may take `registrationTimeout` each.
+    std::unique_ptr<CPushChannel> MakeBoundedChannel(std::chrono::milliseconds registrationTimeout, int retryMs)
+    {
+        CPushChannelTimings timings;
+        timings.m_RetryMs = retryMs;
+        timings.m_RegistrationTimeout = registrationTimeout;
+        auto channel = std::make_unique<CPushChannel>(*m_Account, false, 0, timings);
+        channel->SetDelivery([this](std::unique_ptr<ServerNotice> record) { m_Delivered.push_back(*record); });
+        return channel;
+    }
+
+    // The connection made `before` others reached the point where the service falls silent.
+    bool WaitSilent(PushSilence silence, int before)
+    {
+        return PumpUntil([&] {
+            if (m_Server.CountConnections() <= before)
+                return false;
+            return silence != PushSilence::BeforeAnswer ||
+                   m_Server.GetRegistrations()[static_cast<std::size_t>(before)].UserId == kOwnId;
+        });
+    }
+
     bool WaitReceiving(CPushChannel& channel)
     {
         return PumpUntil([&] { return channel.GetState() == CPushChannel::STATE_RECEIVING; });
@@ -88,6 +112,18 @@ protected:
     std::unique_ptr<CClientCore> m_Account;
     std::vector<ServerNotice> m_Delivered;
     std::vector<std::string> m_Log;
+};
+
+// A service that accepts and then says nothing more, and what the channel waits for meanwhile.
+struct SilenceCase
+{
+    const char* Name;
+    PushSilence Silence;
+    int Waiting;
+};
+const SilenceCase kSilences[] = {
+    {"no hello", PushSilence::BeforeHello, CPushChannel::STATE_CONNECTED},
+    {"hello but no answer", PushSilence::BeforeAnswer, CPushChannel::STATE_REGISTERED},
 };
 
 PushRecordFields Record(std::int32_t kind, std::int32_t accountId, std::int32_t contactId)
@@ -223,6 +259,54 @@ TEST_F(PushChannelTest, RecordsKeepTheWatchdogFromFiring)
     wholeIntervalPassed = wholeIntervalPassed || Clock::now() - before >= kWatchdog;
     if (!wholeIntervalPassed) {
         EXPECT_EQ(m_Server.CountAccepted(kOwnId), 1);
+    }
+}
+
+TEST_F(PushChannelTest, AServiceSilentDuringTheRegistrationIsALostChannel)
+{
+    // Each wait ends as a loss; the retry timer tries again until the service answers, and the
+    // channel that comes back fetches the online contacts again.
+    for (const SilenceCase& c : kSilences) {
+        SCOPED_TRACE(c.Name);
+        m_Account->SetPresenceRefresh(false);
+        m_Server.SetSilence(c.Silence);
+        const int before = m_Server.CountConnections();
+        auto channel = MakeBoundedChannel(std::chrono::milliseconds(150), 300);
+        channel->Reconnect();
+        ASSERT_TRUE(WaitSilent(c.Silence, before));
+        ASSERT_TRUE(PumpUntil([&] { return m_Server.CountConnections() >= before + 2; })) << "left and tried again";
+        m_Server.SetSilence(PushSilence::None);
+        ASSERT_TRUE(WaitReceiving(*channel));
+        EXPECT_TRUE(m_Account->IsPresenceRefresh());
+        EXPECT_TRUE(PumpUntil([&] { return m_Server.CountOpenConnections() == 1; })) << "the attempts left are closed";
+        channel->Close();
+    }
+}
+
+TEST_F(PushChannelTest, ReconnectStartsAgainARegistrationThatWaitsOnTheService)
+{
+    // The bound lies far beyond the test: only Reconnect can end these waits.
+    for (const SilenceCase& c : kSilences) {
+        SCOPED_TRACE(c.Name);
+        m_Server.SetSilence(c.Silence);
+        const int before = m_Server.CountConnections();
+        const int accepted = m_Server.CountAccepted(kOwnId);
+        auto channel = MakeBoundedChannel(std::chrono::minutes(10), 600000);
+        channel->Reconnect();
+        ASSERT_TRUE(WaitSilent(c.Silence, before));
+        ASSERT_TRUE(PumpUntil([&] { return channel->GetState() == c.Waiting; }));
+        m_Server.SetSilence(PushSilence::None);
+        channel->Reconnect();
+        ASSERT_TRUE(WaitReceiving(*channel));
+        EXPECT_EQ(m_Server.CountConnections(), before + 2);
+        EXPECT_EQ(m_Server.CountAccepted(kOwnId), accepted + 1);
+        // A registered channel is left as it is.
+        channel->Reconnect();
+        PumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(m_Server.CountConnections(), before + 2);
+        EXPECT_EQ(channel->GetState(), CPushChannel::STATE_RECEIVING);
+        channel->Close();
+        m_Server.DropAll();
     }
 }
 

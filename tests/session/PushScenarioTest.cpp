@@ -1,9 +1,11 @@
 // Two accounts logged in against the test server see each other's presence through pushed
 // notices; a lost push service brings both channels back within the retry interval; when the
 // login server dies both detach (the heartbeat notices), and when it comes back on the same port
-// both reattach on their next retry and hear each other again.
+// both reattach on their next retry and hear each other again. A push service that accepts and
+// stays silent holds a channel no longer than a server request may wait.
 #include "session/PushChannel.h"
 #include "session/RequestCodes.h"
+#include "session/ServerRequest.h"
 #include "SessionFixture.h"
 #include "support/TestServerPush.h"
 
@@ -167,4 +169,23 @@ TEST_F(PushScenarioTest, BothDetachWhenTheServerDiesAndReattachWhenItReturns)
     ASSERT_TRUE(m_Push.Push(101, Presence(3, 101, 202)));
     ASSERT_TRUE(m_Push.Push(202, Presence(3, 202, 101)));
     ASSERT_TRUE(PumpUntil([&] { return aliceList.FindContact(202)->IsAway() && bobList.FindContact(101)->IsAway(); }));
+}
+
+TEST_F(PushScenarioTest, ASilentPushServiceIsLeftLikeAnUnansweredRequest)
+{
+    CStatusRecorder status;
+    CServerSession* alice = MakeSession("Alice", "wonderland", status);
+    ASSERT_TRUE(Login(alice, status));
+    CContactList& list = alice->GetClientCore()->GetContactList();
+    list.AddContact("bob", 202, "Friends", "Bob", false, 'D', 0, false, 'D', 'D', -1, 0);
+    // The channel waits as long as a request may: shortened here, after the login.
+    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(500));
+    m_Push.SetSilence(TestSupport::PushSilence::BeforeHello);
+    alice->AddPendingEvent(wxCommandEvent(EVT_LISTENER_RESTART));
+    ASSERT_TRUE(PumpUntil([&] { return m_Push.CountConnections() >= 2; })) << "left and tried again";
+
+    m_Push.SetSilence(TestSupport::PushSilence::None);
+    ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(101) == 1; }));
+    ASSERT_TRUE(m_Push.Push(101, Presence(1, 101, 202)));
+    ASSERT_TRUE(PumpUntil([&] { return list.FindContact(202)->IsOnline(); }));
 }

@@ -79,6 +79,12 @@ void CTestPushServer::DropAll()
     m_Connections.DropAll();
 }
 
+void CTestPushServer::SetSilence(PushSilence silence)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Silence = silence;
+}
+
 void CTestPushServer::SetRegistrationObserver(std::function<void(const PushRegistration&)> observer)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -89,6 +95,18 @@ std::vector<PushRegistration> CTestPushServer::GetRegistrations() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Registrations;
+}
+
+int CTestPushServer::CountConnections() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<int>(m_Registrations.size());
+}
+
+int CTestPushServer::CountOpenConnections() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<int>(m_Connections.Clients().size());
 }
 
 int CTestPushServer::CountAccepted(int32_t userId) const
@@ -136,8 +154,13 @@ std::vector<uint8_t> CTestPushServer::EncodeRecord(const PushRecordFields& field
 
 void CTestPushServer::Accept(Client& client, const sockaddr_in& peer)
 {
-    const uint8_t hello = 0x2A;
-    SendAll(client.Fd, &hello, 1);
+    client.Silence = m_Silence;
+    if (client.Silence == PushSilence::BeforeHello) {
+        client.Stage = 3;
+    } else {
+        const uint8_t hello = 0x2A;
+        SendAll(client.Fd, &hello, 1);
+    }
     client.Registration = m_Registrations.size();
     m_Registrations.push_back({});
     m_Registrations.back().PeerPort = ntohs(peer.sin_port);
@@ -150,6 +173,10 @@ void CTestPushServer::Process(Client& client)
         registration.SessionValue = Get32(client.Input.data());
         registration.UserId = Get32(client.Input.data() + 4);
         client.Input.erase(client.Input.begin(), client.Input.begin() + 8);
+        if (client.Silence == PushSilence::BeforeAnswer) {
+            client.Stage = 3;
+            return;
+        }
         bool accepted = false;
         if (registration.UserId == 0) {
             for (const auto& entry : m_Sessions)
@@ -175,6 +202,8 @@ void CTestPushServer::Process(Client& client)
         m_Acks[client.UserId] += static_cast<int>(client.Input.size());
         client.Input.clear();
     }
+    if (client.Stage == 3)
+        client.Input.clear();
 }
 
 } // namespace TestSupport

@@ -1,8 +1,9 @@
 #pragma once
 // The push service of the test server: registration (hello, session value, user id, answer),
 // the listener-mode punch record, and pushed 72-byte notice records with their one-byte
-// acknowledgements. Loopback only, its own thread, stops when destroyed. Records are encoded
-// here by hand, independently of the client's codec.
+// acknowledgements; or a service that accepts and falls silent before its hello or its answer.
+// Loopback only, its own thread, stops when destroyed. Records are encoded here by hand,
+// independently of the client's codec.
 #include "support/LoopbackListener.h"
 
 #include <cstdint>
@@ -38,6 +39,10 @@ struct PushRegistration {
     uint16_t PeerPort = 0;                           // the client's local port
 };
 
+// Where a connection's exchange stops: nowhere, before the hello, or before the answer (the
+// registration is still read and kept).
+enum class PushSilence { None, BeforeHello, BeforeAnswer };
+
 class CTestPushServer {
 public:
     CTestPushServer() = default;
@@ -57,12 +62,17 @@ public:
     bool Push(int32_t userId, const std::vector<uint8_t>& bytes);
     // Closes every client connection (a lost channel).
     void DropAll();
+    // For connections accepted from now on.
+    void SetSilence(PushSilence silence);
 
     // Called on the server thread, with the server's lock held, when a registration's eight
     // bytes have come (before the answer); it must not call back into this server.
     void SetRegistrationObserver(std::function<void(const PushRegistration&)> observer);
 
     std::vector<PushRegistration> GetRegistrations() const;
+    // Connections accepted so far, and those still open (whatever their stage).
+    int CountConnections() const;
+    int CountOpenConnections() const;
     int CountAccepted(int32_t userId) const;
     int CountOpen(int32_t userId) const;
     // Acknowledgement bytes received from the user's channels.
@@ -73,7 +83,8 @@ public:
 private:
     struct Client {
         int Fd = -1;
-        int Stage = 0; // 0 wants 8 registration bytes, 1 listener wants 16, 2 notices
+        int Stage = 0; // 0 wants 8 registration bytes, 1 listener wants 16, 2 notices, 3 done
+        PushSilence Silence = PushSilence::None;
         std::vector<uint8_t> Input;
         size_t Registration = 0; // index into m_Registrations
         int32_t UserId = -1;
@@ -85,6 +96,7 @@ private:
     std::map<int32_t, int32_t> m_Sessions;
     std::vector<PushRegistration> m_Registrations;
     std::map<int32_t, int> m_Acks;
+    PushSilence m_Silence = PushSilence::None;
     std::function<void(const PushRegistration&)> m_RegistrationObserver;
     CPolledConnections<Client> m_Connections;
 };
