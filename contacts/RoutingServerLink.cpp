@@ -1,11 +1,14 @@
 #include "contacts/RoutingServerLink.h"
 
 #include "session/LoginThread.h"
+#include "session/ServerRequest.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/socket.h>
 
+#include <algorithm>
+#include <climits>
 #include <thread>
 
 // The worker thread's way back: it holds the ticket, the link clears m_Link when it gives up on
@@ -115,7 +118,9 @@ void CRoutingServerLink::OnSocket(wxSocketEvent& event)
 
 void CRoutingServerLink::OnConnected()
 {
-    m_Timer.Stop();
+    const std::chrono::milliseconds answerTimeout =
+        m_Environment.m_AnswerTimeout.value_or(CServerRequest::GetDefaultTimeout());
+    m_Timer.StartOnce(static_cast<int>(std::clamp<long long>(answerTimeout.count(), 1, INT_MAX)));
     m_State = EState::Registering;
     m_Socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG | wxSOCKET_OUTPUT_FLAG);
     Flush();
@@ -138,6 +143,7 @@ void CRoutingServerLink::OnInput()
     // An input event without a byte is not an answer; a closed connection reports its loss.
     if (count == 0 || m_State != EState::Registering)
         return;
+    m_Timer.Stop();
     m_Answered = true;
     m_State = EState::Answered;
     if (bytes[0] != 0)
@@ -154,6 +160,9 @@ void CRoutingServerLink::OnTimer(wxTimerEvent& /*event*/)
 {
     if (m_State == EState::Connecting) {
         wxLogDebug("The routing server could not be reached in time");
+        Drop();
+    } else if (m_State == EState::Registering) {
+        wxLogDebug("The routing server did not answer the registration in time");
         Drop();
     }
 }

@@ -7,7 +7,8 @@
 // Owned by the account's main window and destroyed with it. It tells its owner only of a refusal
 // (answer 0, once per connection); a connection that cannot be made, times out or drops ends
 // silently and is not retried: the owner calls Connect again when it wants to. Its own timer
-// bounds the resolve and the connect (event-mode connects do not time out by themselves).
+// bounds the resolve and the connect, then the wait for the answer (event-mode sockets do not
+// time out by themselves); an answer that does not come in time ends the connection like a drop.
 // Main thread only; the worker thread touches nothing but the host name it was given.
 #include "contacts/RoutingServerRecord.h"
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ public:
         // thread. Null: the system's resolver.
         std::function<std::string(const std::string& host)> m_Resolve;
         std::chrono::milliseconds m_ConnectTimeout = DefaultConnectTimeout;
+        // How long the answer may take once the registration is out; unset: as long as a server
+        // request may (CServerRequest::GetDefaultTimeout).
+        std::optional<std::chrono::milliseconds> m_AnswerTimeout;
     };
 
     // `onRefused` runs when the server answers 0.

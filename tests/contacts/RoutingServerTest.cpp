@@ -1,7 +1,7 @@
 // Registration with the routing server, against a fake one on loopback: the connection on its
-// own (the bytes, the answer, a slow name server, a drop), and the main window that keeps it:
-// when it connects, the refusal box, settings that name no server, and the reconnect after
-// "&Refresh Statuses" and on EVT_MAIN_REFRESH.
+// own (the bytes, the answer, a slow name server, a drop, an answer that never comes), and the
+// main window that keeps it: when it connects, the refusal box, settings that name no server,
+// and the reconnect after "&Refresh Statuses" and on EVT_MAIN_REFRESH.
 #include "MainWindowFixture.h"
 
 #include "contacts/ContactWindowEvents.h"
@@ -141,6 +141,23 @@ TEST(RoutingServerLink, ASlowNameServerNeitherBlocksNorOutlastsTheTimer)
     EXPECT_EQ(server.CountConnections(), 0);
 }
 
+TEST(RoutingServerLink, AnAnswerThatNeverComesEndsLikeALoss)
+{
+    CFakeRoutingServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetAnswer(std::nullopt);
+    CRoutingServerLink::CEnvironment environment;
+    environment.m_AnswerTimeout = std::chrono::milliseconds(100);
+    int refusals = 0;
+    CRoutingServerLink link(environment, [&] { ++refusals; });
+    ASSERT_TRUE(link.Connect(Loopback(server.GetPort()), Registration()));
+    ASSERT_TRUE(PumpUntil([&] { return server.GetRegistrations().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !link.IsConnected(); })) << "the wait for the answer is bounded";
+    EXPECT_FALSE(link.HasAnswered());
+    EXPECT_EQ(refusals, 0);
+    ASSERT_TRUE(PumpUntil([&] { return server.CountOpen() == 0; })) << "the connection is closed";
+}
+
 TEST(RoutingServerLink, APortThatIsNoNumberTriesNothing)
 {
     CRoutingServerLink link({}, [] {});
@@ -270,4 +287,19 @@ TEST_F(RoutingMainWindowTest, MainRefreshConnectsAgainAfterALoss)
     wxQueueEvent(window, new wxCommandEvent(EVT_MAIN_REFRESH));
     ASSERT_TRUE(PumpUntil([&] { return m_Routing.GetRegistrations().size() == 2; }));
     EXPECT_TRUE(window->GetRoutingLink().IsConnected());
+}
+
+TEST_F(RoutingMainWindowTest, AServerThatNeverAnswersIsLeftLikeAnUnansweredRequestAndTriedOnMainRefresh)
+{
+    m_Routing.SetAnswer(std::nullopt);
+    // The window's link waits for the answer as long as a request may: shortened here.
+    CServerRequest::SetDefaultTimeout(std::chrono::milliseconds(300));
+    CBuddyListDlg* window = OpenDetached(Groups({{"Friends", {"bob"}}}));
+    ASSERT_TRUE(PumpUntil([&] { return m_Routing.GetRegistrations().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !window->GetRoutingLink().IsConnected(); }));
+    EXPECT_TRUE(m_Errors.empty());
+    m_Routing.SetAnswer(1);
+    wxQueueEvent(window, new wxCommandEvent(EVT_MAIN_REFRESH));
+    ASSERT_TRUE(PumpUntil([&] { return window->GetRoutingLink().HasAnswered(); }));
+    EXPECT_EQ(m_Routing.GetRegistrations().size(), 2u);
 }
