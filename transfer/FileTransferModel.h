@@ -56,6 +56,9 @@ struct CTransferRow
     std::array<std::string, TransferColumnCount> m_Cells;
     int m_Image = ImageDownload;
     bool m_Live = false;             // its connection is still the manager's
+    // Counts against MaxUploads / MaxDownloads: let go (made outside the local queue, or released
+    // from it) and its end not yet taken in.
+    bool m_HoldsPlace = false;
     bool m_Failed = false;           // the last connection could not be made
     int m_RetryCount = 0;            // timed resumes since the last connection
     bool m_RetriedOnLogIn = false;   // restarted when the contact logged in
@@ -207,9 +210,32 @@ private:
     void SetStatus(CTransferRow& row, const std::string& status);
     void SetCell(CTransferRow& row, int column, const std::string& text);
     void UpdateButtons();
-    bool IsQueueFull(bool outgoing, int except) const;
+    // Every command and event that may free a place or add a waiting row holds one of these; when
+    // the outermost ends, the queue moves (MoveQueue).
+    class CChange
+    {
+    public:
+        explicit CChange(CFileTransferModel& model) : m_Model(model) { ++m_Model.m_Changing; }
+        ~CChange();
+        CChange(const CChange&) = delete;
+        CChange& operator=(const CChange&) = delete;
+
+    private:
+        CFileTransferModel& m_Model;
+    };
+    static bool IsWaiting(const CTransferRow& row);
+    // Whether a transfer of that direction and id would be let go now: fewer places are held
+    // (not counting `id`'s own) than the limit, counting the waiting rows before it as going
+    // first.
+    bool MayGo(bool outgoing, int id) const;
     void ApplyQueueLimit(CTransferRow& row);
-    void StartNextQueued(bool outgoing);
+    // The queue's one rule: while fewer rows of a direction than its limit hold a place, the
+    // waiting row with the lowest id is let go.
+    void MoveQueue();
+    // An upload whose connection went ends instead.
+    void LetGo(CTransferRow& row);
+    // The run's end is taken in: the row holds no place; false for a report a restart overtook.
+    bool TakeEnd(CTransferRow& row);
     bool ScheduleTimedResume(CTransferRow& row);
     bool RestartTransfer(CTransferRow& row, bool delayed = false);
     void ReleaseConnection(CTransferRow& row);
@@ -226,6 +252,7 @@ private:
     std::vector<CTransferRow> m_Rows;
     int m_SelectedId = 0;
     std::unique_ptr<CConversationTimer> m_RetryTimer;
+    int m_Changing = 0;
     std::map<std::pair<std::int32_t, std::string>, std::string> m_RequestedFiles;
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
 };
