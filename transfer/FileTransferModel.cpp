@@ -322,7 +322,7 @@ void CFileTransferModel::LetGo(CTransferRow& row)
     transfer.m_QueuedHere = false;
     if (row.m_Outgoing) {
         if (!row.m_Live || !m_Engine.Release(row.m_Id)) {
-            // Its waiting connection went (the server was lost): it starts again by hand.
+            // Its waiting connection went (the account logged off): it starts again by hand.
             row.m_HoldsPlace = false;
             ReleaseConnection(row);
             SetStatus(row, TransferStatus::Disconnected);
@@ -344,6 +344,19 @@ bool CFileTransferModel::TakeEnd(CTransferRow& row)
         return false;
     row.m_HoldsPlace = false;
     return true;
+}
+
+void CFileTransferModel::OnConnectionsClosed()
+{
+    CChange change(*this);
+    for (CTransferRow& row : m_Rows) {
+        if (!row.m_Live || m_Engine.HasConnection(row.m_Id))
+            continue;
+        ClearWaiting(*row.m_Transfer);
+        row.m_HoldsPlace = false;
+        ReleaseConnection(row);
+        SetStatus(row, TransferStatus::Disconnected);
+    }
 }
 
 // ---- uploads ----

@@ -161,6 +161,9 @@ public:
     void OnRefused(int id);
     // The contact logged in: its failed uploads start again, once per log-in.
     void RetryFailedTransfers(std::int32_t contactId);
+    // The account's transfer connections were closed (log-off): a transfer whose connection went
+    // without an end to report is over.
+    void OnConnectionsClosed();
 
     // Selection and commands.
     void Select(int index); // -1: none

@@ -38,6 +38,9 @@ void InstallFileTransfer()
             manager->SavePosition();
         if (previous)
             previous(account);
+        // Transfers whose waiting connections went are over, and hold no place in the queue.
+        if (CFileTransferManager* manager = GetFileTransferManager(&account, false); manager && manager->GetModel())
+            manager->GetModel()->OnConnectionsClosed();
     };
 
     CNoticeServices& notices = GetNoticeServices();

@@ -45,6 +45,8 @@ public:
     // The transfer's last run has ended, and no restart waits or has started since: an end report
     // the rows take in. A report of an older run that arrives after a restart is not one.
     virtual bool HasEnded(int id) const = 0;
+    // The transfer still has a connection (the account's log-off deletes those that wait).
+    virtual bool HasConnection(int id) const = 0;
     virtual std::shared_ptr<CFileTransfer> GetTransfer(int id) const = 0;
     virtual ContactPtr GetContact(int id) const = 0;
     virtual bool IsSending(int id) const = 0;
@@ -64,6 +66,7 @@ public:
     bool Stop(int id) override;
     void Forget(int id) override;
     bool HasEnded(int id) const override;
+    bool HasConnection(int id) const override;
     std::shared_ptr<CFileTransfer> GetTransfer(int id) const override;
     ContactPtr GetContact(int id) const override;
     bool IsSending(int id) const override;

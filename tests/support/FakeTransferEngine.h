@@ -201,6 +201,8 @@ public:
         return reported;
     }
 
+    bool HasConnection(int id) const override { return m_Entries.count(id) != 0; }
+
     void Forget(int id) override
     {
         m_Forgotten.insert(id);

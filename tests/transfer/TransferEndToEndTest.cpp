@@ -10,6 +10,7 @@
 #include "session/PushChannel.h"
 #include "session/ServerNotice.h"
 #include "session/ServerNotices.h"
+#include "session/SessionServices.h"
 #include "support/TestServerPush.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "transfer/FileTransferSeams.h"
@@ -298,6 +299,29 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     }));
     EXPECT_EQ(FileSha256(m_Inbox + "/second.bin"), FileSha256(second));
     EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(TransferEndToEndTest, LogOffEndsTheUploadsWhoseConnectionsStillWait)
+{
+    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
+    OpenBoth();
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
+    registry.GetTimings().m_ConnectDelay = 60s; // the first upload waits before it connects
+    const int one = Send(MakeFile("first.bin", 1000));
+    const int two = Send(MakeFile("second.bin", 1000));
+    ASSERT_EQ(StatusOf(m_ManagerA, one), "Connecting");
+    ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
+
+    // The log-off closes the account's transfer connections first: neither will report an end.
+    GetSessionServices().m_CloseTransferConnections(Alice());
+    EXPECT_EQ(StatusOf(m_ManagerA, one), "Disconnected");
+    EXPECT_EQ(StatusOf(m_ManagerA, two), "Disconnected");
+    m_ManagerA->GetModel()->Select(m_ManagerA->GetModel()->FindRowById(one));
+    EXPECT_STREQ(m_ManagerA->GetModel()->GetButtons().m_PauseLabel, "R&esume");
+    EXPECT_EQ(registry.CountActiveTransfers(), 0);
+    TestSupport::PumpFor(100ms);
+    EXPECT_EQ(StatusOf(m_ManagerA, two), "Disconnected");
+    EXPECT_TRUE(Rows(m_ManagerB).empty());
 }
 
 TEST_F(TransferEndToEndTest, KilledConnectionResumesByTimerAndAppendsToThePartBobHas)
