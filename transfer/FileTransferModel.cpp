@@ -502,6 +502,53 @@ void CFileTransferModel::RetryFailedTransfers(std::int32_t contactId)
     UpdateButtons();
 }
 
+void CFileTransferModel::StartResumeAnswerTimer(std::int64_t milliseconds)
+{
+    if (!m_ResumeAnswerTimer) {
+        auto fire = [this] { OnResumeAnswerTimer(); };
+        m_ResumeAnswerTimer = m_Environment.m_MakeTimer ? m_Environment.m_MakeTimer(fire) : MakeChatTimer(fire);
+    }
+    m_ResumeAnswerTimer->Start(static_cast<int>(std::clamp<std::int64_t>(milliseconds, 1, 0x7fffffff)), true);
+}
+
+void CFileTransferModel::OnResumeAnswerTimer()
+{
+    const std::int64_t now = Milliseconds();
+    const std::int64_t bound = m_Environment.m_ResumeAnswerMilliseconds;
+    std::int64_t next = -1; // the soonest bound still to come
+    for (CTransferRow& row : m_Rows) {
+        if (row.m_RequestedAt < 0)
+            continue;
+        const std::int64_t left = bound - (now - row.m_RequestedAt);
+        if (left <= 0)
+            EndResumeRequest(row);
+        else if (next < 0 || left < next)
+            next = left;
+    }
+    if (next > 0)
+        StartResumeAnswerTimer(next);
+    UpdateButtons();
+}
+
+void CFileTransferModel::OnFileRequestRefused(std::int32_t contactId, const std::string& ownerPath)
+{
+    for (CTransferRow& row : m_Rows) {
+        if (row.m_RequestedAt < 0 || !row.m_Contact || row.m_Contact->GetUserId() != contactId)
+            continue;
+        const std::string* requested = FindRequestedFile(contactId, row.m_Transfer->m_Header.m_FileName);
+        if (requested && *requested == ownerPath)
+            EndResumeRequest(row);
+    }
+    UpdateButtons();
+}
+
+void CFileTransferModel::EndResumeRequest(CTransferRow& row)
+{
+    row.m_RequestedAt = -1;
+    if (row.m_ShownTransferred == -1)
+        row.m_ShownTransferred = row.m_ShownBeforeRequest;
+}
+
 // ---- the engine's events ----
 
 void CFileTransferModel::OnIncoming(int id)
@@ -830,7 +877,13 @@ void CFileTransferModel::PauseOrResume()
     if (!row.m_Outgoing && requested) {
         if (m_Environment.m_RequestFile)
             m_Environment.m_RequestFile(row.m_Contact, *requested);
+        if (row.m_ShownTransferred != -1)
+            row.m_ShownBeforeRequest = row.m_ShownTransferred;
         row.m_ShownTransferred = -1;
+        // Refused or unanswered, it may be asked for again (OnFileRequestRefused, the timer).
+        row.m_RequestedAt = Milliseconds();
+        if (!m_ResumeAnswerTimer || !m_ResumeAnswerTimer->IsRunning())
+            StartResumeAnswerTimer(m_Environment.m_ResumeAnswerMilliseconds);
         SetStatus(row, TransferStatus::Resuming);
         return;
     }

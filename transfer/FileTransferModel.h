@@ -63,6 +63,8 @@ struct CTransferRow
     int m_RetryCount = 0;            // timed resumes since the last connection
     bool m_RetriedOnLogIn = false;   // restarted when the contact logged in
     std::int64_t m_ShownTransferred = 0; // -1: a resume request went to the owner
+    std::int64_t m_ShownBeforeRequest = 0; // what it was before that request
+    std::int64_t m_RequestedAt = -1;     // steady milliseconds of that request; -1: none waits
     std::int64_t m_TransferredShownAt = -1; // steady milliseconds of the last Transferred text
     std::int64_t m_Rate = 0;
     std::int64_t m_RateTime = 0;
@@ -87,8 +89,11 @@ struct CTransferModelEnvironment
     std::function<std::int64_t()> m_Now;
     // A steady clock in milliseconds (the pace of the Transferred column); empty: the system's.
     std::function<std::int64_t()> m_Milliseconds;
-    // The retry timer; empty: a wx timer.
+    // The retry timer and the bound of a resume request; empty: wx timers.
     std::function<std::unique_ptr<CConversationTimer>(std::function<void()> fire)> m_MakeTimer;
+    // How long a resume request to the owner of a shared file waits for the file before Resume
+    // may ask again (the owner may have to approve it first).
+    std::int64_t m_ResumeAnswerMilliseconds = 60000;
     std::function<CTransferSettings()> m_Settings;
 
     // The view.
@@ -161,6 +166,9 @@ public:
     void OnRefused(int id);
     // The contact logged in: its failed uploads start again, once per log-in.
     void RetryFailedTransfers(std::int32_t contactId);
+    // The owner of a shared file refused a request for it ("FileReqResp"; `ownerPath` as asked):
+    // a download that asked for it to resume may ask again.
+    void OnFileRequestRefused(std::int32_t contactId, const std::string& ownerPath);
     // The account's transfer connections were closed (log-off): a transfer whose connection went
     // without an end to report is over.
     void OnConnectionsClosed();
@@ -239,6 +247,9 @@ private:
     void LetGo(CTransferRow& row);
     // The run's end is taken in: the row holds no place; false for a report a restart overtook.
     bool TakeEnd(CTransferRow& row);
+    void StartResumeAnswerTimer(std::int64_t milliseconds);
+    void OnResumeAnswerTimer();
+    void EndResumeRequest(CTransferRow& row);
     bool ScheduleTimedResume(CTransferRow& row);
     bool RestartTransfer(CTransferRow& row, bool delayed = false);
     void ReleaseConnection(CTransferRow& row);
@@ -255,6 +266,7 @@ private:
     std::vector<CTransferRow> m_Rows;
     int m_SelectedId = 0;
     std::unique_ptr<CConversationTimer> m_RetryTimer;
+    std::unique_ptr<CConversationTimer> m_ResumeAnswerTimer;
     int m_Changing = 0;
     std::map<std::pair<std::int32_t, std::string>, std::string> m_RequestedFiles;
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;

@@ -64,6 +64,7 @@ void InstallFileTransfer()
         CSharedFileRequestDlg::Open(account, contact, names, fullPaths, dynamic_cast<wxWindow*>(statusWindow));
     };
     handlers.m_DeliverSharedFileList = DeliverSharedFileList;
+    handlers.m_FileRequestRefused = FileRequestRefused;
     handlers.m_FindSharedFilesBrowser = [](CClientCore& account, std::int32_t contactId) -> wxEvtHandler* {
         return FindSharedFilesFrame(account, contactId);
     };

@@ -47,6 +47,7 @@ public:
             return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
         };
         environment.m_Settings = [this] { return m_Settings; };
+        environment.m_ResumeAnswerMilliseconds = m_ResumeAnswerMilliseconds;
         environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
             m_Errors.push_back(caption + ": " + text);
         };
@@ -151,6 +152,7 @@ public:
     CTransferSettings m_Settings;
     std::int64_t m_Now = 1700000000;
     std::int64_t m_Milliseconds = 5000;
+    std::int64_t m_ResumeAnswerMilliseconds = 30000;
     CChatTimers m_Timers;
     std::unique_ptr<CFileTransferModel> m_Model;
     std::vector<std::string> m_Errors;

@@ -945,6 +945,101 @@ TEST_F(TransferCommandTest, ResumingAnEndedTransfer)
                            "and thus cannot be resumed.");
 }
 
+class ResumeRequestTest : public TransferModelFixture
+{
+protected:
+    // A download of a file requested from `from`'s shares, cut off; Resume has asked for it again.
+    int AskAgain(const ContactPtr& from, const std::string& name, const std::string& ownerPath)
+    {
+        m_Model->RememberRequestedFile(from->GetUserId(), name, ownerPath);
+        const int id = m_Engine.Incoming(from, name, 1000);
+        m_Model->OnIncoming(id);
+        Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        Flow(id, 300);
+        Drop(id);
+        Select(id);
+        m_Model->PauseOrResume();
+        EXPECT_EQ(StatusOf(id), "Resuming");
+        return id;
+    }
+    // Whether Resume may ask for the row's file again.
+    bool MayAskAgain(int id)
+    {
+        Select(id);
+        const CTransferButtons buttons = m_Model->GetButtons();
+        return buttons.m_Pause && std::string(buttons.m_PauseLabel) == "R&esume";
+    }
+    CFakeChatTimer* AnswerTimer()
+    {
+        for (CFakeChatTimer* timer : m_Timers.m_Live)
+            if (timer->IsRunning())
+                return timer;
+        return nullptr;
+    }
+};
+
+TEST_F(ResumeRequestTest, AnUnansweredRequestMayBeSentAgainOnceItsBoundHasPassed)
+{
+    const int id = AskAgain(m_Bob, "shared.bin", "/docs/shared.bin");
+    EXPECT_FALSE(MayAskAgain(id));
+    CFakeChatTimer* timer = AnswerTimer();
+    ASSERT_NE(timer, nullptr) << "nothing waits for the answer";
+    EXPECT_EQ(timer->m_Milliseconds, m_ResumeAnswerMilliseconds);
+    EXPECT_TRUE(timer->m_OneShot);
+
+    // A second request, asked later, has its own bound.
+    m_Milliseconds += m_ResumeAnswerMilliseconds / 2;
+    const int later = AskAgain(m_Carol, "notes.bin", "/notes.bin");
+    m_Milliseconds += m_ResumeAnswerMilliseconds / 2;
+    timer->Fire();
+    EXPECT_TRUE(MayAskAgain(id));
+    EXPECT_FALSE(MayAskAgain(later));
+    ASSERT_TRUE(timer->IsRunning());
+    EXPECT_EQ(timer->m_Milliseconds, m_ResumeAnswerMilliseconds / 2);
+    m_Milliseconds += m_ResumeAnswerMilliseconds / 2;
+    timer->Fire();
+    EXPECT_TRUE(MayAskAgain(later));
+    EXPECT_FALSE(timer->IsRunning());
+
+    Select(id);
+    m_Model->PauseOrResume();
+    EXPECT_EQ(m_Requests, std::vector<std::string>({"202 /docs/shared.bin", "303 /notes.bin", "202 /docs/shared.bin"}));
+    EXPECT_FALSE(MayAskAgain(id));
+    EXPECT_TRUE(AnswerTimer() != nullptr);
+}
+
+TEST_F(ResumeRequestTest, ARefusalLetsOnlyTheRequestItAnswersBeSentAgain)
+{
+    struct Case
+    {
+        const char* Name;
+        bool FromOwner;     // else another contact refused
+        const char* Path;   // what the refusal names
+        bool MayAskAgain;
+    };
+    const Case kCases[] = {{"the owner refused that file", true, "/docs/shared.bin", true},
+                           {"the owner refused another file", true, "/docs/other.bin", false},
+                           {"another contact refused that path", false, "/docs/shared.bin", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int id = AskAgain(m_Bob, "shared.bin", "/docs/shared.bin");
+        m_Model->OnFileRequestRefused((c.FromOwner ? m_Bob : m_Carol)->GetUserId(), c.Path);
+        EXPECT_EQ(MayAskAgain(id), c.MayAskAgain);
+        EXPECT_EQ(StatusOf(id), "Resuming");
+        // The owner's offer of the file still resumes the row without asking.
+        const std::string path = m_Folder + "/part.bin";
+        ASSERT_TRUE(WriteTestFile(path, 300));
+        Record(id).SetPath(path);
+        m_Asked.clear();
+        const int offer = m_Engine.Incoming(m_Bob, "shared.bin", 1000);
+        m_Model->OnIncoming(offer);
+        EXPECT_EQ(StatusOf(offer), "Started");
+        EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 300u);
+        EXPECT_TRUE(m_Asked.empty());
+    }
+}
+
 TEST_F(TransferCommandTest, ACompletionWhileAResumeWaitsEndsTheRowAsAnyCompletedUpload)
 {
     // Stopped before its last block showed and resumed at once, the upload waits for its old
