@@ -214,6 +214,14 @@ void CFileTransferRegistry::ScheduleConnection(CEntry& entry)
 bool CFileTransferRegistry::ReleaseQueued(int id)
 {
     auto* entry = const_cast<CEntry*>(FindById(id));
+    if (entry && entry->m_Sending && entry->m_RestartWhenGone && entry->m_RestartWhenGone->m_Queued) {
+        // Resumed into the queue while the last worker ends: the restart connects when it runs.
+        entry->m_RestartWhenGone->m_Queued = false;
+        entry->m_Transfer->m_Header.m_Queued = 0;
+        entry->m_Transfer->m_QueuedHere = false;
+        entry->m_Transfer->m_Paused = false;
+        return true;
+    }
     if (!entry || !entry->m_Sending || !entry->m_Held || !entry->m_Connection)
         return false;
     entry->m_Held = false;
@@ -350,8 +358,10 @@ bool CFileTransferRegistry::StopTransfer(int id)
         entry->m_Closing = true;
         return true;
     }
-    // Not connected yet: nothing will report its end, so the transfer ends here.
-    entry->m_Status = StatusDisconnected;
+    // Not connected yet, or its run's end was reported already: nothing more will report it, so
+    // the transfer ends here.
+    if (!IsEnded(entry->m_Status))
+        entry->m_Status = StatusDisconnected;
     if (entry->m_Owned)
         DeleteLater(std::move(entry->m_Owned));
     else
@@ -536,6 +546,9 @@ void CFileTransferRegistry::OnConnectionEvent(CDirectConnection& connection, EFi
     CEntry* entry = FindByConnection(&connection);
     if (!entry)
         return;
+    // The run's end is in: a Stop from now on waits for no report of it.
+    if (event == EFileTransferEvent::Complete || event == EFileTransferEvent::Disconnected)
+        entry->m_Running = false;
     if (entry->m_RestartWhenGone) {
         // Once a restart waits for this connection's worker, what the old run reports is no news:
         // the restart is what the user sees (a manager told of the end would take the row for

@@ -98,7 +98,7 @@ public:
         bool m_ConnectDelay = true; // cleared by the first outgoing connection
         bool m_Held = false;        // a sending transfer in the local queue: made, not connecting
         bool m_Closing = false;     // its connection was closed here; its worker is ending
-        bool m_Running = false;     // its connection's worker took a run, whose end it reports
+        bool m_Running = false;     // its connection's worker took a run whose end is not reported yet
         struct CPendingRestart
         {
             bool m_Queued = false;
@@ -149,7 +149,8 @@ public:
     int OfferFile(const ContactPtr& contact, const std::string& path, const std::string& offeredName,
                   const std::string& description, bool requested = false);
     int OfferFile(const COffer& offer);
-    // A queued sending transfer leaves the local queue: its header says so and it connects.
+    // A queued sending transfer leaves the local queue: its header says so and it connects (a
+    // restart into the queue that waits for the last worker connects when it runs).
     bool ReleaseQueued(int id);
     // A sending transfer that ended disconnected or could not connect starts over on a new
     // connection (the receiver resumes from its partial file). False when it cannot.
@@ -163,8 +164,9 @@ public:
     // connection still carries the transfer.
     ETransferRestart RestartTransfer(int id, bool queued = false, bool delayed = false);
     // The user stops a transfer: a connection whose worker took a run is closed, connected or
-    // not (its loop reports the end, which may be the completion); one that is not connected yet
-    // is deleted with its waits. True when the end is still to be reported.
+    // not (its loop reports the end, which may be the completion); one that is not connected yet,
+    // or whose run has reported its end already, is deleted with its waits. True when the end is
+    // still to be reported.
     bool StopTransfer(int id);
     // The transfer's row went: the entry goes, and its connection with it (closed first).
     void ForgetTransfer(int id);

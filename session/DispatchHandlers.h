@@ -137,6 +137,8 @@ struct CDispatchHandlers
         m_OpenSharedFileRequest;
     // The open shared-files browser of the contact, or null.
     std::function<wxEvtHandler*(CClientCore& account, std::int32_t contactId)> m_FindSharedFilesBrowser;
+    // The contact refused a request this account sent it for that file (the name as asked for).
+    std::function<void(CClientCore& account, std::int32_t contactId, const std::string& name)> m_FileRequestRefused;
 
     // ---- Identity keys ----
     std::function<CKeyAlertSettings(CClientCore& account)> m_GetKeyAlertSettings;

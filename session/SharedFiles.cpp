@@ -318,6 +318,9 @@ void HandleFileRequestAnswer(CServerSession& session, std::int32_t senderId, std
     // An answer nobody asked for would let any peer put a box of its own text on the screen.
     if (!TakeAnsweredRequest(account->GetUserId(), senderId, file))
         return;
+    // Before the box: the refused request may be sent again.
+    if (const auto& refused = GetDispatchHandlers().m_FileRequestRefused)
+        refused(*account, senderId, file);
     const auto& findBrowser = GetDispatchHandlers().m_FindSharedFilesBrowser;
     wxEvtHandler* parent = findBrowser ? findBrowser(*account, senderId) : nullptr;
     if (!parent)

@@ -6,7 +6,8 @@
 //    (the "Shared File Request" window), refusals are answered with "FileReqResp" (flag 1);
 //  - "FileList" from a contact goes to that contact's shared-files browser;
 //  - "FileReqResp" from a contact is shown as "File Request Denied", but only as the answer to a
-//    request this account sent that contact (BuildFileRequest notes them) and only once.
+//    request this account sent that contact (BuildFileRequest notes them) and only once; the
+//    File Transfer Manager hears of it first (a download waiting for the file may ask again).
 // The file-sharing windows reuse the permission test and the answers built here (the approval
 // window's Deny sends BuildFileRequestDenial).
 //

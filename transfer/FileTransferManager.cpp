@@ -583,6 +583,12 @@ void RememberOfferedFile(CClientCore& account, std::int32_t contactId, const std
         manager->GetModel()->RememberOfferedFile(contactId, path);
 }
 
+void FileRequestRefused(CClientCore& account, std::int32_t contactId, const std::string& ownerPath)
+{
+    if (CFileTransferManager* manager = GetFileTransferManager(&account, false); manager && manager->GetModel())
+        manager->GetModel()->OnFileRequestRefused(contactId, ownerPath);
+}
+
 bool IsFileOfferedToPeer(CClientCore& account, std::int32_t contactId, const std::string& path)
 {
     CFileTransferManager* manager = GetFileTransferManager(&account, false);

@@ -121,4 +121,6 @@ void RetryFailedTransfers(CClientCore& account, std::int32_t contactId);
 void RememberRequestedFile(CClientCore& account, std::int32_t contactId, const std::string& name,
                            const std::string& ownerPath);
 void RememberOfferedFile(CClientCore& account, std::int32_t contactId, const std::string& path);
+// The contact refused the account's request for a file (its path on the contact's side).
+void FileRequestRefused(CClientCore& account, std::int32_t contactId, const std::string& ownerPath);
 bool IsFileOfferedToPeer(CClientCore& account, std::int32_t contactId, const std::string& path);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -266,48 +267,95 @@ void CFileTransferModel::ReleaseConnection(CTransferRow& row)
 
 // ---- the local queue ----
 
-bool CFileTransferModel::IsQueueFull(bool outgoing, int except) const
+CFileTransferModel::CChange::~CChange()
+{
+    if (--m_Model.m_Changing == 0)
+        m_Model.MoveQueue();
+}
+
+bool CFileTransferModel::IsWaiting(const CTransferRow& row)
+{
+    return row.m_Live && row.m_Transfer->m_QueuedHere;
+}
+
+bool CFileTransferModel::MayGo(bool outgoing, int id) const
 {
     const CTransferSettings settings = Settings();
     const int limit = outgoing ? settings.m_MaxUploads : settings.m_MaxDownloads;
     if (limit <= 0)
-        return false;
-    int count = 0;
+        return true;
+    int ahead = 0;
     for (const CTransferRow& row : m_Rows)
-        if (row.m_Outgoing == outgoing && row.m_Live && row.m_Id != except)
-            ++count;
-    return count >= limit;
+        if (row.m_Outgoing == outgoing && row.m_Id != id && (row.m_HoldsPlace || (IsWaiting(row) && row.m_Id < id)))
+            ++ahead;
+    return ahead < limit;
 }
 
 void CFileTransferModel::ApplyQueueLimit(CTransferRow& row)
 {
-    if (!IsQueueFull(row.m_Outgoing, row.m_Id))
+    row.m_HoldsPlace = MayGo(row.m_Outgoing, row.m_Id);
+    if (row.m_HoldsPlace)
         return;
     row.m_Transfer->m_Paused = true;
     row.m_Transfer->m_QueuedHere = true;
 }
 
-void CFileTransferModel::StartNextQueued(bool outgoing)
+void CFileTransferModel::MoveQueue()
 {
-    CTransferRow* next = nullptr;
-    for (CTransferRow& row : m_Rows)
-        if (row.m_Outgoing == outgoing && row.m_Live && row.m_Transfer->m_QueuedHere && (!next || row.m_Id < next->m_Id))
-            next = &row;
-    if (!next)
-        return;
-    CFileTransfer& transfer = *next->m_Transfer;
+    for (const bool outgoing : {true, false}) {
+        for (;;) {
+            CTransferRow* next = nullptr;
+            for (CTransferRow& row : m_Rows)
+                if (row.m_Outgoing == outgoing && IsWaiting(row) && (!next || row.m_Id < next->m_Id))
+                    next = &row;
+            if (!next || !MayGo(outgoing, next->m_Id))
+                break;
+            LetGo(*next);
+        }
+    }
+}
+
+void CFileTransferModel::LetGo(CTransferRow& row)
+{
+    CFileTransfer& transfer = *row.m_Transfer;
     transfer.m_Paused = false;
     transfer.m_QueuedHere = false;
-    if (transfer.m_Decision != CFileTransfer::DecisionUndecided) {
-        SetStatus(*next, transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued : TransferStatus::Transferring);
-    } else if (next->m_Outgoing) {
-        if (m_Engine.Release(next->m_Id)) {
-            SetStatus(*next, TransferStatus::Connecting);
-        } else {
-            // Its waiting connection went (the server was lost): it starts again by hand.
-            ReleaseConnection(*next);
-            SetStatus(*next, TransferStatus::Disconnected);
+    if (row.m_Outgoing) {
+        if (!row.m_Live || !m_Engine.Release(row.m_Id)) {
+            // Its waiting connection went (the account logged off): it starts again by hand.
+            row.m_HoldsPlace = false;
+            ReleaseConnection(row);
+            SetStatus(row, TransferStatus::Disconnected);
+            return;
         }
+        row.m_HoldsPlace = true;
+        SetStatus(row, TransferStatus::Connecting);
+        return;
+    }
+    row.m_HoldsPlace = true;
+    if (transfer.m_Decision != CFileTransfer::DecisionUndecided)
+        SetStatus(row, transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued : TransferStatus::Transferring);
+}
+
+bool CFileTransferModel::TakeEnd(CTransferRow& row)
+{
+    // A report of the run before a restart: the restarted run is what the row shows.
+    if (!m_Engine.HasEnded(row.m_Id))
+        return false;
+    row.m_HoldsPlace = false;
+    return true;
+}
+
+void CFileTransferModel::OnConnectionsClosed()
+{
+    CChange change(*this);
+    for (CTransferRow& row : m_Rows) {
+        if (!row.m_Live || m_Engine.HasConnection(row.m_Id))
+            continue;
+        ClearWaiting(*row.m_Transfer);
+        row.m_HoldsPlace = false;
+        ReleaseConnection(row);
+        SetStatus(row, TransferStatus::Disconnected);
     }
 }
 
@@ -347,9 +395,11 @@ CFileTransferModel::EOfferResult CFileTransferModel::Offer(const ContactPtr& con
 
 CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffer offer, int* madeId)
 {
+    CChange change(*this);
     if (Settings().m_ShowManager && m_Environment.m_ShowManager)
         m_Environment.m_ShowManager(false);
-    offer.m_Queued = IsQueueFull(true, 0);
+    // A new upload's id is above every other's: it waits behind the rows that wait already.
+    offer.m_Queued = !MayGo(true, std::numeric_limits<int>::max());
     const int id = m_Engine.Offer(offer);
     if (id == 0)
         return EOfferResult::Failed;
@@ -357,6 +407,7 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
         *madeId = id;
     CTransferRow row = MakeRow(id, offer.m_Queued ? TransferStatus::Queued : TransferStatus::Connecting);
     row.m_Image = ImageUpload;
+    row.m_HoldsPlace = !offer.m_Queued;
     // Waiting in the local queue counts as paused (the engine made it queued).
     if (offer.m_Queued)
         row.m_Transfer->m_Paused = true;
@@ -368,7 +419,9 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
 bool CFileTransferModel::RestartTransfer(CTransferRow& row, bool delayed)
 {
     std::uint64_t length = 0;
-    const bool queued = IsQueueFull(true, row.m_Id);
+    // A new run: the last one's place, if its end is still to come, is not waited for (a waiting
+    // restart swallows that report, a later one is overtaken).
+    const bool queued = !MayGo(true, row.m_Id);
     ETransferRestart result = ETransferRestart::FileMissing;
     if (ReadFileLength(row.m_Transfer->GetPath(), length))
         result = length == 0 ? ETransferRestart::FileEmpty : m_Engine.Restart(row.m_Id, queued, delayed);
@@ -383,6 +436,7 @@ bool CFileTransferModel::RestartTransfer(CTransferRow& row, bool delayed)
     transfer.m_QueuedHere = queued;
     row.m_Failed = false;
     row.m_Live = true;
+    row.m_HoldsPlace = !queued;
     // The header gets the size only when a deferred restart runs; it is the size read here.
     SetCell(row, ColumnSize, FormatByteSize(static_cast<std::uint32_t>(length)));
     SetCell(row, ColumnRate, std::string());
@@ -419,6 +473,7 @@ bool CFileTransferModel::IsRetryTimerRunning() const
 
 void CFileTransferModel::OnRetryTimer()
 {
+    CChange change(*this);
     std::vector<int> due;
     for (const CTransferRow& row : m_Rows)
         if (row.m_Outgoing && (row.GetStatus() == TransferStatus::Disconnected ||
@@ -432,6 +487,7 @@ void CFileTransferModel::OnRetryTimer()
 
 void CFileTransferModel::RetryFailedTransfers(std::int32_t contactId)
 {
+    CChange change(*this);
     std::vector<int> due;
     for (const CTransferRow& row : m_Rows)
         if (row.m_Outgoing && row.m_Contact && row.m_Contact->GetUserId() == contactId && !row.m_RetriedOnLogIn &&
@@ -446,6 +502,53 @@ void CFileTransferModel::RetryFailedTransfers(std::int32_t contactId)
     UpdateButtons();
 }
 
+void CFileTransferModel::StartResumeAnswerTimer(std::int64_t milliseconds)
+{
+    if (!m_ResumeAnswerTimer) {
+        auto fire = [this] { OnResumeAnswerTimer(); };
+        m_ResumeAnswerTimer = m_Environment.m_MakeTimer ? m_Environment.m_MakeTimer(fire) : MakeChatTimer(fire);
+    }
+    m_ResumeAnswerTimer->Start(static_cast<int>(std::clamp<std::int64_t>(milliseconds, 1, 0x7fffffff)), true);
+}
+
+void CFileTransferModel::OnResumeAnswerTimer()
+{
+    const std::int64_t now = Milliseconds();
+    const std::int64_t bound = m_Environment.m_ResumeAnswerMilliseconds;
+    std::int64_t next = -1; // the soonest bound still to come
+    for (CTransferRow& row : m_Rows) {
+        if (row.m_RequestedAt < 0)
+            continue;
+        const std::int64_t left = bound - (now - row.m_RequestedAt);
+        if (left <= 0)
+            EndResumeRequest(row);
+        else if (next < 0 || left < next)
+            next = left;
+    }
+    if (next > 0)
+        StartResumeAnswerTimer(next);
+    UpdateButtons();
+}
+
+void CFileTransferModel::OnFileRequestRefused(std::int32_t contactId, const std::string& ownerPath)
+{
+    for (CTransferRow& row : m_Rows) {
+        if (row.m_RequestedAt < 0 || !row.m_Contact || row.m_Contact->GetUserId() != contactId)
+            continue;
+        const std::string* requested = FindRequestedFile(contactId, row.m_Transfer->m_Header.m_FileName);
+        if (requested && *requested == ownerPath)
+            EndResumeRequest(row);
+    }
+    UpdateButtons();
+}
+
+void CFileTransferModel::EndResumeRequest(CTransferRow& row)
+{
+    row.m_RequestedAt = -1;
+    if (row.m_ShownTransferred == -1)
+        row.m_ShownTransferred = row.m_ShownBeforeRequest;
+}
+
 // ---- the engine's events ----
 
 void CFileTransferModel::OnIncoming(int id)
@@ -453,6 +556,7 @@ void CFileTransferModel::OnIncoming(int id)
     std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
     if (!transfer || Row(id))
         return;
+    CChange change(*this);
     // Only the name's safe form is ever shown or proposed.
     const std::string offered = SafeReceivedFileName(transfer->m_Header.m_FileName);
     transfer->SetPath(offered);
@@ -504,6 +608,7 @@ void CFileTransferModel::OnStarting(int id)
     std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
     if (!transfer || Row(id))
         return;
+    CChange change(*this);
     if (m_Environment.m_PlayIncomingSound)
         m_Environment.m_PlayIncomingSound();
     AddRow(MakeRow(id, TransferStatus::Starting));
@@ -579,6 +684,9 @@ void CFileTransferModel::OnComplete(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
+    CChange change(*this);
+    if (!TakeEnd(*row))
+        return;
     CFileTransfer& transfer = *row->m_Transfer;
     ClearWaiting(transfer);
     const bool outgoing = row->m_Outgoing;
@@ -593,7 +701,6 @@ void CFileTransferModel::OnComplete(int id)
     SetCell(*row, ColumnRemaining, TransferRemaining::Complete);
     ReleaseConnection(*row);
     SetStatus(*row, TransferStatus::Complete);
-    StartNextQueued(outgoing);
 }
 
 void CFileTransferModel::OnDisconnected(int id)
@@ -601,9 +708,11 @@ void CFileTransferModel::OnDisconnected(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
+    CChange change(*this);
+    if (!TakeEnd(*row))
+        return;
     CFileTransfer& transfer = *row->m_Transfer;
     ClearWaiting(transfer);
-    const bool outgoing = row->m_Outgoing;
     ReleaseConnection(*row);
     if (row->m_ShownTransferred >= 0)
         ShowTransferred(*row, true);
@@ -614,7 +723,6 @@ void CFileTransferModel::OnDisconnected(int id)
         UpdateButtons();
     }
     CloseDialog(*row);
-    StartNextQueued(outgoing);
 }
 
 void CFileTransferModel::OnCantConnect(int id)
@@ -622,13 +730,15 @@ void CFileTransferModel::OnCantConnect(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
+    CChange change(*this);
+    if (!TakeEnd(*row))
+        return;
     row->m_Failed = true;
     ReleaseConnection(*row);
     SetStatus(*row, TransferStatus::CantConnect);
-    StartNextQueued(true);
     // A fresh upload that cannot reach the contact only says so; a retry tries again.
-    if (CTransferRow* again = Row(id); again && again->m_RetryCount > 0)
-        ScheduleTimedResume(*again);
+    if (row->m_RetryCount > 0)
+        ScheduleTimedResume(*row);
 }
 
 void CFileTransferModel::OnClientVersion(int id)
@@ -648,6 +758,7 @@ void CFileTransferModel::OnAccepted(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
+    CChange change(*this);
     row->m_Asking = false;
     if (Settings().m_ShowManager && m_Environment.m_ShowManager)
         m_Environment.m_ShowManager(false);
@@ -672,6 +783,7 @@ void CFileTransferModel::OnRefused(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
+    CChange change(*this);
     row->m_Asking = false;
     row->m_Transfer->SetPath(SafeReceivedFileName(row->m_Transfer->m_Header.m_FileName));
     SetStatus(*row, TransferStatus::Declined);
@@ -728,6 +840,7 @@ void CFileTransferModel::PauseOrResume()
     const int index = GetSelectedIndex();
     if (index < 0)
         return;
+    CChange change(*this);
     CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
     CFileTransfer& transfer = *row.m_Transfer;
     const CTransferButtons buttons = GetButtons();
@@ -742,7 +855,9 @@ void CFileTransferModel::PauseOrResume()
             SetStatus(row, TransferStatus::RemotelyQueued);
         } else if (row.m_Outgoing && transfer.m_QueuedHere) {
             if (row.m_Live && m_Engine.Release(row.m_Id)) {
+                // Started by hand, whatever the limit.
                 transfer.m_QueuedHere = false;
+                row.m_HoldsPlace = true;
                 SetStatus(row, TransferStatus::Connecting);
             } else {
                 transfer.m_QueuedHere = false;
@@ -750,6 +865,7 @@ void CFileTransferModel::PauseOrResume()
                 SetStatus(row, TransferStatus::Canceled);
             }
         } else {
+            row.m_HoldsPlace = row.m_HoldsPlace || transfer.m_QueuedHere;
             transfer.m_QueuedHere = false;
             SetStatus(row, TransferStatus::Transferring);
         }
@@ -761,7 +877,13 @@ void CFileTransferModel::PauseOrResume()
     if (!row.m_Outgoing && requested) {
         if (m_Environment.m_RequestFile)
             m_Environment.m_RequestFile(row.m_Contact, *requested);
+        if (row.m_ShownTransferred != -1)
+            row.m_ShownBeforeRequest = row.m_ShownTransferred;
         row.m_ShownTransferred = -1;
+        // Refused or unanswered, it may be asked for again (OnFileRequestRefused, the timer).
+        row.m_RequestedAt = Milliseconds();
+        if (!m_ResumeAnswerTimer || !m_ResumeAnswerTimer->IsRunning())
+            StartResumeAnswerTimer(m_Environment.m_ResumeAnswerMilliseconds);
         SetStatus(row, TransferStatus::Resuming);
         return;
     }
@@ -783,6 +905,7 @@ void CFileTransferModel::StopSelected()
     CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
     if (!row.m_Live)
         return;
+    CChange change(*this);
     CFileTransfer& transfer = *row.m_Transfer;
     ClearWaiting(transfer);
     transfer.m_Resumable = false;
@@ -790,11 +913,10 @@ void CFileTransferModel::StopSelected()
     SetCell(row, ColumnStatus, moved || row.m_Outgoing ? TransferStatus::Canceled : TransferStatus::Disconnected);
     ReleaseConnection(row);
     CloseDialog(row);
-    const bool outgoing = row.m_Outgoing;
-    // The engine's report of the end moves the queue on, also for a run that has just ended by
-    // itself and is no longer connected; when no report will come, it moves on now.
+    // A row that held a place keeps it until the engine reports the end (also of a run that has
+    // just ended by itself and is no longer connected); when no report will come, it frees it now.
     if (!m_Engine.Stop(row.m_Id))
-        StartNextQueued(outgoing);
+        row.m_HoldsPlace = false;
     UpdateButtons();
 }
 
@@ -803,6 +925,7 @@ void CFileTransferModel::RemoveSelected()
     const int index = GetSelectedIndex();
     if (index < 0)
         return;
+    CChange change(*this);
     RemoveRow(static_cast<std::size_t>(index));
     // The row that moved into its place is the selected one now.
     const int next = static_cast<std::size_t>(index) < m_Rows.size() ? index : -1;
@@ -816,6 +939,7 @@ void CFileTransferModel::DeleteSelected()
     const CTransferRow* row = GetSelectedRow();
     if (!row)
         return;
+    CChange change(*this);
     if (row->m_Live)
         StopSelected();
     else
@@ -824,6 +948,7 @@ void CFileTransferModel::DeleteSelected()
 
 void CFileTransferModel::CleanUp()
 {
+    CChange change(*this);
     for (std::size_t i = 0; i < m_Rows.size();) {
         if (IsEndedStatus(m_Rows[i].GetStatus()))
             RemoveRow(i);

@@ -56,10 +56,15 @@ struct CTransferRow
     std::array<std::string, TransferColumnCount> m_Cells;
     int m_Image = ImageDownload;
     bool m_Live = false;             // its connection is still the manager's
+    // Counts against MaxUploads / MaxDownloads: let go (made outside the local queue, or released
+    // from it) and its end not yet taken in.
+    bool m_HoldsPlace = false;
     bool m_Failed = false;           // the last connection could not be made
     int m_RetryCount = 0;            // timed resumes since the last connection
     bool m_RetriedOnLogIn = false;   // restarted when the contact logged in
     std::int64_t m_ShownTransferred = 0; // -1: a resume request went to the owner
+    std::int64_t m_ShownBeforeRequest = 0; // what it was before that request
+    std::int64_t m_RequestedAt = -1;     // steady milliseconds of that request; -1: none waits
     std::int64_t m_TransferredShownAt = -1; // steady milliseconds of the last Transferred text
     std::int64_t m_Rate = 0;
     std::int64_t m_RateTime = 0;
@@ -84,8 +89,11 @@ struct CTransferModelEnvironment
     std::function<std::int64_t()> m_Now;
     // A steady clock in milliseconds (the pace of the Transferred column); empty: the system's.
     std::function<std::int64_t()> m_Milliseconds;
-    // The retry timer; empty: a wx timer.
+    // The retry timer and the bound of a resume request; empty: wx timers.
     std::function<std::unique_ptr<CConversationTimer>(std::function<void()> fire)> m_MakeTimer;
+    // How long a resume request to the owner of a shared file waits for the file before Resume
+    // may ask again (the owner may have to approve it first).
+    std::int64_t m_ResumeAnswerMilliseconds = 60000;
     std::function<CTransferSettings()> m_Settings;
 
     // The view.
@@ -158,6 +166,12 @@ public:
     void OnRefused(int id);
     // The contact logged in: its failed uploads start again, once per log-in.
     void RetryFailedTransfers(std::int32_t contactId);
+    // The owner of a shared file refused a request for it ("FileReqResp"; `ownerPath` as asked):
+    // a download that asked for it to resume may ask again.
+    void OnFileRequestRefused(std::int32_t contactId, const std::string& ownerPath);
+    // The account's transfer connections were closed (log-off): a transfer whose connection went
+    // without an end to report is over.
+    void OnConnectionsClosed();
 
     // Selection and commands.
     void Select(int index); // -1: none
@@ -207,9 +221,35 @@ private:
     void SetStatus(CTransferRow& row, const std::string& status);
     void SetCell(CTransferRow& row, int column, const std::string& text);
     void UpdateButtons();
-    bool IsQueueFull(bool outgoing, int except) const;
+    // Every command and event that may free a place or add a waiting row holds one of these; when
+    // the outermost ends, the queue moves (MoveQueue).
+    class CChange
+    {
+    public:
+        explicit CChange(CFileTransferModel& model) : m_Model(model) { ++m_Model.m_Changing; }
+        ~CChange();
+        CChange(const CChange&) = delete;
+        CChange& operator=(const CChange&) = delete;
+
+    private:
+        CFileTransferModel& m_Model;
+    };
+    static bool IsWaiting(const CTransferRow& row);
+    // Whether a transfer of that direction and id would be let go now: fewer places are held
+    // (not counting `id`'s own) than the limit, counting the waiting rows before it as going
+    // first.
+    bool MayGo(bool outgoing, int id) const;
     void ApplyQueueLimit(CTransferRow& row);
-    void StartNextQueued(bool outgoing);
+    // The queue's one rule: while fewer rows of a direction than its limit hold a place, the
+    // waiting row with the lowest id is let go.
+    void MoveQueue();
+    // An upload whose connection went ends instead.
+    void LetGo(CTransferRow& row);
+    // The run's end is taken in: the row holds no place; false for a report a restart overtook.
+    bool TakeEnd(CTransferRow& row);
+    void StartResumeAnswerTimer(std::int64_t milliseconds);
+    void OnResumeAnswerTimer();
+    void EndResumeRequest(CTransferRow& row);
     bool ScheduleTimedResume(CTransferRow& row);
     bool RestartTransfer(CTransferRow& row, bool delayed = false);
     void ReleaseConnection(CTransferRow& row);
@@ -226,6 +266,8 @@ private:
     std::vector<CTransferRow> m_Rows;
     int m_SelectedId = 0;
     std::unique_ptr<CConversationTimer> m_RetryTimer;
+    std::unique_ptr<CConversationTimer> m_ResumeAnswerTimer;
+    int m_Changing = 0;
     std::map<std::pair<std::int32_t, std::string>, std::string> m_RequestedFiles;
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
 };

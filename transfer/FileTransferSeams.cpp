@@ -38,6 +38,9 @@ void InstallFileTransfer()
             manager->SavePosition();
         if (previous)
             previous(account);
+        // Transfers whose waiting connections went are over, and hold no place in the queue.
+        if (CFileTransferManager* manager = GetFileTransferManager(&account, false); manager && manager->GetModel())
+            manager->GetModel()->OnConnectionsClosed();
     };
 
     CNoticeServices& notices = GetNoticeServices();
@@ -61,6 +64,7 @@ void InstallFileTransfer()
         CSharedFileRequestDlg::Open(account, contact, names, fullPaths, dynamic_cast<wxWindow*>(statusWindow));
     };
     handlers.m_DeliverSharedFileList = DeliverSharedFileList;
+    handlers.m_FileRequestRefused = FileRequestRefused;
     handlers.m_FindSharedFilesBrowser = [](CClientCore& account, std::int32_t contactId) -> wxEvtHandler* {
         return FindSharedFilesFrame(account, contactId);
     };

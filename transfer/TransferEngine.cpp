@@ -35,6 +35,18 @@ void CRegistryTransferEngine::Forget(int id)
     m_Registry.ForgetTransfer(id);
 }
 
+bool CRegistryTransferEngine::HasEnded(int id) const
+{
+    const CFileTransferRegistry::CEntry* entry = m_Registry.FindTransfer(id);
+    return entry && CFileTransferRegistry::IsEnded(entry->m_Status) && !entry->m_RestartWhenGone;
+}
+
+bool CRegistryTransferEngine::HasConnection(int id) const
+{
+    const CFileTransferRegistry::CEntry* entry = m_Registry.FindTransfer(id);
+    return entry && entry->m_Connection;
+}
+
 std::shared_ptr<CFileTransfer> CRegistryTransferEngine::GetTransfer(int id) const
 {
     const CFileTransferRegistry::CEntry* entry = m_Registry.FindTransfer(id);

@@ -42,6 +42,11 @@ public:
     virtual bool Stop(int id) = 0;
     // The row went: the engine lets the transfer and its connection go.
     virtual void Forget(int id) = 0;
+    // The transfer's last run has ended, and no restart waits or has started since: an end report
+    // the rows take in. A report of an older run that arrives after a restart is not one.
+    virtual bool HasEnded(int id) const = 0;
+    // The transfer still has a connection (the account's log-off deletes those that wait).
+    virtual bool HasConnection(int id) const = 0;
     virtual std::shared_ptr<CFileTransfer> GetTransfer(int id) const = 0;
     virtual ContactPtr GetContact(int id) const = 0;
     virtual bool IsSending(int id) const = 0;
@@ -60,6 +65,8 @@ public:
     ETransferRestart Restart(int id, bool queued, bool delayed) override;
     bool Stop(int id) override;
     void Forget(int id) override;
+    bool HasEnded(int id) const override;
+    bool HasConnection(int id) const override;
     std::shared_ptr<CFileTransfer> GetTransfer(int id) const override;
     ContactPtr GetContact(int id) const override;
     bool IsSending(int id) const override;

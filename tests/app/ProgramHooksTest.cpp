@@ -136,6 +136,7 @@ std::vector<Table> ProgramTables()
                                    HOOK(t, m_OfferSharedFile),
                                    HOOK(t, m_OpenSharedFileRequest),
                                    HOOK(t, m_FindSharedFilesBrowser),
+                                   HOOK(t, m_FileRequestRefused),
                                    HOOK(t, m_GetKeyAlertSettings),
                                    HOOK(t, m_SetShownKeyNoStore),
                                    HOOK(t, m_ReadStoredPublicKey),

@@ -2,9 +2,10 @@
 // An account's transfers without connections, for the File Transfer Manager's tests and pictures:
 // it hands out records for offers (the file's size read from the disk) and for offers from a
 // contact (Incoming), and remembers what the manager asked of each (releases, restarts, stops,
-// forgotten ids); a restart may be made to answer as the registry can. Whether a transfer is
-// connected, and whether its run's end is still to be reported, is the caller's to set. Main
-// thread only.
+// forgotten ids); a restart may be made to answer as the registry can, Deferred included (it then
+// waits for WorkerGone, and the old run's reports but its completion are swallowed, see
+// TakeEnd). Whether a transfer is connected, and whether its run's end is still to be reported,
+// is the caller's to set. Main thread only.
 #include "transfer/TransferEngine.h"
 
 #include <map>
@@ -28,6 +29,25 @@ public:
         int m_Restarts = 0;
         bool m_Stopped = false;
         bool m_Delayed = false; // the last restart waits the connect delay
+        bool m_Held = false;    // an upload in the local queue: made, not connecting until released
+        // The run's end was taken in by the manager (Delivered), or no report of it will come.
+        bool m_EndTaken = false;
+        bool m_Overtaken = false; // restarted since its last end was taken in (or about to be)
+        struct CPendingRestart
+        {
+            bool m_Queued = false;
+            bool m_Delayed = false;
+        };
+        // A Deferred restart: it runs at WorkerGone.
+        std::optional<CPendingRestart> m_RestartWhenGone;
+    };
+
+    // How a run ends, as the engine reports it.
+    enum class EEnd
+    {
+        Complete,
+        Disconnected,
+        CantConnect
     };
 
     int Offer(const CTransferOffer& offer) override
@@ -49,6 +69,7 @@ public:
         entry.m_Transfer->m_QueuedHere = offer.m_Queued;
         entry.m_Contact = offer.m_Contact;
         entry.m_Sending = true;
+        entry.m_Held = offer.m_Queued;
         return id;
     }
 
@@ -75,6 +96,10 @@ public:
         if (!entry || entry->m_Stopped)
             return false;
         ++entry->m_Releases;
+        entry->m_Held = false;
+        // A restart that waits for the old worker goes out of the queue when it runs.
+        if (entry->m_RestartWhenGone)
+            entry->m_RestartWhenGone->m_Queued = false;
         entry->m_Transfer->m_Header.m_Queued = 0;
         entry->m_Transfer->m_QueuedHere = false;
         return true;
@@ -90,21 +115,75 @@ public:
             return ETransferRestart::FileMissing;
         if (info.st_size == 0)
             return ETransferRestart::FileEmpty;
+        if (m_RestartAnswer == ETransferRestart::Deferred) {
+            entry->m_RestartWhenGone = CEntry::CPendingRestart{queued, delayed};
+            entry->m_Stopped = false;
+            entry->m_Held = queued;
+            entry->m_EndTaken = false;
+            entry->m_Overtaken = true;
+            return ETransferRestart::Deferred;
+        }
         if (m_RestartAnswer && *m_RestartAnswer != ETransferRestart::Restarted)
             return *m_RestartAnswer;
-        ++entry->m_Restarts;
-        entry->m_Delayed = delayed;
-        entry->m_Stopped = false;
+        StartAgain(*entry, queued, delayed);
+        return ETransferRestart::Restarted;
+    }
+
+    // The last worker of a transfer whose restart was Deferred is gone: the restart runs.
+    void WorkerGone(int id)
+    {
+        CEntry* entry = Find(id);
+        if (!entry || !entry->m_RestartWhenGone)
+            return;
+        const CEntry::CPendingRestart pending = *entry->m_RestartWhenGone;
+        entry->m_RestartWhenGone.reset();
+        StartAgain(*entry, pending.m_Queued, pending.m_Delayed);
+    }
+
+    // The engine takes in the end of the transfer's run: false when it swallows the report (a
+    // restart waits for the run's worker, and only a completion calls that restart off), else the
+    // report goes to the manager (Delivered once it is there).
+    bool TakeEnd(int id, EEnd end)
+    {
+        CEntry* entry = Find(id);
+        if (!entry)
+            return true; // the manager hears of it and finds no row
         entry->m_Connected = false;
         entry->m_Running = false;
-        CFileTransfer& transfer = *entry->m_Transfer;
-        transfer.m_Header.m_FileSize = static_cast<std::uint32_t>(info.st_size);
-        transfer.m_Header.m_Queued = queued ? 1 : 0;
-        transfer.m_QueuedHere = queued;
-        transfer.m_Decision = CFileTransfer::DecisionUndecided;
-        transfer.m_Resumable = true;
-        transfer.m_RemotelyQueued = false;
-        return ETransferRestart::Restarted;
+        if (entry->m_RestartWhenGone) {
+            if (end != EEnd::Complete)
+                return false;
+            entry->m_RestartWhenGone.reset();
+        }
+        entry->m_Overtaken = false;
+        return true;
+    }
+    // A report of the run's end reached the manager: taken in, unless a restart overtook it.
+    void Delivered(int id)
+    {
+        if (CEntry* entry = Find(id); entry && HasEnded(id))
+            entry->m_EndTaken = true;
+    }
+    bool HasEnded(int id) const override
+    {
+        auto found = m_Entries.find(id);
+        return found != m_Entries.end() && !found->second.m_Overtaken && !found->second.m_RestartWhenGone;
+    }
+
+    // The run holds one of the limit's places: let go (not waiting in the local queue) and its
+    // end not yet taken in. Downloads wait in the queue on the record's flag.
+    bool HoldsPlace(int id) const
+    {
+        auto found = m_Entries.find(id);
+        if (found == m_Entries.end())
+            return false;
+        const CEntry& entry = found->second;
+        return !entry.m_EndTaken && !IsWaiting(entry);
+    }
+    bool IsWaiting(int id) const
+    {
+        auto found = m_Entries.find(id);
+        return found != m_Entries.end() && !found->second.m_EndTaken && IsWaiting(found->second);
     }
 
     bool Stop(int id) override
@@ -115,8 +194,14 @@ public:
         const bool reported = entry->m_Connected || entry->m_Running;
         entry->m_Stopped = true;
         entry->m_Connected = false;
+        entry->m_Held = false;
+        entry->m_RestartWhenGone.reset();
+        if (!reported)
+            entry->m_EndTaken = true;
         return reported;
     }
+
+    bool HasConnection(int id) const override { return m_Entries.count(id) != 0; }
 
     void Forget(int id) override
     {
@@ -158,4 +243,32 @@ public:
     std::optional<ETransferRestart> m_RestartAnswer;
     int m_NextId = 1;
     int m_Speed = -1;
+
+private:
+    static bool IsWaiting(const CEntry& entry)
+    {
+        return entry.m_Sending ? entry.m_Held : entry.m_Transfer->m_QueuedHere.load();
+    }
+
+    void StartAgain(CEntry& entry, bool queued, bool delayed)
+    {
+        struct stat info{};
+        ::stat(entry.m_Transfer->GetPath().c_str(), &info);
+        ++entry.m_Restarts;
+        entry.m_Delayed = delayed;
+        entry.m_Stopped = false;
+        entry.m_Connected = false;
+        entry.m_Running = false;
+        entry.m_Held = queued;
+        entry.m_EndTaken = false;
+        entry.m_Overtaken = true;
+        CFileTransfer& transfer = *entry.m_Transfer;
+        transfer.m_Header.m_FileSize = static_cast<std::uint32_t>(info.st_size);
+        transfer.m_Header.m_Queued = queued ? 1 : 0;
+        transfer.m_QueuedHere = queued;
+        transfer.m_Paused = queued;
+        transfer.m_Decision = CFileTransfer::DecisionUndecided;
+        transfer.m_Resumable = true;
+        transfer.m_RemotelyQueued = false;
+    }
 };

@@ -266,6 +266,33 @@ TEST_F(SharingEndToEndTest, AnInterruptedDownloadResumesByAskingAgainWithoutAppr
     EXPECT_EQ(FileSha256(m_Inbox + "/film.bin"), FileSha256(m_Share + "/big/film.bin"));
 }
 
+TEST_F(SharingEndToEndTest, AResumeTheOwnerRefusesMayAskAgain)
+{
+    const std::uint64_t size = 1u << 20;
+    Share("big/film.bin", size);
+    const int first = RequestSlowly("big", "film.bin");
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
+    CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
+    ASSERT_NE(browser, nullptr);
+    const std::size_t deniedBefore = DeniedBoxes(browser).size();
+
+    // Alice shares nothing with bob for now: his Resume is refused.
+    Alice().GetContactList().FindContact(kBobId)->SetFileSharing('N');
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
+    EXPECT_FALSE(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == deniedBefore + 1; }));
+    EXPECT_TRUE(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled()) << "Resume cannot ask again";
+    EXPECT_EQ(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->GetLabel(), "R&esume");
+
+    // Allowed again, the next Resume gets the rest.
+    Alice().GetContactList().FindContact(kBobId)->SetFileSharing('A');
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ASSERT_TRUE(WaitForOneCompleteRow());
+    EXPECT_EQ(FileSha256(m_Inbox + "/film.bin"), FileSha256(m_Share + "/big/film.bin"));
+}
+
 TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)
 {
     const std::uint64_t size = 1u << 20;

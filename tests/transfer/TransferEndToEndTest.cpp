@@ -10,6 +10,7 @@
 #include "session/PushChannel.h"
 #include "session/ServerNotice.h"
 #include "session/ServerNotices.h"
+#include "session/SessionServices.h"
 #include "support/TestServerPush.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "transfer/FileTransferSeams.h"
@@ -244,6 +245,83 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
     for (const std::string& source : sources)
         EXPECT_EQ(FileSha256(m_Inbox + source.substr(source.find_last_of('/'))), FileSha256(source));
     EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedUploadGo)
+{
+    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
+    CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
+    bob.m_AutoReceive = true;
+    bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
+    OpenBoth();
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
+    // The slider's slowest pace: the first upload's worker notices the Stop only after its pause.
+    registry.SetSpeed(40);
+    const std::string first = MakeFile("first.bin", 200000);
+    const std::string second = MakeFile("second.bin", 30000);
+    const int one = Send(first);
+    const int two = Send(second);
+    ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
+    ASSERT_TRUE(WaitStatus(m_ManagerA, one, "Transferring"));
+    // Alice's uploads under way, as her registry knows them, at every pump.
+    int mostUnderWay = 0;
+    auto noteUnderWay = [&] {
+        int count = 0;
+        for (int id : {one, two}) {
+            const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(id);
+            count += entry && !entry->m_Held && !CFileTransferRegistry::IsEnded(entry->m_Status);
+        }
+        mostUnderWay = std::max(mostUnderWay, count);
+    };
+
+    // Stop, and at once Remove in the same place (a double click), before the worker reports.
+    m_ManagerA->GetList()->SetItemState(m_ManagerA->GetModel()->FindRowById(one), wxLIST_STATE_SELECTED,
+                                        wxLIST_STATE_SELECTED);
+    ASSERT_EQ(m_ManagerA->FindWindow(ID_TRANSFER_CANCEL)->GetLabel(), "S&top");
+    Click(m_ManagerA, ID_TRANSFER_CANCEL);
+    ASSERT_EQ(m_ManagerA->FindWindow(ID_TRANSFER_CANCEL)->GetLabel(), "&Remove");
+    Click(m_ManagerA, ID_TRANSFER_CANCEL);
+    EXPECT_EQ(m_ManagerA->GetModel()->FindRowById(one), -1);
+    EXPECT_EQ(registry.FindTransfer(one), nullptr);
+    registry.SetSpeed(0);
+
+    const bool sent = PumpUntil([&] {
+        noteUnderWay();
+        return StatusOf(m_ManagerA, two) == "Complete";
+    });
+    ASSERT_TRUE(sent) << "the queued upload is still " << StatusOf(m_ManagerA, two);
+    EXPECT_EQ(mostUnderWay, 1) << "more than one upload at a time";
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const CTransferRow& row : Rows(m_ManagerB))
+            if (row.m_Cells[ColumnFileName] == "second.bin" && row.GetStatus() == "Complete")
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(FileSha256(m_Inbox + "/second.bin"), FileSha256(second));
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(TransferEndToEndTest, LogOffEndsTheUploadsWhoseConnectionsStillWait)
+{
+    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
+    OpenBoth();
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
+    registry.GetTimings().m_ConnectDelay = 60s; // the first upload waits before it connects
+    const int one = Send(MakeFile("first.bin", 1000));
+    const int two = Send(MakeFile("second.bin", 1000));
+    ASSERT_EQ(StatusOf(m_ManagerA, one), "Connecting");
+    ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
+
+    // The log-off closes the account's transfer connections first: neither will report an end.
+    GetSessionServices().m_CloseTransferConnections(Alice());
+    EXPECT_EQ(StatusOf(m_ManagerA, one), "Disconnected");
+    EXPECT_EQ(StatusOf(m_ManagerA, two), "Disconnected");
+    m_ManagerA->GetModel()->Select(m_ManagerA->GetModel()->FindRowById(one));
+    EXPECT_STREQ(m_ManagerA->GetModel()->GetButtons().m_PauseLabel, "R&esume");
+    EXPECT_EQ(registry.CountActiveTransfers(), 0);
+    TestSupport::PumpFor(100ms);
+    EXPECT_EQ(StatusOf(m_ManagerA, two), "Disconnected");
+    EXPECT_TRUE(Rows(m_ManagerB).empty());
 }
 
 TEST_F(TransferEndToEndTest, KilledConnectionResumesByTimerAndAppendsToThePartBobHas)

@@ -47,6 +47,7 @@ public:
             return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
         };
         environment.m_Settings = [this] { return m_Settings; };
+        environment.m_ResumeAnswerMilliseconds = m_ResumeAnswerMilliseconds;
         environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
             m_Errors.push_back(caption + ": " + text);
         };
@@ -117,17 +118,30 @@ public:
         m_Model->OnQueued(id);
         m_Model->OnProgress(id);
     }
-    void Drop(int id)
+    // The run's end as the engine reports it; a report the engine swallows never reaches the model.
+    void End(int id, CFakeTransferEngine::EEnd end)
     {
-        if (CFakeTransferEngine::CEntry* entry = m_Engine.Find(id))
-            entry->m_Connected = false;
-        m_Model->OnDisconnected(id);
+        if (m_Engine.TakeEnd(id, end))
+            Deliver(id, end);
     }
-    void CannotConnect(int id)
+    // A report the engine has sent reaches the model.
+    void Deliver(int id, CFakeTransferEngine::EEnd end)
     {
-        m_Engine.Find(id)->m_Connected = false;
-        m_Model->OnCantConnect(id);
+        m_Engine.Delivered(id);
+        switch (end) {
+        case CFakeTransferEngine::EEnd::Complete:
+            m_Model->OnComplete(id);
+            break;
+        case CFakeTransferEngine::EEnd::Disconnected:
+            m_Model->OnDisconnected(id);
+            break;
+        case CFakeTransferEngine::EEnd::CantConnect:
+            m_Model->OnCantConnect(id);
+            break;
+        }
     }
+    void Drop(int id) { End(id, CFakeTransferEngine::EEnd::Disconnected); }
+    void CannotConnect(int id) { End(id, CFakeTransferEngine::EEnd::CantConnect); }
     CFakeChatTimer* RetryTimer() { return m_Timers.m_Live.empty() ? nullptr : m_Timers.m_Live.front(); }
 
     FileTransferTest::CTempFolder m_Temp;
@@ -138,6 +152,7 @@ public:
     CTransferSettings m_Settings;
     std::int64_t m_Now = 1700000000;
     std::int64_t m_Milliseconds = 5000;
+    std::int64_t m_ResumeAnswerMilliseconds = 30000;
     CChatTimers m_Timers;
     std::unique_ptr<CFileTransferModel> m_Model;
     std::vector<std::string> m_Errors;

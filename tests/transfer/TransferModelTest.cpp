@@ -3,6 +3,8 @@
 #include "TransferModelFixture.h"
 
 #include <fcntl.h>
+#include <map>
+#include <optional>
 #include <unistd.h>
 
 using namespace FileTransferTest;
@@ -171,6 +173,226 @@ TEST_F(TransferQueueTest, AStopAfterTheRunEndedLetsTheNextUploadGoOnlyWhenItsEnd
         EXPECT_EQ(StatusOf(third), "Connecting");
         EXPECT_EQ(m_Engine.Find(third)->m_Releases, 1);
         EXPECT_EQ(underWay(), 1);
+    }
+}
+
+// Orders of events a user makes with the mouse while the queue is full, each checked after every
+// step: no more transfers hold a place than the limit allows, and none waits while a place is
+// free. A transfer holds a place from the moment it is let go until its end has been taken in or
+// its row went (as the engine sees it: an upload not held in the local queue, a download whose
+// record is not queued here).
+class TransferQueueOrderTest : public TransferModelFixture
+{
+protected:
+    enum class Act
+    {
+        Upload,     // a new upload to bob (rows are named A, B, C... in the order they are made)
+        Download,   // a new offer from bob, accepted into the inbox
+        Send,       // the row's connection is up and data flows
+        Stop,       // the Stop button on the row
+        Remove,     // the Remove button on the row
+        Delete,     // the Delete key on the row
+        CleanUp,
+        Resume,     // the Resume button; the engine restarts it at once
+        ResumeLate, // the Resume button; the engine waits for the old worker (Deferred)
+        WorkerGone, // that old worker is gone: a waiting restart runs
+        End,        // the run's end, as the engine reports it
+        InFlight,   // the engine takes the run's end in; its report is on its way
+        Deliver,    // that report reaches the manager
+    };
+    using EEnd = CFakeTransferEngine::EEnd;
+    struct Step
+    {
+        Act What;
+        char Row = 0;
+        EEnd How = EEnd::Disconnected;
+    };
+    struct Case
+    {
+        const char* Name;
+        std::vector<Step> Steps;
+        int MaxUploads = 1;
+        int MaxDownloads = 1;
+    };
+
+    // Empty when the queue is as it should be, else what is wrong.
+    std::string CheckPlaces()
+    {
+        std::string wrong;
+        for (const bool outgoing : {true, false}) {
+            const int limit = outgoing ? m_Settings.m_MaxUploads : m_Settings.m_MaxDownloads;
+            int holding = 0;
+            std::string waiting;
+            for (const CTransferRow& row : m_Model->GetRows()) {
+                if (row.m_Outgoing != outgoing)
+                    continue;
+                holding += m_Engine.HoldsPlace(row.m_Id);
+                if (m_Engine.IsWaiting(row.m_Id))
+                    waiting += Name(row.m_Id);
+            }
+            const char* kind = outgoing ? "uploads" : "downloads";
+            if (limit > 0 && holding > limit)
+                wrong += std::to_string(holding) + " " + kind + " hold a place, limit " + std::to_string(limit) + "; ";
+            if (!waiting.empty() && (limit <= 0 || holding < limit))
+                wrong += std::string(kind) + " " + waiting + " wait while " + std::to_string(holding) + " of " +
+                         std::to_string(limit) + " places are held; ";
+        }
+        return wrong;
+    }
+
+    std::string Name(int id) const
+    {
+        for (const auto& [name, made] : m_Names)
+            if (made == id)
+                return std::string(1, name);
+        return "?";
+    }
+
+    void Do(const Step& step)
+    {
+        const int id = step.Row ? m_Names[step.Row] : 0;
+        switch (step.What) {
+        case Act::Upload:
+            m_Names[static_cast<char>('A' + m_Names.size())] = Upload("up" + std::to_string(m_Names.size()));
+            break;
+        case Act::Download: {
+            const int made = m_Engine.Incoming(m_Bob, "down" + std::to_string(m_Names.size()), 10000);
+            m_Names[static_cast<char>('A' + m_Names.size())] = made;
+            m_Model->OnIncoming(made);
+            Record(made).SetPath(m_Folder + "/got" + std::to_string(made));
+            Record(made).m_Decision = CFileTransfer::DecisionAccepted;
+            m_Model->OnAccepted(made);
+            break;
+        }
+        case Act::Send:
+            if (RowOf(id).m_Outgoing)
+                Connect(id);
+            Flow(id, 3000);
+            break;
+        case Act::Stop:
+        case Act::Delete: {
+            // A transfer stopped while it waited never held a place, whatever the engine reports.
+            const bool waited = m_Engine.IsWaiting(id);
+            Select(id);
+            if (step.What == Act::Stop)
+                m_Model->StopSelected();
+            else
+                m_Model->DeleteSelected();
+            if (CFakeTransferEngine::CEntry* entry = m_Engine.Find(id); entry && waited)
+                entry->m_EndTaken = true;
+            break;
+        }
+        case Act::Remove:
+            Select(id);
+            m_Model->RemoveSelected();
+            break;
+        case Act::CleanUp:
+            m_Model->CleanUp();
+            break;
+        case Act::Resume:
+        case Act::ResumeLate:
+            m_Engine.m_RestartAnswer =
+                step.What == Act::ResumeLate ? std::optional(ETransferRestart::Deferred) : std::nullopt;
+            Select(id);
+            m_Model->PauseOrResume();
+            m_Engine.m_RestartAnswer.reset();
+            break;
+        case Act::WorkerGone:
+            m_Engine.WorkerGone(id);
+            break;
+        case Act::End:
+            End(id, step.How);
+            break;
+        case Act::InFlight:
+            m_Engine.TakeEnd(id, step.How);
+            break;
+        case Act::Deliver:
+            Deliver(id, step.How);
+            break;
+        }
+    }
+
+    std::map<char, int> m_Names;
+};
+
+TEST_F(TransferQueueOrderTest, NoMoreThanTheLimitHoldAPlaceAndNoneWaitsWhileOneIsFree)
+{
+    using A = Act;
+    const EEnd kComplete = EEnd::Complete;
+    const EEnd kDisconnected = EEnd::Disconnected;
+    const EEnd kCantConnect = EEnd::CantConnect;
+    const Case kCases[] = {
+        {"stop a queued upload while another sends",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'B'}, {A::End, 'A', kComplete}}},
+        {"stop the sending upload, its end reported",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::End, 'A', kDisconnected}}},
+        {"stop the sending upload, Remove it before its report, the report comes after",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::Remove, 'A'}, {A::End, 'A', kDisconnected}}},
+        {"stop the sending upload, Delete it before its report",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::Delete, 'A'}, {A::End, 'A', kDisconnected}}},
+        {"stop the sending upload, Clean Up before its report",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::CleanUp}, {A::End, 'A', kComplete}}},
+        {"stop the sending upload, Remove it after its report",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::End, 'A', kDisconnected},
+          {A::Remove, 'A'}}},
+        {"stop the sending upload, Resume it before its report, which the waiting restart swallows",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::ResumeLate, 'A'}, {A::End, 'A', kDisconnected},
+          {A::WorkerGone, 'A'}, {A::Send, 'A'}, {A::End, 'A', kComplete}}},
+        {"stop the sending upload, Resume it before its report, which is its completion",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::ResumeLate, 'A'}, {A::End, 'A', kComplete}}},
+        {"stop the sending upload, Resume it after its report",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::End, 'A', kDisconnected}, {A::Resume, 'A'},
+          {A::Send, 'B'}, {A::End, 'B', kComplete}}},
+        {"stop a queued upload and Resume it while another sends",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'B'}, {A::Resume, 'B'}, {A::End, 'A', kComplete}}},
+        {"stop the sending upload, its report comes twice",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::End, 'A', kDisconnected},
+          {A::Deliver, 'A', kDisconnected}}},
+        {"stop the sending upload, Resume it while its report is on the way, which comes late",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::InFlight, 'A', kDisconnected},
+          {A::Resume, 'A'}, {A::Deliver, 'A', kDisconnected}, {A::Send, 'A'}, {A::End, 'A', kComplete}}},
+        {"stop the sending upload, its report never comes, Remove it",
+         {{A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::Remove, 'A'}}},
+        {"the stopped upload's report is its completion",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::End, 'A', kComplete}}},
+        {"a completion on its way when the upload is stopped",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::InFlight, 'A', kComplete}, {A::Stop, 'A'},
+          {A::Deliver, 'A', kComplete}}},
+        {"a disconnection on its way when the upload is stopped",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::InFlight, 'A', kDisconnected}, {A::Stop, 'A'},
+          {A::Deliver, 'A', kDisconnected}}},
+        {"a failed connection on its way when the upload is stopped",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::InFlight, 'A', kCantConnect}, {A::Stop, 'A'},
+          {A::Deliver, 'A', kCantConnect}}},
+        {"two at a time: stop a queued upload, then a sending one before its report is removed",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::Send, 'B'}, {A::Stop, 'C'},
+          {A::Stop, 'A'}, {A::Remove, 'A'}, {A::End, 'A', kDisconnected}},
+         2},
+        {"stop a queued download while another arrives",
+         {{A::Download}, {A::Download}, {A::Download}, {A::Send, 'A'}, {A::Stop, 'B'}, {A::End, 'B', kDisconnected},
+          {A::End, 'A', kComplete}}},
+        {"stop the arriving download, Remove it before its report",
+         {{A::Download}, {A::Download}, {A::Send, 'A'}, {A::Stop, 'A'}, {A::Remove, 'A'},
+          {A::End, 'A', kDisconnected}}},
+        {"uploads and downloads keep their own places",
+         {{A::Upload}, {A::Upload}, {A::Download}, {A::Download}, {A::Send, 'A'}, {A::Send, 'C'},
+          {A::End, 'A', kComplete}, {A::End, 'C', kComplete}}},
+    };
+    std::vector<std::string> report;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        m_Names.clear();
+        m_Settings.m_MaxUploads = c.MaxUploads;
+        m_Settings.m_MaxDownloads = c.MaxDownloads;
+        for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+            Do(c.Steps[i]);
+            const std::string wrong = CheckPlaces();
+            EXPECT_EQ(wrong, "") << "after step " << i + 1;
+            if (!wrong.empty())
+                break;
+        }
+        EXPECT_TRUE(m_Errors.empty());
     }
 }
 
@@ -723,6 +945,101 @@ TEST_F(TransferCommandTest, ResumingAnEndedTransfer)
                            "and thus cannot be resumed.");
 }
 
+class ResumeRequestTest : public TransferModelFixture
+{
+protected:
+    // A download of a file requested from `from`'s shares, cut off; Resume has asked for it again.
+    int AskAgain(const ContactPtr& from, const std::string& name, const std::string& ownerPath)
+    {
+        m_Model->RememberRequestedFile(from->GetUserId(), name, ownerPath);
+        const int id = m_Engine.Incoming(from, name, 1000);
+        m_Model->OnIncoming(id);
+        Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        Flow(id, 300);
+        Drop(id);
+        Select(id);
+        m_Model->PauseOrResume();
+        EXPECT_EQ(StatusOf(id), "Resuming");
+        return id;
+    }
+    // Whether Resume may ask for the row's file again.
+    bool MayAskAgain(int id)
+    {
+        Select(id);
+        const CTransferButtons buttons = m_Model->GetButtons();
+        return buttons.m_Pause && std::string(buttons.m_PauseLabel) == "R&esume";
+    }
+    CFakeChatTimer* AnswerTimer()
+    {
+        for (CFakeChatTimer* timer : m_Timers.m_Live)
+            if (timer->IsRunning())
+                return timer;
+        return nullptr;
+    }
+};
+
+TEST_F(ResumeRequestTest, AnUnansweredRequestMayBeSentAgainOnceItsBoundHasPassed)
+{
+    const int id = AskAgain(m_Bob, "shared.bin", "/docs/shared.bin");
+    EXPECT_FALSE(MayAskAgain(id));
+    CFakeChatTimer* timer = AnswerTimer();
+    ASSERT_NE(timer, nullptr) << "nothing waits for the answer";
+    EXPECT_EQ(timer->m_Milliseconds, m_ResumeAnswerMilliseconds);
+    EXPECT_TRUE(timer->m_OneShot);
+
+    // A second request, asked later, has its own bound.
+    m_Milliseconds += m_ResumeAnswerMilliseconds / 2;
+    const int later = AskAgain(m_Carol, "notes.bin", "/notes.bin");
+    m_Milliseconds += m_ResumeAnswerMilliseconds / 2;
+    timer->Fire();
+    EXPECT_TRUE(MayAskAgain(id));
+    EXPECT_FALSE(MayAskAgain(later));
+    ASSERT_TRUE(timer->IsRunning());
+    EXPECT_EQ(timer->m_Milliseconds, m_ResumeAnswerMilliseconds / 2);
+    m_Milliseconds += m_ResumeAnswerMilliseconds / 2;
+    timer->Fire();
+    EXPECT_TRUE(MayAskAgain(later));
+    EXPECT_FALSE(timer->IsRunning());
+
+    Select(id);
+    m_Model->PauseOrResume();
+    EXPECT_EQ(m_Requests, std::vector<std::string>({"202 /docs/shared.bin", "303 /notes.bin", "202 /docs/shared.bin"}));
+    EXPECT_FALSE(MayAskAgain(id));
+    EXPECT_TRUE(AnswerTimer() != nullptr);
+}
+
+TEST_F(ResumeRequestTest, ARefusalLetsOnlyTheRequestItAnswersBeSentAgain)
+{
+    struct Case
+    {
+        const char* Name;
+        bool FromOwner;     // else another contact refused
+        const char* Path;   // what the refusal names
+        bool MayAskAgain;
+    };
+    const Case kCases[] = {{"the owner refused that file", true, "/docs/shared.bin", true},
+                           {"the owner refused another file", true, "/docs/other.bin", false},
+                           {"another contact refused that path", false, "/docs/shared.bin", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int id = AskAgain(m_Bob, "shared.bin", "/docs/shared.bin");
+        m_Model->OnFileRequestRefused((c.FromOwner ? m_Bob : m_Carol)->GetUserId(), c.Path);
+        EXPECT_EQ(MayAskAgain(id), c.MayAskAgain);
+        EXPECT_EQ(StatusOf(id), "Resuming");
+        // The owner's offer of the file still resumes the row without asking.
+        const std::string path = m_Folder + "/part.bin";
+        ASSERT_TRUE(WriteTestFile(path, 300));
+        Record(id).SetPath(path);
+        m_Asked.clear();
+        const int offer = m_Engine.Incoming(m_Bob, "shared.bin", 1000);
+        m_Model->OnIncoming(offer);
+        EXPECT_EQ(StatusOf(offer), "Started");
+        EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 300u);
+        EXPECT_TRUE(m_Asked.empty());
+    }
+}
+
 TEST_F(TransferCommandTest, ACompletionWhileAResumeWaitsEndsTheRowAsAnyCompletedUpload)
 {
     // Stopped before its last block showed and resumed at once, the upload waits for its old
@@ -776,12 +1093,12 @@ TEST_F(TransferCommandTest, ACompletionWhileAResumeWaitsEndsTheRowAsAnyCompleted
 
         const int raced = Upload("raced.bin");
         sendMost(raced);
+        if (c.LimitFull) {
+            Connect(Upload("other.bin"));
+            m_Settings.m_MaxUploads = 1;
+        }
         Select(raced);
         m_Model->StopSelected();
-        if (c.LimitFull) {
-            m_Settings.m_MaxUploads = 1;
-            Connect(Upload("other.bin"));
-        }
         MakeFile("raced.bin", c.SizeAtResume);
         m_Engine.m_RestartAnswer = ETransferRestart::Deferred;
         m_Model->PauseOrResume();
@@ -790,7 +1107,7 @@ TEST_F(TransferCommandTest, ACompletionWhileAResumeWaitsEndsTheRowAsAnyCompleted
 
         // Once a restart waits, the engine reports nothing of the old run but its completion.
         Record(raced).m_Position = 5000;
-        m_Model->OnComplete(raced);
+        End(raced, CFakeTransferEngine::EEnd::Complete);
         EXPECT_EQ(look(raced), look(plain));
         EXPECT_EQ(StatusOf(raced), "Complete");
         EXPECT_EQ(RowOf(raced).m_Cells[ColumnSize], "4.88 kB"); // what was sent

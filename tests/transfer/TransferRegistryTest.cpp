@@ -224,6 +224,67 @@ TEST_F(TransferRegistryTest, ARestartWhileTheLastWorkerEndsRunsOnceItIsGone)
     }
 }
 
+TEST_F(TransferRegistryTest, WhatAStopOrAReleaseFindsWhileARestartWaitsForTheLastWorker)
+{
+    // Bob closes the running upload; as its end is reported (its worker not yet joined) Alice
+    // resumes it, and then stops it again or lets it out of the local queue.
+    BobTakesFiles();
+    struct Case
+    {
+        const char* Label;
+        bool Queued;        // resumed into the local queue
+        bool StopAfter;     // else released from the queue
+        bool StopAnswer;    // whether the Stop says an end is still to be reported
+        bool ReleaseAnswer;
+        CFileTransferRegistry::EStatus Status; // once the old worker is gone
+    };
+    const Case kCases[] = {
+        {"stopped again: the end came already", false, true, false, false, CFileTransferRegistry::StatusDisconnected},
+        {"resumed into the queue and released: it goes", true, false, false, true, CFileTransferRegistry::StatusComplete},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Label);
+        m_TransfersA->GetTimings().m_Speed = 40; // still running when bob closes it
+        const CFileTransferRegistry::COffer offer = Offer(std::string(c.StopAfter ? "stopped" : "released") + ".bin",
+                                                          100000, false);
+        const int id = m_TransfersA->OfferFile(offer);
+        ASSERT_TRUE(PumpUntil([&] { return StatusOf(id) == CFileTransferRegistry::StatusTransferring; }));
+        std::optional<ETransferRestart> asked;
+        std::optional<bool> answer;
+        wxWeakRef<CDirectConnection> old;
+        int endsAfter = 0;
+        m_TransfersA->m_OnEvent = [&](int from, EFileTransferEvent event, CFileTransfer&) {
+            if (from != id || (event != EFileTransferEvent::Disconnected && event != EFileTransferEvent::Complete))
+                return;
+            if (asked) {
+                ++endsAfter;
+                return;
+            }
+            // The end is reported before the worker is joined.
+            old = m_TransfersA->FindTransfer(id)->m_Connection;
+            asked = m_TransfersA->RestartTransfer(id, c.Queued);
+            answer = c.StopAfter ? m_TransfersA->StopTransfer(id) : m_TransfersA->ReleaseQueued(id);
+        };
+        m_TransfersA->GetTimings().m_Speed = 0;
+        ASSERT_TRUE(m_TransfersB->CloseTransfer(m_TransfersB->GetTransferIds().back()));
+        ASSERT_TRUE(PumpUntil([&] { return asked && (!old || !old->HasWorker()); }, 20s));
+        EXPECT_EQ(*asked, ETransferRestart::Deferred);
+        EXPECT_EQ(*answer, c.StopAfter ? c.StopAnswer : c.ReleaseAnswer);
+        if (c.Status == CFileTransferRegistry::StatusComplete) {
+            ASSERT_TRUE(PumpUntil([&] { return Ended(id) && StatusOf(id) == CFileTransferRegistry::StatusComplete; },
+                                  20s))
+                << "status " << StatusOf(id);
+            EXPECT_EQ(FileSha256(m_Inbox + "/" + offer.m_OfferedName), FileSha256(offer.m_Path));
+        } else {
+            TestSupport::PumpFor(200ms);
+            EXPECT_EQ(StatusOf(id), c.Status);
+            EXPECT_EQ(m_TransfersA->CountActiveTransfers(), 0);
+        }
+        EXPECT_EQ(endsAfter, c.Status == CFileTransferRegistry::StatusComplete ? 1 : 0);
+        m_TransfersA->m_OnEvent = nullptr;
+    }
+}
+
 TEST_F(TransferRegistryTest, ACompletionWhileARestartWaitsEndsTheTransferAndNothingIsSentAgain)
 {
     BobTakesFiles();
