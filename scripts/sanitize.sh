@@ -10,11 +10,14 @@
 # its own log in each build folder, sanitize-<date>-<time>.log (sanitize.log names the latest), so
 # that a failure that does not come back can still be read. ASAN_BUILD_DIR, TSAN_BUILD_DIR and JOBS
 # are honoured. STRESS=1 runs the tests (not the builds) while a CPU hog (stress-ng) keeps every
-# core busy, as scripts/test.sh does.
+# core busy, as scripts/test.sh does. Each test program has the bound ctest gives it (900 s,
+# TEST_BOUND): a deadlock fails the run and names the program instead of hanging it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 supp=$top/tests/sanitizers
 jobs=${JOBS:-$(nproc)}
+# As tests/CMakeLists.txt bounds each test program for ctest.
+bound=${TEST_BOUND:-900}
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
 for kind in "${kinds[@]}"; do
@@ -69,11 +72,17 @@ programs = []
 running = {}  # the test each program was running, until gtest says how it ended
 listing = False
 section = {}
+program = ""
 for raw in open(path, errors="replace"):
-    # ctest -V prefixes each line with the test's number; the test binaries print theirs bare.
+    # ctest -V prefixes each line with the test's number; the programs run one by one print theirs
+    # bare, after a line that names the program.
     match = re.match(r"^(\d+): ?(.*)$", raw.rstrip("\n"))
-    key, line = (match.group(1), match.group(2)) if match else ("", raw.rstrip("\n"))
-    if m := re.match(r"\[==========\] (\d+) tests? from .* ran", line):
+    key, line = (match.group(1), match.group(2)) if match else (program, raw.rstrip("\n"))
+    if m := re.match(r"=== test program (\S+)$", line):
+        program = m.group(1)
+    elif m := re.match(r"=== test program (\S+) failed \((.*)\)$", line):
+        programs.append(f"test program {m.group(1)} ({m.group(2)})")
+    elif m := re.match(r"\[==========\] (\d+) tests? from .* ran", line):
         tests += int(m.group(1))
     elif m := re.match(r"\[ RUN      \] (\S+)", line):
         running[key] = m.group(1)
@@ -140,10 +149,18 @@ for kind in "${kinds[@]}"; do
     # Two messages of 8 MiB each way, or a file of 200 MiB, take minutes of deflating and parsing
     # under ThreadSanitizer and outwait their test; the AddressSanitizer run keeps them.
     for binary in test_session test_peer test_transfer test_voice; do
-      (cd "$build/tests" && xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
-        --gtest_filter='-*EightMebibyteMessages*:*TwoHundredMebibyte*') >>"$log" 2>&1 \
-        || { status=1; echo "$binary failed under ThreadSanitizer:" | tee -a "$log"; grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" \
-               "$log" | tail -40 || true; }
+      echo "=== test program $binary" >>"$log"
+      # timeout signals its whole process group: xvfb-run, its server and the test program.
+      result=0
+      (cd "$build/tests" && timeout -k 30 "$bound" xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
+        --gtest_filter='-*EightMebibyteMessages*:*TwoHundredMebibyte*') >>"$log" 2>&1 || result=$?
+      if [ "$result" -ne 0 ]; then
+        status=1
+        why="exit $result"
+        [ "$result" -ne 124 ] && [ "$result" -ne 137 ] || why="ran out of its $bound s"
+        echo "=== test program $binary failed ($why)" | tee -a "$log"
+        grep -E "WARNING: ThreadSanitizer|FAILED|SUMMARY" "$log" | tail -40 || true
+      fi
     done
     stop_stress
     unset TSAN_OPTIONS
