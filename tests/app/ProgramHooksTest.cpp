@@ -281,7 +281,8 @@ std::vector<Table> ProgramTables()
     {
         const CRoutingServerLink::CEnvironment& t = MainWindowEnvironment().m_Routing;
         tables.push_back(
-            Describe("CMainWindowEnvironment::m_Routing", t, {HOOK(t, m_Resolve), SETTING(t, m_ConnectTimeout)}));
+            Describe("CMainWindowEnvironment::m_Routing", t,
+                     {HOOK(t, m_Resolve), SETTING(t, m_ConnectTimeout), SETTING(t, m_AnswerTimeout)}));
     }
     {
         const CContactAlertEnvironment& t = ContactAlertEnvironment();
