@@ -31,11 +31,12 @@ CResentMessageFilter& ResentFilter()
     return filter;
 }
 
-bool IsResentCopy(std::int32_t accountId, std::int32_t contactId, std::uint64_t stream, const CXmlDocument& message)
+bool IsResentCopy(std::int32_t accountId, std::int32_t contactId, const CResentMessageFilter::CArrival& arrival,
+                  const CXmlDocument& message)
 {
     CResentMessageFilter& filter = ResentFilter();
     const auto bytes = SerialisePeerMessage(std::make_unique<CXmlNode>(*message.GetRoot()), true);
-    if (!bytes || !filter.IsResent(accountId, contactId, stream, *bytes, CResentMessageFilter::Clock::now()))
+    if (!bytes || !filter.IsResent(accountId, contactId, arrival, *bytes, CResentMessageFilter::Clock::now()))
         return false;
     TracePeer("Dropping a message the contact sent again after a lost acknowledgement");
     return true;
@@ -473,7 +474,8 @@ void CDirectConnection::OnActivity()
     RestartIdleTimer();
 }
 
-void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream)
+void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& message,
+                                      const CResentMessageFilter::CArrival& arrival)
 {
     if (!IsLoopback())
         RestartIdleTimer();
@@ -481,7 +483,7 @@ void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& messa
         m_Link->CloseSocket();
     if (!message || !message->GetRoot() || IsLocalOnlyMessage(*message->GetRoot()))
         return;
-    if (stream != 0 && m_Account && IsResentCopy(m_Account->GetUserId(), GetContactId(), stream, *message))
+    if (arrival.Stream != 0 && m_Account && IsResentCopy(m_Account->GetUserId(), GetContactId(), arrival, *message))
         return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());
@@ -490,12 +492,13 @@ void CDirectConnection::OnPeerMessage(const std::shared_ptr<CXmlDocument>& messa
 }
 
 void CDirectConnection::DeliverOrphanMessage(std::int32_t accountId, std::int32_t contactId,
-                                             const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream)
+                                             const std::shared_ptr<CXmlDocument>& message,
+                                             const CResentMessageFilter::CArrival& arrival)
 {
     CClientCore* account = FindClientCore(accountId);
     CServerSession* session = account ? FindSession(account) : nullptr;
     if (!session || !message || !message->GetRoot() || IsLocalOnlyMessage(*message->GetRoot()) ||
-        IsResentCopy(accountId, contactId, stream, *message))
+        IsResentCopy(accountId, contactId, arrival, *message))
         return;
     auto owned = std::make_unique<CXmlDocument>();
     owned->SetRoot(message->DetachRoot());

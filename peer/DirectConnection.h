@@ -25,6 +25,7 @@
 #include "peer/DirectConnectionServices.h"
 #include "peer/DirectConnectionThread.h"
 #include "peer/PeerSessionRecord.h"
+#include "peer/ResentMessageFilter.h"
 #include "session/SessionEvents.h"
 #include "session/SessionServices.h"
 
@@ -133,13 +134,15 @@ public:
 
     // From the worker, through the link (main thread).
     void OnActivity();
-    // `stream`: the worker's message stream (0: not from a peer); a copy of the last message of the
-    // contact's previous stream that was sent again is dropped (ResentMessageFilter.h).
-    void OnPeerMessage(const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream = 0);
+    // `arrival`: where the worker read it (stream 0: not from a peer); a copy of a message the
+    // contact sent again is dropped (ResentMessageFilter.h).
+    void OnPeerMessage(const std::shared_ptr<CXmlDocument>& message,
+                       const CResentMessageFilter::CArrival& arrival = {});
     // A message that arrived on a connection deleted before it could pass it on (it was replaced
     // by the contact's own connection): straight to the account's session.
     static void DeliverOrphanMessage(std::int32_t accountId, std::int32_t contactId,
-                                     const std::shared_ptr<CXmlDocument>& message, std::uint64_t stream);
+                                     const std::shared_ptr<CXmlDocument>& message,
+                                     const CResentMessageFilter::CArrival& arrival);
     // The account's session ends: the messages its contacts sent belong to no later login.
     static void ForgetResentMessages(std::int32_t accountId);
     void LogConnectionEvent(const std::string& text, bool always);

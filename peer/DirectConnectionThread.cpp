@@ -11,6 +11,7 @@
 #include "peer/MessageLoop.h"
 #include "peer/PeerHello.h"
 #include "peer/RecordFraming.h"
+#include "peer/ResentMessageFilter.h"
 #include "peer/SocketTransport.h"
 
 #include <wx/app.h>
@@ -155,6 +156,8 @@ void CDirectConnectionThread::RunIncoming()
 
 std::shared_ptr<CSocketTransport> CDirectConnectionThread::OpenTransport(int descriptor)
 {
+    // Numbered before the handshake: the contact writes nothing on it before our end has begun.
+    m_StreamId = CResentMessageFilter::NewStream();
     auto transport = std::make_shared<CSocketTransport>(descriptor, true, m_Setup.Network.SocketTimeout);
     m_Link->SetTransport(transport);
     return transport;
@@ -504,8 +507,6 @@ void CDirectConnectionThread::RunMessageLoop(bool outgoing)
 {
     if (IsFileMode(m_Mode) || m_Link->IsStopRequested())
         return;
-    static std::atomic<std::uint64_t> s_Streams{0};
-    m_StreamId = ++s_Streams;
     PeerLoopSettings settings;
     settings.ContactId = m_ContactId;
     settings.Outgoing = outgoing;
@@ -611,14 +612,14 @@ void CDirectConnectionThread::OnMessageReceived(std::unique_ptr<CXmlDocument> me
     std::weak_ptr<CDirectConnectionLink> weak = m_Link;
     const std::int32_t accountId = m_AccountId;
     const std::int32_t contactId = m_ContactId;
-    const std::uint64_t stream = m_StreamId;
+    const CResentMessageFilter::CArrival arrival{m_StreamId, CResentMessageFilter::LatestStream()};
     if (wxTheApp)
-        wxTheApp->CallAfter([weak, carried, accountId, contactId, stream] {
+        wxTheApp->CallAfter([weak, carried, accountId, contactId, arrival] {
             auto link = weak.lock();
             if (link && link->m_Front)
-                link->m_Front->OnPeerMessage(carried, stream);
+                link->m_Front->OnPeerMessage(carried, arrival);
             else
-                CDirectConnection::DeliverOrphanMessage(accountId, contactId, carried, stream);
+                CDirectConnection::DeliverOrphanMessage(accountId, contactId, carried, arrival);
         });
 }
 

@@ -141,7 +141,7 @@ private:
     // Incoming: what the main thread told about the account.
     CCryptoKeys* m_AccountKeys = nullptr;
     std::int32_t m_AccountId = 0;
-    std::uint64_t m_StreamId = 0; // this worker's message stream, unique in the program
+    std::uint64_t m_StreamId = 0; // the stream of the current connection, numbered as it began
     std::int32_t m_AccountNetwork = 0;
     std::int32_t m_RsaKeyLevel = 1;
     std::int32_t m_SessionKeyLevel = 2;

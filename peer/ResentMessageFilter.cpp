@@ -1,8 +1,11 @@
 #include "peer/ResentMessageFilter.h"
 
+#include <atomic>
 #include <functional>
 
 namespace {
+
+std::atomic<std::uint64_t> g_LatestStream{0};
 
 bool Same(std::size_t hash, std::size_t length, std::size_t otherHash, std::size_t otherLength)
 {
@@ -11,9 +14,20 @@ bool Same(std::size_t hash, std::size_t length, std::size_t otherHash, std::size
 
 } // namespace
 
-bool CResentMessageFilter::IsResent(std::int32_t accountId, std::int32_t contactId, std::uint64_t stream,
+std::uint64_t CResentMessageFilter::NewStream()
+{
+    return ++g_LatestStream;
+}
+
+std::uint64_t CResentMessageFilter::LatestStream()
+{
+    return g_LatestStream.load();
+}
+
+bool CResentMessageFilter::IsResent(std::int32_t accountId, std::int32_t contactId, const CArrival& arrival,
                                     const std::string& bytes, Clock::time_point now)
 {
+    const std::uint64_t stream = arrival.Stream;
     const std::size_t hash = std::hash<std::string>()(bytes);
     const std::size_t length = bytes.size();
     auto [entry, added] = m_Contacts.try_emplace({accountId, contactId});
@@ -26,19 +40,20 @@ bool CResentMessageFilter::IsResent(std::int32_t accountId, std::int32_t contact
     auto [current, isNewStream] = record.Streams.try_emplace(stream);
     CStream& mine = current->second;
     if (isNewStream) {
-        mine.Order = ++m_Order;
         mine.First = CSeen{hash, length, now};
+        mine.BegunAtFirst = arrival.LatestStream;
     }
     mine.LastHeard = now;
 
     // The resend heading a new stream.
     bool resent = isNewStream && !added && record.LastStream != stream &&
                   Same(hash, length, record.Last.Hash, record.Last.Length) && now - record.Last.When <= ResendWindow;
-    if (!isNewStream) {
-        // A late write of the old connection: a stream that began after this one began with these
-        // very bytes. (A new stream may well begin as an earlier one did: it is not compared.)
+    if (!resent) {
+        // A late write of the old connection: these very bytes headed another stream, and this one
+        // had already begun when they were read there. (A stream that began only after that may
+        // well begin as the other one did: it is no copy.)
         for (auto& [other, newer] : record.Streams) {
-            if (other == stream || newer.Order < mine.Order || newer.FirstMatched ||
+            if (other == stream || stream > newer.BegunAtFirst || newer.FirstMatched ||
                 !Same(hash, length, newer.First.Hash, newer.First.Length))
                 continue;
             newer.FirstMatched = true;

@@ -2,14 +2,22 @@
 // Recognises the one message a contact may send twice: a message stays with its sender until the
 // acknowledgement of its last block arrives, so when a connection ends between our acknowledgement
 // and its arrival, the sender writes the message again as the first one on its next connection.
-// The framing carries no message numbers, so a copy is recognised by its bytes, within the resend
-// window:
+// When two connections cross, the sender may write it on both: its old connection writes the head
+// of the queue while its session moves the queue to the connection that replaces it, which writes
+// the head again. The framing carries no message numbers, so a copy is recognised by its bytes,
+// within the resend window:
 //  - the first message of a new stream that is byte for byte the last message before it; or
-//  - a message on an older stream, heard before, that is byte for byte the first message of a newer
-//    one (the old connection's write arrived after the new connection's, when the two cross).
-// A contact that really sends the same bytes again right across a reconnection loses that one
-// repetition (conversation messages carry increasing numbers, so they do not look alike). Main
-// thread only; no wx.
+//  - a message on a stream that had begun here before the first message of another stream was
+//    read, byte for byte that first message (the old connection's write arrived after the new
+//    connection's). It may be the first message of its own stream: the two workers race.
+// Streams are numbered in the order they begin here, before their handshake (NewStream). The
+// contact writes on a connection only after our end of it began, and the new connection's copy
+// only after its old connection's write, so the old stream always began before the copy on the
+// new one was read, whichever worker hands its message on first.
+// A contact that really sends the same bytes again right across a reconnection, or on a connection
+// that crossed the one that carried them first, loses that one repetition: the bytes cannot tell
+// it from a copy (conversation messages carry increasing numbers, so they do not look alike).
+// Main thread only, but for the stream numbers; no wx.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +31,21 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds ResendWindow{120};
 
-    // `stream`: a number unique to the connection's message stream. True: a copy, to be dropped.
-    bool IsResent(std::int32_t accountId, std::int32_t contactId, std::uint64_t stream, const std::string& bytes,
+    // Where a message was read: the number of its stream, and the number of the stream that had
+    // begun last by then.
+    struct CArrival
+    {
+        std::uint64_t Stream = 0;
+        std::uint64_t LatestStream = 0;
+    };
+
+    // A number for a stream that begins now, above every number drawn before (any thread).
+    static std::uint64_t NewStream();
+    // The number drawn last (any thread).
+    static std::uint64_t LatestStream();
+
+    // True: a copy, to be dropped.
+    bool IsResent(std::int32_t accountId, std::int32_t contactId, const CArrival& arrival, const std::string& bytes,
                   Clock::time_point now);
     // The account's session ended: what its contacts sent belongs to no later login.
     void ForgetAccount(std::int32_t accountId);
@@ -38,9 +59,9 @@ private:
     };
     struct CStream
     {
-        std::uint64_t Order = 0; // when the stream was first heard, in calls
         CSeen First;
-        bool FirstMatched = false; // its first message already caught a late copy
+        std::uint64_t BegunAtFirst = 0; // the stream begun last when its first message was read
+        bool FirstMatched = false;      // its first message already caught a late copy
         Clock::time_point LastHeard;
     };
     struct CContactRecord
@@ -50,5 +71,4 @@ private:
         std::map<std::uint64_t, CStream> Streams;
     };
     std::map<std::pair<std::int32_t, std::int32_t>, CContactRecord> m_Contacts;
-    std::uint64_t m_Order = 0;
 };

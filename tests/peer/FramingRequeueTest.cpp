@@ -5,6 +5,7 @@
 
 #include "core/XmlMessage.h"
 #include "peer/MemoryTransport.h"
+#include "peer/PeerMessageCodec.h"
 #include "peer/ResentMessageFilter.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,34 @@ bool RunConnection(ELoopKind kind, CCryptoKeys& keys, CPeerSendQueue& queue, con
     if (written)
         *written = transport.GetOutput();
     return !transport.IsOpen();
+}
+
+struct CParsed
+{
+    std::string Text;
+    std::string Bytes; // as the filter of resent messages compares them
+};
+
+// What our end of a connection parses from the bytes the contact wrote on it.
+std::vector<CParsed> Parsed(const CCryptoKeys& keys, const std::string& wire)
+{
+    CMemoryTransport transport(wire.data(), wire.size());
+    CCollectingHost host;
+    CPeerSendQueue nothing;
+    PeerLoopSettings settings;
+    settings.ContactId = 202;
+    settings.IdleWait = std::chrono::milliseconds(1);
+    {
+        CDuplexMessageLoop loop(transport, keys, nothing, host, settings);
+        for (int pass = 0; pass < 100 && loop.RunPass(); ++pass) {
+        }
+    }
+    std::vector<CParsed> messages;
+    for (const auto& document : host.TakeMessages()) {
+        const CXmlNode& root = *document->GetRoot();
+        messages.push_back({TextOf(root), SerialisePeerMessage(root, true).value_or("")});
+    }
+    return messages;
 }
 
 } // namespace
@@ -314,37 +343,109 @@ TEST(FramingRequeueTest, RecognisesTheResendAndItsLateTwinOnly)
     {
         std::int32_t Contact;
         std::uint64_t Stream;
+        std::uint64_t Latest; // the stream begun last when it was read
         const char* Bytes;
         int Seconds; // after the start
         bool Resent;
     };
     const Step kSteps[] = {
-        {7, 1, "a", 0, false},
-        {7, 1, "b", 0, false},
-        {7, 1, "b", 0, false},   // the same bytes twice on one stream: meant so
-        {7, 2, "b", 1, true},    // the last of stream 1 again, first on stream 2: a copy
-        {7, 2, "b", 1, false},   // after that, on the same stream: meant so
-        {7, 3, "c", 2, false},   // another message first on a new stream
-        {8, 4, "c", 2, false},   // another contact's stream is its own
-        {7, 5, "c", 200, false}, // too late to be a resend
+        {7, 1, 1, "a", 0, false},
+        {7, 1, 1, "b", 0, false},
+        {7, 1, 1, "b", 0, false},   // the same bytes twice on one stream: meant so
+        {7, 2, 2, "b", 1, true},    // the last of stream 1 again, first on stream 2: a copy
+        {7, 2, 2, "b", 1, false},   // after that, on the same stream: meant so
+        {7, 3, 3, "c", 2, false},   // another message first on a new stream
+        {8, 4, 4, "c", 2, false},   // another contact's stream is its own
+        {7, 5, 5, "c", 200, false}, // too late to be a resend
         // Crossing: the new stream 11 carries the resend of m1 and goes on; the old stream 10's
         // own write of m1 arrives after them.
-        {9, 10, "m0", 0, false},
-        {9, 11, "m1", 1, false},
-        {9, 11, "m2", 1, false},
-        {9, 10, "m1", 1, true},
-        {9, 10, "m1", 1, false}, // one copy only
-        {9, 12, "m3", 1, false},
-        // A new stream that begins as an earlier one began is no copy.
-        {6, 20, "hello", 0, false},
-        {6, 20, "more", 0, false},
-        {6, 21, "hello", 1, false},
+        {9, 10, 10, "m0", 0, false},
+        {9, 11, 11, "m1", 1, false},
+        {9, 11, 11, "m2", 1, false},
+        {9, 10, 11, "m1", 1, true},
+        {9, 10, 11, "m1", 1, false}, // one copy only
+        {9, 12, 12, "m3", 1, false},
+        // Crossing before either stream carried anything: 30 had begun when 31's first message
+        // was read, so the same bytes heading 30 are the old connection's write.
+        {4, 31, 31, "n1", 0, false},
+        {4, 31, 31, "n2", 0, false},
+        {4, 30, 31, "n1", 0, true},
+        // A stream that began after another's first message was read may begin as that one did.
+        {6, 20, 20, "hello", 0, false},
+        {6, 20, 20, "more", 0, false},
+        {6, 21, 21, "hello", 1, false},
     };
     CResentMessageFilter filter;
     for (const Step& step : kSteps) {
         SCOPED_TRACE(std::string(step.Bytes) + " on stream " + std::to_string(step.Stream));
-        EXPECT_EQ(filter.IsResent(1, step.Contact, step.Stream, step.Bytes, start + std::chrono::seconds(step.Seconds)),
+        EXPECT_EQ(filter.IsResent(1, step.Contact, {step.Stream, step.Latest}, step.Bytes,
+                                  start + std::chrono::seconds(step.Seconds)),
                   step.Resent);
+    }
+}
+
+TEST(FramingRequeueTest, TheQueueHeadWrittenOnTwoCrossingConnectionsIsShownOnce)
+{
+    // The contact's side. Its connection A writes the queue head X, under its lease, as the first
+    // message of a new connection; before the acknowledgement comes, its session adopts the
+    // connection we made meanwhile (B), which takes the queue over and writes X again, then Y.
+    auto keys = MakeKeys();
+    CPeerSendQueue replaced;
+    replaced.Append(TextMessage("X"));
+    replaced.Append(TextMessage("Y"));
+    CPeerSendQueue survivor;
+    std::string wireA;
+    {
+        CMemoryTransport transport;
+        CQuietHost host;
+        PeerLoopSettings settings;
+        settings.Outgoing = true;
+        CDuplexMessageLoop loop(transport, *keys, replaced, host, settings);
+        ASSERT_TRUE(loop.RunPass());
+        ASSERT_TRUE(replaced.HasUnconfirmed());
+        survivor.AppendAll(replaced.TakeAll());
+        wireA = transport.GetOutput();
+    }
+    std::string wireB;
+    RunConnection(ELoopKind::Duplex, *keys, survivor, kDuplexAck + kDuplexAck, &wireB);
+    const std::vector<CParsed> parsedA = Parsed(*keys, wireA);
+    const std::vector<CParsed> parsedB = Parsed(*keys, wireB);
+    ASSERT_EQ(parsedA.size(), 1u);
+    ASSERT_EQ(parsedB.size(), 2u);
+    ASSERT_EQ(parsedA[0].Bytes, parsedB[0].Bytes) << "the same bytes head both connections";
+
+    // Our side: our ends of A and B both began before either carried anything, in either order;
+    // each connection's worker hands its messages on in order, but the two workers race.
+    struct Heard
+    {
+        char Connection;
+        std::size_t Index;
+    };
+    struct Case
+    {
+        const char* Name;
+        std::vector<Heard> Order;
+    };
+    const Case kCases[] = {
+        {"B's copy and the message behind it first", {{'B', 0}, {'B', 1}, {'A', 0}}},
+        {"A's copy between", {{'B', 0}, {'A', 0}, {'B', 1}}},
+        {"A's copy first", {{'A', 0}, {'B', 0}, {'B', 1}}},
+    };
+    const auto now = CResentMessageFilter::Clock::now();
+    for (const Case& c : kCases) {
+        for (const bool aBeganFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (aBeganFirst ? ", A began first" : ", B began first"));
+            const CResentMessageFilter::CArrival onA{aBeganFirst ? 1u : 2u, 2};
+            const CResentMessageFilter::CArrival onB{aBeganFirst ? 2u : 1u, 2};
+            CResentMessageFilter filter;
+            std::vector<std::string> shown;
+            for (const Heard& heard : c.Order) {
+                const CParsed& message = heard.Connection == 'A' ? parsedA[heard.Index] : parsedB[heard.Index];
+                if (!filter.IsResent(1, 202, heard.Connection == 'A' ? onA : onB, message.Bytes, now))
+                    shown.push_back(message.Text);
+            }
+            EXPECT_EQ(shown, (std::vector<std::string>{"X", "Y"}));
+        }
     }
 }
 
@@ -352,9 +453,9 @@ TEST(FramingRequeueTest, AnEndedSessionLeavesNoRecordForTheNextLogin)
 {
     const auto now = CResentMessageFilter::Clock::now();
     CResentMessageFilter filter;
-    EXPECT_FALSE(filter.IsResent(1, 7, 1, "hello", now));
-    EXPECT_FALSE(filter.IsResent(2, 7, 2, "hello", now));
+    EXPECT_FALSE(filter.IsResent(1, 7, {1, 1}, "hello", now));
+    EXPECT_FALSE(filter.IsResent(2, 7, {2, 2}, "hello", now));
     filter.ForgetAccount(1);
-    EXPECT_FALSE(filter.IsResent(1, 7, 3, "hello", now));
-    EXPECT_TRUE(filter.IsResent(2, 7, 4, "hello", now));
+    EXPECT_FALSE(filter.IsResent(1, 7, {3, 3}, "hello", now));
+    EXPECT_TRUE(filter.IsResent(2, 7, {4, 4}, "hello", now));
 }
