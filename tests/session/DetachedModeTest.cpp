@@ -170,3 +170,38 @@ TEST_F(DetachedModeTest, LogOffEndsDetachedWhenItsRequestCannotStart)
     PumpFor(std::chrono::milliseconds(20));
     EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), before);
 }
+
+// A beat lost before the account left the server is not held against the next run: after the
+// account is back, one unanswered beat only shortens the interval.
+TEST_F(DetachedModeTest, AReattachedSessionsHeartbeatStartsWithNoBeatLost)
+{
+    CStatusRecorder status;
+    CServerSession* session = MakeSession("Alice", "wonderland", status);
+    // The test sends every beat itself; the timers stay far away.
+    session->SetTimeScale(10);
+    ASSERT_TRUE(Login(session, status));
+    CHeartbeat& heartbeat = session->GetHeartbeat();
+    const auto beatLost = [&] {
+        TestSupport::HeartbeatStep lost;
+        lost.Drop = true;
+        m_Server.QueueHeartbeat(lost);
+        const int before = m_Server.CountHeaders(REQ_HEARTBEAT);
+        heartbeat.Beat();
+        return PumpUntil([&] {
+            return m_Server.CountHeaders(REQ_HEARTBEAT) > before && CountOpenRequests(&heartbeat) == 0;
+        });
+    };
+    ASSERT_TRUE(beatLost());
+    ASSERT_TRUE(heartbeat.IsLostOnce());
+
+    // Another request finds the server gone; the account comes back.
+    session->OnConnectionLost(false);
+    session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_LOGGED_IN) == 2; }));
+
+    ASSERT_TRUE(beatLost());
+    PumpFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(session->GetClientCore()->IsDetached());
+    EXPECT_EQ(status.Count(EVT_DETACHED), 1);
+    EXPECT_TRUE(heartbeat.IsRunning());
+}
