@@ -25,9 +25,13 @@ void HandleNetworkState(bool networkUp)
         }
         // Only a session that wants the server is brought back when the network returns: one
         // attached until now, or one trying to reconnect. One the user detached stays detached.
+        // A session the loss took off the server has lost it: it retries on the reconnect timer
+        // meanwhile, as after any lost connection, in case the return is never reported.
         const bool wantsServer = !account->IsDetached() || session.IsReconnectTimerRunning();
-        if (!account->IsDetached())
+        if (!account->IsDetached()) {
             session.Detach();
+            session.StartReconnecting();
+        }
         if (wantsServer)
             account->SetDetachedByNetworkLoss(true);
     });

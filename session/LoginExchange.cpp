@@ -313,7 +313,7 @@ void CServerSession::CompleteLogin(CServerRequest& request)
     const bool awayReattach =
         m_Account->IsDetached() && m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY;
     m_Account->SetPresenceState(CClientCore::PRESENCE_AVAILABLE);
-    m_Account->SetDetached(false);
+    SetAccountDetached(false);
     // The push channel starts once the main window has the online contacts (EVT_LISTENER_RESTART).
     m_Account->SetListenerRestart(true);
     LogOwnEvent("Connected to server");

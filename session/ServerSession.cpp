@@ -186,6 +186,12 @@ void CServerSession::OnConnect(wxCommandEvent&)
     }
 }
 
+void CServerSession::SetAccountDetached(bool detached)
+{
+    m_Account->SetDetached(detached);
+    m_ReconnectAttempts = 0;
+}
+
 void CServerSession::OnConnectFailed(wxCommandEvent&)
 {
     PostToStatusWindow(EVT_DETACHED, 0);
@@ -250,7 +256,7 @@ void CServerSession::Detach()
     if (!m_Account)
         return;
     LogOwnEvent(m_DetachedForOtherLogin ? "Detached for other login" : "Detached from server");
-    m_Account->SetDetached(true);
+    SetAccountDetached(true);
     m_Account->SaveUserSettings();
     PostToStatusWindow(EVT_DETACHED, m_DetachedForOtherLogin ? 1 : 0);
     m_DetachedForOtherLogin = false;
@@ -269,15 +275,18 @@ void CServerSession::OnConnectionLost(bool showMessage)
     if (!(m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY && alerts.GetSuppressWhenAway()))
         alerts.PlayAlertSound(ALERT_DETACHED, GetSoundPlayer());
     Detach();
-    if (m_Account->IsReconnectAllowed()) {
-        m_ReconnectAttempts = 0;
-        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
-    }
+    StartReconnecting();
     LogOwnEvent("Connection to server lost");
     if (showMessage)
         GetSessionPrompts().ShowMessage(m_StatusWindow.get(), SessionText("Server Connection Failed"),
                                         SessionText("Operation failed due to a communication lapse with the server."),
                                         CSessionPrompts::EIcon::Error);
+}
+
+void CServerSession::StartReconnecting()
+{
+    if (m_Account && !m_Closing && m_Account->IsReconnectAllowed())
+        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
 }
 
 void CServerSession::OnSessionDrop(wxCommandEvent&)

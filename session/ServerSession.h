@@ -113,6 +113,8 @@ public:
     // Detaching and losing the server. A lost server means nothing once the session is closing.
     void Detach();
     void OnConnectionLost(bool showMessage);
+    // Retries the server on the reconnect timer from now on, when the account allows it.
+    void StartReconnecting();
 
     // Looks the user up on the server (REQ_USER_LOOKUP); a user not yet in the contact list
     // becomes a temporary contact, and the user's record goes to the status window. The notice,
@@ -183,6 +185,9 @@ private:
     // Request replies.
     void OnLogOffReply(CServerRequest& request);
     void OnPresenceReply(CServerRequest& request, wxSocketNotify kind);
+
+    // Leaving the server or getting back to it; the attempts count afresh from either.
+    void SetAccountDetached(bool detached);
 
     // The login exchange (LoginExchange.cpp).
     void OnLoginSocket(CServerRequest& request, wxSocketNotify kind);

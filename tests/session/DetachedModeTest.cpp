@@ -88,8 +88,9 @@ TEST_F(DetachedModeTest, NetworkDownDetachesEverySessionOnceAndUpAsksThemBackOnl
     }
     EXPECT_EQ(DetachedValues(aliceStatus), std::vector<int>{0});
     EXPECT_EQ(DetachedValues(bobStatus), std::vector<int>{0});
-    // No reconnect timer: the network's return brings the sessions back.
-    EXPECT_FALSE(alice->IsReconnectTimerRunning());
+    // They have lost the server: they retry on the reconnect timer meanwhile, as after any lost
+    // connection, besides coming back when the network does.
+    EXPECT_TRUE(alice->IsReconnectTimerRunning());
 
     HandleNetworkState(true);
     PumpFor(std::chrono::milliseconds(20));
