@@ -172,9 +172,15 @@ void CServerSession::LogOwnEvent(const char* text)
 
 // ---- connecting ----
 
-void CServerSession::OnConnect(wxCommandEvent&)
+void CServerSession::OnConnect(wxCommandEvent& event)
 {
     if (!m_Account)
+        return;
+    if (event.GetInt() == ConnectAfterReplacement)
+        m_ReplacementLoginDue = false;
+    // One login at a time, and none for an account that is on the server (a reconnect tick or a
+    // command that was on its way when a login completed).
+    if (IsLoginUnderWay() || IsAttached())
         return;
     PostStatus("Examining IP Addresses");
     UpdateInternalAddress(m_Account.get());
@@ -184,6 +190,21 @@ void CServerSession::OnConnect(wxCommandEvent&)
         PostStatus("Could not connect to server");
         PostConnectFailed(1);
     }
+}
+
+bool CServerSession::IsLoginUnderWay() const
+{
+    if (m_LoginExchangeDepth > 0 || m_ReplacementLoginDue)
+        return true;
+    for (CServerRequest* request : ListOpenRequests())
+        if (request->GetReceiver() == this && request->GetContext().m_Code == REQ_LOGIN)
+            return true;
+    return false;
+}
+
+bool CServerSession::IsAttached() const
+{
+    return m_Account && !m_Account->IsDetached() && FindSession(m_Account.get()) == this;
 }
 
 void CServerSession::SetAccountDetached(bool detached)
@@ -296,9 +317,15 @@ void CServerSession::OnSessionDrop(wxCommandEvent&)
 
 void CServerSession::OnReconnectTimer(wxTimerEvent&)
 {
+    // A tick is an attempt only for an account off the server with no login of its own running.
+    if (!m_Account || !m_Account->IsDetached() || IsLoginUnderWay())
+        return;
     PostStatus("Connecting to server");
-    if (wxEvtHandler* window = m_StatusWindow.get())
-        wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, ID_MENU_DETACHED));
+    if (wxEvtHandler* window = m_StatusWindow.get()) {
+        auto* command = new wxCommandEvent(wxEVT_MENU, ID_MENU_DETACHED);
+        command->SetExtraLong(ReconnectTimerCommand);
+        wxQueueEvent(window, command);
+    }
     ++m_ReconnectAttempts;
 }
 

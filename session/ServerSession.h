@@ -73,6 +73,11 @@ public:
     static constexpr int ID_MENU_AVAILABLE = 10531;
     static constexpr int ID_MENU_DETACHED = 10538;
     static constexpr int ID_MENU_EXIT = 10635;
+    // The reconnect timer's "Detached" command carries this extra value: it only ever attaches a
+    // detached account, never detaches an attached one.
+    static constexpr long ReconnectTimerCommand = 1;
+    // EVT_SESSION_CONNECT with this value is the login again after a replacement: the same login.
+    static constexpr int ConnectAfterReplacement = 1;
 
     // Makes the account data from the parameters (main thread).
     CServerSession(const CLoginParameters& parameters, wxEvtHandler* statusWindow,
@@ -92,6 +97,9 @@ public:
     bool IsClosing() const { return m_Closing; }
     int GetReconnectAttempts() const { return m_ReconnectAttempts; }
     bool IsReconnectTimerRunning() const { return m_ReconnectTimer.IsRunning(); }
+    // A login of the account is under way: its request is open, one of its prompts is open, or
+    // the login after a replacement is due. No other login starts meanwhile.
+    bool IsLoginUnderWay() const;
     CPushChannelBase* GetPushChannel() const { return m_PushChannel.get(); }
     void SetDetachedForOtherLogin(bool detached) { m_DetachedForOtherLogin = detached; }
 
@@ -188,6 +196,8 @@ private:
 
     // Leaving the server or getting back to it; the attempts count afresh from either.
     void SetAccountDetached(bool detached);
+    // Registered and on the server: a login would be a second one.
+    bool IsAttached() const;
 
     // The login exchange (LoginExchange.cpp).
     void OnLoginSocket(CServerRequest& request, wxSocketNotify kind);
@@ -211,6 +221,9 @@ private:
     std::unique_ptr<CHeartbeat> m_Heartbeat;
     wxTimer m_ReconnectTimer;
     int m_ReconnectAttempts = 0;
+    // Socket events of the login exchange being handled (its prompts are modal).
+    int m_LoginExchangeDepth = 0;
+    bool m_ReplacementLoginDue = false;
     std::unique_ptr<CPushChannelBase> m_PushChannel;
     wxTimer m_IdleTimer;
     int m_LogOffCountdown = LogOffCountdown;

@@ -1,6 +1,6 @@
 // A main window whose account wants the server keeps trying until it is there: after the
-// network's loss as after any lost connection, with a count of attempts that starts afresh with
-// each loss and each login.
+// network's loss as after any lost connection, one login at a time, with a count of attempts that
+// starts afresh with each loss and each login.
 #include "SessionWindowFixture.h"
 
 #include "session/NetworkWatch.h"
@@ -25,6 +25,47 @@ protected:
     CServerSession* Session() { return FindSession(Account()); }
 
     std::string StatusText(CBuddyListDlg* window) { return window->GetStatusBar()->GetStatusText().utf8_string(); }
+
+    // The open login request of the account's session, if any.
+    CServerRequest* OpenLogin()
+    {
+        for (CServerRequest* request : ListOpenRequests())
+            if (request->GetReceiver() == Session() && request->GetContext().m_Code == REQ_LOGIN)
+                return request;
+        return nullptr;
+    }
+
+    // The login reply the fixture gives, with changes.
+    LoginReplyFields Reply()
+    {
+        LoginReplyFields reply;
+        reply.PushPort = m_Push.GetPort();
+        return reply;
+    }
+
+    // Answers the replacement question only after the event loop has run for a while, as a person
+    // does: the account's timers go on meanwhile. A question asked while one is open is answered
+    // at once.
+    class CSlowQuestion : public TestSupport::CQuietSessionPrompts
+    {
+    public:
+        bool AskYesNo(wxEvtHandler*, const wxString&, const wxString&) override
+        {
+            ++m_Asked;
+            if (m_Open)
+                return true;
+            m_Open = true;
+            PumpFor(m_OpenFor);
+            if (m_OnAnswer)
+                m_OnAnswer();
+            m_Open = false;
+            return true;
+        }
+        std::function<void()> m_OnAnswer;
+        int m_Asked = 0;
+        bool m_Open = false;
+        std::chrono::milliseconds m_OpenFor{0};
+    };
 };
 
 } // namespace
@@ -85,4 +126,58 @@ TEST_F(MainWindowReconnectTest, ALoginAfterFailedAttemptsStartsTheCountAfresh)
     }));
     EXPECT_EQ(StatusText(window), "Detached: Trying to reconnect");
     EXPECT_FALSE(Session()->IsReconnectTimerRunning()) << "the user detached: nothing is retried";
+}
+
+// While a login waits for the server (here: the server has answered and not yet closed), the
+// reconnect timer's ticks start no other; once the login is complete they never take the
+// account off the server again.
+TEST_F(MainWindowReconnectTest, TicksWhileALoginIsUnderWayStartNoneAndNeverDetach)
+{
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    Session()->SetTimeScale(kTimeScale);
+    LoginReplyFields held = Reply();
+    held.CloseAfterLogin = false;
+    m_Server.SetLoginReply(held);
+
+    ReportServerFailure(Account(), false);
+    ASSERT_TRUE(PumpUntil([&] { return m_Server.GetLogins().size() == 2 && OpenLogin(); }));
+    // Ten ticks' time.
+    PumpFor(std::chrono::milliseconds(1200));
+    EXPECT_EQ(m_Server.GetLogins().size(), 2u) << "one login at a time";
+
+    CServerRequest* login = OpenLogin();
+    ASSERT_NE(login, nullptr);
+    login->ExpireTimeout();
+    ASSERT_TRUE(PumpUntil([&] { return !Account()->IsDetached() && window->IsContactListEnabled(); }));
+    PumpFor(std::chrono::milliseconds(600));
+    EXPECT_FALSE(Account()->IsDetached());
+    EXPECT_EQ(m_Server.CountHeaders(REQ_CONTACT_LIST_DONE), 0) << "nothing took the account off the server";
+    EXPECT_EQ(m_Server.GetLogins().size(), 2u);
+}
+
+// The replacement question is open while the timer ticks on: it is asked once, and the login
+// that it answers goes on.
+TEST_F(MainWindowReconnectTest, TicksWhileTheReplacementQuestionIsOpenAskNothingMore)
+{
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    Session()->SetTimeScale(kTimeScale);
+    auto prompts = std::make_unique<CSlowQuestion>();
+    CSlowQuestion& question = *prompts;
+    question.m_OpenFor = std::chrono::milliseconds(1200);
+    std::size_t loginsWhenAnswered = 0;
+    question.m_OnAnswer = [&] { loginsWhenAnswered = m_Server.GetLogins().size(); };
+    SetSessionPrompts(std::move(prompts));
+    // The next login meets the account's other session; the one after the replacement gets in.
+    m_Server.AddUser({"alice", "pw", kAlice, {12, 0}});
+
+    ReportServerFailure(Account(), false);
+    ASSERT_TRUE(PumpUntil([&] { return question.m_Asked > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return !question.m_Open; }));
+    EXPECT_EQ(question.m_Asked, 1);
+    EXPECT_EQ(loginsWhenAnswered, 2u) << "no other login while the question was open";
+    ASSERT_TRUE(PumpUntil([&] { return !Account()->IsDetached() && window->IsContactListEnabled(); }));
+    EXPECT_EQ(m_Server.GetReplacementAnswers(), std::vector<int32_t>{1});
+    EXPECT_EQ(m_Server.GetLogins().size(), 3u);
 }
