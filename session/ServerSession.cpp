@@ -176,12 +176,16 @@ void CServerSession::OnConnect(wxCommandEvent& event)
 {
     if (!m_Account)
         return;
-    if (event.GetInt() == ConnectAfterReplacement)
+    const bool afterReplacement = event.GetInt() == ConnectAfterReplacement;
+    if (afterReplacement)
         m_ReplacementLoginDue = false;
     // One login at a time, and none for an account that is on the server (a reconnect tick or a
     // command that was on its way when a login completed).
     if (IsLoginUnderWay() || IsAttached())
         return;
+    // A replacement that did not take is refused within its own login only; a new attempt asks.
+    if (!afterReplacement)
+        m_Account->SetLoginReplacementCount(0);
     PostStatus("Examining IP Addresses");
     UpdateInternalAddress(m_Account.get());
     PostStatus("Connecting to server");

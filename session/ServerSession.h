@@ -76,7 +76,8 @@ public:
     // The reconnect timer's "Detached" command carries this extra value: it only ever attaches a
     // detached account, never detaches an attached one.
     static constexpr long ReconnectTimerCommand = 1;
-    // EVT_SESSION_CONNECT with this value is the login again after a replacement: the same login.
+    // EVT_SESSION_CONNECT with this value is the login again after a replacement: the same login,
+    // whose replacement count goes on.
     static constexpr int ConnectAfterReplacement = 1;
 
     // Makes the account data from the parameters (main thread).
