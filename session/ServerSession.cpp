@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -55,6 +57,13 @@ void OnMainThread(Work work)
 }
 
 } // namespace
+
+// The way back of a server lookup's worker thread: the session clears m_Session when it no longer
+// waits for the answer. Both only on the main thread.
+struct CServerSession::CLookupTicket
+{
+    CServerSession* m_Session = nullptr;
+};
 
 CServerSession::CServerSession(const CLoginParameters& parameters, wxEvtHandler* statusWindow,
                                const CClientCoreEnvironment& environment)
@@ -122,6 +131,7 @@ CServerSession::~CServerSession()
     m_IdleTimer.Stop();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetch.reset();
+    ForgetServerLookup();
     // No request may deliver to a session that is gone.
     CloseRequestsForReceiver(this);
     m_PushChannel.reset();
@@ -190,15 +200,59 @@ void CServerSession::OnConnect(wxCommandEvent& event)
     UpdateInternalAddress(m_Account.get());
     PostStatus("Connecting to server");
     LogOwnEvent("Connecting to server");
+    if (!m_Account->IsServerResolved())
+        LookUpServerAgain();
+    else
+        StartLoginRequest();
+}
+
+void CServerSession::StartLoginRequest()
+{
     if (!m_Account->SendRequest(this, REQ_LOGIN, 0, 0)) {
         PostStatus("Could not connect to server");
         PostConnectFailed(1);
     }
 }
 
+void CServerSession::LookUpServerAgain()
+{
+    auto ticket = std::make_shared<CLookupTicket>();
+    ticket->m_Session = this;
+    m_ServerLookup = ticket;
+    try {
+        std::thread([ticket, lookup = m_Account->GetServerLookup()] {
+            std::map<std::string, std::string> answers = lookup.Run();
+            if (wxTheApp)
+                wxTheApp->CallAfter([ticket, answers = std::move(answers)] {
+                    if (ticket->m_Session)
+                        ticket->m_Session->OnServerLookedUp(answers);
+                });
+        }).detach();
+    } catch (const std::system_error&) {
+        ForgetServerLookup();
+        OnServerLookedUp({});
+    }
+}
+
+void CServerSession::OnServerLookedUp(const std::map<std::string, std::string>& answers)
+{
+    ForgetServerLookup();
+    if (!m_Account || m_Closing)
+        return;
+    m_Account->TakeServerLookup(answers);
+    StartLoginRequest();
+}
+
+void CServerSession::ForgetServerLookup()
+{
+    if (m_ServerLookup)
+        m_ServerLookup->m_Session = nullptr;
+    m_ServerLookup.reset();
+}
+
 bool CServerSession::IsLoginUnderWay() const
 {
-    if (m_LoginExchangeDepth > 0 || m_ReplacementLoginDue)
+    if (m_ServerLookup || m_LoginExchangeDepth > 0 || m_ReplacementLoginDue)
         return true;
     for (CServerRequest* request : ListOpenRequests())
         if (request->GetReceiver() == this && request->GetContext().m_Code == REQ_LOGIN)
@@ -344,6 +398,7 @@ void CServerSession::OnIdleTimer(wxTimerEvent&)
 void CServerSession::OnLogOff(wxCommandEvent&)
 {
     m_ReconnectTimer.Stop();
+    ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;
     if (m_OfflineFetch)
@@ -423,6 +478,7 @@ void CServerSession::OnClose(wxCommandEvent&)
 void CServerSession::CloseAtOnce()
 {
     m_ReconnectTimer.Stop();
+    ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;
     m_LogOffTimer.Stop();

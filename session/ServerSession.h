@@ -98,8 +98,9 @@ public:
     bool IsClosing() const { return m_Closing; }
     int GetReconnectAttempts() const { return m_ReconnectAttempts; }
     bool IsReconnectTimerRunning() const { return m_ReconnectTimer.IsRunning(); }
-    // A login of the account is under way: its request is open, one of its prompts is open, or
-    // the login after a replacement is due. No other login starts meanwhile.
+    // A login of the account is under way: the server's name is being looked up, the login
+    // request is open, one of its prompts is open, or the login after a replacement is due. No
+    // other login starts meanwhile.
     bool IsLoginUnderWay() const;
     CPushChannelBase* GetPushChannel() const { return m_PushChannel.get(); }
     void SetDetachedForOtherLogin(bool detached) { m_DetachedForOtherLogin = detached; }
@@ -199,6 +200,12 @@ private:
     void SetAccountDetached(bool detached);
     // Registered and on the server: a login would be a second one.
     bool IsAttached() const;
+    void StartLoginRequest();
+    // The account has no server address: the name is looked up again on a worker thread, and the
+    // login goes on with the answer.
+    void LookUpServerAgain();
+    void OnServerLookedUp(const std::map<std::string, std::string>& answers);
+    void ForgetServerLookup();
 
     // The login exchange (LoginExchange.cpp).
     void OnLoginSocket(CServerRequest& request, wxSocketNotify kind);
@@ -222,6 +229,9 @@ private:
     std::unique_ptr<CHeartbeat> m_Heartbeat;
     wxTimer m_ReconnectTimer;
     int m_ReconnectAttempts = 0;
+    // The lookup under way; its worker thread holds the ticket and finds the session through it.
+    struct CLookupTicket;
+    std::shared_ptr<CLookupTicket> m_ServerLookup;
     // Socket events of the login exchange being handled (its prompts are modal).
     int m_LoginExchangeDepth = 0;
     bool m_ReplacementLoginDue = false;
