@@ -1,10 +1,14 @@
 // A main window whose account wants the server keeps trying until it is there: after the
 // network's loss as after any lost connection, one login at a time, with a count of attempts that
-// starts afresh with each loss and each login.
+// starts afresh with each loss and each login, and a dial-up that the window waits for.
 #include "SessionWindowFixture.h"
 
+#include "session/DialUpDlg.h"
+#include "session/DialUpService.h"
 #include "session/NetworkWatch.h"
 #include "support/FakeNetworkStateSource.h"
+
+#include <wx/dialup.h>
 
 namespace {
 
@@ -66,6 +70,20 @@ protected:
         bool m_Open = false;
         std::chrono::milliseconds m_OpenFor{0};
     };
+};
+
+// A computer that reaches the network only once it has dialled.
+class CDialUpLine : public CDialUpService
+{
+public:
+    bool IsAlwaysOnline() override { return false; }
+    bool IsOnline() override { return m_Online; }
+    bool Dial() override { return ++m_Dials > 0; }
+    bool IsDialing() override { return false; }
+    bool CancelDialing() override { return true; }
+    bool HangUp() override { return true; }
+    bool m_Online = true;
+    int m_Dials = 0;
 };
 
 } // namespace
@@ -180,4 +198,95 @@ TEST_F(MainWindowReconnectTest, TicksWhileTheReplacementQuestionIsOpenAskNothing
     ASSERT_TRUE(PumpUntil([&] { return !Account()->IsDetached() && window->IsContactListEnabled(); }));
     EXPECT_EQ(m_Server.GetReplacementAnswers(), std::vector<int32_t>{1});
     EXPECT_EQ(m_Server.GetLogins().size(), 3u);
+}
+
+// "Available" while detached on a computer that must dial first: the attempt waits for the line
+// and goes on once the dial-up reports it connected; a dial that failed or that the user
+// cancelled ends it, and a line that comes later does not bring it back.
+TEST_F(MainWindowReconnectTest, AnAttemptThatDialsGoesOnOnceTheLineIsUp)
+{
+    enum class EEnd
+    {
+        Connected,
+        Failed,
+        Cancelled
+    };
+    struct Case
+    {
+        const char* Name;
+        EEnd End;
+        bool LogsIn;
+    };
+    const Case kCases[] = {
+        {"the dial fails", EEnd::Failed, false},
+        {"the user cancels the dial", EEnd::Cancelled, false},
+        {"the line comes up", EEnd::Connected, true},
+    };
+    InstallNetworkStateHandler();
+    InstallDialUpWindow();
+    auto service = std::make_unique<CDialUpLine>();
+    CDialUpLine& line = *service;
+    struct CServiceKept
+    {
+        std::unique_ptr<CDialUpService> m_Previous;
+        ~CServiceKept()
+        {
+            SetDialUpService(std::move(m_Previous));
+            SetCloseDialUpWindowHandler({});
+        }
+    } kept{SetDialUpService(std::move(service))};
+    m_Config->Write("/TRManageISP", true);
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    window->RunCommand(ID_MAIN_DETACHED);
+    ASSERT_TRUE(PumpUntil([&] { return Account()->IsDetached() && window->IsContactListEnabled(); }));
+
+    // The application hands each dial-up event on in this order.
+    const auto deliver = [](bool connected, bool own) {
+        wxDialUpEvent event(connected, own);
+        LoginFrameDialUpEvent(event);
+        OnNetworkStateChange(event);
+        CloseDialUpWindow();
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        line.m_Online = false;
+        const int dials = line.m_Dials;
+        window->RunCommand(ID_MAIN_AVAILABLE);
+        EXPECT_EQ(line.m_Dials, dials + 1);
+        ASSERT_NE(GetDialUpWindow(), nullptr);
+        PumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(m_Server.GetLogins().size(), 1u) << "nothing before the line is up";
+
+        switch (c.End) {
+        case EEnd::Connected:
+            line.m_Online = true;
+            deliver(true, true);
+            break;
+        case EEnd::Failed:
+            deliver(false, true);
+            break;
+        case EEnd::Cancelled: {
+            wxWindow* cancel = GetDialUpWindow()->FindWindow(ID_DIAL_UP_CANCEL);
+            ASSERT_NE(cancel, nullptr);
+            wxCommandEvent press(wxEVT_BUTTON, cancel->GetId());
+            press.SetEventObject(cancel);
+            cancel->GetEventHandler()->ProcessEvent(press);
+            break;
+        }
+        }
+        EXPECT_EQ(GetDialUpWindow(), nullptr);
+        if (!c.LogsIn) {
+            // A line that comes later, from elsewhere.
+            line.m_Online = true;
+            deliver(true, false);
+            PumpFor(std::chrono::milliseconds(100));
+            EXPECT_TRUE(Account()->IsDetached());
+            EXPECT_EQ(m_Server.GetLogins().size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !Account()->IsDetached() && m_Server.GetLogins().size() == 2; }))
+            << "logins: " << m_Server.GetLogins().size() << ", status: " << StatusText(window);
+        EXPECT_EQ(line.m_Dials, dials + 1);
+    }
 }
