@@ -684,7 +684,7 @@ void CBuddyListDlg::OnMenu(wxCommandEvent& event)
             services.m_ShowAwayWindow(account, false, true);
         break;
     case ID_MAIN_DETACHED:
-        OnDetachedCommand();
+        OnDetachedCommand(event.GetExtraLong() == CServerSession::ReconnectTimerCommand);
         break;
     case ID_MAIN_INVISIBLE:
         OnInvisibleCommand();
@@ -853,17 +853,22 @@ void CBuddyListDlg::OnSavedAway(int id)
     GoAway();
 }
 
-void CBuddyListDlg::OnDetachedCommand()
+void CBuddyListDlg::OnDetachedCommand(bool fromReconnectTimer)
 {
     // The reconnect timer of a server lost meanwhile asks here too; a log-off goes on regardless.
     if (m_LoggingOff)
         return;
     if (!m_Client->IsDetached()) {
+        // A tick that was on its way when a login completed: the account is where it should be.
+        if (fromReconnectTimer)
+            return;
         LockControls();
         PostToSession(EVT_CONTACT_LIST_UPLOAD);
         return;
     }
-    m_PendingAction = EVT_CONTACT_LIST_UPLOAD;
+    // The timer's attempt asks the session to connect, which it never takes for leaving: the
+    // account may be back on the server by the time the session hears it.
+    m_PendingAction = fromReconnectTimer ? EVT_SESSION_CONNECT : EVT_CONTACT_LIST_UPLOAD;
     if (CContactListController* controller = GetController())
         controller->UploadContactList(this, false, true);
 }

@@ -139,7 +139,9 @@ private:
     // Presence commands.
     void OnM_Online();
     void GoAway();
-    void OnDetachedCommand();
+    // "&Detached": leaves the server, or goes back to it while detached; the reconnect timer's
+    // command only ever goes back.
+    void OnDetachedCommand(bool fromReconnectTimer);
     void OnInvisibleCommand();
     void OnChattyCommand();
     void OnSavedAway(int id);

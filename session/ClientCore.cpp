@@ -2,6 +2,7 @@
 
 #include "core/EncryptionPreferences.h"
 #include "session/LoginServerKey.h"
+#include "session/LoginThread.h"
 #include "session/MacroVariables.h"
 #include "session/RequestCodes.h"
 #include "session/ServerRequest.h"
@@ -184,6 +185,8 @@ CClientCore::CClientCore(const std::string& username, const std::string& passwor
       m_AttemptInterval(attemptInterval),
       m_LoginTime(std::time(nullptr)),
       m_ServerHost(serverHost),
+      m_BackupServerHost(environment.m_BackupServerHost),
+      m_Resolve(environment.m_Resolve),
       m_OsLetter(CurrentOsCodeLetter()),
       m_LoginServerKey(environment.m_LoginServerKey),
       m_EventLogPoster(environment.m_EventLogPoster)
@@ -201,7 +204,15 @@ CClientCore::CClientCore(const std::string& username, const std::string& passwor
         m_FeatureMask[0] = 1;
 
     LoadUserSettings();
-    ResolveServer(environment);
+    const std::map<std::string, std::string>& known = environment.m_KnownAddresses;
+    ResolveServer([this, &known](const std::string& host, wxIPV4address& address) {
+        const auto found = known.find(host);
+        if (found != known.end())
+            return !found->second.empty() && address.Hostname(wxString::FromUTF8(found->second));
+        if (m_Resolve)
+            return m_Resolve(host, address);
+        return address.Hostname(wxString::FromUTF8(host));
+    });
     if (environment.m_MakeUrlHistory)
         m_UrlHistory = environment.m_MakeUrlHistory(*this);
 }
@@ -211,24 +222,52 @@ CClientCore::~CClientCore()
     SaveUserSettings();
 }
 
-void CClientCore::ResolveServer(const CClientCoreEnvironment& environment)
+void CClientCore::ResolveServer(const std::function<bool(const std::string& host, wxIPV4address& address)>& resolve)
 {
-    const auto resolve = [&](const std::string& host) {
-        if (host.empty())
-            return false;
-        if (environment.m_Resolve)
-            return environment.m_Resolve(host, m_ServerAddress);
-        return m_ServerAddress.Hostname(wxString::FromUTF8(host));
-    };
-    m_ServerResolved = resolve(m_ServerHost);
-    if (!m_ServerResolved && resolve(environment.m_BackupServerHost)) {
+    const auto attempt = [&](const std::string& host) { return !host.empty() && resolve(host, m_ServerAddress); };
+    m_UsingBackupServer = false;
+    m_ServerResolved = attempt(m_ServerHost);
+    if (!m_ServerResolved && attempt(m_BackupServerHost)) {
         m_ServerResolved = true;
         m_UsingBackupServer = true;
         // Never talk to a host the user did not name without saying so.
         wxLogWarning("The login server \"%s\" could not be found; the backup login server \"%s\" is used instead.",
-                     wxString::FromUTF8(m_ServerHost), wxString::FromUTF8(environment.m_BackupServerHost));
+                     wxString::FromUTF8(m_ServerHost), wxString::FromUTF8(m_BackupServerHost));
     }
     m_ServerAddress.Service(ServerPort);
+}
+
+CServerLookup CClientCore::GetServerLookup() const
+{
+    return CServerLookup{m_ServerHost, m_BackupServerHost, m_Resolve};
+}
+
+void CClientCore::TakeServerLookup(const std::map<std::string, std::string>& answers)
+{
+    ResolveServer([&answers](const std::string& host, wxIPV4address& address) {
+        const auto found = answers.find(host);
+        return found != answers.end() && !found->second.empty() && address.Hostname(wxString::FromUTF8(found->second));
+    });
+}
+
+std::map<std::string, std::string> CServerLookup::Run() const
+{
+    std::map<std::string, std::string> answers;
+    for (const std::string& host : {m_Host, m_BackupHost}) {
+        if (host.empty() || answers.count(host) > 0)
+            continue;
+        std::string& answer = answers[host];
+        if (!m_Resolve) {
+            answer = ResolveIPv4(host);
+        } else {
+            wxIPV4address address;
+            if (m_Resolve(host, address))
+                answer = address.IPAddress().utf8_string();
+        }
+        if (!answer.empty())
+            break;
+    }
+    return answers;
 }
 
 bool CClientCore::CanSendRequest(std::int32_t code) const

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,8 +62,13 @@ struct CClientCoreEnvironment
     // A second login server, tried only when the configured one does not resolve; empty: none.
     // Comes from the installation's settings, never from code.
     std::string m_BackupServerHost;
-    // Resolves a host name into the address (port left alone); null: the system's resolver.
+    // Resolves a host name into the address (port left alone); null: the system's resolver. It
+    // also serves the lookup made again when an attempt to attach finds no server address, which
+    // runs on a worker thread.
     std::function<bool(const std::string& host, wxIPV4address& address)> m_Resolve;
+    // Names the login thread has already looked up (host → dotted IPv4 address, empty: not
+    // found); the construction takes these instead of asking a resolver.
+    std::map<std::string, std::string> m_KnownAddresses;
     // The login server's public key (hex of DER); empty: the installation's (GetLoginServerKey).
     std::string m_LoginServerKey;
     // Makes the account's URL history when the account data is made (before its preferences
@@ -104,6 +110,18 @@ wxString GetServerUnreachableText();
 wxString FormatSucceeded(const wxString& name);
 wxString FormatSending(const wxString& name);
 wxString FormatRetrieving(const wxString& name);
+
+// What an attempt to attach looks up again when the account has no server address: the
+// configured login host and the backup host, with the account's resolver. Run may run on any
+// thread; it asks for the backup host only when the configured one is not found.
+struct CServerLookup
+{
+    std::string m_Host;
+    std::string m_BackupHost;
+    std::function<bool(const std::string& host, wxIPV4address& address)> m_Resolve; // null: the system's
+    // Host → dotted IPv4 address, empty when not found.
+    std::map<std::string, std::string> Run() const;
+};
 
 // The settings group name of an account: the username with "/" and "\" replaced by "_", so that
 // a name from the server can never lead out of its own node; "." and ".." get a leading "_".
@@ -161,6 +179,10 @@ public:
     bool CanSendRequest(std::int32_t code) const;
     wxIPV4address GetServerAddress() const { return m_ServerAddress; }
     bool IsServerResolved() const { return m_ServerResolved; }
+    CServerLookup GetServerLookup() const;
+    // Takes a lookup's answers as the construction takes its own: the configured host's address,
+    // else the backup host's.
+    void TakeServerLookup(const std::map<std::string, std::string>& answers);
     // The configured host did not resolve and the backup host is used instead.
     bool IsUsingBackupServer() const { return m_UsingBackupServer; }
     const std::string& GetServerHost() const { return m_ServerHost; }
@@ -305,7 +327,7 @@ public:
     char GetOsCodeLetter() const { return m_OsLetter; }
 
 private:
-    void ResolveServer(const CClientCoreEnvironment& environment);
+    void ResolveServer(const std::function<bool(const std::string& host, wxIPV4address& address)>& resolve);
     void OnPresenceLine(CContact& contact, const std::string& eventText);
 
     wxConfigBase* m_Config;
@@ -341,6 +363,8 @@ private:
     std::int32_t m_RsaKeyLevel = 1;
     std::int32_t m_SessionKeyLevel = 2;
     std::string m_ServerHost;
+    std::string m_BackupServerHost;
+    std::function<bool(const std::string& host, wxIPV4address& address)> m_Resolve;
     wxIPV4address m_ServerAddress;
     bool m_ServerResolved = false;
     bool m_UsingBackupServer = false;

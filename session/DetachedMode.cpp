@@ -17,17 +17,26 @@ void HandleNetworkState(bool networkUp)
         if (!account)
             return;
         if (networkUp) {
-            if (account->IsDetachedByNetworkLoss())
+            // An attempt that waited for its dial-up goes on now, as does the session the loss
+            // took off the server.
+            if (account->IsDetachedByNetworkLoss() || account->IsDialing())
                 if (wxEvtHandler* window = session.GetMainFrame())
                     wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, CServerSession::ID_MENU_AVAILABLE));
             account->SetDetachedByNetworkLoss(false);
+            account->SetDialing(false);
             return;
         }
+        // A dial that ends without a line ends the attempt that waited for it.
+        account->SetDialing(false);
         // Only a session that wants the server is brought back when the network returns: one
         // attached until now, or one trying to reconnect. One the user detached stays detached.
+        // A session the loss took off the server has lost it: it retries on the reconnect timer
+        // meanwhile, as after any lost connection, in case the return is never reported.
         const bool wantsServer = !account->IsDetached() || session.IsReconnectTimerRunning();
-        if (!account->IsDetached())
+        if (!account->IsDetached()) {
             session.Detach();
+            session.StartReconnecting();
+        }
         if (wantsServer)
             account->SetDetachedByNetworkLoss(true);
     });

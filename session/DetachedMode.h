@@ -1,8 +1,9 @@
 #pragma once
 // The network going down and coming back, for every logged-in account: down detaches each
-// attached session and marks it detached-by-network, as it marks a detached session that is
-// trying to reconnect; up asks the main window of each session so marked to go online again
-// ("Available" command). Main thread only.
+// attached session, which then retries on its reconnect timer as after any lost connection, and
+// marks it detached-by-network, as it marks a detached session that is trying to reconnect; up
+// asks the main window of each session so marked, and of each whose attempt waited for a dial-up,
+// to go online again ("Available" command). Main thread only.
 
 // Applies a network state change to every registered session.
 void HandleNetworkState(bool networkUp);

@@ -6,6 +6,7 @@
 #include "session/AppServices.h"
 #include "session/DialUpService.h"
 #include "session/LoginFrame.h"
+#include "session/ServerSession.h"
 #include "session/ServerSettings.h"
 
 #include <wx/button.h>
@@ -92,6 +93,11 @@ void CDialUpDlg::CancelAttempt()
     if (GetDialUpWindow() == this) {
         wxDialUpEvent ended(false, true);
         LoginFrameDialUpEvent(ended);
+        // So are the accounts whose attempt waited for it: a later line must not go on with it.
+        ForEachSession([](CServerSession& session) {
+            if (CClientCore* account = session.GetClientCore())
+                account->SetDialing(false);
+        });
         CloseOpenDialUpWindow();
     }
 }

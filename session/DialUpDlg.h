@@ -7,7 +7,8 @@
 // The program keeps at most one such dialog (OpenDialUpWindow); the application's dial-up
 // connected and disconnected events close it through CloseDialUpWindow (AppServices.h), once
 // InstallDialUpWindow has plugged the closer in. Cancelling the kept dialog counts as a dial that
-// ended without a connection: the login window hears it as such, and the dialog is closed.
+// ended without a connection: the login window hears it as such, the accounts whose attempt
+// waited for it forget it, and the dialog is closed.
 #include <wx/dialog.h>
 
 class wxCheckBox;

@@ -37,6 +37,8 @@ bool CHeartbeat::ComputeInterval()
 void CHeartbeat::Stop()
 {
     m_Timer.Stop();
+    // A loss belongs to its run: the next run (after a reattach) starts with none lost.
+    m_LostOnce = false;
     // Beats still on their way belong to the run that stopped: a loss among them would report the
     // server lost once more, and an answer would start the timer again.
     for (CServerRequest* request : ListOpenRequests())

@@ -46,6 +46,7 @@ public:
 
     // Computes the interval from the two delays and (re)starts the repeating timer; true.
     bool ComputeInterval();
+    // Ends the run, with the beats still on their way and a loss it had counted.
     void Stop();
 
     bool IsRunning() const { return m_Timer.IsRunning(); }

@@ -45,6 +45,18 @@ void CServerSession::ShowNewVersion(const char* updateType, const char* text)
 
 void CServerSession::OnLoginSocket(CServerRequest& request, wxSocketNotify kind)
 {
+    // The exchange's prompts are modal and belong to this login: while one is open, the login
+    // is under way even when its request has ended.
+    struct CExchangeScope
+    {
+        wxWeakRef<CServerSession> m_Session;
+        explicit CExchangeScope(CServerSession* session) : m_Session(session) { ++session->m_LoginExchangeDepth; }
+        ~CExchangeScope()
+        {
+            if (m_Session)
+                --m_Session->m_LoginExchangeDepth;
+        }
+    } scope(this);
     const int state = request.GetContext().m_State;
     if (kind == wxSOCKET_INPUT) {
         if (state == kStateGreeting)
@@ -248,8 +260,12 @@ void CServerSession::OnLoginReplacement(CServerRequest& request, bool automaticA
             SessionText("Please wait while we attempt to log you off at your original location.  This takes about 10 "
                         "seconds."),
             wxString(), kReplacementWaitSeconds);
-        if (alive)
-            QueueEvent(new wxCommandEvent(EVT_SESSION_CONNECT));
+        if (alive) {
+            m_ReplacementLoginDue = true;
+            auto* again = new wxCommandEvent(EVT_SESSION_CONNECT);
+            again->SetInt(ConnectAfterReplacement);
+            QueueEvent(again);
+        }
         return;
     }
 
@@ -313,7 +329,7 @@ void CServerSession::CompleteLogin(CServerRequest& request)
     const bool awayReattach =
         m_Account->IsDetached() && m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY;
     m_Account->SetPresenceState(CClientCore::PRESENCE_AVAILABLE);
-    m_Account->SetDetached(false);
+    SetAccountDetached(false);
     // The push channel starts once the main window has the online contacts (EVT_LISTENER_RESTART).
     m_Account->SetListenerRestart(true);
     LogOwnEvent("Connected to server");

@@ -43,14 +43,10 @@ namespace {
 void MakeSessionOnMainThread(std::unique_ptr<CLoginThread::CHandOver> handOver)
 {
     CClientCoreEnvironment environment = handOver->m_Environment;
-    if (!environment.m_Resolve) {
-        const auto resolved = handOver->m_Resolved;
-        environment.m_Resolve = [resolved](const std::string& host, wxIPV4address& address) {
-            auto found = resolved.find(host);
-            return found != resolved.end() && !found->second.empty() &&
-                   address.Hostname(wxString::FromUTF8(found->second));
-        };
-    }
+    // The names are not looked up again here; a later attempt to attach without an address looks
+    // them up afresh with the system's resolver.
+    if (!environment.m_Resolve)
+        environment.m_KnownAddresses = handOver->m_Resolved;
     wxEvtHandler* window = handOver->m_LoginWindow.get();
     auto session = std::make_unique<CServerSession>(handOver->m_Parameters, window, environment);
     PostPayloadEvent(window, handOver->m_Connect ? EVT_LOGIN_CONNECT : EVT_LOGIN_DETACHED, std::move(session));

@@ -7,7 +7,8 @@
 // When done, the login window receives EVT_LOGIN_CONNECT (connect) or EVT_LOGIN_DETACHED with the
 // new CServerSession as payload (SessionEvents.h): it takes it and then owns it. A window that is
 // gone by then never sees it, and the session is freed with the event. A host that does not
-// resolve still gives a session; its requests then fail (CClientCore::SendRequest returns null).
+// resolve still gives a session; its requests then fail (CClientCore::SendRequest returns null)
+// until an attempt to attach finds the name on looking it up again.
 #include "session/ServerSession.h"
 
 #include <wx/thread.h>

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -55,6 +57,13 @@ void OnMainThread(Work work)
 }
 
 } // namespace
+
+// The way back of a server lookup's worker thread: the session clears m_Session when it no longer
+// waits for the answer. Both only on the main thread.
+struct CServerSession::CLookupTicket
+{
+    CServerSession* m_Session = nullptr;
+};
 
 CServerSession::CServerSession(const CLoginParameters& parameters, wxEvtHandler* statusWindow,
                                const CClientCoreEnvironment& environment)
@@ -122,6 +131,7 @@ CServerSession::~CServerSession()
     m_IdleTimer.Stop();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetch.reset();
+    ForgetServerLookup();
     // No request may deliver to a session that is gone.
     CloseRequestsForReceiver(this);
     m_PushChannel.reset();
@@ -172,18 +182,93 @@ void CServerSession::LogOwnEvent(const char* text)
 
 // ---- connecting ----
 
-void CServerSession::OnConnect(wxCommandEvent&)
+void CServerSession::OnConnect(wxCommandEvent& event)
 {
     if (!m_Account)
         return;
+    const bool afterReplacement = event.GetInt() == ConnectAfterReplacement;
+    if (afterReplacement)
+        m_ReplacementLoginDue = false;
+    // One login at a time, and none for an account that is on the server (a reconnect tick or a
+    // command that was on its way when a login completed).
+    if (IsLoginUnderWay() || IsAttached())
+        return;
+    // A replacement that did not take is refused within its own login only; a new attempt asks.
+    if (!afterReplacement)
+        m_Account->SetLoginReplacementCount(0);
     PostStatus("Examining IP Addresses");
     UpdateInternalAddress(m_Account.get());
     PostStatus("Connecting to server");
     LogOwnEvent("Connecting to server");
+    if (!m_Account->IsServerResolved())
+        LookUpServerAgain();
+    else
+        StartLoginRequest();
+}
+
+void CServerSession::StartLoginRequest()
+{
     if (!m_Account->SendRequest(this, REQ_LOGIN, 0, 0)) {
         PostStatus("Could not connect to server");
         PostConnectFailed(1);
     }
+}
+
+void CServerSession::LookUpServerAgain()
+{
+    auto ticket = std::make_shared<CLookupTicket>();
+    ticket->m_Session = this;
+    m_ServerLookup = ticket;
+    try {
+        std::thread([ticket, lookup = m_Account->GetServerLookup()] {
+            std::map<std::string, std::string> answers = lookup.Run();
+            if (wxTheApp)
+                wxTheApp->CallAfter([ticket, answers = std::move(answers)] {
+                    if (ticket->m_Session)
+                        ticket->m_Session->OnServerLookedUp(answers);
+                });
+        }).detach();
+    } catch (const std::system_error&) {
+        ForgetServerLookup();
+        OnServerLookedUp({});
+    }
+}
+
+void CServerSession::OnServerLookedUp(const std::map<std::string, std::string>& answers)
+{
+    ForgetServerLookup();
+    if (!m_Account || m_Closing)
+        return;
+    m_Account->TakeServerLookup(answers);
+    StartLoginRequest();
+}
+
+void CServerSession::ForgetServerLookup()
+{
+    if (m_ServerLookup)
+        m_ServerLookup->m_Session = nullptr;
+    m_ServerLookup.reset();
+}
+
+bool CServerSession::IsLoginUnderWay() const
+{
+    if (m_ServerLookup || m_LoginExchangeDepth > 0 || m_ReplacementLoginDue)
+        return true;
+    for (CServerRequest* request : ListOpenRequests())
+        if (request->GetReceiver() == this && request->GetContext().m_Code == REQ_LOGIN)
+            return true;
+    return false;
+}
+
+bool CServerSession::IsAttached() const
+{
+    return m_Account && !m_Account->IsDetached() && FindSession(m_Account.get()) == this;
+}
+
+void CServerSession::SetAccountDetached(bool detached)
+{
+    m_Account->SetDetached(detached);
+    m_ReconnectAttempts = 0;
 }
 
 void CServerSession::OnConnectFailed(wxCommandEvent&)
@@ -250,7 +335,7 @@ void CServerSession::Detach()
     if (!m_Account)
         return;
     LogOwnEvent(m_DetachedForOtherLogin ? "Detached for other login" : "Detached from server");
-    m_Account->SetDetached(true);
+    SetAccountDetached(true);
     m_Account->SaveUserSettings();
     PostToStatusWindow(EVT_DETACHED, m_DetachedForOtherLogin ? 1 : 0);
     m_DetachedForOtherLogin = false;
@@ -269,15 +354,18 @@ void CServerSession::OnConnectionLost(bool showMessage)
     if (!(m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY && alerts.GetSuppressWhenAway()))
         alerts.PlayAlertSound(ALERT_DETACHED, GetSoundPlayer());
     Detach();
-    if (m_Account->IsReconnectAllowed()) {
-        m_ReconnectAttempts = 0;
-        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
-    }
+    StartReconnecting();
     LogOwnEvent("Connection to server lost");
     if (showMessage)
         GetSessionPrompts().ShowMessage(m_StatusWindow.get(), SessionText("Server Connection Failed"),
                                         SessionText("Operation failed due to a communication lapse with the server."),
                                         CSessionPrompts::EIcon::Error);
+}
+
+void CServerSession::StartReconnecting()
+{
+    if (m_Account && !m_Closing && m_Account->IsReconnectAllowed())
+        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
 }
 
 void CServerSession::OnSessionDrop(wxCommandEvent&)
@@ -287,9 +375,15 @@ void CServerSession::OnSessionDrop(wxCommandEvent&)
 
 void CServerSession::OnReconnectTimer(wxTimerEvent&)
 {
+    // A tick is an attempt only for an account off the server with no login of its own running.
+    if (!m_Account || !m_Account->IsDetached() || IsLoginUnderWay())
+        return;
     PostStatus("Connecting to server");
-    if (wxEvtHandler* window = m_StatusWindow.get())
-        wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, ID_MENU_DETACHED));
+    if (wxEvtHandler* window = m_StatusWindow.get()) {
+        auto* command = new wxCommandEvent(wxEVT_MENU, ID_MENU_DETACHED);
+        command->SetExtraLong(ReconnectTimerCommand);
+        wxQueueEvent(window, command);
+    }
     ++m_ReconnectAttempts;
 }
 
@@ -304,6 +398,7 @@ void CServerSession::OnIdleTimer(wxTimerEvent&)
 void CServerSession::OnLogOff(wxCommandEvent&)
 {
     m_ReconnectTimer.Stop();
+    ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;
     if (m_OfflineFetch)
@@ -383,6 +478,7 @@ void CServerSession::OnClose(wxCommandEvent&)
 void CServerSession::CloseAtOnce()
 {
     m_ReconnectTimer.Stop();
+    ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;
     m_LogOffTimer.Stop();

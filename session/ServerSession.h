@@ -73,6 +73,12 @@ public:
     static constexpr int ID_MENU_AVAILABLE = 10531;
     static constexpr int ID_MENU_DETACHED = 10538;
     static constexpr int ID_MENU_EXIT = 10635;
+    // The reconnect timer's "Detached" command carries this extra value: it only ever attaches a
+    // detached account, never detaches an attached one.
+    static constexpr long ReconnectTimerCommand = 1;
+    // EVT_SESSION_CONNECT with this value is the login again after a replacement: the same login,
+    // whose replacement count goes on.
+    static constexpr int ConnectAfterReplacement = 1;
 
     // Makes the account data from the parameters (main thread).
     CServerSession(const CLoginParameters& parameters, wxEvtHandler* statusWindow,
@@ -92,6 +98,10 @@ public:
     bool IsClosing() const { return m_Closing; }
     int GetReconnectAttempts() const { return m_ReconnectAttempts; }
     bool IsReconnectTimerRunning() const { return m_ReconnectTimer.IsRunning(); }
+    // A login of the account is under way: the server's name is being looked up, the login
+    // request is open, one of its prompts is open, or the login after a replacement is due. No
+    // other login starts meanwhile.
+    bool IsLoginUnderWay() const;
     CPushChannelBase* GetPushChannel() const { return m_PushChannel.get(); }
     void SetDetachedForOtherLogin(bool detached) { m_DetachedForOtherLogin = detached; }
 
@@ -113,6 +123,8 @@ public:
     // Detaching and losing the server. A lost server means nothing once the session is closing.
     void Detach();
     void OnConnectionLost(bool showMessage);
+    // Retries the server on the reconnect timer from now on, when the account allows it.
+    void StartReconnecting();
 
     // Looks the user up on the server (REQ_USER_LOOKUP); a user not yet in the contact list
     // becomes a temporary contact, and the user's record goes to the status window. The notice,
@@ -184,6 +196,17 @@ private:
     void OnLogOffReply(CServerRequest& request);
     void OnPresenceReply(CServerRequest& request, wxSocketNotify kind);
 
+    // Leaving the server or getting back to it; the attempts count afresh from either.
+    void SetAccountDetached(bool detached);
+    // Registered and on the server: a login would be a second one.
+    bool IsAttached() const;
+    void StartLoginRequest();
+    // The account has no server address: the name is looked up again on a worker thread, and the
+    // login goes on with the answer.
+    void LookUpServerAgain();
+    void OnServerLookedUp(const std::map<std::string, std::string>& answers);
+    void ForgetServerLookup();
+
     // The login exchange (LoginExchange.cpp).
     void OnLoginSocket(CServerRequest& request, wxSocketNotify kind);
     void OnLoginGreeting(CServerRequest& request);
@@ -206,6 +229,12 @@ private:
     std::unique_ptr<CHeartbeat> m_Heartbeat;
     wxTimer m_ReconnectTimer;
     int m_ReconnectAttempts = 0;
+    // The lookup under way; its worker thread holds the ticket and finds the session through it.
+    struct CLookupTicket;
+    std::shared_ptr<CLookupTicket> m_ServerLookup;
+    // Socket events of the login exchange being handled (its prompts are modal).
+    int m_LoginExchangeDepth = 0;
+    bool m_ReplacementLoginDue = false;
     std::unique_ptr<CPushChannelBase> m_PushChannel;
     wxTimer m_IdleTimer;
     int m_LogOffCountdown = LogOffCountdown;

@@ -79,7 +79,7 @@ std::unique_ptr<T> TakeEventPayload(wxEvent& event)
 // Event types, with what they carry; (→ X) is the receiver.
 wxDECLARE_EVENT(EVT_LOGIN_CONNECT, CSessionEvent);           // payload CServerSession; → login window: connect it
 wxDECLARE_EVENT(EVT_LOGIN_DETACHED, CSessionEvent);          // payload CServerSession; → login window: go on detached
-wxDECLARE_EVENT(EVT_SESSION_CONNECT, wxCommandEvent);        // → session: connect and log in
+wxDECLARE_EVENT(EVT_SESSION_CONNECT, wxCommandEvent);        // int 1: after a replacement; → session: connect and log in
 wxDECLARE_EVENT(EVT_LOGGED_IN, wxCommandEvent);              // → status window
 wxDECLARE_EVENT(EVT_CONNECT_FAILED, wxCommandEvent);         // int 1: login not started or timed out; → status window, session
 wxDECLARE_EVENT(EVT_SESSION_LOG_OFF, wxCommandEvent);        // → session: log-off sequence

@@ -268,8 +268,9 @@ std::vector<Table> ProgramTables()
         const CClientCoreEnvironment& t = GetLoginFrameServices().m_Environment;
         tables.push_back(Describe("CLoginFrameServices::m_Environment", t,
                                   {SETTING(t, m_Config), SETTING(t, m_PreferenceContext), SETTING(t, m_SettingsFile),
-                                   SETTING(t, m_BackupServerHost), HOOK(t, m_Resolve), SETTING(t, m_LoginServerKey),
-                                   HOOK(t, m_MakeUrlHistory), HOOK(t, m_EventLogPoster)}));
+                                   SETTING(t, m_BackupServerHost), HOOK(t, m_Resolve), SETTING(t, m_KnownAddresses),
+                                   SETTING(t, m_LoginServerKey), HOOK(t, m_MakeUrlHistory),
+                                   HOOK(t, m_EventLogPoster)}));
     }
     {
         const CMainWindowEnvironment& t = MainWindowEnvironment();

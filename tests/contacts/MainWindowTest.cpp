@@ -7,6 +7,7 @@
 #include "contacts/ContactWindowEvents.h"
 #include "core/AwayMessageStore.h"
 #include "session/PushChannel.h"
+#include "session/ServerSession.h"
 #include "session/ServerNotice.h"
 #include "support/WindowFocus.h"
 
@@ -202,6 +203,41 @@ TEST_F(MainWindowFixture, DetachedCommandsChangeTheStateAtOnceWithoutARequest)
     window->RunCommand(ID_MAIN_DETACHED);
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return CountPosted(EVT_CONTACT_LIST_UPLOAD) == 1; }));
     EXPECT_EQ(window->GetPendingAction(), 0);
+}
+
+// The reconnect timer's "Detached" command only ever brings the account back: one that arrives
+// after a login completed leaves the account on the server, and one for a detached account asks
+// the session to connect, never to leave.
+TEST_F(MainWindowFixture, TheReconnectTimersCommandOnlyEverAttaches)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Detached;
+        std::vector<wxEventType> Posted;
+    };
+    const Case kCases[] = {
+        {"attached", false, {}},
+        {"detached", true, {EVT_SESSION_CONNECT}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        CBuddyListDlg* window = c.Detached ? OpenDetached(Groups({{"Friends", {"bob"}}})) : Open(false);
+        window->UnlockControls();
+        m_Posted.clear();
+        // As the session's reconnect timer sends it.
+        auto* command = new wxCommandEvent(wxEVT_MENU, ID_MAIN_DETACHED);
+        command->SetExtraLong(CServerSession::ReconnectTimerCommand);
+        wxQueueEvent(window, command);
+        if (c.Posted.empty())
+            TestSupport::PumpFor(std::chrono::milliseconds(50));
+        else
+            ASSERT_TRUE(TestSupport::PumpUntil([&] { return !m_Posted.empty(); }));
+        EXPECT_EQ(m_Posted, c.Posted);
+        EXPECT_TRUE(window->IsContactListEnabled());
+        EXPECT_EQ(m_Account->IsDetached(), c.Detached);
+        CloseWindow();
+    }
 }
 
 TEST_F(MainWindowFixture, AttachedCommandsLockTheWindowAndPostToTheSession)

@@ -5,6 +5,8 @@
 #include "session/RequestCodes.h"
 #include "SessionFixture.h"
 
+#include <atomic>
+
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
 
@@ -88,8 +90,9 @@ TEST_F(DetachedModeTest, NetworkDownDetachesEverySessionOnceAndUpAsksThemBackOnl
     }
     EXPECT_EQ(DetachedValues(aliceStatus), std::vector<int>{0});
     EXPECT_EQ(DetachedValues(bobStatus), std::vector<int>{0});
-    // No reconnect timer: the network's return brings the sessions back.
-    EXPECT_FALSE(alice->IsReconnectTimerRunning());
+    // They have lost the server: they retry on the reconnect timer meanwhile, as after any lost
+    // connection, besides coming back when the network does.
+    EXPECT_TRUE(alice->IsReconnectTimerRunning());
 
     HandleNetworkState(true);
     PumpFor(std::chrono::milliseconds(20));
@@ -169,4 +172,102 @@ TEST_F(DetachedModeTest, LogOffEndsDetachedWhenItsRequestCannotStart)
     EXPECT_TRUE(status.HasText("Logging off of server"));
     PumpFor(std::chrono::milliseconds(20));
     EXPECT_EQ(m_Server.CountHeaders(REQ_LOG_OFF), before);
+}
+
+// A detached login made while the server's name could not be found: the first attempt to attach
+// looks the name up again, off the main thread, with the backup server rule of the login.
+TEST_F(DetachedModeTest, AttachingWithoutTheServersAddressLooksTheNameUpAgain)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Answered; // the one name the name service knows once it is back
+        std::string Backup;
+        bool LogsIn;
+        bool UsesBackup;
+    };
+    const Case kCases[] = {
+        {"the name is found now", "login.test", "", true, false},
+        {"only the backup is found", "backup.test", "backup.test", true, true},
+        {"still nothing is found", "", "", false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        auto serviceBack = std::make_shared<std::atomic<bool>>(false);
+        auto onMainThread = std::make_shared<std::atomic<int>>(0);
+        CClientCoreEnvironment environment = m_Environment;
+        environment.m_BackupServerHost = c.Backup;
+        environment.m_Resolve = [serviceBack, onMainThread, answered = c.Answered](const std::string& host,
+                                                                                   wxIPV4address& address) {
+            if (!serviceBack->load())
+                return false;
+            if (wxIsMainThread())
+                ++*onMainThread;
+            return host == answered && address.Hostname("127.0.0.1");
+        };
+        CStatusRecorder status;
+        CLoginParameters parameters;
+        parameters.m_Username = "Alice";
+        parameters.m_Password = "wonderland";
+        parameters.m_Detached = true;
+        parameters.m_ServerHost = "login.test";
+        auto* session = new CServerSession(parameters, &status, environment);
+        m_Sessions.push_back(session);
+        CClientCore* account = session->GetClientCore();
+        ASSERT_FALSE(account->IsServerResolved());
+        // As the login window registers a detached login.
+        account->SetUserId(101);
+        RegisterSession(account, session);
+
+        serviceBack->store(true);
+        session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+        ASSERT_TRUE(PumpUntil([&] { return status.Ended(); }));
+        EXPECT_EQ(status.Count(EVT_LOGGED_IN), c.LogsIn ? 1 : 0);
+        EXPECT_EQ(account->IsDetached(), !c.LogsIn);
+        EXPECT_EQ(account->IsUsingBackupServer(), c.UsesBackup);
+        if (!c.LogsIn) {
+            EXPECT_TRUE(status.HasText("Could not connect to server"));
+            EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 1);
+        }
+        EXPECT_EQ(onMainThread->load(), 0) << "looked up on the main thread";
+
+        UnregisterSession(account);
+        Forget(session);
+        PumpFor(std::chrono::milliseconds(10));
+    }
+}
+
+// A beat lost before the account left the server is not held against the next run: after the
+// account is back, one unanswered beat only shortens the interval.
+TEST_F(DetachedModeTest, AReattachedSessionsHeartbeatStartsWithNoBeatLost)
+{
+    CStatusRecorder status;
+    CServerSession* session = MakeSession("Alice", "wonderland", status);
+    // The test sends every beat itself; the timers stay far away.
+    session->SetTimeScale(10);
+    ASSERT_TRUE(Login(session, status));
+    CHeartbeat& heartbeat = session->GetHeartbeat();
+    const auto beatLost = [&] {
+        TestSupport::HeartbeatStep lost;
+        lost.Drop = true;
+        m_Server.QueueHeartbeat(lost);
+        const int before = m_Server.CountHeaders(REQ_HEARTBEAT);
+        heartbeat.Beat();
+        return PumpUntil([&] {
+            return m_Server.CountHeaders(REQ_HEARTBEAT) > before && CountOpenRequests(&heartbeat) == 0;
+        });
+    };
+    ASSERT_TRUE(beatLost());
+    ASSERT_TRUE(heartbeat.IsLostOnce());
+
+    // Another request finds the server gone; the account comes back.
+    session->OnConnectionLost(false);
+    session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_LOGGED_IN) == 2; }));
+
+    ASSERT_TRUE(beatLost());
+    PumpFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(session->GetClientCore()->IsDetached());
+    EXPECT_EQ(status.Count(EVT_DETACHED), 1);
+    EXPECT_TRUE(heartbeat.IsRunning());
 }

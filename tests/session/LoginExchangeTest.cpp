@@ -356,6 +356,31 @@ TEST_F(LoginExchange, SecondReplacementInOneLoginIsRefusedWithoutAsking)
     EXPECT_EQ(m_Server.GetReplacementAnswers(), (std::vector<int32_t>{1}));
 }
 
+// A replacement that did not take (the other client had not gone in time) is refused within its
+// login; the account's next attempt asks again.
+TEST_F(LoginExchange, ANewAttemptAsksAgainAfterAReplacementThatDidNotTake)
+{
+    m_Server.AddUser({"dave", "pw", 404, {0, 12, 12, 12, 0}});
+    CStatusRecorder status;
+    CServerSession* session = MakeSession("dave", "pw", status);
+    ASSERT_TRUE(Login(session, status));
+    ASSERT_EQ(status.Count(EVT_LOGGED_IN), 1);
+    session->OnConnectionLost(false);
+
+    // Asked, replaced, and still refused within the same login.
+    session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_CONNECT_FAILED) == 1; }));
+    EXPECT_EQ(CountPrompts("question"), 1);
+    EXPECT_TRUE(status.HasText("Login replacement failed"));
+
+    // The next attempt asks again; this time the other client has gone.
+    session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_LOGGED_IN) + status.Count(EVT_CONNECT_FAILED) == 3; }));
+    EXPECT_EQ(CountPrompts("question"), 2);
+    EXPECT_EQ(status.Count(EVT_LOGGED_IN), 2);
+    EXPECT_EQ(m_Server.GetReplacementAnswers(), (std::vector<int32_t>{1, 1}));
+}
+
 TEST_F(LoginExchange, DecliningReplacementKeepsTheOtherSession)
 {
     m_Answer = false;

@@ -139,7 +139,7 @@ TEST_F(NetworkWatchTest, DownDetachesAndUpLogsInAgainAtOnce)
     fake.Report(false);
     ASSERT_TRUE(PumpUntil([&] { return alice->GetClientCore()->IsDetached(); }));
     EXPECT_TRUE(alice->GetClientCore()->IsDetachedByNetworkLoss());
-    EXPECT_FALSE(alice->IsReconnectTimerRunning());
+    EXPECT_TRUE(alice->IsReconnectTimerRunning());
 
     fake.Report(true);
     ASSERT_TRUE(PumpUntil([&] { return aliceWindow.Count(EVT_LOGGED_IN) == 2; }));
