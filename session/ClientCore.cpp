@@ -15,6 +15,17 @@
 
 namespace {
 
+// A looked-up name's answer put into the address: false when the name was not found; none when
+// the name was not looked up.
+std::optional<bool> TakeAnswer(const std::map<std::string, std::string>& answers, const std::string& host,
+                               wxIPV4address& address)
+{
+    const auto found = answers.find(host);
+    if (found == answers.end())
+        return std::nullopt;
+    return !found->second.empty() && address.Hostname(wxString::FromUTF8(found->second));
+}
+
 const CPreferenceContext& DefaultPreferenceContext()
 {
     static const CPreferenceContext context;
@@ -206,9 +217,8 @@ CClientCore::CClientCore(const std::string& username, const std::string& passwor
     LoadUserSettings();
     const std::map<std::string, std::string>& known = environment.m_KnownAddresses;
     ResolveServer([this, &known](const std::string& host, wxIPV4address& address) {
-        const auto found = known.find(host);
-        if (found != known.end())
-            return !found->second.empty() && address.Hostname(wxString::FromUTF8(found->second));
+        if (const std::optional<bool> taken = TakeAnswer(known, host, address))
+            return *taken;
         if (m_Resolve)
             return m_Resolve(host, address);
         return address.Hostname(wxString::FromUTF8(host));
@@ -245,8 +255,7 @@ CServerLookup CClientCore::GetServerLookup() const
 void CClientCore::TakeServerLookup(const std::map<std::string, std::string>& answers)
 {
     ResolveServer([&answers](const std::string& host, wxIPV4address& address) {
-        const auto found = answers.find(host);
-        return found != answers.end() && !found->second.empty() && address.Hostname(wxString::FromUTF8(found->second));
+        return TakeAnswer(answers, host, address).value_or(false);
     });
 }
 

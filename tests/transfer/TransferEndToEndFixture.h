@@ -82,6 +82,16 @@ protected:
         m_ManagerB = OpenManager(Bob());
     }
 
+    // Alice uploads one file at a time; Bob takes every file into the inbox without asking.
+    void OpenBothOneUploadAtATime()
+    {
+        Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
+        CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
+        bob.m_AutoReceive = true;
+        bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
+        OpenBoth();
+    }
+
     std::string MakeFile(const std::string& name, std::uint64_t size)
     {
         const std::string path = m_Outbox + "/" + name;

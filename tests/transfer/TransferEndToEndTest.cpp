@@ -92,11 +92,7 @@ TEST_F(TransferEndToEndTest, DeclinedInTheWindow)
 
 TEST_F(TransferEndToEndTest, OneUploadAtATimeWaitsUnconnected)
 {
-    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
-    CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
-    bob.m_AutoReceive = true;
-    bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
-    OpenBoth();
+    OpenBothOneUploadAtATime();
     const std::string first = MakeFile("first.bin", 300000);
     const std::string second = MakeFile("second.bin", 200000);
     const int one = Send(first);
@@ -167,11 +163,7 @@ TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompl
 
 TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEndIsReported)
 {
-    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
-    CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
-    bob.m_AutoReceive = true;
-    bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
-    OpenBoth();
+    OpenBothOneUploadAtATime();
     CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
     const std::vector<std::string> sources = {MakeFile("first.bin", 20000), MakeFile("second.bin", 30000),
                                               MakeFile("third.bin", 40000)};
@@ -249,11 +241,7 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
 
 TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedUploadGo)
 {
-    Alice().GetPreferences().m_FileTransfer.m_MaxUploads = 1;
-    CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
-    bob.m_AutoReceive = true;
-    bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
-    OpenBoth();
+    OpenBothOneUploadAtATime();
     CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
     // The slider's slowest pace: the first upload's worker notices the Stop only after its pause.
     registry.SetSpeed(40);
