@@ -48,7 +48,14 @@ bool CResentMessageFilter::IsResent(std::int32_t accountId, std::int32_t contact
     // The resend heading a new stream.
     bool resent = isNewStream && !added && record.LastStream != stream &&
                   Same(hash, length, record.Last.Hash, record.Last.Length) && now - record.Last.When <= ResendWindow;
-    if (!resent) {
+    if (resent) {
+        // The stream whose message this copies is spent too: when that message headed it, a later
+        // message with the same bytes on the surviving stream is meant so.
+        auto previous = record.Streams.find(record.LastStream);
+        if (previous != record.Streams.end() &&
+            Same(hash, length, previous->second.First.Hash, previous->second.First.Length))
+            previous->second.FirstMatched = true;
+    } else {
         // A late write of the old connection: these very bytes headed another stream, and this one
         // had already begun when they were read there. (A stream that began only after that may
         // well begin as the other one did: it is no copy.)

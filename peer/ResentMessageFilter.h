@@ -10,6 +10,8 @@
 //  - a message on a stream that had begun here before the first message of another stream was
 //    read, byte for byte that first message (the old connection's write arrived after the new
 //    connection's). It may be the first message of its own stream: the two workers race.
+// A message stands for one copy at most, whichever rule caught it: the same bytes after that are
+// meant so.
 // Streams are numbered in the order they begin here, before their handshake (NewStream). The
 // contact writes on a connection only after our end of it began, and the new connection's copy
 // only after its old connection's write, so the old stream always began before the copy on the
@@ -61,7 +63,7 @@ private:
     {
         CSeen First;
         std::uint64_t BegunAtFirst = 0; // the stream begun last when its first message was read
-        bool FirstMatched = false;      // its first message already caught a late copy
+        bool FirstMatched = false;      // its first message already matched a copy
         Clock::time_point LastHeard;
     };
     struct CContactRecord

@@ -370,6 +370,12 @@ TEST(FramingRequeueTest, RecognisesTheResendAndItsLateTwinOnly)
         {4, 31, 31, "n1", 0, false},
         {4, 31, 31, "n2", 0, false},
         {4, 30, 31, "n1", 0, true},
+        // Crossing, the old stream's write read first: the new stream's copy is dropped, and the
+        // same bytes sent again later on the surviving stream are meant so.
+        {5, 40, 41, "p1", 0, false},
+        {5, 41, 41, "p1", 0, true},
+        {5, 41, 41, "p2", 0, false},
+        {5, 41, 41, "p1", 5, false},
         // A stream that began after another's first message was read may begin as that one did.
         {6, 20, 20, "hello", 0, false},
         {6, 20, 20, "more", 0, false},
