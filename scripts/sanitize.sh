@@ -11,7 +11,8 @@
 # that a failure that does not come back can still be read. ASAN_BUILD_DIR, TSAN_BUILD_DIR and JOBS
 # are honoured. STRESS=1 runs the tests (not the builds) while a CPU hog (stress-ng) keeps every
 # core busy, as scripts/test.sh does. Each test program has the bound ctest gives it (900 s,
-# TEST_BOUND): a deadlock fails the run and names the program instead of hanging it.
+# TEST_BOUND): a deadlock fails the run and names the program instead of hanging it. Ctrl+C (or
+# TERM) ends the running test program and the script.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 supp=$top/tests/sanitizers
@@ -44,6 +45,23 @@ stop_stress() {
   [ -z "$stress_pid" ] || kill "$stress_pid" 2>/dev/null || true
   stress_pid=
 }
+
+# Each ThreadSanitizer test program runs under timeout, in a process group of its own that a Ctrl+C
+# at the terminal does not reach: an interrupt of the script ends that group, then the script.
+program_pid=
+interrupted() { # <exit status>
+  trap - INT TERM
+  if [ -n "$program_pid" ]; then
+    # timeout passes the signal on to its whole group (xvfb-run, its server and the test).
+    kill -TERM "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  stop_stress
+  echo "sanitizer run interrupted" >&2
+  exit "$1"
+}
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
 
 # A log of this run's own in the build folder, which sanitize.log then names.
 new_log() { # <build folder>
@@ -151,9 +169,13 @@ for kind in "${kinds[@]}"; do
     for binary in test_session test_peer test_transfer test_voice; do
       echo "=== test program $binary" >>"$log"
       # timeout signals its whole process group: xvfb-run, its server and the test program.
+      # In the background, so that a signal's trap runs at once rather than after the program.
+      (cd "$build/tests" && exec timeout -k 30 "$bound" xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
+        --gtest_filter='-*EightMebibyteMessages*:*TwoHundredMebibyte*') >>"$log" 2>&1 &
+      program_pid=$!
       result=0
-      (cd "$build/tests" && timeout -k 30 "$bound" xvfb-run -a -s "-screen 0 1280x1024x24" "./$binary" \
-        --gtest_filter='-*EightMebibyteMessages*:*TwoHundredMebibyte*') >>"$log" 2>&1 || result=$?
+      wait "$program_pid" || result=$?
+      program_pid=
       if [ "$result" -ne 0 ]; then
         status=1
         why="exit $result"
