@@ -275,7 +275,9 @@ CFileTransferModel::CChange::~CChange()
 
 bool CFileTransferModel::IsWaiting(const CTransferRow& row)
 {
-    return row.m_Live && row.m_Transfer->m_QueuedHere;
+    // A declined offer waits for nothing, even before its dialog's answer is taken in.
+    return row.m_Live && row.m_Transfer->m_QueuedHere &&
+           row.m_Transfer->m_Decision != CFileTransfer::DecisionDeclined;
 }
 
 bool CFileTransferModel::MayGo(bool outgoing, int id) const
@@ -357,6 +359,11 @@ void CFileTransferModel::OnConnectionsClosed()
         ReleaseConnection(row);
         SetStatus(row, TransferStatus::Disconnected);
     }
+}
+
+void CFileTransferModel::OnSettingsChanged()
+{
+    CChange change(*this);
 }
 
 // ---- uploads ----
@@ -786,6 +793,8 @@ void CFileTransferModel::OnRefused(int id)
     CChange change(*this);
     row->m_Asking = false;
     row->m_Transfer->SetPath(SafeReceivedFileName(row->m_Transfer->m_Header.m_FileName));
+    // A declined offer leaves the queue: it holds a place only if it took one before.
+    ClearWaiting(*row->m_Transfer);
     SetStatus(*row, TransferStatus::Declined);
 }
 

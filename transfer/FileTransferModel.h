@@ -172,6 +172,9 @@ public:
     // The account's transfer connections were closed (log-off): a transfer whose connection went
     // without an end to report is over.
     void OnConnectionsClosed();
+    // The settings may have changed (the Preferences window closed): a raised limit lets waiting
+    // rows go.
+    void OnSettingsChanged();
 
     // Selection and commands.
     void Select(int index); // -1: none

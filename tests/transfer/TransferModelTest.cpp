@@ -188,6 +188,9 @@ protected:
     {
         Upload,     // a new upload to bob (rows are named A, B, C... in the order they are made)
         Download,   // a new offer from bob, accepted into the inbox
+        Offer,      // a new offer from bob; its incoming-file dialog stays open
+        Decline,    // that dialog's Decline: the record's decision is set, its event is on its way
+        Refused,    // that event reaches the manager
         Send,       // the row's connection is up and data flows
         Stop,       // the Stop button on the row
         Remove,     // the Remove button on the row
@@ -199,6 +202,11 @@ protected:
         End,        // the run's end, as the engine reports it
         InFlight,   // the engine takes the run's end in; its report is on its way
         Deliver,    // that report reaches the manager
+        // The Preferences window closes with a limit raised by one ("MaxUploads", "MaxDownloads"),
+        // or with both at 0 (no limit).
+        MoreUploads,
+        MoreDownloads,
+        NoLimits,
     };
     using EEnd = CFakeTransferEngine::EEnd;
     struct Step
@@ -213,6 +221,7 @@ protected:
         std::vector<Step> Steps;
         int MaxUploads = 1;
         int MaxDownloads = 1;
+        const char* Shown = nullptr; // the rows' statuses at the end, when the case says
     };
 
     // Empty when the queue is as it should be, else what is wrong.
@@ -264,6 +273,31 @@ protected:
             m_Model->OnAccepted(made);
             break;
         }
+        case Act::Offer: {
+            const int made = m_Engine.Incoming(m_Bob, "offer" + std::to_string(m_Names.size()), 10000);
+            m_Names[static_cast<char>('A' + m_Names.size())] = made;
+            m_Model->OnIncoming(made);
+            break;
+        }
+        case Act::Decline:
+            // A declined offer that waited never held a place.
+            if (m_Engine.IsWaiting(id))
+                m_Engine.Find(id)->m_EndTaken = true;
+            Record(id).m_Decision = CFileTransfer::DecisionDeclined;
+            Record(id).m_Resumable = false; // as the receive loop marks it once it sees the decision
+            break;
+        case Act::Refused:
+            m_Model->OnRefused(id);
+            break;
+        case Act::MoreUploads:
+        case Act::MoreDownloads:
+        case Act::NoLimits:
+            if (step.What == Act::NoLimits)
+                m_Settings.m_MaxUploads = m_Settings.m_MaxDownloads = 0;
+            else
+                ++(step.What == Act::MoreUploads ? m_Settings.m_MaxUploads : m_Settings.m_MaxDownloads);
+            m_Model->OnSettingsChanged();
+            break;
         case Act::Send:
             if (RowOf(id).m_Outgoing)
                 Connect(id);
@@ -377,6 +411,35 @@ TEST_F(TransferQueueOrderTest, NoMoreThanTheLimitHoldAPlaceAndNoneWaitsWhileOneI
         {"uploads and downloads keep their own places",
          {{A::Upload}, {A::Upload}, {A::Download}, {A::Download}, {A::Send, 'A'}, {A::Send, 'C'},
           {A::End, 'A', kComplete}, {A::End, 'C', kComplete}}},
+        {"a queued offer is declined while another download arrives",
+         {{A::Download}, {A::Offer}, {A::Download}, {A::Send, 'A'}, {A::Decline, 'B'}, {A::Refused, 'B'},
+          {A::End, 'A', kComplete}, {A::End, 'B', kDisconnected}, {A::Send, 'C'}, {A::End, 'C', kComplete}},
+         1,
+         1,
+         "A Complete, B Declined, C Complete"},
+        {"a queued offer is declined, the download before it ends before the answer is taken in",
+         {{A::Download}, {A::Offer}, {A::Download}, {A::Send, 'A'}, {A::Decline, 'B'}, {A::End, 'A', kComplete},
+          {A::Refused, 'B'}, {A::End, 'B', kDisconnected}},
+         1,
+         1,
+         "A Complete, B Declined, C Transferring"},
+        {"one more upload allowed while one sends and two wait",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::MoreUploads}, {A::End, 'A', kComplete},
+          {A::Send, 'B'}, {A::End, 'B', kComplete}},
+         1,
+         1,
+         "A Complete, B Complete, C Connecting"},
+        {"one more download allowed while one arrives and two wait",
+         {{A::Download}, {A::Download}, {A::Download}, {A::Send, 'A'}, {A::MoreDownloads}, {A::Send, 'B'},
+          {A::End, 'B', kComplete}},
+         1,
+         1,
+         "A Transferring, B Complete, C Transferring"},
+        {"no limits any more while uploads and downloads wait",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Download}, {A::Download}, {A::NoLimits}},
+         1,
+         1,
+         "A Connecting, B Connecting, C Connecting, D Started, E Transferring"},
     };
     std::vector<std::string> report;
     for (const Case& c : kCases) {
@@ -391,6 +454,12 @@ TEST_F(TransferQueueOrderTest, NoMoreThanTheLimitHoldAPlaceAndNoneWaitsWhileOneI
             EXPECT_EQ(wrong, "") << "after step " << i + 1;
             if (!wrong.empty())
                 break;
+        }
+        if (c.Shown) {
+            std::string shown;
+            for (const CTransferRow& row : m_Model->GetRows())
+                shown += (shown.empty() ? "" : ", ") + Name(row.m_Id) + " " + row.GetStatus();
+            EXPECT_EQ(shown, c.Shown);
         }
         EXPECT_TRUE(m_Errors.empty());
     }
