@@ -1045,6 +1045,47 @@ protected:
                 return timer;
         return nullptr;
     }
+    // The owner's offer of "shared.bin" (`answer`: it answers a request).
+    int OwnersOffer(bool answer = true)
+    {
+        const int id = m_Engine.Incoming(m_Bob, "shared.bin", 1000);
+        Record(id).m_Requested = answer;
+        return id;
+    }
+    // A download of the requested "shared.bin" that ended with `status` ("Disconnected": cut off,
+    // "Canceled": stopped after some bytes, "Declined": refused in its dialog), 300 bytes of it in
+    // the folder unless declined; Resume has asked bob for it again.
+    int AskAgainAfter(const std::string& status)
+    {
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "shared.bin", "/docs/shared.bin");
+        const int id = OwnersOffer();
+        m_Model->OnIncoming(id);
+        Select(id);
+        if (status == "Declined") {
+            Record(id).m_Decision = CFileTransfer::DecisionDeclined;
+            Record(id).m_Resumable = false;
+            m_Model->OnRefused(id);
+            Drop(id);
+        } else {
+            const std::string part = m_Folder + "/shared.bin";
+            EXPECT_TRUE(WriteTestFile(part, 300));
+            Record(id).SetPath(part);
+            Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+            m_Model->OnAccepted(id);
+            Flow(id, 300);
+            if (status == "Canceled") {
+                m_Model->StopSelected();
+                m_Model->OnDisconnected(id);
+            } else {
+                Drop(id);
+            }
+        }
+        EXPECT_EQ(StatusOf(id), status);
+        m_Model->PauseOrResume();
+        EXPECT_EQ(StatusOf(id), "Resuming");
+        m_Asked.clear();
+        return id;
+    }
 };
 
 TEST_F(ResumeRequestTest, AnUnansweredRequestMayBeSentAgainOnceItsBoundHasPassed)
@@ -1095,7 +1136,8 @@ TEST_F(ResumeRequestTest, ARefusalLetsOnlyTheRequestItAnswersBeSentAgain)
         const int id = AskAgain(m_Bob, "shared.bin", "/docs/shared.bin");
         m_Model->OnFileRequestRefused((c.FromOwner ? m_Bob : m_Carol)->GetUserId(), c.Path);
         EXPECT_EQ(MayAskAgain(id), c.MayAskAgain);
-        EXPECT_EQ(StatusOf(id), "Resuming");
+        // Refused, the row no longer says it asks; a refusal of something else leaves it asking.
+        EXPECT_EQ(StatusOf(id), c.MayAskAgain ? "Disconnected" : "Resuming");
         // The owner's offer of the file still resumes the row without asking.
         const std::string path = m_Folder + "/part.bin";
         ASSERT_TRUE(WriteTestFile(path, 300));
@@ -1106,6 +1148,102 @@ TEST_F(ResumeRequestTest, ARefusalLetsOnlyTheRequestItAnswersBeSentAgain)
         EXPECT_EQ(StatusOf(offer), "Started");
         EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 300u);
         EXPECT_TRUE(m_Asked.empty());
+    }
+}
+
+TEST_F(ResumeRequestTest, ARefusalOrNoAnswerGivesTheRowBackItsStatusAndALateAnswerStillResumesIt)
+{
+    struct Case
+    {
+        const char* Ended;      // the row's status before Resume asked
+        bool Refused;           // else the bound passes without an answer
+        const char* LateAnswer; // the row once the owner's answer comes after all
+    };
+    const Case kCases[] = {
+        {"Disconnected", true, "Started"}, {"Disconnected", false, "Started"}, {"Canceled", true, "Started"},
+        {"Canceled", false, "Started"},    {"Declined", true, "Confirming"},   {"Declined", false, "Confirming"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.Ended) + (c.Refused ? ", refused" : ", no answer"));
+        Reset();
+        const int id = AskAgainAfter(c.Ended);
+        if (c.Refused) {
+            m_Model->OnFileRequestRefused(m_Bob->GetUserId(), "/docs/shared.bin");
+        } else {
+            m_Milliseconds += m_ResumeAnswerMilliseconds;
+            ASSERT_NE(AnswerTimer(), nullptr);
+            AnswerTimer()->Fire();
+        }
+        EXPECT_EQ(StatusOf(id), c.Ended);
+        EXPECT_TRUE(MayAskAgain(id));
+
+        // The request was the user's: its answer is no unasked offer, however late it comes.
+        const int late = OwnersOffer();
+        m_Model->OnIncoming(late);
+        EXPECT_EQ(StatusOf(late), c.LateAnswer);
+        EXPECT_EQ(m_Model->GetRows().size(), 1u);
+        const bool resumed = std::string(c.LateAnswer) == "Started";
+        EXPECT_EQ(m_Asked.size(), resumed ? 0u : 1u);
+        EXPECT_EQ(Record(late).m_ResumeOffset.load(), resumed ? 300u : 0u);
+    }
+}
+
+TEST_F(ResumeRequestTest, AnAnswerToARequestAskedAgainIsTakenOnceAndTheOtherDeclinedUnasked)
+{
+    // No answer within the bound, so Resume asked again; then both answers come.
+    struct Case
+    {
+        const char* Name;
+        bool Part;          // the part is still there to resume
+        bool Automatic;     // both are received without asking (the receive loop accepted them)
+        bool SecondAnswers; // the second offer answers a request
+        const char* First;  // the row once the first offer is taken
+        bool Declined;      // the second offer is declined unasked
+    };
+    const Case kCases[] = {
+        {"the first resumes the part", true, false, true, "Started", true},
+        {"no part: the first is asked about", false, false, true, "Confirming", true},
+        {"both received without asking", true, true, true, "Starting", true},
+        {"an offer of the same name that answers no request is asked about", true, false, false, "Started", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int id = AskAgainAfter("Disconnected");
+        m_Milliseconds += m_ResumeAnswerMilliseconds;
+        AnswerTimer()->Fire();
+        Select(id);
+        m_Model->PauseOrResume();
+        ASSERT_EQ(m_Requests.size(), 2u);
+        if (!c.Part)
+            ::unlink((m_Folder + "/shared.bin").c_str());
+
+        int offers[2] = {OwnersOffer(), OwnersOffer(c.SecondAnswers)};
+        for (int offer : offers) {
+            if (c.Automatic) {
+                Record(offer).SetPath(m_Folder + "/shared.bin");
+                Record(offer).m_Decision = CFileTransfer::DecisionAccepted;
+                m_Model->OnStarting(offer);
+            } else {
+                m_Model->OnIncoming(offer);
+            }
+        }
+        EXPECT_EQ(StatusOf(offers[0]), c.First);
+        EXPECT_EQ(m_Asked.size(), (c.Part ? 0u : 1u) + (c.Declined ? 0u : 1u));
+        EXPECT_EQ(m_Model->GetRows().size(), c.Declined ? 1u : 2u);
+        if (!c.Declined)
+            continue;
+        EXPECT_EQ(m_Model->FindRowById(offers[1]), -1);
+        const CFileTransfer& second = Record(offers[1]);
+        EXPECT_EQ(second.m_Decision.load(), CFileTransfer::DecisionDeclined);
+        EXPECT_FALSE(second.m_Resumable.load());
+        // A loop that accepted by itself gives its answer once it is marked taken in.
+        EXPECT_EQ(second.m_Started.load(), c.Automatic);
+        // Its end lets the record go; the row that took the file is untouched.
+        Drop(offers[1]);
+        EXPECT_EQ(m_Engine.m_Forgotten.count(offers[1]), 1u);
+        EXPECT_EQ(StatusOf(offers[0]), c.First);
+        EXPECT_EQ(m_Model->GetRows().size(), 1u);
     }
 }
 
