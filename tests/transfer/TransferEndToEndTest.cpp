@@ -257,14 +257,16 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     const int two = Send(second);
     ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
     ASSERT_TRUE(WaitStatus(m_ManagerA, one, "Transferring"));
-    // Alice's uploads under way, as her registry knows them, at every pump.
+    // Alice's uploads under way at every pump: the removed one while its connection's worker is
+    // still there (the entry goes with the row, the worker only once it has noticed the Stop),
+    // and the queued one from the moment its worker takes its run until that run's end is in.
+    const wxWeakRef<CDirectConnection> removed = registry.FindTransfer(one)->m_Connection;
+    ASSERT_TRUE(removed);
     int mostUnderWay = 0;
     auto noteUnderWay = [&] {
-        int count = 0;
-        for (int id : {one, two}) {
-            const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(id);
-            count += entry && !entry->m_Held && !CFileTransferRegistry::IsEnded(entry->m_Status);
-        }
+        int count = removed && removed->HasWorker() ? 1 : 0;
+        if (const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(two))
+            count += entry->m_Running;
         mostUnderWay = std::max(mostUnderWay, count);
     };
 
@@ -277,6 +279,7 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     Click(m_ManagerA, ID_TRANSFER_CANCEL);
     EXPECT_EQ(m_ManagerA->GetModel()->FindRowById(one), -1);
     EXPECT_EQ(registry.FindTransfer(one), nullptr);
+    noteUnderWay();
     registry.SetSpeed(0);
 
     const bool sent = PumpUntil([&] {
@@ -285,6 +288,7 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     });
     ASSERT_TRUE(sent) << "the queued upload is still " << StatusOf(m_ManagerA, two);
     EXPECT_EQ(mostUnderWay, 1) << "more than one upload at a time";
+    EXPECT_FALSE(removed) << "the removed upload's connection outlived the other upload";
     ASSERT_TRUE(PumpUntil([&] {
         for (const CTransferRow& row : Rows(m_ManagerB))
             if (row.m_Cells[ColumnFileName] == "second.bin" && row.GetStatus() == "Complete")
