@@ -74,6 +74,9 @@ struct CContactWindowServices
     std::function<void(CClientCore& account)> m_ShowFileTransferManager;
     std::function<void(CClientCore& account)> m_CloseFileTransferManager;
     std::function<void(CClientCore& account)> m_RefreshFileTransferManager;
+    // The Preferences window closed: a raised "MaxUploads" or "MaxDownloads" lets waiting
+    // transfers go.
+    std::function<void(CClientCore& account)> m_FileTransferSettingsChanged;
     // The "Send file to %s" window, with no file chosen yet.
     std::function<void(CClientCore& account, const ContactPtr& contact, wxWindow* parent)> m_SendFile;
     // Files dropped on a contact (full paths).

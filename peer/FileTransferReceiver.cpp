@@ -76,13 +76,8 @@ bool CFileTransferReceiver::Pass()
 
     case WaitDecision: {
         const std::int32_t decision = m_Transfer.m_Decision;
-        if (decision == CFileTransfer::DecisionDeclined) {
-            // A declined file is not resumed, and its end is no disconnection to report.
-            m_Transfer.m_Resumable = false;
-            WriteRecordInt32(0);
-            Sleep(m_Settings.m_DeclineLinger);
-            return Close();
-        }
+        if (decision == CFileTransfer::DecisionDeclined)
+            return Decline();
         if (decision == CFileTransfer::DecisionAccepted) {
             if (!SendAnswer())
                 return Close();
@@ -205,7 +200,12 @@ bool CFileTransferReceiver::AcceptAutomatically()
     m_Transfer.m_ResumeOffset = offset;
     m_Transfer.m_Decision = CFileTransfer::DecisionAccepted;
     Post(EFileTransferEvent::Starting);
-    if (!WaitForStartedMark() || !SendAnswer())
+    if (!WaitForStartedMark())
+        return Close();
+    // The manager may refuse it before it marks it taken in (the file arrives on another row).
+    if (m_Transfer.m_Decision == CFileTransfer::DecisionDeclined)
+        return Decline();
+    if (!SendAnswer())
         return Close();
     m_State = WaitQueue;
     return true;
@@ -225,6 +225,15 @@ bool CFileTransferReceiver::WaitForStartedMark()
 bool CFileTransferReceiver::SendAnswer()
 {
     return WriteRecordInt32(m_Transfer.m_QueuedHere ? 2 : 1);
+}
+
+bool CFileTransferReceiver::Decline()
+{
+    // A declined file is not resumed, and its end is no disconnection to report.
+    m_Transfer.m_Resumable = false;
+    WriteRecordInt32(0);
+    Sleep(m_Settings.m_DeclineLinger);
+    return Close();
 }
 
 bool CFileTransferReceiver::StartData()

@@ -7,7 +7,9 @@
 // "AutoReceive" preference on) and the default receive folder exists. Then the file goes into the
 // receive folder under the last component of the offered name; an existing file of that name is
 // resumed only when this client recorded it as its own partial download of the same offer,
-// otherwise the new file gets the time in its name and nothing is overwritten.
+// otherwise the new file gets the time in its name and nothing is overwritten. Such an offer is
+// answered once the manager marks it taken in (EVT_FT_STARTING); a manager that declined it by then
+// has it refused.
 //
 // Writing resumes exactly at the offset: the file is opened for writing (never appending),
 // cut to the offset and written from there; blocks of zeros are skipped and the length is set at
@@ -51,6 +53,8 @@ private:
     bool ReceiveBlock();
     bool WriteFile(const std::uint8_t* data, std::uint32_t length);
     bool SendAnswer();
+    // Refuses the offer (its answer 0) and ends.
+    bool Decline();
 
     EState m_State = WaitHeader;
     CFileTransferPartials* m_Partials;

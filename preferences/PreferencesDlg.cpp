@@ -319,6 +319,9 @@ void CPreferencesDlg::Finish()
 
     CClientCore& account = *m_Account;
     account.SaveUserSettings();
+    // The queue's limits may be higher now (the File Transfer page, an import).
+    if (const auto& changed = GetContactWindowServices().m_FileTransferSettingsChanged)
+        changed(account);
     // A change of "hide conversations while away" shows at once.
     if (account.GetPresenceState() == CClientCore::PRESENCE_AWAY)
         ShowConversationWindows(account, !account.GetPreferences().m_Away.IsHideWhenAway());

@@ -534,6 +534,12 @@ void RefreshFileTransferManager(CClientCore& account)
         manager->ApplyTheme();
 }
 
+void FileTransferSettingsChanged(CClientCore& account)
+{
+    if (CFileTransferManager* manager = GetFileTransferManager(&account, false); manager && manager->GetModel())
+        manager->GetModel()->OnSettingsChanged();
+}
+
 void CloseFileTransferManager(CClientCore& account)
 {
     if (CFileTransferManager* manager = GetFileTransferManager(&account, false))

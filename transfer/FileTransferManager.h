@@ -101,6 +101,9 @@ CFileTransferManager* GetFileTransferManager(CClientCore* account, bool create);
 void ShowFileTransferManager(CClientCore& account);
 // Icons and images again from the theme (after the preferences window closed).
 void RefreshFileTransferManager(CClientCore& account);
+// The preferences window closed: transfers waiting in the local queue go while the limits, raised
+// perhaps, leave places free.
+void FileTransferSettingsChanged(CClientCore& account);
 // The account's main window closes.
 void CloseFileTransferManager(CClientCore& account);
 

@@ -275,7 +275,9 @@ CFileTransferModel::CChange::~CChange()
 
 bool CFileTransferModel::IsWaiting(const CTransferRow& row)
 {
-    return row.m_Live && row.m_Transfer->m_QueuedHere;
+    // A declined offer waits for nothing, even before its dialog's answer is taken in.
+    return row.m_Live && row.m_Transfer->m_QueuedHere &&
+           row.m_Transfer->m_Decision != CFileTransfer::DecisionDeclined;
 }
 
 bool CFileTransferModel::MayGo(bool outgoing, int id) const
@@ -357,6 +359,11 @@ void CFileTransferModel::OnConnectionsClosed()
         ReleaseConnection(row);
         SetStatus(row, TransferStatus::Disconnected);
     }
+}
+
+void CFileTransferModel::OnSettingsChanged()
+{
+    CChange change(*this);
 }
 
 // ---- uploads ----
@@ -547,6 +554,38 @@ void CFileTransferModel::EndResumeRequest(CTransferRow& row)
     row.m_RequestedAt = -1;
     if (row.m_ShownTransferred == -1)
         row.m_ShownTransferred = row.m_ShownBeforeRequest;
+    if (row.GetStatus() == TransferStatus::Resuming)
+        SetCell(row, ColumnStatus, row.m_StatusBeforeRequest);
+}
+
+bool CFileTransferModel::IsArrivingAlready(int id, const CFileTransfer& transfer) const
+{
+    const ContactPtr contact = m_Engine.GetContact(id);
+    if (!transfer.m_Requested || !contact)
+        return false;
+    const std::string& name = transfer.m_Header.m_FileName;
+    if (!FindRequestedFile(contact->GetUserId(), name))
+        return false;
+    for (const CTransferRow& row : m_Rows)
+        if (row.m_Id != id && !row.m_Outgoing && row.m_Live && row.m_Contact &&
+            row.m_Contact->GetUserId() == contact->GetUserId() && row.m_Transfer->m_Header.m_FileName == name)
+            return true;
+    return false;
+}
+
+void CFileTransferModel::DeclineUnshown(int id, CFileTransfer& transfer)
+{
+    transfer.m_Resumable = false;
+    transfer.m_Decision = CFileTransfer::DecisionDeclined;
+    m_Unshown.insert(id);
+}
+
+bool CFileTransferModel::ForgetUnshown(int id)
+{
+    if (m_Unshown.erase(id) == 0)
+        return false;
+    m_Engine.Forget(id);
+    return true;
 }
 
 // ---- the engine's events ----
@@ -557,6 +596,10 @@ void CFileTransferModel::OnIncoming(int id)
     if (!transfer || Row(id))
         return;
     CChange change(*this);
+    if (IsArrivingAlready(id, *transfer)) {
+        DeclineUnshown(id, *transfer);
+        return;
+    }
     // Only the name's safe form is ever shown or proposed.
     const std::string offered = SafeReceivedFileName(transfer->m_Header.m_FileName);
     transfer->SetPath(offered);
@@ -565,7 +608,10 @@ void CFileTransferModel::OnIncoming(int id)
     if (reusable >= 0) {
         const CTransferRow& old = m_Rows[static_cast<std::size_t>(reusable)];
         const std::string& status = old.GetStatus();
-        if (status == TransferStatus::Disconnected || status == TransferStatus::Resuming) {
+        // An answer to the row's own request counts whatever the row reads by then (a request
+        // that went unanswered for its bound gives the row back its earlier status).
+        if (status == TransferStatus::Disconnected || status == TransferStatus::Resuming ||
+            (old.m_AskedOwner && transfer->m_Requested)) {
             // The same file from the same contact again: the part already here is resumed, but
             // only in the file the user chose for it, and only while it is shorter than the offer.
             const std::string oldPath = old.m_Transfer->GetPath();
@@ -609,6 +655,12 @@ void CFileTransferModel::OnStarting(int id)
     if (!transfer || Row(id))
         return;
     CChange change(*this);
+    if (IsArrivingAlready(id, *transfer)) {
+        DeclineUnshown(id, *transfer);
+        // The receive loop accepted it by itself; marked taken in, it sends the refusal instead.
+        transfer->m_Started = true;
+        return;
+    }
     if (m_Environment.m_PlayIncomingSound)
         m_Environment.m_PlayIncomingSound();
     AddRow(MakeRow(id, TransferStatus::Starting));
@@ -682,8 +734,10 @@ void CFileTransferModel::ShowTransferred(CTransferRow& row, bool always)
 void CFileTransferModel::OnComplete(int id)
 {
     CTransferRow* row = Row(id);
-    if (!row)
+    if (!row) {
+        ForgetUnshown(id);
         return;
+    }
     CChange change(*this);
     if (!TakeEnd(*row))
         return;
@@ -706,8 +760,10 @@ void CFileTransferModel::OnComplete(int id)
 void CFileTransferModel::OnDisconnected(int id)
 {
     CTransferRow* row = Row(id);
-    if (!row)
+    if (!row) {
+        ForgetUnshown(id);
         return;
+    }
     CChange change(*this);
     if (!TakeEnd(*row))
         return;
@@ -728,8 +784,10 @@ void CFileTransferModel::OnDisconnected(int id)
 void CFileTransferModel::OnCantConnect(int id)
 {
     CTransferRow* row = Row(id);
-    if (!row)
+    if (!row) {
+        ForgetUnshown(id);
         return;
+    }
     CChange change(*this);
     if (!TakeEnd(*row))
         return;
@@ -786,6 +844,8 @@ void CFileTransferModel::OnRefused(int id)
     CChange change(*this);
     row->m_Asking = false;
     row->m_Transfer->SetPath(SafeReceivedFileName(row->m_Transfer->m_Header.m_FileName));
+    // A declined offer leaves the queue: it holds a place only if it took one before.
+    ClearWaiting(*row->m_Transfer);
     SetStatus(*row, TransferStatus::Declined);
 }
 
@@ -879,7 +939,10 @@ void CFileTransferModel::PauseOrResume()
             m_Environment.m_RequestFile(row.m_Contact, *requested);
         if (row.m_ShownTransferred != -1)
             row.m_ShownBeforeRequest = row.m_ShownTransferred;
+        if (row.GetStatus() != TransferStatus::Resuming)
+            row.m_StatusBeforeRequest = row.GetStatus();
         row.m_ShownTransferred = -1;
+        row.m_AskedOwner = true;
         // Refused or unanswered, it may be asked for again (OnFileRequestRefused, the timer).
         row.m_RequestedAt = Milliseconds();
         if (!m_ResumeAnswerTimer || !m_ResumeAnswerTimer->IsRunning())

@@ -4,13 +4,14 @@
 // the manager adds to the engine's record: the texts of its columns, whether its connection is
 // still the manager's (live), the retry bookkeeping, the shown progress. Around the rows: the
 // local queue (MaxUploads, MaxDownloads), the timed resume and the restart when a contact logs
-// in, the commands on the selected row, repeated offers, and the files requested from and
-// approved for contacts.
+// in, the commands on the selected row, repeated offers (an answer to a request whose file already
+// arrives on a row is declined without one), and the files requested from and approved for
+// contacts.
 //
-// The engine's events come in by id (On...); an id without a row changes nothing here. The
-// window hears of changes through the environment's view functions and shows the texts;
-// messages, questions and the incoming-file dialog go through the environment as well, so the
-// model runs headless in tests. Texts handed out are the program's English ones (the window
+// The engine's events come in by id (On...); an id without a row changes nothing here (an offer
+// declined without one is only forgotten at its end). The window hears of changes through the
+// environment's view functions and shows the texts; messages, questions and the incoming-file
+// dialog go through the environment as well, so the model runs headless in tests. Texts handed out are the program's English ones (the window
 // translates them). Main thread only.
 #include "conversations/ChatWindowPlatform.h"
 #include "session/Contact.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,9 @@ struct CTransferRow
     bool m_RetriedOnLogIn = false;   // restarted when the contact logged in
     std::int64_t m_ShownTransferred = 0; // -1: a resume request went to the owner
     std::int64_t m_ShownBeforeRequest = 0; // what it was before that request
+    std::string m_StatusBeforeRequest;     // the status it showed then
+    // A resume request went to the owner: the owner's answer resumes the row, however late.
+    bool m_AskedOwner = false;
     std::int64_t m_RequestedAt = -1;     // steady milliseconds of that request; -1: none waits
     std::int64_t m_TransferredShownAt = -1; // steady milliseconds of the last Transferred text
     std::int64_t m_Rate = 0;
@@ -172,6 +177,9 @@ public:
     // The account's transfer connections were closed (log-off): a transfer whose connection went
     // without an end to report is over.
     void OnConnectionsClosed();
+    // The settings may have changed (the Preferences window closed): a raised limit lets waiting
+    // rows go.
+    void OnSettingsChanged();
 
     // Selection and commands.
     void Select(int index); // -1: none
@@ -247,6 +255,13 @@ private:
     void LetGo(CTransferRow& row);
     // The run's end is taken in: the row holds no place; false for a report a restart overtook.
     bool TakeEnd(CTransferRow& row);
+    // The owner answers a request for a file that already arrives on a live row of the contact's
+    // (asked again once the first request went unanswered): the same file would come twice.
+    bool IsArrivingAlready(int id, const CFileTransfer& transfer) const;
+    // Declines such an offer without a row; the engine forgets it once its end is reported.
+    void DeclineUnshown(int id, CFileTransfer& transfer);
+    // An end report of an offer declined without a row; false for any other id.
+    bool ForgetUnshown(int id);
     void StartResumeAnswerTimer(std::int64_t milliseconds);
     void OnResumeAnswerTimer();
     void EndResumeRequest(CTransferRow& row);
@@ -270,6 +285,7 @@ private:
     int m_Changing = 0;
     std::map<std::pair<std::int32_t, std::string>, std::string> m_RequestedFiles;
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
+    std::set<int> m_Unshown; // offers declined without a row, until their end is reported
 };
 
 // The last component of a path ("/" separates).

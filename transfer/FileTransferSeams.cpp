@@ -22,6 +22,7 @@ void InstallFileTransfer()
         CloseFileTransferManager(account);
     };
     contacts.m_RefreshFileTransferManager = RefreshFileTransferManager;
+    contacts.m_FileTransferSettingsChanged = FileTransferSettingsChanged;
     contacts.m_SendFile = [](CClientCore& account, const ContactPtr& contact, wxWindow* parent) {
         CSendFileDlg::Open(parent, account, contact, std::string(), false);
     };

@@ -183,6 +183,7 @@ std::vector<Table> ProgramTables()
                                    HOOK(t, m_ShowFileTransferManager),
                                    HOOK(t, m_CloseFileTransferManager),
                                    HOOK(t, m_RefreshFileTransferManager),
+                                   HOOK(t, m_FileTransferSettingsChanged),
                                    HOOK(t, m_SendFile),
                                    HOOK(t, m_SendDroppedFiles),
                                    HOOK(t, m_ShowSharedFiles),

@@ -296,6 +296,33 @@ TEST_F(FileTransferLoopTest, AutomaticAcceptResumesOnlyItsOwnPartialFile)
     }
 }
 
+TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferTheManagerDeclinesIsRejectedUntouched)
+{
+    // The offer's file is arriving on another connection already: its part is recorded as ours.
+    const std::string source = m_Send + "/report.txt";
+    ASSERT_TRUE(WriteTestFile(source, 10000));
+    const std::string existing = m_Receive + "/report.txt";
+    ASSERT_TRUE(WriteBytes(existing, ReadBytes(source).substr(0, 3072)));
+    CFileTransferPartials partials;
+    partials.Record(existing, 42, 10000);
+    CTransferRun run;
+    run.Partials = &partials;
+    run.Offer(source, "report.txt", 10000);
+    AutoReceive(run);
+    run.ReceiverObserver.OnStarting = [](CFileTransfer& transfer) {
+        transfer.m_Decision = CFileTransfer::DecisionDeclined;
+    };
+    ASSERT_TRUE(run.Run());
+
+    EXPECT_TRUE(run.ReceiverObserver.Has(E::Starting));
+    EXPECT_TRUE(run.SenderObserver.Has(E::Declined));
+    EXPECT_FALSE(run.SenderObserver.Has(E::Complete));
+    EXPECT_FALSE(run.Sent.m_Resumable);
+    EXPECT_FALSE(run.Received.m_Resumable);
+    EXPECT_FALSE(HasNoticeKind(run.ReceiverObserver.Notices(), "Disconnected"));
+    EXPECT_EQ(FileSize(existing), 3072);
+}
+
 TEST_F(FileTransferLoopTest, TheTimeStampGoesIntoTheFileNameNotAFolderName)
 {
     const std::string folder = m_Folder.MakeFolder("down.load");

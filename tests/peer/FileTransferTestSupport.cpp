@@ -31,8 +31,11 @@ void CRecordingObserver::OnTransferEvent(EFileTransferEvent event, CFileTransfer
     // The manager's parts: the dialog for an asked offer, the started mark for an automatic one.
     if (event == EFileTransferEvent::State && OnState)
         OnState(transfer);
-    if (event == EFileTransferEvent::Starting)
+    if (event == EFileTransferEvent::Starting) {
+        if (OnStarting)
+            OnStarting(transfer);
         transfer.m_Started = true;
+    }
 }
 
 void CRecordingObserver::OnFileNotice(const std::string& kind, const std::string& text)

@@ -27,11 +27,13 @@ struct CNotice
     std::string Text;
 };
 
-// Records every report; `OnState` plays the manager's incoming-file dialog.
+// Records every report; `OnState` plays the manager's incoming-file dialog, `OnStarting` what the
+// manager does with an automatically accepted offer before it marks it taken in.
 class CRecordingObserver : public CFileTransferObserver
 {
 public:
     std::function<void(CFileTransfer&)> OnState;
+    std::function<void(CFileTransfer&)> OnStarting;
 
     void OnTransferEvent(EFileTransferEvent event, CFileTransfer& transfer) override;
     void OnFileNotice(const std::string& kind, const std::string& text) override;

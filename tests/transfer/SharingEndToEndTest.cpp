@@ -285,12 +285,50 @@ TEST_F(SharingEndToEndTest, AResumeTheOwnerRefusesMayAskAgain)
     ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == deniedBefore + 1; }));
     EXPECT_TRUE(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled()) << "Resume cannot ask again";
     EXPECT_EQ(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->GetLabel(), "R&esume");
+    EXPECT_EQ(StatusOf(m_ManagerB, first), "Disconnected") << "the row still says it asks";
 
     // Allowed again, the next Resume gets the rest.
     Alice().GetContactList().FindContact(kBobId)->SetFileSharing('A');
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     ASSERT_TRUE(WaitForOneCompleteRow());
     EXPECT_EQ(FileSha256(m_Inbox + "/film.bin"), FileSha256(m_Share + "/big/film.bin"));
+}
+
+TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
+{
+    const std::uint64_t size = 1u << 20;
+    const std::string path = Share("big/film.bin", size);
+    const int first = RequestSlowly("big", "film.bin");
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
+    // Slowly again: the first answer is still arriving when the second comes.
+    m_ManagerA->GetRegistry()->SetSpeed(5);
+
+    // Resume asks Alice; no answer came in time, so bob asks again as Resume then does.
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
+    SendToContact(&Bob(), Bob().GetContactList().FindContact(kAliceId), BuildFileRequest(Bob(), kAliceId, {path}),
+                  true);
+
+    // Alice answers both; bob takes one of them and declines the other without asking.
+    bool asked = false;
+    auto declined = [&] {
+        asked = asked || !TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty();
+        for (const CTransferRow& row : Rows(m_ManagerA))
+            if (row.m_Cells[ColumnFileName] == "film.bin" && row.GetStatus() == "Declined")
+                return true;
+        return false;
+    };
+    const bool answered = PumpUntil(declined, 30s);
+    std::string shown;
+    for (const CTransferRow& row : Rows(m_ManagerB))
+        shown += row.m_Cells[ColumnFileName] + " " + row.GetStatus() + "; ";
+    ASSERT_TRUE(answered) << "bob's rows: " << shown;
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    ASSERT_TRUE(WaitForOneCompleteRow());
+    EXPECT_FALSE(asked || !TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_EQ(FileSha256(m_Inbox + "/film.bin"), FileSha256(m_Share + "/big/film.bin"));
+    EXPECT_TRUE(m_Boxes.empty());
 }
 
 TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)

@@ -4,8 +4,11 @@
 #include "TransferEndToEndFixture.h"
 
 #include "contacts/ContactWindowServices.h"
+#include "layouts/PreferencesClientPagesLayouts.h"
+#include "layouts/PreferencesLayouts.h"
 #include "layouts/TransferLayouts.h"
 #include "peer/FileTransferRegistry.h"
+#include "preferences/PreferencesDlg.h"
 #include "session/DispatchHandlers.h"
 #include "session/PushChannel.h"
 #include "session/ServerNotice.h"
@@ -14,6 +17,9 @@
 #include "support/TestServerPush.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "transfer/FileTransferSeams.h"
+
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
 #include <thread>
@@ -251,14 +257,16 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     const int two = Send(second);
     ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
     ASSERT_TRUE(WaitStatus(m_ManagerA, one, "Transferring"));
-    // Alice's uploads under way, as her registry knows them, at every pump.
+    // Alice's uploads under way at every pump: the removed one while its connection's worker is
+    // still there (the entry goes with the row, the worker only once it has noticed the Stop),
+    // and the queued one from the moment its worker takes its run until that run's end is in.
+    const wxWeakRef<CDirectConnection> removed = registry.FindTransfer(one)->m_Connection;
+    ASSERT_TRUE(removed);
     int mostUnderWay = 0;
     auto noteUnderWay = [&] {
-        int count = 0;
-        for (int id : {one, two}) {
-            const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(id);
-            count += entry && !entry->m_Held && !CFileTransferRegistry::IsEnded(entry->m_Status);
-        }
+        int count = removed && removed->HasWorker() ? 1 : 0;
+        if (const CFileTransferRegistry::CEntry* entry = registry.FindTransfer(two))
+            count += entry->m_Running;
         mostUnderWay = std::max(mostUnderWay, count);
     };
 
@@ -271,6 +279,7 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     Click(m_ManagerA, ID_TRANSFER_CANCEL);
     EXPECT_EQ(m_ManagerA->GetModel()->FindRowById(one), -1);
     EXPECT_EQ(registry.FindTransfer(one), nullptr);
+    noteUnderWay();
     registry.SetSpeed(0);
 
     const bool sent = PumpUntil([&] {
@@ -279,6 +288,7 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     });
     ASSERT_TRUE(sent) << "the queued upload is still " << StatusOf(m_ManagerA, two);
     EXPECT_EQ(mostUnderWay, 1) << "more than one upload at a time";
+    EXPECT_FALSE(removed) << "the removed upload's connection outlived the other upload";
     ASSERT_TRUE(PumpUntil([&] {
         for (const CTransferRow& row : Rows(m_ManagerB))
             if (row.m_Cells[ColumnFileName] == "second.bin" && row.GetStatus() == "Complete")
@@ -286,6 +296,52 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
         return false;
     }));
     EXPECT_EQ(FileSha256(m_Inbox + "/second.bin"), FileSha256(second));
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(TransferEndToEndTest, MoreUploadsAllowedInPreferencesLetTheQueuedOneGoAtOnce)
+{
+    OpenBothOneUploadAtATime();
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
+    // Slowly enough that the first upload is still under way when the Preferences window closes.
+    registry.SetSpeed(20);
+    const std::string first = MakeFile("first.bin", 200000);
+    const std::string second = MakeFile("second.bin", 30000);
+    const int one = Send(first);
+    const int two = Send(second);
+    ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
+    ASSERT_TRUE(WaitStatus(m_ManagerA, one, "Transferring"));
+
+    // Alice allows two uploads at a time on the File Transfer page and closes the window.
+    CPreferencesDlg* preferences = ShowPreferencesDlg(&Alice(), nullptr);
+    ASSERT_NE(preferences, nullptr);
+    const wxTreeItemId page = preferences->FindItem("File Transfer");
+    ASSERT_TRUE(page.IsOk());
+    preferences->GetTree()->SelectItem(page);
+    auto* uploads = wxDynamicCast(preferences->GetHostPanel()->FindWindow(ID_TRANSFER_MAX_UPLOADS), wxTextCtrl);
+    ASSERT_NE(uploads, nullptr);
+    ASSERT_EQ(uploads->GetValue(), "1");
+    uploads->SetValue("2");
+    Click(preferences, ID_PREFERENCES_SAVE);
+    ASSERT_EQ(CPreferencesDlg::Find(Alice().GetUserId()), nullptr);
+    ASSERT_EQ(Alice().GetPreferences().m_FileTransfer.GetMaxUploads(), 2);
+    EXPECT_EQ(StatusOf(m_ManagerA, one), "Transferring");
+    EXPECT_EQ(StatusOf(m_ManagerA, two), "Connecting") << "the queued upload waits for another change";
+    ASSERT_NE(registry.FindTransfer(two), nullptr);
+    EXPECT_FALSE(registry.FindTransfer(two)->m_Held);
+
+    registry.SetSpeed(0);
+    for (const auto& [id, path] : {std::pair{one, first}, std::pair{two, second}}) {
+        ASSERT_TRUE(WaitStatus(m_ManagerA, id, "Complete"));
+        const std::string name = path.substr(path.rfind('/') + 1);
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const CTransferRow& row : Rows(m_ManagerB))
+                if (row.m_Cells[ColumnFileName] == name && row.GetStatus() == "Complete")
+                    return true;
+            return false;
+        })) << name;
+        EXPECT_EQ(FileSha256(m_Inbox + "/" + name), FileSha256(path));
+    }
     EXPECT_TRUE(m_Boxes.empty());
 }
 

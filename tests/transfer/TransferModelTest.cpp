@@ -188,6 +188,9 @@ protected:
     {
         Upload,     // a new upload to bob (rows are named A, B, C... in the order they are made)
         Download,   // a new offer from bob, accepted into the inbox
+        Offer,      // a new offer from bob; its incoming-file dialog stays open
+        Decline,    // that dialog's Decline: the record's decision is set, its event is on its way
+        Refused,    // that event reaches the manager
         Send,       // the row's connection is up and data flows
         Stop,       // the Stop button on the row
         Remove,     // the Remove button on the row
@@ -199,6 +202,11 @@ protected:
         End,        // the run's end, as the engine reports it
         InFlight,   // the engine takes the run's end in; its report is on its way
         Deliver,    // that report reaches the manager
+        // The Preferences window closes with a limit raised by one ("MaxUploads", "MaxDownloads"),
+        // or with both at 0 (no limit).
+        MoreUploads,
+        MoreDownloads,
+        NoLimits,
     };
     using EEnd = CFakeTransferEngine::EEnd;
     struct Step
@@ -213,6 +221,7 @@ protected:
         std::vector<Step> Steps;
         int MaxUploads = 1;
         int MaxDownloads = 1;
+        const char* Shown = nullptr; // the rows' statuses at the end, when the case says
     };
 
     // Empty when the queue is as it should be, else what is wrong.
@@ -264,6 +273,31 @@ protected:
             m_Model->OnAccepted(made);
             break;
         }
+        case Act::Offer: {
+            const int made = m_Engine.Incoming(m_Bob, "offer" + std::to_string(m_Names.size()), 10000);
+            m_Names[static_cast<char>('A' + m_Names.size())] = made;
+            m_Model->OnIncoming(made);
+            break;
+        }
+        case Act::Decline:
+            // A declined offer that waited never held a place.
+            if (m_Engine.IsWaiting(id))
+                m_Engine.Find(id)->m_EndTaken = true;
+            Record(id).m_Decision = CFileTransfer::DecisionDeclined;
+            Record(id).m_Resumable = false; // as the receive loop marks it once it sees the decision
+            break;
+        case Act::Refused:
+            m_Model->OnRefused(id);
+            break;
+        case Act::MoreUploads:
+        case Act::MoreDownloads:
+        case Act::NoLimits:
+            if (step.What == Act::NoLimits)
+                m_Settings.m_MaxUploads = m_Settings.m_MaxDownloads = 0;
+            else
+                ++(step.What == Act::MoreUploads ? m_Settings.m_MaxUploads : m_Settings.m_MaxDownloads);
+            m_Model->OnSettingsChanged();
+            break;
         case Act::Send:
             if (RowOf(id).m_Outgoing)
                 Connect(id);
@@ -377,6 +411,35 @@ TEST_F(TransferQueueOrderTest, NoMoreThanTheLimitHoldAPlaceAndNoneWaitsWhileOneI
         {"uploads and downloads keep their own places",
          {{A::Upload}, {A::Upload}, {A::Download}, {A::Download}, {A::Send, 'A'}, {A::Send, 'C'},
           {A::End, 'A', kComplete}, {A::End, 'C', kComplete}}},
+        {"a queued offer is declined while another download arrives",
+         {{A::Download}, {A::Offer}, {A::Download}, {A::Send, 'A'}, {A::Decline, 'B'}, {A::Refused, 'B'},
+          {A::End, 'A', kComplete}, {A::End, 'B', kDisconnected}, {A::Send, 'C'}, {A::End, 'C', kComplete}},
+         1,
+         1,
+         "A Complete, B Declined, C Complete"},
+        {"a queued offer is declined, the download before it ends before the answer is taken in",
+         {{A::Download}, {A::Offer}, {A::Download}, {A::Send, 'A'}, {A::Decline, 'B'}, {A::End, 'A', kComplete},
+          {A::Refused, 'B'}, {A::End, 'B', kDisconnected}},
+         1,
+         1,
+         "A Complete, B Declined, C Transferring"},
+        {"one more upload allowed while one sends and two wait",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Send, 'A'}, {A::MoreUploads}, {A::End, 'A', kComplete},
+          {A::Send, 'B'}, {A::End, 'B', kComplete}},
+         1,
+         1,
+         "A Complete, B Complete, C Connecting"},
+        {"one more download allowed while one arrives and two wait",
+         {{A::Download}, {A::Download}, {A::Download}, {A::Send, 'A'}, {A::MoreDownloads}, {A::Send, 'B'},
+          {A::End, 'B', kComplete}},
+         1,
+         1,
+         "A Transferring, B Complete, C Transferring"},
+        {"no limits any more while uploads and downloads wait",
+         {{A::Upload}, {A::Upload}, {A::Upload}, {A::Download}, {A::Download}, {A::NoLimits}},
+         1,
+         1,
+         "A Connecting, B Connecting, C Connecting, D Started, E Transferring"},
     };
     std::vector<std::string> report;
     for (const Case& c : kCases) {
@@ -391,6 +454,12 @@ TEST_F(TransferQueueOrderTest, NoMoreThanTheLimitHoldAPlaceAndNoneWaitsWhileOneI
             EXPECT_EQ(wrong, "") << "after step " << i + 1;
             if (!wrong.empty())
                 break;
+        }
+        if (c.Shown) {
+            std::string shown;
+            for (const CTransferRow& row : m_Model->GetRows())
+                shown += (shown.empty() ? "" : ", ") + Name(row.m_Id) + " " + row.GetStatus();
+            EXPECT_EQ(shown, c.Shown);
         }
         EXPECT_TRUE(m_Errors.empty());
     }
@@ -976,6 +1045,47 @@ protected:
                 return timer;
         return nullptr;
     }
+    // The owner's offer of "shared.bin" (`answer`: it answers a request).
+    int OwnersOffer(bool answer = true)
+    {
+        const int id = m_Engine.Incoming(m_Bob, "shared.bin", 1000);
+        Record(id).m_Requested = answer;
+        return id;
+    }
+    // A download of the requested "shared.bin" that ended with `status` ("Disconnected": cut off,
+    // "Canceled": stopped after some bytes, "Declined": refused in its dialog), 300 bytes of it in
+    // the folder unless declined; Resume has asked bob for it again.
+    int AskAgainAfter(const std::string& status)
+    {
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "shared.bin", "/docs/shared.bin");
+        const int id = OwnersOffer();
+        m_Model->OnIncoming(id);
+        Select(id);
+        if (status == "Declined") {
+            Record(id).m_Decision = CFileTransfer::DecisionDeclined;
+            Record(id).m_Resumable = false;
+            m_Model->OnRefused(id);
+            Drop(id);
+        } else {
+            const std::string part = m_Folder + "/shared.bin";
+            EXPECT_TRUE(WriteTestFile(part, 300));
+            Record(id).SetPath(part);
+            Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+            m_Model->OnAccepted(id);
+            Flow(id, 300);
+            if (status == "Canceled") {
+                m_Model->StopSelected();
+                m_Model->OnDisconnected(id);
+            } else {
+                Drop(id);
+            }
+        }
+        EXPECT_EQ(StatusOf(id), status);
+        m_Model->PauseOrResume();
+        EXPECT_EQ(StatusOf(id), "Resuming");
+        m_Asked.clear();
+        return id;
+    }
 };
 
 TEST_F(ResumeRequestTest, AnUnansweredRequestMayBeSentAgainOnceItsBoundHasPassed)
@@ -1026,7 +1136,8 @@ TEST_F(ResumeRequestTest, ARefusalLetsOnlyTheRequestItAnswersBeSentAgain)
         const int id = AskAgain(m_Bob, "shared.bin", "/docs/shared.bin");
         m_Model->OnFileRequestRefused((c.FromOwner ? m_Bob : m_Carol)->GetUserId(), c.Path);
         EXPECT_EQ(MayAskAgain(id), c.MayAskAgain);
-        EXPECT_EQ(StatusOf(id), "Resuming");
+        // Refused, the row no longer says it asks; a refusal of something else leaves it asking.
+        EXPECT_EQ(StatusOf(id), c.MayAskAgain ? "Disconnected" : "Resuming");
         // The owner's offer of the file still resumes the row without asking.
         const std::string path = m_Folder + "/part.bin";
         ASSERT_TRUE(WriteTestFile(path, 300));
@@ -1037,6 +1148,102 @@ TEST_F(ResumeRequestTest, ARefusalLetsOnlyTheRequestItAnswersBeSentAgain)
         EXPECT_EQ(StatusOf(offer), "Started");
         EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 300u);
         EXPECT_TRUE(m_Asked.empty());
+    }
+}
+
+TEST_F(ResumeRequestTest, ARefusalOrNoAnswerGivesTheRowBackItsStatusAndALateAnswerStillResumesIt)
+{
+    struct Case
+    {
+        const char* Ended;      // the row's status before Resume asked
+        bool Refused;           // else the bound passes without an answer
+        const char* LateAnswer; // the row once the owner's answer comes after all
+    };
+    const Case kCases[] = {
+        {"Disconnected", true, "Started"}, {"Disconnected", false, "Started"}, {"Canceled", true, "Started"},
+        {"Canceled", false, "Started"},    {"Declined", true, "Confirming"},   {"Declined", false, "Confirming"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.Ended) + (c.Refused ? ", refused" : ", no answer"));
+        Reset();
+        const int id = AskAgainAfter(c.Ended);
+        if (c.Refused) {
+            m_Model->OnFileRequestRefused(m_Bob->GetUserId(), "/docs/shared.bin");
+        } else {
+            m_Milliseconds += m_ResumeAnswerMilliseconds;
+            ASSERT_NE(AnswerTimer(), nullptr);
+            AnswerTimer()->Fire();
+        }
+        EXPECT_EQ(StatusOf(id), c.Ended);
+        EXPECT_TRUE(MayAskAgain(id));
+
+        // The request was the user's: its answer is no unasked offer, however late it comes.
+        const int late = OwnersOffer();
+        m_Model->OnIncoming(late);
+        EXPECT_EQ(StatusOf(late), c.LateAnswer);
+        EXPECT_EQ(m_Model->GetRows().size(), 1u);
+        const bool resumed = std::string(c.LateAnswer) == "Started";
+        EXPECT_EQ(m_Asked.size(), resumed ? 0u : 1u);
+        EXPECT_EQ(Record(late).m_ResumeOffset.load(), resumed ? 300u : 0u);
+    }
+}
+
+TEST_F(ResumeRequestTest, AnAnswerToARequestAskedAgainIsTakenOnceAndTheOtherDeclinedUnasked)
+{
+    // No answer within the bound, so Resume asked again; then both answers come.
+    struct Case
+    {
+        const char* Name;
+        bool Part;          // the part is still there to resume
+        bool Automatic;     // both are received without asking (the receive loop accepted them)
+        bool SecondAnswers; // the second offer answers a request
+        const char* First;  // the row once the first offer is taken
+        bool Declined;      // the second offer is declined unasked
+    };
+    const Case kCases[] = {
+        {"the first resumes the part", true, false, true, "Started", true},
+        {"no part: the first is asked about", false, false, true, "Confirming", true},
+        {"both received without asking", true, true, true, "Starting", true},
+        {"an offer of the same name that answers no request is asked about", true, false, false, "Started", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int id = AskAgainAfter("Disconnected");
+        m_Milliseconds += m_ResumeAnswerMilliseconds;
+        AnswerTimer()->Fire();
+        Select(id);
+        m_Model->PauseOrResume();
+        ASSERT_EQ(m_Requests.size(), 2u);
+        if (!c.Part)
+            ::unlink((m_Folder + "/shared.bin").c_str());
+
+        int offers[2] = {OwnersOffer(), OwnersOffer(c.SecondAnswers)};
+        for (int offer : offers) {
+            if (c.Automatic) {
+                Record(offer).SetPath(m_Folder + "/shared.bin");
+                Record(offer).m_Decision = CFileTransfer::DecisionAccepted;
+                m_Model->OnStarting(offer);
+            } else {
+                m_Model->OnIncoming(offer);
+            }
+        }
+        EXPECT_EQ(StatusOf(offers[0]), c.First);
+        EXPECT_EQ(m_Asked.size(), (c.Part ? 0u : 1u) + (c.Declined ? 0u : 1u));
+        EXPECT_EQ(m_Model->GetRows().size(), c.Declined ? 1u : 2u);
+        if (!c.Declined)
+            continue;
+        EXPECT_EQ(m_Model->FindRowById(offers[1]), -1);
+        const CFileTransfer& second = Record(offers[1]);
+        EXPECT_EQ(second.m_Decision.load(), CFileTransfer::DecisionDeclined);
+        EXPECT_FALSE(second.m_Resumable.load());
+        // A loop that accepted by itself gives its answer once it is marked taken in.
+        EXPECT_EQ(second.m_Started.load(), c.Automatic);
+        // Its end lets the record go; the row that took the file is untouched.
+        Drop(offers[1]);
+        EXPECT_EQ(m_Engine.m_Forgotten.count(offers[1]), 1u);
+        EXPECT_EQ(StatusOf(offers[0]), c.First);
+        EXPECT_EQ(m_Model->GetRows().size(), 1u);
     }
 }
 
