@@ -11,8 +11,8 @@
 // The engine's events come in by id (On...); an id without a row changes nothing here (an offer
 // declined without one is only forgotten at its end). The window hears of changes through the
 // environment's view functions and shows the texts; messages, questions and the incoming-file
-// dialog go through the environment as well, so the model runs headless in tests. Texts handed out are the program's English ones (the window
-// translates them). Main thread only.
+// dialog go through the environment as well, so the model runs headless in tests. Texts handed
+// out are the program's English ones (the window translates them). Main thread only.
 #include "conversations/ChatWindowPlatform.h"
 #include "session/Contact.h"
 #include "transfer/TransferEngine.h"
