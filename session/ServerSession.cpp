@@ -268,7 +268,35 @@ bool CServerSession::IsAttached() const
 void CServerSession::SetAccountDetached(bool detached)
 {
     m_Account->SetDetached(detached);
-    m_ReconnectAttempts = 0;
+    SetReconnect(EReconnect::Stopped);
+}
+
+void CServerSession::SetReconnect(EReconnect pace)
+{
+    switch (pace) {
+    case EReconnect::Stopped:
+        m_ReconnectTimer.Stop();
+        m_ReconnectAttempts = 0;
+        break;
+    case EReconnect::AtInterval:
+        m_ReconnectAttempts = 0;
+        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
+        break;
+    case EReconnect::Hourly:
+        StartTimer(m_ReconnectTimer, GaveUpRetryMs, false);
+        break;
+    }
+}
+
+void CServerSession::OnAttemptFailed(int connectFailedValue)
+{
+    if (m_ReconnectAttempts > 0 && m_ReconnectAttempts >= m_Account->GetMaxAttempts()) {
+        PostToStatusWindow(EVT_CONNECT_GAVE_UP);
+        SetReconnect(EReconnect::Hourly);
+        return;
+    }
+    PostStatus("Could not connect to server");
+    PostConnectFailed(connectFailedValue);
 }
 
 void CServerSession::OnConnectFailed(wxCommandEvent&)
@@ -364,8 +392,12 @@ void CServerSession::OnConnectionLost(bool showMessage)
 
 void CServerSession::StartReconnecting()
 {
-    if (m_Account && !m_Closing && m_Account->IsReconnectAllowed())
-        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
+    // Log-off stopped the timer for good: a loss or the network's return during its countdown
+    // must not start it again.
+    if (!m_Account || m_Closing || m_LogOffTimer.IsRunning())
+        return;
+    if (m_Account->IsDetached() && m_Account->IsReconnectAllowed())
+        SetReconnect(EReconnect::AtInterval);
 }
 
 void CServerSession::OnSessionDrop(wxCommandEvent&)
@@ -397,7 +429,7 @@ void CServerSession::OnIdleTimer(wxTimerEvent&)
 
 void CServerSession::OnLogOff(wxCommandEvent&)
 {
-    m_ReconnectTimer.Stop();
+    SetReconnect(EReconnect::Stopped);
     ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;
@@ -477,7 +509,7 @@ void CServerSession::OnClose(wxCommandEvent&)
 
 void CServerSession::CloseAtOnce()
 {
-    m_ReconnectTimer.Stop();
+    SetReconnect(EReconnect::Stopped);
     ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;

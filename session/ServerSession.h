@@ -123,7 +123,8 @@ public:
     // Detaching and losing the server. A lost server means nothing once the session is closing.
     void Detach();
     void OnConnectionLost(bool showMessage);
-    // Retries the server on the reconnect timer from now on, when the account allows it.
+    // Starts a run of attempts for a detached account that allows them: none counted yet, the
+    // reconnect timer at "AttemptInterval" from now. None for a session that is leaving.
     void StartReconnecting();
 
     // Looks the user up on the server (REQ_USER_LOOKUP); a user not yet in the contact list
@@ -196,8 +197,21 @@ private:
     void OnLogOffReply(CServerRequest& request);
     void OnPresenceReply(CServerRequest& request, wxSocketNotify kind);
 
-    // Leaving the server or getting back to it; the attempts count afresh from either.
+    // Leaving the server or getting back to it ends any run of attempts.
     void SetAccountDetached(bool detached);
+    // The reconnect timer and its count of attempts are set together here only: a run starts with
+    // no attempt counted and the timer at "AttemptInterval" from now; after the last of
+    // "MaxAttempts" it goes on hourly with the count kept; stopped, nothing is counted.
+    enum class EReconnect
+    {
+        Stopped,
+        AtInterval,
+        Hourly
+    };
+    void SetReconnect(EReconnect pace);
+    // An attempt that did not reach the server (no greeting); value 1 of EVT_CONNECT_FAILED: the
+    // login request never started.
+    void OnAttemptFailed(int connectFailedValue);
     // Registered and on the server: a login would be a second one.
     bool IsAttached() const;
     void StartLoginRequest();
