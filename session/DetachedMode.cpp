@@ -17,6 +17,11 @@ void HandleNetworkState(bool networkUp)
         if (!account)
             return;
         if (networkUp) {
+            // The attempts made while the network was away say nothing of the server: the ones
+            // the session wants start afresh from the return, so that one failed on the return is
+            // followed by the usual ones, not by the hourly retry.
+            if (account->IsDetachedByNetworkLoss())
+                session.StartReconnecting();
             // An attempt that waited for its dial-up goes on now, as does the session the loss
             // took off the server.
             if (account->IsDetachedByNetworkLoss() || account->IsDialing())

@@ -2,8 +2,10 @@
 // The network going down and coming back, for every logged-in account: down detaches each
 // attached session, which then retries on its reconnect timer as after any lost connection, and
 // marks it detached-by-network, as it marks a detached session that is trying to reconnect; up
-// asks the main window of each session so marked, and of each whose attempt waited for a dial-up,
-// to go online again ("Available" command). Main thread only.
+// starts each session so marked on a fresh run of attempts (StartReconnecting) and asks its main
+// window, and that of each session whose attempt waited for a dial-up, to go online again
+// ("Available" command). Attempts while the network is away count as any other: an account whose
+// network's return is never reported still gets to the hourly retry. Main thread only.
 
 // Applies a network state change to every registered session.
 void HandleNetworkState(bool networkUp);

@@ -276,7 +276,7 @@ void CServerSession::OnLoginReplacement(CServerRequest& request, bool automaticA
         return;
     if (m_Account->IsDetached()) {
         PostToStatusWindow(EVT_CONNECT_GAVE_UP);
-        m_ReconnectTimer.Stop();
+        SetReconnect(EReconnect::Stopped);
     } else {
         PostStatus("Login replacement canceled");
         PostConnectFailed();
@@ -307,13 +307,7 @@ void CServerSession::OnLoginNoReply(CServerRequest& request)
         return;
     }
     if (state == kStateGreeting) {
-        if (m_ReconnectAttempts > 0 && m_ReconnectAttempts >= m_Account->GetMaxAttempts()) {
-            PostToStatusWindow(EVT_CONNECT_GAVE_UP);
-            StartTimer(m_ReconnectTimer, GaveUpRetryMs, false);
-        } else {
-            PostStatus("Could not connect to server");
-            PostConnectFailed();
-        }
+        OnAttemptFailed(0);
     } else {
         PostStatus("Timed out while logging in");
         PostConnectFailed(1);
@@ -325,7 +319,6 @@ void CServerSession::OnLoginNoReply(CServerRequest& request)
 void CServerSession::CompleteLogin(CServerRequest& request)
 {
     RegisterSession(m_Account.get(), this);
-    m_ReconnectTimer.Stop();
     const bool awayReattach =
         m_Account->IsDetached() && m_Account->GetPresenceState() == CClientCore::PRESENCE_AWAY;
     m_Account->SetPresenceState(CClientCore::PRESENCE_AVAILABLE);

@@ -81,6 +81,7 @@ CServerSession::CServerSession(std::unique_ptr<CClientCore> account, wxEvtHandle
       m_StatusWindow(statusWindow),
       m_LogOffTimer(this, ID_TIMER_LOG_OFF),
       m_ReconnectTimer(this, ID_TIMER_RECONNECT),
+      m_ServerLookupTimer(this),
       m_IdleTimer(this, ID_TIMER_IDLE),
       m_OfflineHoldTimer(this)
 {
@@ -103,6 +104,7 @@ void CServerSession::Init()
     Bind(wxEVT_TIMER, &CServerSession::OnReconnectTimer, this, ID_TIMER_RECONNECT);
     Bind(wxEVT_TIMER, &CServerSession::OnLogOffTimer, this, ID_TIMER_LOG_OFF);
     Bind(wxEVT_TIMER, &CServerSession::OnIdleTimer, this, ID_TIMER_IDLE);
+    Bind(wxEVT_TIMER, &CServerSession::OnServerLookupTimeout, this, m_ServerLookupTimer.GetId());
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseOfflineFetch(); }, m_OfflineHoldTimer.GetId());
     Bind(EVT_SESSION_LOG_OFF, &CServerSession::OnLogOff, this);
     Bind(EVT_SESSION_CLOSE, &CServerSession::OnClose, this);
@@ -200,7 +202,9 @@ void CServerSession::OnConnect(wxCommandEvent& event)
     UpdateInternalAddress(m_Account.get());
     PostStatus("Connecting to server");
     LogOwnEvent("Connecting to server");
-    if (!m_Account->IsServerResolved())
+    // The login window's login goes with the answer its login thread has just had; only an
+    // attempt to attach, which may come any time later, asks the name service again.
+    if (!m_Account->IsServerResolved() && m_Account->IsDetached())
         LookUpServerAgain();
     else
         StartLoginRequest();
@@ -208,10 +212,8 @@ void CServerSession::OnConnect(wxCommandEvent& event)
 
 void CServerSession::StartLoginRequest()
 {
-    if (!m_Account->SendRequest(this, REQ_LOGIN, 0, 0)) {
-        PostStatus("Could not connect to server");
-        PostConnectFailed(1);
-    }
+    if (!m_Account->SendRequest(this, REQ_LOGIN, 0, 0))
+        OnAttemptFailed(1);
 }
 
 void CServerSession::LookUpServerAgain()
@@ -219,6 +221,10 @@ void CServerSession::LookUpServerAgain()
     auto ticket = std::make_shared<CLookupTicket>();
     ticket->m_Session = this;
     m_ServerLookup = ticket;
+    // A name service may never answer; the worker cannot be stopped, so its answer is left unheard
+    // once the bound has passed.
+    const auto bound = CServerRequest::GetDefaultTimeout().count();
+    m_ServerLookupTimer.StartOnce(static_cast<int>(std::max<long long>(1, bound)));
     try {
         std::thread([ticket, lookup = m_Account->GetServerLookup()] {
             std::map<std::string, std::string> answers = lookup.Run();
@@ -243,8 +249,20 @@ void CServerSession::OnServerLookedUp(const std::map<std::string, std::string>& 
     StartLoginRequest();
 }
 
+void CServerSession::OnServerLookupTimeout(wxTimerEvent&)
+{
+    if (!m_ServerLookup)
+        return;
+    ForgetServerLookup();
+    if (!m_Account || m_Closing)
+        return;
+    // As if the name had not been found.
+    OnAttemptFailed(1);
+}
+
 void CServerSession::ForgetServerLookup()
 {
+    m_ServerLookupTimer.Stop();
     if (m_ServerLookup)
         m_ServerLookup->m_Session = nullptr;
     m_ServerLookup.reset();
@@ -268,7 +286,35 @@ bool CServerSession::IsAttached() const
 void CServerSession::SetAccountDetached(bool detached)
 {
     m_Account->SetDetached(detached);
-    m_ReconnectAttempts = 0;
+    SetReconnect(EReconnect::Stopped);
+}
+
+void CServerSession::SetReconnect(EReconnect pace)
+{
+    switch (pace) {
+    case EReconnect::Stopped:
+        m_ReconnectTimer.Stop();
+        m_ReconnectAttempts = 0;
+        break;
+    case EReconnect::AtInterval:
+        m_ReconnectAttempts = 0;
+        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
+        break;
+    case EReconnect::Hourly:
+        StartTimer(m_ReconnectTimer, GaveUpRetryMs, false);
+        break;
+    }
+}
+
+void CServerSession::OnAttemptFailed(int connectFailedValue)
+{
+    if (m_ReconnectAttempts > 0 && m_ReconnectAttempts >= m_Account->GetMaxAttempts()) {
+        PostToStatusWindow(EVT_CONNECT_GAVE_UP);
+        SetReconnect(EReconnect::Hourly);
+        return;
+    }
+    PostStatus("Could not connect to server");
+    PostConnectFailed(connectFailedValue);
 }
 
 void CServerSession::OnConnectFailed(wxCommandEvent&)
@@ -364,8 +410,12 @@ void CServerSession::OnConnectionLost(bool showMessage)
 
 void CServerSession::StartReconnecting()
 {
-    if (m_Account && !m_Closing && m_Account->IsReconnectAllowed())
-        StartTimer(m_ReconnectTimer, m_Account->GetAttemptInterval() * 1000, false);
+    // Log-off stopped the timer for good: a loss or the network's return during its countdown
+    // must not start it again.
+    if (!m_Account || m_Closing || m_LogOffTimer.IsRunning())
+        return;
+    if (m_Account->IsDetached() && m_Account->IsReconnectAllowed())
+        SetReconnect(EReconnect::AtInterval);
 }
 
 void CServerSession::OnSessionDrop(wxCommandEvent&)
@@ -397,7 +447,7 @@ void CServerSession::OnIdleTimer(wxTimerEvent&)
 
 void CServerSession::OnLogOff(wxCommandEvent&)
 {
-    m_ReconnectTimer.Stop();
+    SetReconnect(EReconnect::Stopped);
     ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;
@@ -477,7 +527,7 @@ void CServerSession::OnClose(wxCommandEvent&)
 
 void CServerSession::CloseAtOnce()
 {
-    m_ReconnectTimer.Stop();
+    SetReconnect(EReconnect::Stopped);
     ForgetServerLookup();
     m_OfflineHoldTimer.Stop();
     m_OfflineFetchHeld = false;

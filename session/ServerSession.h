@@ -98,9 +98,9 @@ public:
     bool IsClosing() const { return m_Closing; }
     int GetReconnectAttempts() const { return m_ReconnectAttempts; }
     bool IsReconnectTimerRunning() const { return m_ReconnectTimer.IsRunning(); }
-    // A login of the account is under way: the server's name is being looked up, the login
-    // request is open, one of its prompts is open, or the login after a replacement is due. No
-    // other login starts meanwhile.
+    // A login of the account is under way: the server's name is being looked up (for the request
+    // time-out at most), the login request is open, one of its prompts is open, or the login after
+    // a replacement is due. No other login starts meanwhile.
     bool IsLoginUnderWay() const;
     CPushChannelBase* GetPushChannel() const { return m_PushChannel.get(); }
     void SetDetachedForOtherLogin(bool detached) { m_DetachedForOtherLogin = detached; }
@@ -123,7 +123,8 @@ public:
     // Detaching and losing the server. A lost server means nothing once the session is closing.
     void Detach();
     void OnConnectionLost(bool showMessage);
-    // Retries the server on the reconnect timer from now on, when the account allows it.
+    // Starts a run of attempts for a detached account that allows them: none counted yet, the
+    // reconnect timer at "AttemptInterval" from now. None for a session that is leaving.
     void StartReconnecting();
 
     // Looks the user up on the server (REQ_USER_LOOKUP); a user not yet in the contact list
@@ -196,8 +197,21 @@ private:
     void OnLogOffReply(CServerRequest& request);
     void OnPresenceReply(CServerRequest& request, wxSocketNotify kind);
 
-    // Leaving the server or getting back to it; the attempts count afresh from either.
+    // Leaving the server or getting back to it ends any run of attempts.
     void SetAccountDetached(bool detached);
+    // The reconnect timer and its count of attempts are set together here only: a run starts with
+    // no attempt counted and the timer at "AttemptInterval" from now; after the last of
+    // "MaxAttempts" it goes on hourly with the count kept; stopped, nothing is counted.
+    enum class EReconnect
+    {
+        Stopped,
+        AtInterval,
+        Hourly
+    };
+    void SetReconnect(EReconnect pace);
+    // An attempt that did not reach the server (its name unknown, or no greeting); value 1 of
+    // EVT_CONNECT_FAILED: the login request never started.
+    void OnAttemptFailed(int connectFailedValue);
     // Registered and on the server: a login would be a second one.
     bool IsAttached() const;
     void StartLoginRequest();
@@ -205,6 +219,7 @@ private:
     // login goes on with the answer.
     void LookUpServerAgain();
     void OnServerLookedUp(const std::map<std::string, std::string>& answers);
+    void OnServerLookupTimeout(wxTimerEvent& event);
     void ForgetServerLookup();
 
     // The login exchange (LoginExchange.cpp).
@@ -232,6 +247,8 @@ private:
     // The lookup under way; its worker thread holds the ticket and finds the session through it.
     struct CLookupTicket;
     std::shared_ptr<CLookupTicket> m_ServerLookup;
+    // Bounds the lookup as a server request is bounded (the request time-out).
+    wxTimer m_ServerLookupTimer;
     // Socket events of the login exchange being handled (its prompts are modal).
     int m_LoginExchangeDepth = 0;
     bool m_ReplacementLoginDue = false;

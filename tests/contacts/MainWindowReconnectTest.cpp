@@ -7,8 +7,12 @@
 #include "session/DialUpService.h"
 #include "session/NetworkWatch.h"
 #include "support/FakeNetworkStateSource.h"
+#include "support/LoopbackListener.h"
 
 #include <wx/dialup.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -72,6 +76,38 @@ protected:
     };
 };
 
+// The server's port while the server is not ready: each connection is taken and closed at once,
+// before any greeting.
+class CClosingPort
+{
+public:
+    ~CClosingPort() { Stop(); }
+    bool Start(std::uint16_t port) { return m_Listener.Start(port, [this] { Run(); }); }
+    void Stop()
+    {
+        m_Listener.Join();
+        m_Listener.CloseListener();
+    }
+    int Count() const { return m_Count.load(); }
+
+private:
+    void Run()
+    {
+        while (!m_Listener.IsStopping()) {
+            const int fd = ::accept(m_Listener.GetFd(), nullptr, nullptr);
+            if (fd >= 0) {
+                ::close(fd);
+                ++m_Count;
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    TestSupport::CLoopbackServerThread m_Listener;
+    std::atomic<int> m_Count{0};
+};
+
 // A computer that reaches the network only once it has dialled.
 class CDialUpLine : public CDialUpService
 {
@@ -106,13 +142,50 @@ TEST_F(MainWindowReconnectTest, AnAccountDetachedByTheNetworksLossTriesUntilTheS
     network.Report(false);
     ASSERT_TRUE(PumpUntil([&] { return Account()->IsDetached(); }));
     network.Report(true);
-    ASSERT_TRUE(PumpUntil([&] { return StatusText(window) == "Detached: Trying to reconnect"; }))
-        << StatusText(window);
+    // The return has been taken in, and the reconnect timer has ticked since: each holds until a
+    // login, which the stopped server cannot give.
+    ASSERT_TRUE(PumpUntil([&] { return !Account()->IsDetachedByNetworkLoss(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Session()->GetReconnectAttempts() >= 1; })) << StatusText(window);
 
     ASSERT_TRUE(m_Server.Start(port));
     EXPECT_TRUE(PumpUntil([&] {
         return !Account()->IsDetached() && window->IsContactListEnabled() && m_Server.GetLogins().size() == 2;
     }, std::chrono::seconds(20))) << "logins: " << m_Server.GetLogins().size() << ", status: " << StatusText(window);
+}
+
+// An outage longer than "MaxAttempts" intervals: the attempts while the network was away have
+// given up, and the one made on its return finds the server not ready yet. The return starts the
+// attempts afresh, so the usual ones follow and the account is back soon after the server, not at
+// the hourly retry.
+TEST_F(MainWindowReconnectTest, AfterALongOutageTheNetworksReturnStartsTheAttemptsAfresh)
+{
+    m_Config->Write("/MaxAttempts", "2");
+    m_Config->Write("/AttemptInterval", "30");
+    InstallNetworkStateHandler();
+    auto source = std::make_unique<CFakeNetworkStateSource>();
+    CFakeNetworkStateSource& network = *source;
+    ASSERT_TRUE(StartNetworkWatch(std::move(source), kSettle));
+    network.Report(true);
+    CBuddyListDlg* window = LogIn();
+    ASSERT_NE(window, nullptr);
+    // 300 ms between attempts; the hour 36 s, beyond every bound below.
+    Session()->SetTimeScale(0.01);
+    const std::uint16_t port = m_Server.GetPort();
+
+    m_Server.Stop();
+    network.Report(false);
+    ASSERT_TRUE(PumpUntil([&] { return StatusText(window) == "Detached: Unable to connect"; })) << StatusText(window);
+
+    CClosingPort notReady;
+    ASSERT_TRUE(notReady.Start(port));
+    network.Report(true);
+    ASSERT_TRUE(PumpUntil([&] { return notReady.Count() >= 1; })) << "no attempt on the network's return";
+    notReady.Stop();
+    ASSERT_TRUE(m_Server.Start(port));
+    EXPECT_TRUE(PumpUntil([&] {
+        return !Account()->IsDetached() && window->IsContactListEnabled() && m_Server.GetLogins().size() == 2;
+    }, std::chrono::seconds(20))) << "logins: " << m_Server.GetLogins().size() << ", status: " << StatusText(window)
+                                  << ", attempts: " << Session()->GetReconnectAttempts();
 }
 
 // The attempts a lost server took are forgotten once the account is back: a later attempt of the

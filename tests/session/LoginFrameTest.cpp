@@ -38,6 +38,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -478,6 +479,27 @@ TEST_F(LoginFrameTest, AStoppedServerEndsTheAttemptAndFailureOneShowsTheUnreacha
     PostSessionEvent(frame, EVT_CONNECT_FAILED, 1);
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return m_UnreachableShown == 1; }));
     EXPECT_TRUE(frame->GetLogInButton()->IsEnabled());
+}
+
+// The login has just looked the server's name up: when the name was not found, the attempt fails
+// at once as an unreachable server instead of waiting for the name service a second time.
+TEST_F(LoginFrameTest, AServerNameNotFoundIsNotLookedUpASecondTimeByTheSameLogin)
+{
+    auto lookups = std::make_shared<std::atomic<int>>(0);
+    GetLoginFrameServices().m_Environment.m_Resolve = [lookups](const std::string&, wxIPV4address&) {
+        ++*lookups;
+        return false;
+    };
+    CLoginFrame* frame = MakeFrame();
+    frame->GetUsernameBox()->SetValue("Alice");
+    frame->GetPasswordField()->SetValue("wonderland");
+    frame->StartLogin();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return m_UnreachableShown == 1; }));
+    EXPECT_EQ(Status(frame), "Could not connect to server");
+    EXPECT_FALSE(frame->HasPendingSession());
+    TestSupport::PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(lookups->load(), 1);
+    EXPECT_TRUE(m_Server.GetLogins().empty());
 }
 
 TEST_F(LoginFrameTest, ClosingWhileALoginIsPendingIsRefused)

@@ -1,0 +1,257 @@
+// The server's name looked up again by an attempt to attach: bounded as a server request is, a
+// failure like any other failed attempt, and a lookup that the session no longer waits for (timed
+// out, logged off, closed) comes to nothing when its answer turns up.
+#include "RequestReceiver.h"
+#include "SessionFixture.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using TestSupport::PumpFor;
+using TestSupport::PumpUntil;
+
+namespace {
+
+// A name service the test drives. While it holds, each lookup waits on its worker thread until
+// the test lets it answer (or its own bound passes, so that no worker outlives a failed test by
+// long).
+class CNameService
+{
+public:
+    enum class EMode
+    {
+        NotFound,
+        Found,
+        Holding
+    };
+
+    std::function<bool(const std::string&, wxIPV4address&)> Resolver() const
+    {
+        return [state = m_State](const std::string&, wxIPV4address& address) {
+            std::unique_lock<std::mutex> lock(state->Mutex);
+            ++state->Asked;
+            state->Changed.wait_for(lock, std::chrono::seconds(30), [&] { return state->Mode != EMode::Holding; });
+            const bool found = state->Mode == EMode::Found;
+            lock.unlock();
+            const bool answered = found && address.Hostname("127.0.0.1");
+            ++state->Answered;
+            return answered;
+        };
+    }
+
+    void Set(EMode mode)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_State->Mutex);
+            m_State->Mode = mode;
+        }
+        m_State->Changed.notify_all();
+    }
+    int Asked() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->Mutex);
+        return m_State->Asked;
+    }
+    int Answered() const { return m_State->Answered.load(); }
+
+private:
+    struct CState
+    {
+        mutable std::mutex Mutex;
+        std::condition_variable Changed;
+        EMode Mode = EMode::NotFound;
+        int Asked = 0;
+        std::atomic<int> Answered{0};
+    };
+    std::shared_ptr<CState> m_State = std::make_shared<CState>();
+};
+
+// Answers the reconnect timer's "Detached" command as the main window does for a detached account:
+// it asks the session to connect.
+class CReconnectingWindow : public CSessionWindow
+{
+public:
+    CReconnectingWindow()
+    {
+        Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+            if (event.GetId() == CServerSession::ID_MENU_DETACHED && m_Session)
+                m_Session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+            event.Skip();
+        });
+    }
+};
+
+constexpr std::chrono::milliseconds kRequestTimeout{200};
+// Ample for anything that the request time-out bounds, on a loaded machine.
+constexpr std::chrono::seconds kBound{10};
+
+class ServerLookupTest : public SessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        CServerRequest::SetDefaultTimeout(kRequestTimeout);
+    }
+
+    void TearDown() override
+    {
+        // No worker is left waiting in the name service.
+        m_Names.Set(CNameService::EMode::NotFound);
+        EXPECT_TRUE(PumpUntil([&] { return m_Names.Answered() == m_Names.Asked(); }));
+        SessionFixture::TearDown();
+    }
+
+    // An account off the server whose name was not found when it logged in, registered as the
+    // login window registers a detached login.
+    CServerSession* MakeDetached(CStatusRecorder& status, std::int32_t maxAttempts = 10)
+    {
+        m_Names.Set(CNameService::EMode::NotFound);
+        CClientCoreEnvironment environment = m_Environment;
+        environment.m_Resolve = m_Names.Resolver();
+        CLoginParameters parameters;
+        parameters.m_Username = "Alice";
+        parameters.m_Password = "wonderland";
+        parameters.m_Detached = true;
+        parameters.m_ServerHost = "login.test";
+        parameters.m_MaxAttempts = maxAttempts;
+        auto* session = new CServerSession(parameters, &status, environment);
+        m_Sessions.push_back(session);
+        CClientCore* account = session->GetClientCore();
+        EXPECT_FALSE(account->IsServerResolved());
+        account->SetUserId(101);
+        RegisterSession(account, session);
+        return session;
+    }
+
+    // Starts an attempt to attach and waits until it asks the name service.
+    bool StartLookup(CServerSession* session)
+    {
+        const int asked = m_Names.Asked();
+        session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+        return PumpUntil([&] { return m_Names.Asked() == asked + 1; }) && session->IsLoginUnderWay();
+    }
+
+    CNameService m_Names;
+};
+
+} // namespace
+
+// A name service that never answers: the attempt fails as an unresolved one once the request
+// time-out has passed, the next attempt may start, and the abandoned lookup's late answer is not
+// taken.
+TEST_F(ServerLookupTest, ALookupWithoutAnswerEndsAtTheRequestTimeOutAndItsLateAnswerIsIgnored)
+{
+    CStatusRecorder status;
+    CServerSession* session = MakeDetached(status);
+    const int lookups = m_Names.Asked(); // the login's own
+    m_Names.Set(CNameService::EMode::Holding);
+    ASSERT_TRUE(StartLookup(session));
+
+    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_CONNECT_FAILED) == 1; }, kBound))
+        << "login still under way: " << session->IsLoginUnderWay();
+    EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 1);
+    EXPECT_TRUE(status.HasText("Could not connect to server"));
+    EXPECT_FALSE(session->IsLoginUnderWay());
+
+    m_Names.Set(CNameService::EMode::Found);
+    ASSERT_TRUE(PumpUntil([&] { return m_Names.Answered() == lookups + 1; }));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(m_Server.GetLogins().empty()) << "the late answer started a login";
+    EXPECT_EQ(status.Count(EVT_LOGGED_IN), 0);
+    EXPECT_FALSE(session->GetClientCore()->IsServerResolved());
+
+    // The user's "Available" (or a tick) looks the name up afresh.
+    session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_LOGGED_IN) == 1; }));
+    EXPECT_EQ(m_Names.Asked(), lookups + 2);
+    EXPECT_EQ(m_Server.GetLogins().size(), 1u);
+}
+
+// Whatever keeps an attempt from the server, the reconnect timer's attempts end in the hourly
+// retry after "MaxAttempts" of them.
+TEST_F(ServerLookupTest, EveryFailedAttemptCountsTowardTheHourlyRetry)
+{
+    struct Case
+    {
+        const char* Name;
+        CNameService::EMode Names;
+        bool Refused; // the name is found, the server's port refuses
+    };
+    const Case kCases[] = {
+        {"the server refuses", CNameService::EMode::Found, true},
+        {"the name is not found", CNameService::EMode::NotFound, false},
+        {"the name service never answers", CNameService::EMode::Holding, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        SetLoginServerPortOverride(c.Refused ? UnusedLoopbackPort() : m_Server.GetPort());
+        CReconnectingWindow window;
+        CServerSession* session = MakeDetached(window, 2);
+        window.m_Session = session;
+        // 120 ms between attempts, the hour 3.6 s.
+        session->SetTimeScale(0.001);
+        m_Names.Set(c.Names);
+        session->StartReconnecting();
+
+        EXPECT_TRUE(PumpUntil([&] { return window.Count(EVT_CONNECT_GAVE_UP) == 1; }, kBound))
+            << "attempts " << session->GetReconnectAttempts() << ", failures " << window.Count(EVT_CONNECT_FAILED);
+        EXPECT_GE(session->GetReconnectAttempts(), 2);
+        EXPECT_TRUE(session->IsReconnectTimerRunning());
+
+        UnregisterSession(session->GetClientCore());
+        Forget(session);
+        PumpFor(std::chrono::milliseconds(10));
+    }
+    SetLoginServerPortOverride(m_Server.GetPort());
+}
+
+// A log-off or a close while the name is looked up: the lookup's bound says nothing afterwards,
+// and its answer, even with the address, starts no login.
+TEST_F(ServerLookupTest, ALogOffOrACloseDuringALookupLeavesItsAnswerUnheard)
+{
+    struct Case
+    {
+        const char* Name;
+        bool LogOff; // else closed at once
+    };
+    const Case kCases[] = {
+        {"logged off", true},
+        {"closed at once", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        CStatusRecorder status;
+        CServerSession* session = MakeDetached(status);
+        session->SetTimeScale(0.001);
+        m_Names.Set(CNameService::EMode::Holding);
+        const int asked = m_Names.Asked();
+        ASSERT_TRUE(StartLookup(session));
+
+        if (c.LogOff) {
+            session->AddPendingEvent(wxCommandEvent(EVT_SESSION_LOG_OFF));
+            // Its last status text comes after EVT_SESSION_LOGGED_OFF.
+            ASSERT_TRUE(PumpUntil([&] {
+                return status.Count(EVT_SESSION_LOGGED_OFF) == 1 && status.HasText("Closing connections...45");
+            }));
+        } else {
+            session->CloseAtOnce();
+        }
+        EXPECT_FALSE(session->IsLoginUnderWay());
+        const std::size_t seen = status.m_Seen.size();
+        // Past the lookup's bound.
+        PumpFor(kRequestTimeout * 2);
+        m_Names.Set(CNameService::EMode::Found);
+        ASSERT_TRUE(PumpUntil([&] { return m_Names.Answered() == asked + 1; }));
+        PumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(status.m_Seen.size(), seen) << "posted after the session went";
+        EXPECT_TRUE(m_Server.GetLogins().empty());
+        EXPECT_EQ(CountOpenRequests(session), 0);
+        EXPECT_EQ(session->GetClientCore()->GetPresenceState(), CClientCore::PRESENCE_LOGGED_OFF);
+
+        UnregisterSession(session->GetClientCore());
+        Forget(session);
+        PumpFor(std::chrono::milliseconds(10));
+    }
+}
