@@ -32,6 +32,20 @@ protected:
 
     CServerSession* Session() { return FindSession(Account()); }
 
+    // The program's network watch on a fake source that reads "up", then the login; the source
+    // stays the watch's, and m_Network reaches it.
+    CBuddyListDlg* WatchTheNetworkAndLogIn()
+    {
+        InstallNetworkStateHandler();
+        auto source = std::make_unique<CFakeNetworkStateSource>();
+        m_Network = source.get();
+        if (!StartNetworkWatch(std::move(source), kSettle))
+            return nullptr;
+        m_Network->Report(true);
+        return LogIn();
+    }
+    CFakeNetworkStateSource* m_Network = nullptr;
+
     std::string StatusText(CBuddyListDlg* window) { return window->GetStatusBar()->GetStatusText().utf8_string(); }
 
     // The open login request of the account's session, if any.
@@ -128,13 +142,9 @@ public:
 // fails, and the account goes on trying on the reconnect timer until the server is there.
 TEST_F(MainWindowReconnectTest, AnAccountDetachedByTheNetworksLossTriesUntilTheServerIsBack)
 {
-    InstallNetworkStateHandler();
-    auto source = std::make_unique<CFakeNetworkStateSource>();
-    CFakeNetworkStateSource& network = *source;
-    ASSERT_TRUE(StartNetworkWatch(std::move(source), kSettle));
-    network.Report(true);
-    CBuddyListDlg* window = LogIn();
+    CBuddyListDlg* window = WatchTheNetworkAndLogIn();
     ASSERT_NE(window, nullptr);
+    CFakeNetworkStateSource& network = *m_Network;
     Session()->SetTimeScale(kTimeScale);
     const std::uint16_t port = m_Server.GetPort();
 
@@ -161,13 +171,9 @@ TEST_F(MainWindowReconnectTest, AfterALongOutageTheNetworksReturnStartsTheAttemp
 {
     m_Config->Write("/MaxAttempts", "2");
     m_Config->Write("/AttemptInterval", "30");
-    InstallNetworkStateHandler();
-    auto source = std::make_unique<CFakeNetworkStateSource>();
-    CFakeNetworkStateSource& network = *source;
-    ASSERT_TRUE(StartNetworkWatch(std::move(source), kSettle));
-    network.Report(true);
-    CBuddyListDlg* window = LogIn();
+    CBuddyListDlg* window = WatchTheNetworkAndLogIn();
     ASSERT_NE(window, nullptr);
+    CFakeNetworkStateSource& network = *m_Network;
     // 300 ms between attempts; the hour 36 s, beyond every bound below.
     Session()->SetTimeScale(0.01);
     const std::uint16_t port = m_Server.GetPort();

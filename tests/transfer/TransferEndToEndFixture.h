@@ -92,6 +92,29 @@ protected:
         OpenBoth();
     }
 
+    // One upload at a time: first.bin (200,000 bytes) goes at the slider's pace and is under way,
+    // second.bin (30,000 bytes) waits behind it. Their paths and ids.
+    struct CTwoUploads
+    {
+        std::string First;
+        std::string Second;
+        int One = -1;
+        int Two = -1;
+    };
+    CTwoUploads SendOneSlowlyAndQueueAnother(int speed)
+    {
+        OpenBothOneUploadAtATime();
+        m_ManagerA->GetRegistry()->SetSpeed(speed);
+        CTwoUploads uploads;
+        uploads.First = MakeFile("first.bin", 200000);
+        uploads.Second = MakeFile("second.bin", 30000);
+        uploads.One = Send(uploads.First);
+        uploads.Two = Send(uploads.Second);
+        EXPECT_EQ(StatusOf(m_ManagerA, uploads.Two), "Queued");
+        EXPECT_TRUE(WaitStatus(m_ManagerA, uploads.One, "Transferring"));
+        return uploads;
+    }
+
     std::string MakeFile(const std::string& name, std::uint64_t size)
     {
         const std::string path = m_Outbox + "/" + name;

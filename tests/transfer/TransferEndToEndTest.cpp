@@ -247,16 +247,13 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
 
 TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedUploadGo)
 {
-    OpenBothOneUploadAtATime();
-    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
     // The slider's slowest pace: the first upload's worker notices the Stop only after its pause.
-    registry.SetSpeed(40);
-    const std::string first = MakeFile("first.bin", 200000);
-    const std::string second = MakeFile("second.bin", 30000);
-    const int one = Send(first);
-    const int two = Send(second);
-    ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
-    ASSERT_TRUE(WaitStatus(m_ManagerA, one, "Transferring"));
+    const CTwoUploads uploads = SendOneSlowlyAndQueueAnother(40);
+    ASSERT_FALSE(HasFailure());
+    const std::string& second = uploads.Second;
+    const int one = uploads.One;
+    const int two = uploads.Two;
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
     // Alice's uploads under way at every pump: the removed one while its connection's worker is
     // still there (the entry goes with the row, the worker only once it has noticed the Stop),
     // and the queued one from the moment its worker takes its run until that run's end is in.
@@ -301,16 +298,14 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
 
 TEST_F(TransferEndToEndTest, MoreUploadsAllowedInPreferencesLetTheQueuedOneGoAtOnce)
 {
-    OpenBothOneUploadAtATime();
-    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
     // Slowly enough that the first upload is still under way when the Preferences window closes.
-    registry.SetSpeed(20);
-    const std::string first = MakeFile("first.bin", 200000);
-    const std::string second = MakeFile("second.bin", 30000);
-    const int one = Send(first);
-    const int two = Send(second);
-    ASSERT_EQ(StatusOf(m_ManagerA, two), "Queued");
-    ASSERT_TRUE(WaitStatus(m_ManagerA, one, "Transferring"));
+    const CTwoUploads sent = SendOneSlowlyAndQueueAnother(20);
+    ASSERT_FALSE(HasFailure());
+    const std::string& first = sent.First;
+    const std::string& second = sent.Second;
+    const int one = sent.One;
+    const int two = sent.Two;
+    CFileTransferRegistry& registry = *m_ManagerA->GetRegistry();
 
     // Alice allows two uploads at a time on the File Transfer page and closes the window.
     CPreferencesDlg* preferences = ShowPreferencesDlg(&Alice(), nullptr);
