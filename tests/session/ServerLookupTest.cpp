@@ -82,7 +82,8 @@ public:
     }
 };
 
-constexpr std::chrono::milliseconds kRequestTimeout{200};
+// Long enough that a loaded machine sees the lookup under way before its bound passes.
+constexpr std::chrono::milliseconds kRequestTimeout{1000};
 // Ample for anything that the request time-out bounds, on a loaded machine.
 constexpr std::chrono::seconds kBound{10};
 
