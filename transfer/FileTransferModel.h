@@ -180,6 +180,11 @@ public:
     // The settings may have changed (the Preferences window closed): a raised limit lets waiting
     // rows go.
     void OnSettingsChanged();
+    // Tests: how long a resume request waits for the owner's answer from the next request on.
+    void SetResumeAnswerMilliseconds(std::int64_t milliseconds)
+    {
+        m_Environment.m_ResumeAnswerMilliseconds = milliseconds;
+    }
 
     // Selection and commands.
     void Select(int index); // -1: none

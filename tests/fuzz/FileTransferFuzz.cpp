@@ -2,7 +2,8 @@
 // and the decisions; the rest is what the peer sent, over an in-memory transport.
 //   Receiving (bit 0 clear): the 864-byte transfer header record, then the block stream. Bits 1-2:
 //   accept into a chosen file, decline, accept while queued here, or accept automatically into
-//   the receive folder; bit 3 resumes from 1024 bytes.
+//   the receive folder; bit 3 resumes from 1024 bytes; bit 4, with the automatic accept, has the
+//   manager refuse the offer as it marks it taken in (its file already arrives on another row).
 //   Sending (bit 0 set): the receiver's version, block size, answer and acknowledgements, while
 //   a 40000-byte file goes out; bit 3 switches compression on.
 // The header record is also read on its own: written back and read again, its numbers stay and
@@ -58,11 +59,19 @@ const CFolders& Folders()
 class CDeciding : public CFileTransferObserver
 {
 public:
-    CDeciding(int choice, bool resume) : m_Choice(choice), m_Resume(resume) {}
+    CDeciding(int choice, bool resume, bool refuseAtStart = false)
+        : m_Choice(choice), m_Resume(resume), m_RefuseAtStart(refuseAtStart)
+    {
+    }
     void OnTransferEvent(EFileTransferEvent event, CFileTransfer& transfer) override
     {
-        if (event == EFileTransferEvent::Starting)
+        if (event == EFileTransferEvent::Starting) {
+            if (m_RefuseAtStart) {
+                transfer.m_Resumable = false;
+                transfer.m_Decision = CFileTransfer::DecisionDeclined;
+            }
             transfer.m_Started = true;
+        }
         if (event != EFileTransferEvent::State)
             return;
         if (m_Choice == 1) {
@@ -80,6 +89,7 @@ public:
 private:
     int m_Choice;
     bool m_Resume;
+    bool m_RefuseAtStart;
 };
 
 CFileTransferSettings Settings()
@@ -129,15 +139,18 @@ void Receive(const std::uint8_t* data, std::size_t size, std::uint8_t choice)
     CMemoryTransport transport(data, size);
     transport.SetOutputLimit(0);
     CFileTransfer transfer;
-    CDeciding observer(decision, choice & 8);
+    const bool refuseAtStart = decision == 3 && (choice & 16);
+    CDeciding observer(decision, choice & 8, refuseAtStart);
     {
         CFileTransferReceiver receiver(transport, FuzzSessionKeys(), transfer, observer, settings);
         receiver.Run();
     }
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(Folders().m_Receive, error)) {
-        // Only plain files, directly in the folder, never longer than the offer.
-        if (!entry.is_regular_file() || entry.is_symlink() || entry.file_size() > transfer.m_Header.m_FileSize)
+        // Only plain files, directly in the folder, never longer than the offer; none for an offer
+        // refused as it started.
+        if (!entry.is_regular_file() || entry.is_symlink() || entry.file_size() > transfer.m_Header.m_FileSize ||
+            refuseAtStart)
             __builtin_trap();
         fs::remove(entry.path(), error);
     }

@@ -297,18 +297,26 @@ TEST_F(SharingEndToEndTest, AResumeTheOwnerRefusesMayAskAgain)
 TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
 {
     const std::uint64_t size = 1u << 20;
-    const std::string path = Share("big/film.bin", size);
+    Share("big/film.bin", size);
     const int first = RequestSlowly("big", "film.bin");
     ASSERT_NE(first, 0);
     ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
     // Slowly again: the first answer is still arriving when the second comes.
     m_ManagerA->GetRegistry()->SetSpeed(5);
+    // Bob's wait for an answer has passed by the time its timer fires.
+    m_ManagerB->GetModel()->SetResumeAnswerMilliseconds(0);
 
-    // Resume asks Alice; no answer came in time, so bob asks again as Resume then does.
+    // Resume asks Alice; her answer has not come when the wait ends, so Resume is there again and
+    // bob asks again, before either answer is in.
+    const std::size_t timers = m_Timers.m_Live.size();
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
-    SendToContact(&Bob(), Bob().GetContactList().FindContact(kAliceId), BuildFileRequest(Bob(), kAliceId, {path}),
-                  true);
+    ASSERT_EQ(m_Timers.m_Live.size(), timers + 1);
+    m_Timers.m_Live.back()->Fire();
+    ASSERT_EQ(StatusOf(m_ManagerB, first), "Disconnected");
+    ASSERT_TRUE(m_ManagerB->GetModel()->GetButtons().m_Pause);
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
 
     // Alice answers both; bob takes one of them and declines the other without asking.
     bool asked = false;
