@@ -163,6 +163,17 @@ protected:
         m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(row));
     }
 
+    // Alice shares big/film.bin (1 MiB); bob asks for it, and his download is cut after a quarter.
+    // `row` is its row in bob's manager.
+    static constexpr std::uint64_t kFilmSize = 1u << 20;
+    void RequestTheFilmAndInterruptIt(int& row)
+    {
+        Share("big/film.bin", kFilmSize);
+        row = RequestSlowly("big", "film.bin");
+        ASSERT_NE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(row, kFilmSize));
+    }
+
     // Bob's manager ends with one row, complete.
     bool WaitForOneCompleteRow()
     {
@@ -243,14 +254,11 @@ TEST_F(SharingEndToEndTest, BobBrowsesTheTreeAndTwoRequestedFilesArriveWhole)
 
 TEST_F(SharingEndToEndTest, AnInterruptedDownloadResumesByAskingAgainWithoutApproval)
 {
-    const std::uint64_t size = 1u << 20;
-    Share("big/film.bin", size);
-    const int first = RequestSlowly("big", "film.bin");
-    ASSERT_NE(first, 0);
-    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
+    int first = 0;
+    ASSERT_NO_FATAL_FAILURE(RequestTheFilmAndInterruptIt(first));
     const long long partial = FileSize(m_Inbox + "/film.bin");
     ASSERT_GT(partial, 0);
-    ASSERT_LT(partial, static_cast<long long>(size));
+    ASSERT_LT(partial, static_cast<long long>(kFilmSize));
 
     // Bob's Resume asks Alice again; she offers it without asking, he appends without asking.
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
@@ -268,11 +276,8 @@ TEST_F(SharingEndToEndTest, AnInterruptedDownloadResumesByAskingAgainWithoutAppr
 
 TEST_F(SharingEndToEndTest, AResumeTheOwnerRefusesMayAskAgain)
 {
-    const std::uint64_t size = 1u << 20;
-    Share("big/film.bin", size);
-    const int first = RequestSlowly("big", "film.bin");
-    ASSERT_NE(first, 0);
-    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
+    int first = 0;
+    ASSERT_NO_FATAL_FAILURE(RequestTheFilmAndInterruptIt(first));
     CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
     ASSERT_NE(browser, nullptr);
     const std::size_t deniedBefore = DeniedBoxes(browser).size();
@@ -296,11 +301,8 @@ TEST_F(SharingEndToEndTest, AResumeTheOwnerRefusesMayAskAgain)
 
 TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
 {
-    const std::uint64_t size = 1u << 20;
-    Share("big/film.bin", size);
-    const int first = RequestSlowly("big", "film.bin");
-    ASSERT_NE(first, 0);
-    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, size));
+    int first = 0;
+    ASSERT_NO_FATAL_FAILURE(RequestTheFilmAndInterruptIt(first));
     // Slowly again: the first answer is still arriving when the second comes.
     m_ManagerA->GetRegistry()->SetSpeed(5);
     // Bob's wait for an answer has passed by the time its timer fires.
