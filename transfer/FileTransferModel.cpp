@@ -580,12 +580,10 @@ void CFileTransferModel::DeclineUnshown(int id, CFileTransfer& transfer)
     m_Unshown.insert(id);
 }
 
-bool CFileTransferModel::ForgetUnshown(int id)
+void CFileTransferModel::ForgetUnshown(int id)
 {
-    if (m_Unshown.erase(id) == 0)
-        return false;
-    m_Engine.Forget(id);
-    return true;
+    if (m_Unshown.erase(id) > 0)
+        m_Engine.Forget(id);
 }
 
 // ---- the engine's events ----

@@ -265,8 +265,8 @@ private:
     bool IsArrivingAlready(int id, const CFileTransfer& transfer) const;
     // Declines such an offer without a row; the engine forgets it once its end is reported.
     void DeclineUnshown(int id, CFileTransfer& transfer);
-    // An end report of an offer declined without a row; false for any other id.
-    bool ForgetUnshown(int id);
+    // An end report of an offer declined without a row (any other id: nothing).
+    void ForgetUnshown(int id);
     void StartResumeAnswerTimer(std::int64_t milliseconds);
     void OnResumeAnswerTimer();
     void EndResumeRequest(CTransferRow& row);

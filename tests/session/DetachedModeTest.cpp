@@ -206,18 +206,9 @@ TEST_F(DetachedModeTest, AttachingWithoutTheServersAddressLooksTheNameUpAgain)
             return host == answered && address.Hostname("127.0.0.1");
         };
         CStatusRecorder status;
-        CLoginParameters parameters;
-        parameters.m_Username = "Alice";
-        parameters.m_Password = "wonderland";
-        parameters.m_Detached = true;
-        parameters.m_ServerHost = "login.test";
-        auto* session = new CServerSession(parameters, &status, environment);
-        m_Sessions.push_back(session);
+        CServerSession* session = MakeDetachedSession(status, environment);
         CClientCore* account = session->GetClientCore();
         ASSERT_FALSE(account->IsServerResolved());
-        // As the login window registers a detached login.
-        account->SetUserId(101);
-        RegisterSession(account, session);
 
         serviceBack->store(true);
         session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));

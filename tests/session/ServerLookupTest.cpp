@@ -111,18 +111,8 @@ protected:
         m_Names.Set(CNameService::EMode::NotFound);
         CClientCoreEnvironment environment = m_Environment;
         environment.m_Resolve = m_Names.Resolver();
-        CLoginParameters parameters;
-        parameters.m_Username = "Alice";
-        parameters.m_Password = "wonderland";
-        parameters.m_Detached = true;
-        parameters.m_ServerHost = "login.test";
-        parameters.m_MaxAttempts = maxAttempts;
-        auto* session = new CServerSession(parameters, &status, environment);
-        m_Sessions.push_back(session);
-        CClientCore* account = session->GetClientCore();
-        EXPECT_FALSE(account->IsServerResolved());
-        account->SetUserId(101);
-        RegisterSession(account, session);
+        CServerSession* session = MakeDetachedSession(status, environment, maxAttempts);
+        EXPECT_FALSE(session->GetClientCore()->IsServerResolved());
         return session;
     }
 

@@ -183,6 +183,24 @@ protected:
         return session;
     }
 
+    // Alice, logged in detached ("login.test", at most `maxAttempts` attempts to reconnect) with the
+    // given name service, registered as the login window registers a detached login (user id 101).
+    CServerSession* MakeDetachedSession(CStatusRecorder& status, const CClientCoreEnvironment& environment,
+                                        std::int32_t maxAttempts = 10)
+    {
+        CLoginParameters parameters;
+        parameters.m_Username = "Alice";
+        parameters.m_Password = "wonderland";
+        parameters.m_Detached = true;
+        parameters.m_ServerHost = "login.test";
+        parameters.m_MaxAttempts = maxAttempts;
+        auto* session = new CServerSession(parameters, &status, environment);
+        m_Sessions.push_back(session);
+        session->GetClientCore()->SetUserId(101);
+        RegisterSession(session->GetClientCore(), session);
+        return session;
+    }
+
     // A session reporting to a window that knows it.
     CServerSession* MakeSession(const std::string& user, const std::string& password, CSessionWindow& window)
     {
