@@ -166,26 +166,37 @@ CTransferRow CFileTransferModel::MakeRow(int id, const std::string& status) cons
     return row;
 }
 
-int CFileTransferModel::FindReusableRow(const CTransferRow& row) const
+CFileTransferModel::CRowOfFile CFileTransferModel::FindRowOfFile(const CTransferRow& row) const
 {
     const std::int32_t contactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
+    const CFileTransferHeader& header = row.m_Transfer->m_Header;
+    // Only the owner's answer to a request asked again can be the file a live row brings: not
+    // while another request of that name waits for its offer (a file of the same name from
+    // another folder), and not with another size.
+    const auto requested = m_RequestedFiles.find({contactId, header.m_FileName});
+    const bool answersAgain = !row.m_Outgoing && row.m_Transfer->m_Requested && requested != m_RequestedFiles.end() &&
+                              requested->second.m_Unanswered.empty();
+    CRowOfFile found;
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
-        const CTransferRow& old = m_Rows[i];
-        if (old.m_Id == row.m_Id || old.m_Live || old.m_Outgoing != row.m_Outgoing || !old.m_Contact ||
-            old.m_Contact->GetUserId() != contactId)
+        const CTransferRow& other = m_Rows[i];
+        const CFileTransfer& transfer = *other.m_Transfer;
+        if (other.m_Id == row.m_Id || other.m_Outgoing != row.m_Outgoing || !other.m_Contact ||
+            other.m_Contact->GetUserId() != contactId || transfer.m_Header.m_FileName != header.m_FileName)
             continue;
-        if (old.m_Transfer->m_Header.m_FileName == row.m_Transfer->m_Header.m_FileName &&
-            old.m_Transfer->m_Decision != CFileTransfer::DecisionUndecided)
-            return static_cast<int>(i);
+        if (other.m_Live) {
+            if (found.m_Arriving < 0 && answersAgain && transfer.m_Header.m_FileSize == header.m_FileSize)
+                found.m_Arriving = static_cast<int>(i);
+        } else if (found.m_Ended < 0 && transfer.m_Decision != CFileTransfer::DecisionUndecided) {
+            found.m_Ended = static_cast<int>(i);
+        }
     }
-    return -1;
+    return found;
 }
 
-void CFileTransferModel::AddRow(CTransferRow row)
+void CFileTransferModel::AddRow(CTransferRow row, int replace)
 {
-    const int reusable = FindReusableRow(row);
-    if (reusable >= 0) {
-        ReplaceRow(static_cast<std::size_t>(reusable), std::move(row));
+    if (replace >= 0) {
+        ReplaceRow(static_cast<std::size_t>(replace), std::move(row));
         return;
     }
     m_Rows.push_back(std::move(row));
@@ -418,7 +429,8 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
     // Waiting in the local queue counts as paused (the engine made it queued).
     if (offer.m_Queued)
         row.m_Transfer->m_Paused = true;
-    AddRow(std::move(row));
+    const int ended = FindRowOfFile(row).m_Ended;
+    AddRow(std::move(row), ended);
     UpdateButtons();
     return EOfferResult::Offered;
 }
@@ -539,6 +551,15 @@ void CFileTransferModel::OnResumeAnswerTimer()
 
 void CFileTransferModel::OnFileRequestRefused(std::int32_t contactId, const std::string& ownerPath)
 {
+    // The refusal answers a request of that file that waits for its offer, if there is one.
+    for (auto& [key, requested] : m_RequestedFiles) {
+        std::vector<std::string>& unanswered = requested.m_Unanswered;
+        const auto found = std::find(unanswered.begin(), unanswered.end(), ownerPath);
+        if (key.first == contactId && found != unanswered.end()) {
+            unanswered.erase(found);
+            break;
+        }
+    }
     for (CTransferRow& row : m_Rows) {
         if (row.m_RequestedAt < 0 || !row.m_Contact || row.m_Contact->GetUserId() != contactId)
             continue;
@@ -558,26 +579,20 @@ void CFileTransferModel::EndResumeRequest(CTransferRow& row)
         SetCell(row, ColumnStatus, row.m_StatusBeforeRequest);
 }
 
-bool CFileTransferModel::IsArrivingAlready(int id, const CFileTransfer& transfer) const
-{
-    const ContactPtr contact = m_Engine.GetContact(id);
-    if (!transfer.m_Requested || !contact)
-        return false;
-    const std::string& name = transfer.m_Header.m_FileName;
-    if (!FindRequestedFile(contact->GetUserId(), name))
-        return false;
-    for (const CTransferRow& row : m_Rows)
-        if (row.m_Id != id && !row.m_Outgoing && row.m_Live && row.m_Contact &&
-            row.m_Contact->GetUserId() == contact->GetUserId() && row.m_Transfer->m_Header.m_FileName == name)
-            return true;
-    return false;
-}
-
 void CFileTransferModel::DeclineUnshown(int id, CFileTransfer& transfer)
 {
     transfer.m_Resumable = false;
     transfer.m_Decision = CFileTransfer::DecisionDeclined;
     m_Unshown.insert(id);
+}
+
+void CFileTransferModel::TakeAnswer(const CTransferRow& row)
+{
+    if (row.m_Outgoing || !row.m_Transfer->m_Requested || !row.m_Contact)
+        return;
+    const auto requested = m_RequestedFiles.find({row.m_Contact->GetUserId(), row.m_Transfer->m_Header.m_FileName});
+    if (requested != m_RequestedFiles.end() && !requested->second.m_Unanswered.empty())
+        requested->second.m_Unanswered.erase(requested->second.m_Unanswered.begin());
 }
 
 void CFileTransferModel::ForgetUnshown(int id)
@@ -591,20 +606,23 @@ void CFileTransferModel::ForgetUnshown(int id)
 void CFileTransferModel::OnIncoming(int id)
 {
     std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
-    if (!transfer || Row(id))
+    // Each offer is reported twice (at once and from its queued state); one declined without a
+    // row stays without one.
+    if (!transfer || Row(id) || m_Unshown.count(id) > 0)
         return;
     CChange change(*this);
-    if (IsArrivingAlready(id, *transfer)) {
+    // Only the name's safe form is ever shown or proposed.
+    transfer->SetPath(SafeReceivedFileName(transfer->m_Header.m_FileName));
+    CTransferRow row = MakeRow(id, TransferStatus::Confirming);
+    const CRowOfFile of = FindRowOfFile(row);
+    if (of.m_Arriving >= 0) {
         DeclineUnshown(id, *transfer);
         return;
     }
-    // Only the name's safe form is ever shown or proposed.
-    const std::string offered = SafeReceivedFileName(transfer->m_Header.m_FileName);
-    transfer->SetPath(offered);
-    CTransferRow row = MakeRow(id, TransferStatus::Confirming);
-    const int reusable = FindReusableRow(row);
-    if (reusable >= 0) {
-        const CTransferRow& old = m_Rows[static_cast<std::size_t>(reusable)];
+    TakeAnswer(row);
+    if (of.m_Ended >= 0) {
+        const std::size_t reusable = static_cast<std::size_t>(of.m_Ended);
+        const CTransferRow& old = m_Rows[reusable];
         const std::string& status = old.GetStatus();
         // An answer to the row's own request counts whatever the row reads by then (a request
         // that went unanswered for its bound gives the row back its earlier status).
@@ -620,7 +638,7 @@ void CFileTransferModel::OnIncoming(int id)
                 transfer->SetPath(oldPath);
                 transfer->m_ResumeOffset = length;
                 row.m_Cells = old.m_Cells;
-                ReplaceRow(static_cast<std::size_t>(reusable), std::move(row));
+                ReplaceRow(reusable, std::move(row));
                 ApplyQueueLimit(*Row(id));
                 transfer->m_Decision = CFileTransfer::DecisionAccepted;
                 OnAccepted(id);
@@ -633,12 +651,12 @@ void CFileTransferModel::OnIncoming(int id)
             transfer->m_Resumable = false;
             transfer->m_Decision = CFileTransfer::DecisionDeclined;
             row.m_Cells = old.m_Cells;
-            ReplaceRow(static_cast<std::size_t>(reusable), std::move(row));
+            ReplaceRow(reusable, std::move(row));
             OnRefused(id);
             return;
         }
     }
-    AddRow(std::move(row));
+    AddRow(std::move(row), of.m_Ended);
     CTransferRow& added = *Row(id);
     ApplyQueueLimit(added);
     added.m_Asking = true;
@@ -650,18 +668,21 @@ void CFileTransferModel::OnIncoming(int id)
 void CFileTransferModel::OnStarting(int id)
 {
     std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
-    if (!transfer || Row(id))
+    if (!transfer || Row(id) || m_Unshown.count(id) > 0)
         return;
     CChange change(*this);
-    if (IsArrivingAlready(id, *transfer)) {
+    CTransferRow made = MakeRow(id, TransferStatus::Starting);
+    const CRowOfFile of = FindRowOfFile(made);
+    if (of.m_Arriving >= 0) {
         DeclineUnshown(id, *transfer);
         // The receive loop accepted it by itself; marked taken in, it sends the refusal instead.
         transfer->m_Started = true;
         return;
     }
+    TakeAnswer(made);
     if (m_Environment.m_PlayIncomingSound)
         m_Environment.m_PlayIncomingSound();
-    AddRow(MakeRow(id, TransferStatus::Starting));
+    AddRow(std::move(made), of.m_Ended);
     CTransferRow* row = Row(id);
     ApplyQueueLimit(*row);
     if (transfer->m_QueuedHere)
@@ -1105,13 +1126,15 @@ void CFileTransferModel::ForwardSelected(const ContactPtr& contact)
 void CFileTransferModel::RememberRequestedFile(std::int32_t contactId, const std::string& name,
                                                const std::string& ownerPath)
 {
-    m_RequestedFiles[{contactId, name}] = ownerPath;
+    CRequestedFile& requested = m_RequestedFiles[{contactId, name}];
+    requested.m_OwnerPath = ownerPath;
+    requested.m_Unanswered.push_back(ownerPath);
 }
 
 const std::string* CFileTransferModel::FindRequestedFile(std::int32_t contactId, const std::string& name) const
 {
     const auto found = m_RequestedFiles.find({contactId, name});
-    return found == m_RequestedFiles.end() ? nullptr : &found->second;
+    return found == m_RequestedFiles.end() ? nullptr : &found->second.m_OwnerPath;
 }
 
 void CFileTransferModel::RememberOfferedFile(std::int32_t contactId, const std::string& path)

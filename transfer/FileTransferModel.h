@@ -4,9 +4,9 @@
 // the manager adds to the engine's record: the texts of its columns, whether its connection is
 // still the manager's (live), the retry bookkeeping, the shown progress. Around the rows: the
 // local queue (MaxUploads, MaxDownloads), the timed resume and the restart when a contact logs
-// in, the commands on the selected row, repeated offers (an answer to a request whose file already
-// arrives on a row is declined without one), and the files requested from and approved for
-// contacts.
+// in, the commands on the selected row, repeated offers (an answer to a request asked again whose
+// file already arrives on a row is declined without one), and the files requested from and
+// approved for contacts.
 //
 // The engine's events come in by id (On...); an id without a row changes nothing here (an offer
 // declined without one is only forgotten at its end). The window hears of changes through the
@@ -227,8 +227,15 @@ private:
     void ShowTransferred(CTransferRow& row, bool always);
     CTransferRow* Row(int id);
     CTransferRow MakeRow(int id, const std::string& status) const;
-    int FindReusableRow(const CTransferRow& row) const;
-    void AddRow(CTransferRow row);
+    // The rows that already show the file a new row brings (same contact, direction and name).
+    struct CRowOfFile
+    {
+        int m_Arriving = -1; // a live download that brings the very file this offer answers again
+        int m_Ended = -1;    // an ended row that the new one may take over
+    };
+    CRowOfFile FindRowOfFile(const CTransferRow& row) const;
+    // Takes the place of the row at `replace` (-1: a row of its own).
+    void AddRow(CTransferRow row, int replace);
     void ReplaceRow(std::size_t index, CTransferRow row);
     void RemoveRow(std::size_t index);
     void SetStatus(CTransferRow& row, const std::string& status);
@@ -260,11 +267,11 @@ private:
     void LetGo(CTransferRow& row);
     // The run's end is taken in: the row holds no place; false for a report a restart overtook.
     bool TakeEnd(CTransferRow& row);
-    // The owner answers a request for a file that already arrives on a live row of the contact's
-    // (asked again once the first request went unanswered): the same file would come twice.
-    bool IsArrivingAlready(int id, const CFileTransfer& transfer) const;
-    // Declines such an offer without a row; the engine forgets it once its end is reported.
+    // Declines an offer of a file that already arrives (FindRowOfFile) without a row; the engine
+    // forgets it once its end is reported.
     void DeclineUnshown(int id, CFileTransfer& transfer);
+    // An offer the owner sent on request answers the oldest request of its name still unanswered.
+    void TakeAnswer(const CTransferRow& row);
     // An end report of an offer declined without a row (any other id: nothing).
     void ForgetUnshown(int id);
     void StartResumeAnswerTimer(std::int64_t milliseconds);
@@ -288,7 +295,15 @@ private:
     std::unique_ptr<CConversationTimer> m_RetryTimer;
     std::unique_ptr<CConversationTimer> m_ResumeAnswerTimer;
     int m_Changing = 0;
-    std::map<std::pair<std::int32_t, std::string>, std::string> m_RequestedFiles;
+    // A file asked for from a contact's shares, under the name its offer will carry.
+    struct CRequestedFile
+    {
+        std::string m_OwnerPath; // the latest request's: Resume asks for it again
+        // Owner paths of the requests whose offer has not come yet, oldest first: while one
+        // waits, an offer of that name may be another file than a row's of the same name.
+        std::vector<std::string> m_Unanswered;
+    };
+    std::map<std::pair<std::int32_t, std::string>, CRequestedFile> m_RequestedFiles;
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
     std::set<int> m_Unshown; // offers declined without a row, until their end is reported
 };

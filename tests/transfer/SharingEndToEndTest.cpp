@@ -52,12 +52,13 @@ protected:
         TransferEndToEndFixture::TearDown();
     }
 
-    // A shared file of that size below the share folder; its path as the list names it.
-    std::string Share(const std::string& relative, std::uint64_t size)
+    // A shared file of that size below the share folder (its bytes made from `seed`, 0: from the
+    // size); its path as the list names it.
+    std::string Share(const std::string& relative, std::uint64_t size, unsigned seed = 0)
     {
         const std::string path = m_Share + "/" + relative;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        EXPECT_TRUE(WriteTestFile(path, size, static_cast<unsigned>(size)));
+        EXPECT_TRUE(WriteTestFile(path, size, seed != 0 ? seed : static_cast<unsigned>(size)));
         return "/" + relative;
     }
 
@@ -338,6 +339,57 @@ TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
     ASSERT_TRUE(WaitForOneCompleteRow());
     EXPECT_FALSE(asked || !TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
     EXPECT_EQ(FileSha256(m_Inbox + "/film.bin"), FileSha256(m_Share + "/big/film.bin"));
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
+// While one requested file arrives, bob asks for another of the same name and size from another
+// folder: he is asked about it as about any offer, and both arrive whole.
+TEST_F(SharingEndToEndTest, AnotherFileOfTheSameNameAskedForMeanwhileIsAskedAboutAndArrives)
+{
+    constexpr std::uint64_t kSize = 1u << 20;
+    Share("2019/report.pdf", kSize);
+    Share("2020/report.pdf", kSize, 2020);
+    const int first = RequestSlowly("2019", "report.pdf");
+    ASSERT_NE(first, 0);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Transferring"));
+    // Slow enough (100 ms a block) that it still arrives when the second answer comes.
+    m_ManagerA->GetRegistry()->SetSpeed(10);
+
+    // The browser takes requests again once its lock has passed.
+    CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
+    ASSERT_NE(browser, nullptr);
+    for (CFakeChatTimer* timer : m_Timers.m_Live)
+        if (timer->IsRunning() && timer->m_Milliseconds == CSharedFilesFrame::RequestLockMilliseconds)
+            timer->Fire();
+    ASSERT_FALSE(browser->IsRequestLocked());
+    SelectFiles(browser, "2020", {"report.pdf"});
+    Click(browser, ID_SHARED_REQUEST);
+    CSharedFileRequestDlg* approval = WaitForApproval();
+    ASSERT_NE(approval, nullptr);
+    Click(approval, ID_APPROVE_ALLOW);
+
+    // Bob is asked, and saves it beside the first, which is still arriving.
+    GetFileTransferPlatform().m_ChooseSaveFile = [this](wxWindow*, const wxString&, const wxString&, const wxString&,
+                                                        const wxString&, const wxString&) {
+        return wxString::FromUTF8(m_Inbox + "/report-2020.pdf");
+    };
+    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
+    std::string alices;
+    for (const CTransferRow& row : Rows(m_ManagerA))
+        alices += row.m_Cells[ColumnFileName] + " " + row.GetStatus() + "; ";
+    ASSERT_EQ(dialogs.size(), 1u) << "Alice's rows: " << alices;
+    EXPECT_EQ(Headline(dialogs[0]), "Alice has approved your request for:");
+    EXPECT_EQ(StatusOf(m_ManagerB, first), "Transferring");
+    Click(dialogs[0], ID_INCOMING_ACCEPT);
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<CTransferRow>& rows = Rows(m_ManagerB);
+            return rows.size() == 2 && rows[0].GetStatus() == "Complete" && rows[1].GetStatus() == "Complete";
+        },
+        30s));
+    EXPECT_EQ(FileSha256(m_Inbox + "/report.pdf"), FileSha256(m_Share + "/2019/report.pdf"));
+    EXPECT_EQ(FileSha256(m_Inbox + "/report-2020.pdf"), FileSha256(m_Share + "/2020/report.pdf"));
     EXPECT_TRUE(m_Boxes.empty());
 }
 

@@ -1086,6 +1086,16 @@ protected:
         m_Asked.clear();
         return id;
     }
+    // The cut download's Resume went unanswered for its bound, so Resume asked once more.
+    int AskTwice()
+    {
+        const int id = AskAgainAfter("Disconnected");
+        m_Milliseconds += m_ResumeAnswerMilliseconds;
+        AnswerTimer()->Fire();
+        Select(id);
+        m_Model->PauseOrResume();
+        return id;
+    }
 };
 
 TEST_F(ResumeRequestTest, AnUnansweredRequestMayBeSentAgainOnceItsBoundHasPassed)
@@ -1209,11 +1219,7 @@ TEST_F(ResumeRequestTest, AnAnswerToARequestAskedAgainIsTakenOnceAndTheOtherDecl
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
         Reset();
-        const int id = AskAgainAfter("Disconnected");
-        m_Milliseconds += m_ResumeAnswerMilliseconds;
-        AnswerTimer()->Fire();
-        Select(id);
-        m_Model->PauseOrResume();
+        AskTwice();
         ASSERT_EQ(m_Requests.size(), 2u);
         if (!c.Part)
             ::unlink((m_Folder + "/shared.bin").c_str());
@@ -1244,6 +1250,113 @@ TEST_F(ResumeRequestTest, AnAnswerToARequestAskedAgainIsTakenOnceAndTheOtherDecl
         EXPECT_EQ(m_Engine.m_Forgotten.count(offers[1]), 1u);
         EXPECT_EQ(StatusOf(offers[0]), c.First);
         EXPECT_EQ(m_Model->GetRows().size(), 1u);
+    }
+}
+
+// A requested file arrives; another offer of its name on request comes meanwhile. Only the very
+// file asked for again is declined without a word; one that may be another file is asked about.
+TEST_F(ResumeRequestTest, AnAnswerThatMayBeAnotherFileOfTheSameNameIsAskedAbout)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<const char*> AskedFirst; // asked for before the first offer comes
+        const char* AskedMeanwhile;          // asked for while it arrives (null: nothing)
+        bool MeanwhileRefused;               // the owner refused that request
+        std::uint32_t SecondSize;
+        bool Declined;
+    };
+    const Case kCases[] = {
+        {"another folder's file of that name asked for meanwhile", {"/2019/report.pdf"}, "/2020/report.pdf", false,
+         1000, false},
+        {"both asked for before either comes", {"/2019/report.pdf", "/2020/report.pdf"}, nullptr, false, 1000, false},
+        {"an offer of that name and another size", {"/2019/report.pdf"}, nullptr, false, 1200, false},
+        {"the same file's answer once more", {"/2019/report.pdf"}, nullptr, false, 1000, true},
+        {"the same once more after the other request was refused", {"/2019/report.pdf"}, "/2020/report.pdf", true,
+         1000, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        for (const char* path : c.AskedFirst)
+            m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", path);
+        const int first = m_Engine.Incoming(m_Bob, "report.pdf", 1000);
+        Record(first).m_Requested = true;
+        m_Model->OnIncoming(first);
+        Record(first).SetPath(m_Folder + "/report.pdf");
+        Record(first).m_Decision = CFileTransfer::DecisionAccepted;
+        m_Model->OnAccepted(first);
+        Flow(first, 300);
+        ASSERT_EQ(StatusOf(first), "Transferring");
+        if (c.AskedMeanwhile) {
+            m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", c.AskedMeanwhile);
+            if (c.MeanwhileRefused)
+                m_Model->OnFileRequestRefused(m_Bob->GetUserId(), c.AskedMeanwhile);
+        }
+        m_Asked.clear();
+
+        const int second = m_Engine.Incoming(m_Bob, "report.pdf", c.SecondSize);
+        Record(second).m_Requested = true;
+        m_Model->OnIncoming(second);
+        EXPECT_EQ(m_Model->FindRowById(second) >= 0, !c.Declined);
+        EXPECT_EQ(m_Asked, c.Declined ? std::vector<int>() : std::vector<int>{second});
+        EXPECT_EQ(Record(second).m_Decision.load(),
+                  c.Declined ? CFileTransfer::DecisionDeclined : CFileTransfer::DecisionUndecided);
+        EXPECT_EQ(StatusOf(first), "Transferring");
+        EXPECT_EQ(m_Model->GetRows().size(), c.Declined ? 1u : 2u);
+    }
+}
+
+// Each offer is reported twice. The first download's row ends between the reports of an offer
+// declined without a row: the second report still finds no row and takes none.
+TEST_F(ResumeRequestTest, AnOfferDeclinedWithoutARowStaysWithoutOneWhateverReportsFollow)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Automatic;
+        CFakeTransferEngine::EEnd FirstEnds;
+        const char* FirstStatus;
+    };
+    const Case kCases[] = {
+        {"the first completes", false, CFakeTransferEngine::EEnd::Complete, "Complete"},
+        {"the first is cut", false, CFakeTransferEngine::EEnd::Disconnected, "Disconnected"},
+        {"received without asking, the first completes", true, CFakeTransferEngine::EEnd::Complete, "Complete"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        AskTwice();
+        const auto report = [&](int offer) {
+            if (c.Automatic)
+                m_Model->OnStarting(offer);
+            else
+                m_Model->OnIncoming(offer);
+        };
+        const int offers[2] = {OwnersOffer(), OwnersOffer()};
+        for (int offer : offers) {
+            if (c.Automatic) {
+                Record(offer).SetPath(m_Folder + "/shared.bin");
+                Record(offer).m_Decision = CFileTransfer::DecisionAccepted;
+            }
+            report(offer);
+        }
+        ASSERT_EQ(m_Model->FindRowById(offers[1]), -1);
+
+        Flow(offers[0], c.FirstEnds == CFakeTransferEngine::EEnd::Complete ? 1000 : 600);
+        End(offers[0], c.FirstEnds);
+        ASSERT_EQ(StatusOf(offers[0]), c.FirstStatus);
+        report(offers[1]);
+        EXPECT_EQ(m_Model->FindRowById(offers[1]), -1);
+        EXPECT_EQ(StatusOf(offers[0]), c.FirstStatus);
+        EXPECT_EQ(m_Model->GetRows().size(), 1u);
+        EXPECT_TRUE(m_Asked.empty());
+        EXPECT_TRUE(m_ClosedDialogs.empty());
+        EXPECT_EQ(Record(offers[1]).m_Decision.load(), CFileTransfer::DecisionDeclined);
+        // Its end lets the record go, as before.
+        Drop(offers[1]);
+        EXPECT_EQ(m_Engine.m_Forgotten.count(offers[1]), 1u);
+        EXPECT_EQ(m_Engine.m_Forgotten.count(offers[0]), 0u) << "the declined offer took the first one's row";
     }
 }
 
