@@ -205,7 +205,7 @@ void CServerSession::OnConnect(wxCommandEvent& event)
     // The login window's login goes with the answer its login thread has just had; only an
     // attempt to attach, which may come any time later, asks the name service again.
     if (!m_Account->IsServerResolved() && m_Account->IsDetached())
-        LookUpServerAgain();
+        AwaitServerLookup();
     else
         StartLoginRequest();
 }
@@ -216,15 +216,18 @@ void CServerSession::StartLoginRequest()
         OnAttemptFailed(1);
 }
 
-void CServerSession::LookUpServerAgain()
+void CServerSession::AwaitServerLookup()
 {
+    m_AwaitingServerLookup = true;
+    const auto bound = CServerRequest::GetDefaultTimeout().count();
+    m_ServerLookupTimer.StartOnce(static_cast<int>(std::max<long long>(1, bound)));
+    // A slow name service: the lookup an earlier attempt started answers this one too, so that
+    // hung lookups do not pile up.
+    if (m_ServerLookup)
+        return;
     auto ticket = std::make_shared<CLookupTicket>();
     ticket->m_Session = this;
     m_ServerLookup = ticket;
-    // A name service may never answer; the worker cannot be stopped, so its answer is left unheard
-    // once the bound has passed.
-    const auto bound = CServerRequest::GetDefaultTimeout().count();
-    m_ServerLookupTimer.StartOnce(static_cast<int>(std::max<long long>(1, bound)));
     try {
         std::thread([ticket, lookup = m_Account->GetServerLookup()] {
             std::map<std::string, std::string> answers = lookup.Run();
@@ -235,34 +238,43 @@ void CServerSession::LookUpServerAgain()
                 });
         }).detach();
     } catch (const std::system_error&) {
-        ForgetServerLookup();
         OnServerLookedUp({});
     }
 }
 
 void CServerSession::OnServerLookedUp(const std::map<std::string, std::string>& answers)
 {
+    const bool awaited = m_AwaitingServerLookup;
     ForgetServerLookup();
     if (!m_Account || m_Closing)
         return;
     m_Account->TakeServerLookup(answers);
-    StartLoginRequest();
+    // A late answer only keeps the address: the next attempt (a tick, the user's "Available")
+    // connects at once.
+    if (awaited)
+        StartLoginRequest();
 }
 
 void CServerSession::OnServerLookupTimeout(wxTimerEvent&)
 {
-    if (!m_ServerLookup)
+    if (!m_AwaitingServerLookup)
         return;
-    ForgetServerLookup();
+    StopAwaitingServerLookup();
     if (!m_Account || m_Closing)
         return;
     // As if the name had not been found.
     OnAttemptFailed(1);
 }
 
+void CServerSession::StopAwaitingServerLookup()
+{
+    m_AwaitingServerLookup = false;
+    m_ServerLookupTimer.Stop();
+}
+
 void CServerSession::ForgetServerLookup()
 {
-    m_ServerLookupTimer.Stop();
+    StopAwaitingServerLookup();
     if (m_ServerLookup)
         m_ServerLookup->m_Session = nullptr;
     m_ServerLookup.reset();
@@ -270,7 +282,7 @@ void CServerSession::ForgetServerLookup()
 
 bool CServerSession::IsLoginUnderWay() const
 {
-    if (m_ServerLookup || m_LoginExchangeDepth > 0 || m_ReplacementLoginDue)
+    if (m_AwaitingServerLookup || m_LoginExchangeDepth > 0 || m_ReplacementLoginDue)
         return true;
     for (CServerRequest* request : ListOpenRequests())
         if (request->GetReceiver() == this && request->GetContext().m_Code == REQ_LOGIN)

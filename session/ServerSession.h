@@ -98,7 +98,7 @@ public:
     bool IsClosing() const { return m_Closing; }
     int GetReconnectAttempts() const { return m_ReconnectAttempts; }
     bool IsReconnectTimerRunning() const { return m_ReconnectTimer.IsRunning(); }
-    // A login of the account is under way: the server's name is being looked up (for the request
+    // A login of the account is under way: it waits for the server's name (for the request
     // time-out at most), the login request is open, one of its prompts is open, or the login after
     // a replacement is due. No other login starts meanwhile.
     bool IsLoginUnderWay() const;
@@ -215,11 +215,16 @@ private:
     // Registered and on the server: a login would be a second one.
     bool IsAttached() const;
     void StartLoginRequest();
-    // The account has no server address: the name is looked up again on a worker thread, and the
-    // login goes on with the answer.
-    void LookUpServerAgain();
+    // The account has no server address: the attempt waits for the name, looked up again on a
+    // worker thread (unless a lookup is still under way), for the request time-out at most, and
+    // the login goes on with the answer.
+    void AwaitServerLookup();
+    // An answer that comes after its attempt has failed is kept for the next attempt.
     void OnServerLookedUp(const std::map<std::string, std::string>& answers);
     void OnServerLookupTimeout(wxTimerEvent& event);
+    // No attempt waits for the name any more; the lookup under way, if any, goes on.
+    void StopAwaitingServerLookup();
+    // Log-off, close: the lookup's answer, whenever it comes, is left unheard.
     void ForgetServerLookup();
 
     // The login exchange (LoginExchange.cpp).
@@ -247,7 +252,9 @@ private:
     // The lookup under way; its worker thread holds the ticket and finds the session through it.
     struct CLookupTicket;
     std::shared_ptr<CLookupTicket> m_ServerLookup;
-    // Bounds the lookup as a server request is bounded (the request time-out).
+    // An attempt waits for the lookup; the timer bounds that wait as a server request is bounded
+    // (the request time-out). The lookup may outlast it.
+    bool m_AwaitingServerLookup = false;
     wxTimer m_ServerLookupTimer;
     // Socket events of the login exchange being handled (its prompts are modal).
     int m_LoginExchangeDepth = 0;

@@ -6,9 +6,11 @@
 #include "session/DialUpDlg.h"
 #include "session/DialUpService.h"
 #include "session/NetworkWatch.h"
+#include "support/FakeNameService.h"
 #include "support/FakeNetworkStateSource.h"
 #include "support/LoopbackListener.h"
 
+#include <wx/checkbox.h>
 #include <wx/dialup.h>
 
 #include <atomic>
@@ -277,6 +279,71 @@ TEST_F(MainWindowReconnectTest, TicksWhileTheReplacementQuestionIsOpenAskNothing
     ASSERT_TRUE(PumpUntil([&] { return !Account()->IsDetached() && window->IsContactListEnabled(); }));
     EXPECT_EQ(m_Server.GetReplacementAnswers(), std::vector<int32_t>{1});
     EXPECT_EQ(m_Server.GetLogins().size(), 3u);
+}
+
+// A detached login whose server name was not found, then a name service that answers only after
+// the request time-out: "Available" fails at that bound, another "Available" while the lookup
+// still hangs asks the name service nothing more, and once the late answer is in, the next
+// "Available" logs in at once.
+TEST_F(MainWindowReconnectTest, AfterASlowNameServiceHasAnsweredTheNextAvailableLogsInAtOnce)
+{
+    TestSupport::CFakeNameService names;
+    struct CReleased
+    {
+        TestSupport::CFakeNameService& m_Names;
+        ~CReleased() { m_Names.Set(TestSupport::CFakeNameService::EMode::NotFound); }
+    } released{names};
+    names.Set(TestSupport::CFakeNameService::EMode::Found);
+    // A list the server dates, so that the account keeps it for a detached login.
+    m_Service.SetTimestamps(kAlice, 1000, 1000);
+    m_Config->Write("/TalveraServer", "login.test");
+    m_Config->Write("/ShowDetachedLogin", true);
+    GetLoginFrameServices().m_Environment.m_Resolve = names.Resolver();
+    GetLoginFrameServices().m_AskVerifyPassword = [](wxWindow*) { return wxString("pw"); };
+    const auto logInFromTheWindow = [this](bool detached) {
+        CLoginFrame* frame = ShowLoginFrame(false, true);
+        frame->GetUsernameBox()->SetValue("alice");
+        frame->GetPasswordField()->SetValue("pw");
+        frame->GetRememberBox()->SetValue(true);
+        ASSERT_NE(frame->GetDetachedBox(), nullptr);
+        frame->GetDetachedBox()->SetValue(detached);
+        frame->StartLogin();
+        ASSERT_TRUE(PumpUntil([this] { return Window() && Window()->IsContactListEnabled(); }))
+            << "login window: " << (GetLoginFrame() ? GetLoginFrame()->GetStatusBar()->GetStatusText().utf8_string() : "")
+            << ", errors: " << m_Errors.size() << (m_Errors.empty() ? "" : m_Errors.back());
+    };
+    // Once on the server, so that the account may log in detached.
+    ASSERT_NO_FATAL_FAILURE(logInFromTheWindow(false));
+    Window()->RunCommand(ID_MAIN_LOG_OFF);
+    ASSERT_TRUE(PumpUntil([] { return FindClientCore(kAlice) == nullptr && GetLoginFrame() != nullptr; }));
+    names.Set(TestSupport::CFakeNameService::EMode::NotFound);
+    ASSERT_NO_FATAL_FAILURE(logInFromTheWindow(true));
+    CBuddyListDlg* window = Window();
+    ASSERT_TRUE(Account()->IsDetached());
+    ASSERT_FALSE(Account()->IsServerResolved());
+    CServerRequest::SetDefaultTimeout(std::chrono::seconds(1));
+    names.Set(TestSupport::CFakeNameService::EMode::Holding);
+    const int asked = names.Asked();
+
+    // Each "Available" waits for the name until the bound has passed.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        window->RunCommand(ID_MAIN_AVAILABLE);
+        ASSERT_TRUE(PumpUntil([&] { return Session()->IsLoginUnderWay(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !Session()->IsLoginUnderWay(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(Account()->IsDetached());
+        EXPECT_EQ(names.Asked(), asked + 1) << "a lookup beside the one under way";
+    }
+
+    names.Release(true);
+    ASSERT_TRUE(PumpUntil([&] { return names.Answered() == names.Asked(); }));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_Server.GetLogins().size(), 1u) << "the late answer started a login";
+    window->RunCommand(ID_MAIN_AVAILABLE);
+    EXPECT_TRUE(PumpUntil([&] {
+        return !Account()->IsDetached() && window->IsContactListEnabled() && m_Server.GetLogins().size() == 2;
+    }, std::chrono::seconds(10))) << "status: " << StatusText(window) << ", lookups: " << names.Asked() - asked;
+    EXPECT_EQ(names.Asked(), asked + 1);
 }
 
 // "Available" while detached on a computer that must dial first: the attempt waits for the line

@@ -1,71 +1,16 @@
 // The server's name looked up again by an attempt to attach: bounded as a server request is, a
-// failure like any other failed attempt, and a lookup that the session no longer waits for (timed
-// out, logged off, closed) comes to nothing when its answer turns up.
+// failure like any other failed attempt, one lookup at a time, an answer that comes after its
+// attempt has failed kept for the next one, and a lookup of a session that logged off or closed
+// coming to nothing when its answer turns up.
 #include "RequestReceiver.h"
 #include "SessionFixture.h"
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include "support/FakeNameService.h"
 
 using TestSupport::PumpFor;
 using TestSupport::PumpUntil;
+using CNameService = TestSupport::CFakeNameService;
 
 namespace {
-
-// A name service the test drives. While it holds, each lookup waits on its worker thread until
-// the test lets it answer (or its own bound passes, so that no worker outlives a failed test by
-// long).
-class CNameService
-{
-public:
-    enum class EMode
-    {
-        NotFound,
-        Found,
-        Holding
-    };
-
-    std::function<bool(const std::string&, wxIPV4address&)> Resolver() const
-    {
-        return [state = m_State](const std::string&, wxIPV4address& address) {
-            std::unique_lock<std::mutex> lock(state->Mutex);
-            ++state->Asked;
-            state->Changed.wait_for(lock, std::chrono::seconds(30), [&] { return state->Mode != EMode::Holding; });
-            const bool found = state->Mode == EMode::Found;
-            lock.unlock();
-            const bool answered = found && address.Hostname("127.0.0.1");
-            ++state->Answered;
-            return answered;
-        };
-    }
-
-    void Set(EMode mode)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_State->Mutex);
-            m_State->Mode = mode;
-        }
-        m_State->Changed.notify_all();
-    }
-    int Asked() const
-    {
-        std::lock_guard<std::mutex> lock(m_State->Mutex);
-        return m_State->Asked;
-    }
-    int Answered() const { return m_State->Answered.load(); }
-
-private:
-    struct CState
-    {
-        mutable std::mutex Mutex;
-        std::condition_variable Changed;
-        EMode Mode = EMode::NotFound;
-        int Asked = 0;
-        std::atomic<int> Answered{0};
-    };
-    std::shared_ptr<CState> m_State = std::make_shared<CState>();
-};
 
 // Answers the reconnect timer's "Detached" command as the main window does for a detached account:
 // it asks the session to connect.
@@ -129,35 +74,57 @@ protected:
 
 } // namespace
 
-// A name service that never answers: the attempt fails as an unresolved one once the request
-// time-out has passed, the next attempt may start, and the abandoned lookup's late answer is not
-// taken.
-TEST_F(ServerLookupTest, ALookupWithoutAnswerEndsAtTheRequestTimeOutAndItsLateAnswerIsIgnored)
+// A name service slower than the request time-out: each attempt fails once the bound has passed,
+// and one that comes while the lookup still hangs starts no other. The late answer starts no login
+// by itself; once it has the address, the next attempt (the user's "Available", a tick) connects
+// at once, and once it has none, the next attempt looks the name up afresh.
+TEST_F(ServerLookupTest, ALateAnswerIsKeptForTheNextAttemptAndNoLookupStartsBesideOneUnderWay)
 {
-    CStatusRecorder status;
-    CServerSession* session = MakeDetached(status);
-    const int lookups = m_Names.Asked(); // the login's own
-    m_Names.Set(CNameService::EMode::Holding);
-    ASSERT_TRUE(StartLookup(session));
+    struct Case
+    {
+        const char* Name;
+        bool LateFound;
+    };
+    const Case kCases[] = {
+        {"the late answer has the address", true},
+        {"the late answer has none", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        CStatusRecorder status;
+        CServerSession* session = MakeDetached(status);
+        const int lookups = m_Names.Asked(); // the login's own
+        const std::size_t logins = m_Server.GetLogins().size();
+        m_Names.Set(CNameService::EMode::Holding);
+        ASSERT_TRUE(StartLookup(session));
+        ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_CONNECT_FAILED) == 1; }, kBound))
+            << "login still under way: " << session->IsLoginUnderWay();
+        EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 1);
+        EXPECT_TRUE(status.HasText("Could not connect to server"));
+        EXPECT_FALSE(session->IsLoginUnderWay());
 
-    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_CONNECT_FAILED) == 1; }, kBound))
-        << "login still under way: " << session->IsLoginUnderWay();
-    EXPECT_EQ(status.Last(EVT_CONNECT_FAILED)->Value, 1);
-    EXPECT_TRUE(status.HasText("Could not connect to server"));
-    EXPECT_FALSE(session->IsLoginUnderWay());
+        // Another attempt while the name service still holds waits for the same lookup.
+        session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+        ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_CONNECT_FAILED) == 2; }, kBound));
+        EXPECT_EQ(m_Names.Asked(), lookups + 1) << "a lookup beside the one under way";
 
-    m_Names.Set(CNameService::EMode::Found);
-    ASSERT_TRUE(PumpUntil([&] { return m_Names.Answered() == lookups + 1; }));
-    PumpFor(std::chrono::milliseconds(50));
-    EXPECT_TRUE(m_Server.GetLogins().empty()) << "the late answer started a login";
-    EXPECT_EQ(status.Count(EVT_LOGGED_IN), 0);
-    EXPECT_FALSE(session->GetClientCore()->IsServerResolved());
+        m_Names.Release(c.LateFound);
+        ASSERT_TRUE(PumpUntil([&] { return m_Names.Answered() == m_Names.Asked(); }));
+        PumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(m_Server.GetLogins().size(), logins) << "the late answer started a login";
+        EXPECT_EQ(status.Count(EVT_LOGGED_IN), 0);
+        EXPECT_EQ(session->GetClientCore()->IsServerResolved(), c.LateFound);
 
-    // The user's "Available" (or a tick) looks the name up afresh.
-    session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
-    ASSERT_TRUE(PumpUntil([&] { return status.Count(EVT_LOGGED_IN) == 1; }));
-    EXPECT_EQ(m_Names.Asked(), lookups + 2);
-    EXPECT_EQ(m_Server.GetLogins().size(), 1u);
+        m_Names.Set(CNameService::EMode::Found);
+        session->AddPendingEvent(wxCommandEvent(EVT_SESSION_CONNECT));
+        EXPECT_TRUE(PumpUntil([&] { return status.Count(EVT_LOGGED_IN) == 1; }, kBound));
+        EXPECT_EQ(m_Names.Asked(), lookups + (c.LateFound ? 1 : 2));
+        EXPECT_EQ(m_Server.GetLogins().size(), logins + 1);
+
+        UnregisterSession(session->GetClientCore());
+        Forget(session);
+        PumpFor(std::chrono::milliseconds(10));
+    }
 }
 
 // Whatever keeps an attempt from the server, the reconnect timer's attempts end in the hourly
