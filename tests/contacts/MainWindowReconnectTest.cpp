@@ -326,11 +326,16 @@ TEST_F(MainWindowReconnectTest, AfterASlowNameServiceHasAnsweredTheNextAvailable
     const int asked = names.Asked();
 
     // Each "Available" waits for the name until the bound has passed.
+    auto failures = std::make_shared<int>(0);
+    window->Bind(EVT_CONNECT_FAILED, [failures](wxCommandEvent& event) {
+        ++*failures;
+        event.Skip();
+    });
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE(attempt);
         window->RunCommand(ID_MAIN_AVAILABLE);
-        ASSERT_TRUE(PumpUntil([&] { return Session()->IsLoginUnderWay(); }));
-        ASSERT_TRUE(PumpUntil([&] { return !Session()->IsLoginUnderWay(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(PumpUntil([&] { return *failures == attempt; }, std::chrono::seconds(10)));
+        EXPECT_FALSE(Session()->IsLoginUnderWay());
         EXPECT_TRUE(Account()->IsDetached());
         EXPECT_EQ(names.Asked(), asked + 1) << "a lookup beside the one under way";
     }
