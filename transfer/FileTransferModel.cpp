@@ -166,31 +166,76 @@ CTransferRow CFileTransferModel::MakeRow(int id, const std::string& status) cons
     return row;
 }
 
-CFileTransferModel::CRowOfFile CFileTransferModel::FindRowOfFile(const CTransferRow& row) const
+int CFileTransferModel::FindEndedRowOfFile(const CTransferRow& row) const
 {
     const std::int32_t contactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
-    const CFileTransferHeader& header = row.m_Transfer->m_Header;
-    // Only the owner's answer to a request asked again can be the file a live row brings: not
-    // while another request of that name waits for its offer (a file of the same name from
-    // another folder), and not with another size.
-    const auto requested = m_RequestedFiles.find({contactId, header.m_FileName});
-    const bool answersAgain = !row.m_Outgoing && row.m_Transfer->m_Requested && requested != m_RequestedFiles.end() &&
-                              requested->second.m_Unanswered.empty();
-    CRowOfFile found;
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
         const CTransferRow& other = m_Rows[i];
-        const CFileTransfer& transfer = *other.m_Transfer;
-        if (other.m_Id == row.m_Id || other.m_Outgoing != row.m_Outgoing || !other.m_Contact ||
-            other.m_Contact->GetUserId() != contactId || transfer.m_Header.m_FileName != header.m_FileName)
+        if (other.m_Id != row.m_Id && !other.m_Live && other.m_Outgoing == row.m_Outgoing && other.m_Contact &&
+            other.m_Contact->GetUserId() == contactId &&
+            other.m_Transfer->m_Header.m_FileName == row.m_Transfer->m_Header.m_FileName &&
+            other.m_Transfer->m_Decision != CFileTransfer::DecisionUndecided && !KeepsItsFile(other))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CFileTransferModel::KeepsItsFile(const CTransferRow& row) const
+{
+    const std::string& status = row.GetStatus();
+    return !row.m_Outgoing && (status == TransferStatus::Disconnected || status == TransferStatus::Resuming ||
+                               m_Requests.IsAwaited(row.m_Id));
+}
+
+CFileTransferModel::COfferPlace CFileTransferModel::PlaceOffer(const CTransferRow& row)
+{
+    using EKind = CRequestedFiles::CAnswer::EKind;
+    COfferPlace place;
+    place.m_Ended = FindEndedRowOfFile(row);
+    if (!row.m_Contact)
+        return place;
+    const std::int32_t contactId = row.m_Contact->GetUserId();
+    const CFileTransferHeader& header = row.m_Transfer->m_Header;
+    const bool requested = row.m_Transfer->m_Requested;
+    if (requested)
+        place.m_Answer = m_Requests.TakeAnswer(contactId, header.m_FileName, header.m_FileSize);
+    const CRequestedFiles::CAnswer& answer = place.m_Answer;
+    if (answer.m_Kind == EKind::Resumed) {
+        // The answer to a row's own request: that row's file, whatever the row reads by now.
+        const int index = FindRowById(answer.m_Download);
+        if (index >= 0)
+            (m_Rows[static_cast<std::size_t>(index)].m_Live ? place.m_Arriving : place.m_Continues) = index;
+        return place;
+    }
+    // Offers carry no path: a row's file is one of the same contact, name and size. An answer to
+    // the browser is the file of a row that answered that path before; an answer to no waiting
+    // request, the file of a row that answered one.
+    for (std::size_t i = 0; i < m_Rows.size(); ++i) {
+        const CTransferRow& other = m_Rows[i];
+        if (other.m_Id == row.m_Id || other.m_Outgoing || !other.m_Contact ||
+            other.m_Contact->GetUserId() != contactId || other.m_Transfer->m_Header.m_FileName != header.m_FileName ||
+            other.m_Transfer->m_Header.m_FileSize != header.m_FileSize)
             continue;
+        const std::string* ownerPath = m_Requests.FindOwnerPath(other.m_Id);
+        const bool cut =
+            other.GetStatus() == TransferStatus::Disconnected || other.GetStatus() == TransferStatus::Resuming;
         if (other.m_Live) {
-            if (found.m_Arriving < 0 && answersAgain && transfer.m_Header.m_FileSize == header.m_FileSize)
-                found.m_Arriving = static_cast<int>(i);
-        } else if (found.m_Ended < 0 && transfer.m_Decision != CFileTransfer::DecisionUndecided) {
-            found.m_Ended = static_cast<int>(i);
+            if (place.m_Arriving < 0 && requested && answer.m_Kind == EKind::Nothing && ownerPath)
+                place.m_Arriving = static_cast<int>(i);
+        } else if (place.m_Continues < 0 &&
+                   (answer.m_Kind == EKind::Browsed ? cut && ownerPath && *ownerPath == answer.m_OwnerPath
+                                                    : cut || (requested && ownerPath))) {
+            place.m_Continues = static_cast<int>(i);
         }
     }
-    return found;
+    return place;
+}
+
+void CFileTransferModel::KeepAnswer(const CTransferRow& row, const CRequestedFiles::CAnswer& answer)
+{
+    if (answer.m_Kind == CRequestedFiles::CAnswer::EKind::Browsed && row.m_Contact)
+        m_Requests.Keep(row.m_Id, row.m_Contact->GetUserId(), row.m_Transfer->m_Header.m_FileName,
+                        row.m_Transfer->m_Header.m_FileSize, answer.m_OwnerPath);
 }
 
 void CFileTransferModel::AddRow(CTransferRow row, int replace)
@@ -212,7 +257,9 @@ void CFileTransferModel::ReplaceRow(std::size_t index, CTransferRow row)
     if (m_SelectedId == oldId)
         m_SelectedId = row.m_Id;
     old = std::move(row);
-    // The old record goes; the row now shows the new one.
+    // The old record goes; the row now shows the new one (a run of the same file has moved the
+    // old one's requests to it before).
+    m_Requests.Forget(oldId);
     m_Engine.Forget(oldId);
     if (m_Environment.m_RowChanged)
         m_Environment.m_RowChanged(index);
@@ -222,9 +269,8 @@ void CFileTransferModel::RemoveRow(std::size_t index)
 {
     CTransferRow& row = m_Rows[index];
     CloseDialog(row);
-    if (row.m_Contact)
-        m_RequestedFiles.erase({row.m_Contact->GetUserId(), row.m_Transfer->m_Header.m_FileName});
     const int id = row.m_Id;
+    m_Requests.Forget(id);
     if (m_SelectedId == id)
         m_SelectedId = 0;
     m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(index));
@@ -429,7 +475,7 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
     // Waiting in the local queue counts as paused (the engine made it queued).
     if (offer.m_Queued)
         row.m_Transfer->m_Paused = true;
-    const int ended = FindRowOfFile(row).m_Ended;
+    const int ended = FindEndedRowOfFile(row);
     AddRow(std::move(row), ended);
     UpdateButtons();
     return EOfferResult::Offered;
@@ -551,22 +597,9 @@ void CFileTransferModel::OnResumeAnswerTimer()
 
 void CFileTransferModel::OnFileRequestRefused(std::int32_t contactId, const std::string& ownerPath)
 {
-    // The refusal answers a request of that file that waits for its offer, if there is one.
-    for (auto& [key, requested] : m_RequestedFiles) {
-        std::vector<std::string>& unanswered = requested.m_Unanswered;
-        const auto found = std::find(unanswered.begin(), unanswered.end(), ownerPath);
-        if (key.first == contactId && found != unanswered.end()) {
-            unanswered.erase(found);
-            break;
-        }
-    }
-    for (CTransferRow& row : m_Rows) {
-        if (row.m_RequestedAt < 0 || !row.m_Contact || row.m_Contact->GetUserId() != contactId)
-            continue;
-        const std::string* requested = FindRequestedFile(contactId, row.m_Transfer->m_Header.m_FileName);
-        if (requested && *requested == ownerPath)
-            EndResumeRequest(row);
-    }
+    const int download = m_Requests.TakeRefusal(contactId, ownerPath);
+    if (CTransferRow* row = download != 0 && !m_Requests.IsAwaited(download) ? Row(download) : nullptr)
+        EndResumeRequest(*row);
     UpdateButtons();
 }
 
@@ -584,15 +617,6 @@ void CFileTransferModel::DeclineUnshown(int id, CFileTransfer& transfer)
     transfer.m_Resumable = false;
     transfer.m_Decision = CFileTransfer::DecisionDeclined;
     m_Unshown.insert(id);
-}
-
-void CFileTransferModel::TakeAnswer(const CTransferRow& row)
-{
-    if (row.m_Outgoing || !row.m_Transfer->m_Requested || !row.m_Contact)
-        return;
-    const auto requested = m_RequestedFiles.find({row.m_Contact->GetUserId(), row.m_Transfer->m_Header.m_FileName});
-    if (requested != m_RequestedFiles.end() && !requested->second.m_Unanswered.empty())
-        requested->second.m_Unanswered.erase(requested->second.m_Unanswered.begin());
 }
 
 void CFileTransferModel::ForgetUnshown(int id)
@@ -614,49 +638,51 @@ void CFileTransferModel::OnIncoming(int id)
     // Only the name's safe form is ever shown or proposed.
     transfer->SetPath(SafeReceivedFileName(transfer->m_Header.m_FileName));
     CTransferRow row = MakeRow(id, TransferStatus::Confirming);
-    const CRowOfFile of = FindRowOfFile(row);
-    if (of.m_Arriving >= 0) {
+    const COfferPlace place = PlaceOffer(row);
+    if (place.m_Arriving >= 0) {
         DeclineUnshown(id, *transfer);
         return;
     }
-    TakeAnswer(row);
-    if (of.m_Ended >= 0) {
-        const std::size_t reusable = static_cast<std::size_t>(of.m_Ended);
-        const CTransferRow& old = m_Rows[reusable];
-        const std::string& status = old.GetStatus();
-        // An answer to the row's own request counts whatever the row reads by then (a request
-        // that went unanswered for its bound gives the row back its earlier status).
-        if (status == TransferStatus::Disconnected || status == TransferStatus::Resuming ||
-            (old.m_AskedOwner && transfer->m_Requested)) {
-            // The same file from the same contact again: the part already here is resumed, but
-            // only in the file the user chose for it, and only while it is shorter than the offer.
-            const std::string oldPath = old.m_Transfer->GetPath();
-            const std::uint32_t length = ResumableLength(oldPath, transfer->m_Header.m_FileSize);
-            if (length > 0) {
-                if (m_Environment.m_PlayIncomingSound)
-                    m_Environment.m_PlayIncomingSound();
-                transfer->SetPath(oldPath);
-                transfer->m_ResumeOffset = length;
-                row.m_Cells = old.m_Cells;
-                ReplaceRow(reusable, std::move(row));
-                ApplyQueueLimit(*Row(id));
-                transfer->m_Decision = CFileTransfer::DecisionAccepted;
-                OnAccepted(id);
-                return;
-            }
-        } else if (status == TransferStatus::Canceled) {
-            // The user canceled this file before: it is refused without asking.
+    int replace = place.m_Ended;
+    if (place.m_Continues >= 0) {
+        // The row's own file again: the part already here is resumed, but only in the file the
+        // user chose for it, and only while it is shorter than the offer. Else it is asked about
+        // in that row.
+        replace = place.m_Continues;
+        const CTransferRow& old = m_Rows[static_cast<std::size_t>(replace)];
+        m_Requests.Move(old.m_Id, id);
+        const std::string oldPath = old.m_Transfer->GetPath();
+        const std::uint32_t length = ResumableLength(oldPath, transfer->m_Header.m_FileSize);
+        if (length > 0) {
             if (m_Environment.m_PlayIncomingSound)
                 m_Environment.m_PlayIncomingSound();
-            transfer->m_Resumable = false;
-            transfer->m_Decision = CFileTransfer::DecisionDeclined;
+            transfer->SetPath(oldPath);
+            transfer->m_ResumeOffset = length;
             row.m_Cells = old.m_Cells;
-            ReplaceRow(reusable, std::move(row));
-            OnRefused(id);
+            ReplaceRow(static_cast<std::size_t>(replace), std::move(row));
+            ApplyQueueLimit(*Row(id));
+            transfer->m_Decision = CFileTransfer::DecisionAccepted;
+            OnAccepted(id);
             return;
         }
+    } else if (replace >= 0 && !transfer->m_Requested &&
+               m_Rows[static_cast<std::size_t>(replace)].GetStatus() == TransferStatus::Canceled) {
+        // The user canceled this file before: it is refused without asking (an answer to the
+        // user's own request is asked about).
+        CTransferRow& old = m_Rows[static_cast<std::size_t>(replace)];
+        m_Requests.Move(old.m_Id, id);
+        if (m_Environment.m_PlayIncomingSound)
+            m_Environment.m_PlayIncomingSound();
+        transfer->m_Resumable = false;
+        transfer->m_Decision = CFileTransfer::DecisionDeclined;
+        row.m_Cells = old.m_Cells;
+        ReplaceRow(static_cast<std::size_t>(replace), std::move(row));
+        OnRefused(id);
+        return;
+    } else {
+        KeepAnswer(row, place.m_Answer);
     }
-    AddRow(std::move(row), of.m_Ended);
+    AddRow(std::move(row), replace);
     CTransferRow& added = *Row(id);
     ApplyQueueLimit(added);
     added.m_Asking = true;
@@ -672,17 +698,28 @@ void CFileTransferModel::OnStarting(int id)
         return;
     CChange change(*this);
     CTransferRow made = MakeRow(id, TransferStatus::Starting);
-    const CRowOfFile of = FindRowOfFile(made);
-    if (of.m_Arriving >= 0) {
+    const COfferPlace place = PlaceOffer(made);
+    if (place.m_Arriving >= 0) {
         DeclineUnshown(id, *transfer);
         // The receive loop accepted it by itself; marked taken in, it sends the refusal instead.
         transfer->m_Started = true;
         return;
     }
-    TakeAnswer(made);
+    int replace = place.m_Ended;
+    const CTransferRow* continued =
+        place.m_Continues >= 0 ? &m_Rows[static_cast<std::size_t>(place.m_Continues)] : nullptr;
+    // The receive loop chose the file: the row goes on when it resumed that row's part, or when
+    // the offer answers the row's own Resume; any other offer has a row of its own.
+    if (continued && (place.m_Answer.m_Kind == CRequestedFiles::CAnswer::EKind::Resumed ||
+                      continued->m_Transfer->GetPath() == transfer->GetPath())) {
+        replace = place.m_Continues;
+        m_Requests.Move(continued->m_Id, id);
+    } else {
+        KeepAnswer(made, place.m_Answer);
+    }
     if (m_Environment.m_PlayIncomingSound)
         m_Environment.m_PlayIncomingSound();
-    AddRow(std::move(made), of.m_Ended);
+    AddRow(std::move(made), replace);
     CTransferRow* row = Row(id);
     ApplyQueueLimit(*row);
     if (transfer->m_QueuedHere)
@@ -906,9 +943,7 @@ CTransferButtons CFileTransferModel::GetButtons() const
         facts.m_HasConnection = row->m_Live;
         facts.m_Connected = row->m_Live && m_Engine.IsConnected(row->m_Id);
         facts.m_Decision = transfer.m_Decision;
-        facts.m_Requested =
-            !row->m_Outgoing && row->m_Contact &&
-            FindRequestedFile(row->m_Contact->GetUserId(), transfer.m_Header.m_FileName) != nullptr;
+        facts.m_Requested = !row->m_Outgoing && m_Requests.FindOwnerPath(row->m_Id) != nullptr;
         facts.m_ResumePending = row->m_ShownTransferred == -1;
     }
     return ComputeTransferButtons(facts);
@@ -950,10 +985,10 @@ void CFileTransferModel::PauseOrResume()
         }
         return;
     }
-    // The transfer ended: an upload starts again, a requested download is asked for again.
-    const std::string* requested =
-        row.m_Contact ? FindRequestedFile(row.m_Contact->GetUserId(), transfer.m_Header.m_FileName) : nullptr;
-    if (!row.m_Outgoing && requested) {
+    // The transfer ended: an upload starts again, a requested download is asked for again (its
+    // own file: the path it answered).
+    const std::string* requested = row.m_Outgoing || !row.m_Contact ? nullptr : m_Requests.RequestAgain(row.m_Id);
+    if (requested) {
         if (m_Environment.m_RequestFile)
             m_Environment.m_RequestFile(row.m_Contact, *requested);
         if (row.m_ShownTransferred != -1)
@@ -961,7 +996,6 @@ void CFileTransferModel::PauseOrResume()
         if (row.GetStatus() != TransferStatus::Resuming)
             row.m_StatusBeforeRequest = row.GetStatus();
         row.m_ShownTransferred = -1;
-        row.m_AskedOwner = true;
         // Refused or unanswered, it may be asked for again (OnFileRequestRefused, the timer).
         row.m_RequestedAt = Milliseconds();
         if (!m_ResumeAnswerTimer || !m_ResumeAnswerTimer->IsRunning())
@@ -1126,15 +1160,7 @@ void CFileTransferModel::ForwardSelected(const ContactPtr& contact)
 void CFileTransferModel::RememberRequestedFile(std::int32_t contactId, const std::string& name,
                                                const std::string& ownerPath)
 {
-    CRequestedFile& requested = m_RequestedFiles[{contactId, name}];
-    requested.m_OwnerPath = ownerPath;
-    requested.m_Unanswered.push_back(ownerPath);
-}
-
-const std::string* CFileTransferModel::FindRequestedFile(std::int32_t contactId, const std::string& name) const
-{
-    const auto found = m_RequestedFiles.find({contactId, name});
-    return found == m_RequestedFiles.end() ? nullptr : &found->second.m_OwnerPath;
+    m_Requests.Request(contactId, name, ownerPath);
 }
 
 void CFileTransferModel::RememberOfferedFile(std::int32_t contactId, const std::string& path)

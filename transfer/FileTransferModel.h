@@ -4,9 +4,10 @@
 // the manager adds to the engine's record: the texts of its columns, whether its connection is
 // still the manager's (live), the retry bookkeeping, the shown progress. Around the rows: the
 // local queue (MaxUploads, MaxDownloads), the timed resume and the restart when a contact logs
-// in, the commands on the selected row, repeated offers (an answer to a request asked again whose
-// file already arrives on a row is declined without one), and the files requested from and
-// approved for contacts.
+// in, the commands on the selected row, repeated offers (a cut download goes on only with an offer
+// of its own file; an answer to its own request that comes again while its file already arrives
+// is declined without a row), and the files requested from (CRequestedFiles) and approved for
+// contacts.
 //
 // The engine's events come in by id (On...); an id without a row changes nothing here (an offer
 // declined without one is only forgotten at its end). The window hears of changes through the
@@ -15,6 +16,7 @@
 // out are the program's English ones (the window translates them). Main thread only.
 #include "conversations/ChatWindowPlatform.h"
 #include "session/Contact.h"
+#include "transfer/RequestedFiles.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferRules.h"
 
@@ -67,9 +69,8 @@ struct CTransferRow
     std::int64_t m_ShownTransferred = 0; // -1: a resume request went to the owner
     std::int64_t m_ShownBeforeRequest = 0; // what it was before that request
     std::string m_StatusBeforeRequest;     // the status it showed then
-    // A resume request went to the owner: the owner's answer resumes the row, however late.
-    bool m_AskedOwner = false;
-    std::int64_t m_RequestedAt = -1;     // steady milliseconds of that request; -1: none waits
+    // Steady milliseconds of that request; -1: none within its bound (a later answer still counts).
+    std::int64_t m_RequestedAt = -1;
     std::int64_t m_TransferredShownAt = -1; // steady milliseconds of the last Transferred text
     std::int64_t m_Rate = 0;
     std::int64_t m_RateTime = 0;
@@ -172,7 +173,8 @@ public:
     // The contact logged in: its failed uploads start again, once per log-in.
     void RetryFailedTransfers(std::int32_t contactId);
     // The owner of a shared file refused a request for it ("FileReqResp"; `ownerPath` as asked):
-    // a download that asked for it to resume may ask again.
+    // the oldest such request no longer waits, and a download whose requests all got their answer
+    // may ask again.
     void OnFileRequestRefused(std::int32_t contactId, const std::string& ownerPath);
     // The account's transfer connections were closed (log-off): a transfer whose connection went
     // without an end to report is over.
@@ -206,9 +208,9 @@ public:
     bool CanForwardSelected();
     void ForwardSelected(const ContactPtr& contact);
 
-    // Shared files (keyed by the contact and the file's name with its suffix).
+    // Shared files. A request from the browser for the file its offer will name `name`.
     void RememberRequestedFile(std::int32_t contactId, const std::string& name, const std::string& ownerPath);
-    const std::string* FindRequestedFile(std::int32_t contactId, const std::string& name) const;
+    const CRequestedFiles& GetRequestedFiles() const { return m_Requests; }
     void RememberOfferedFile(std::int32_t contactId, const std::string& path);
     bool IsFileOfferedToPeer(std::int32_t contactId, const std::string& path) const;
 
@@ -227,13 +229,23 @@ private:
     void ShowTransferred(CTransferRow& row, bool always);
     CTransferRow* Row(int id);
     CTransferRow MakeRow(int id, const std::string& status) const;
-    // The rows that already show the file a new row brings (same contact, direction and name).
-    struct CRowOfFile
+    // An ended row of the same contact, direction and file name that a new row may take over;
+    // not a download kept for its own file (KeepsItsFile). -1: none.
+    int FindEndedRowOfFile(const CTransferRow& row) const;
+    // A download that keeps its own file: cut (it waits to go on with its part), or waiting for the
+    // answer to its Resume.
+    bool KeepsItsFile(const CTransferRow& row) const;
+    // Where a new download's offer goes. An offer on request takes the request it answers.
+    struct COfferPlace
     {
-        int m_Arriving = -1; // a live download that brings the very file this offer answers again
-        int m_Ended = -1;    // an ended row that the new one may take over
+        CRequestedFiles::CAnswer m_Answer;
+        int m_Arriving = -1;  // the live row that already brings it: declined without a row
+        int m_Continues = -1; // the row whose own file it is: goes on with its part there
+        int m_Ended = -1;     // FindEndedRowOfFile
     };
-    CRowOfFile FindRowOfFile(const CTransferRow& row) const;
+    COfferPlace PlaceOffer(const CTransferRow& row);
+    // A new download that answered the browser's request keeps the path asked for.
+    void KeepAnswer(const CTransferRow& row, const CRequestedFiles::CAnswer& answer);
     // Takes the place of the row at `replace` (-1: a row of its own).
     void AddRow(CTransferRow row, int replace);
     void ReplaceRow(std::size_t index, CTransferRow row);
@@ -267,11 +279,9 @@ private:
     void LetGo(CTransferRow& row);
     // The run's end is taken in: the row holds no place; false for a report a restart overtook.
     bool TakeEnd(CTransferRow& row);
-    // Declines an offer of a file that already arrives (FindRowOfFile) without a row; the engine
+    // Declines an offer of a file that already arrives (PlaceOffer) without a row; the engine
     // forgets it once its end is reported.
     void DeclineUnshown(int id, CFileTransfer& transfer);
-    // An offer the owner sent on request answers the oldest request of its name still unanswered.
-    void TakeAnswer(const CTransferRow& row);
     // An end report of an offer declined without a row (any other id: nothing).
     void ForgetUnshown(int id);
     void StartResumeAnswerTimer(std::int64_t milliseconds);
@@ -295,15 +305,7 @@ private:
     std::unique_ptr<CConversationTimer> m_RetryTimer;
     std::unique_ptr<CConversationTimer> m_ResumeAnswerTimer;
     int m_Changing = 0;
-    // A file asked for from a contact's shares, under the name its offer will carry.
-    struct CRequestedFile
-    {
-        std::string m_OwnerPath; // the latest request's: Resume asks for it again
-        // Owner paths of the requests whose offer has not come yet, oldest first: while one
-        // waits, an offer of that name may be another file than a row's of the same name.
-        std::vector<std::string> m_Unanswered;
-    };
-    std::map<std::pair<std::int32_t, std::string>, CRequestedFile> m_RequestedFiles;
+    CRequestedFiles m_Requests;
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
     std::set<int> m_Unshown; // offers declined without a row, until their end is reported
 };

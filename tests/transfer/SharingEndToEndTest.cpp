@@ -182,6 +182,67 @@ protected:
             [&] { return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete"; }, 30s);
     }
 
+    // Bob asks for one more listed file from his browser, once its lock after the last request
+    // has passed; Alice's approval window for it (null: none came).
+    CSharedFileRequestDlg* RequestAnother(const std::string& folderPath, const std::string& name)
+    {
+        CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
+        EXPECT_NE(browser, nullptr);
+        if (!browser)
+            return nullptr;
+        for (CFakeChatTimer* timer : m_Timers.m_Live)
+            if (timer->IsRunning() && timer->m_Milliseconds == CSharedFilesFrame::RequestLockMilliseconds)
+                timer->Fire();
+        EXPECT_FALSE(browser->IsRequestLocked());
+        SelectFiles(browser, folderPath, {name});
+        Click(browser, ID_SHARED_REQUEST);
+        return WaitForApproval();
+    }
+
+    // Alice shares 2019/report.pdf (1 MiB) and 2020/report.pdf (other bytes, `otherSize`); bob asks
+    // for 2019 and accepts it, and it comes slowly. His row of it (0: none).
+    static constexpr std::uint64_t kReportSize = 1u << 20;
+    int RequestOneOfTwoReports(std::uint64_t otherSize)
+    {
+        Share("2019/report.pdf", kReportSize);
+        Share("2020/report.pdf", otherSize, 2020);
+        return RequestSlowly("2019", "report.pdf");
+    }
+
+    // Bob's manager ends with 2019 in report.pdf and 2020 in report-2020.pdf, both whole.
+    void ExpectBothReportsWhole()
+    {
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const std::vector<CTransferRow>& rows = Rows(m_ManagerB);
+                return rows.size() == 2 && rows[0].GetStatus() == "Complete" && rows[1].GetStatus() == "Complete";
+            },
+            30s))
+            << "bob's rows: " << BobsRows();
+        EXPECT_EQ(FileSha256(m_Inbox + "/report.pdf"), FileSha256(m_Share + "/2019/report.pdf"));
+        EXPECT_EQ(FileSha256(m_Inbox + "/report-2020.pdf"), FileSha256(m_Share + "/2020/report.pdf"));
+        EXPECT_TRUE(m_Boxes.empty());
+    }
+
+    // Bob's rows as "name status; ...".
+    std::string BobsRows() const
+    {
+        std::string shown;
+        for (const CTransferRow& row : Rows(m_ManagerB))
+            shown += row.m_Cells[ColumnFileName] + " " + row.GetStatus() + "; ";
+        return shown;
+    }
+
+    // Bob's incoming-file window saves the next offer as that file of his inbox.
+    void SaveNextAs(const std::string& file)
+    {
+        GetFileTransferPlatform().m_ChooseSaveFile = [path = m_Inbox + "/" + file](
+                                                         wxWindow*, const wxString&, const wxString&,
+                                                         const wxString&, const wxString&, const wxString&) {
+            return wxString::FromUTF8(path);
+        };
+    }
+
     std::vector<std::string> DeniedBoxes(CSharedFilesFrame* browser) const
     {
         std::vector<std::string> texts;
@@ -346,33 +407,18 @@ TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
 // folder: he is asked about it as about any offer, and both arrive whole.
 TEST_F(SharingEndToEndTest, AnotherFileOfTheSameNameAskedForMeanwhileIsAskedAboutAndArrives)
 {
-    constexpr std::uint64_t kSize = 1u << 20;
-    Share("2019/report.pdf", kSize);
-    Share("2020/report.pdf", kSize, 2020);
-    const int first = RequestSlowly("2019", "report.pdf");
+    const int first = RequestOneOfTwoReports(kReportSize);
     ASSERT_NE(first, 0);
     ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Transferring"));
     // Slow enough (100 ms a block) that it still arrives when the second answer comes.
     m_ManagerA->GetRegistry()->SetSpeed(10);
 
-    // The browser takes requests again once its lock has passed.
-    CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
-    ASSERT_NE(browser, nullptr);
-    for (CFakeChatTimer* timer : m_Timers.m_Live)
-        if (timer->IsRunning() && timer->m_Milliseconds == CSharedFilesFrame::RequestLockMilliseconds)
-            timer->Fire();
-    ASSERT_FALSE(browser->IsRequestLocked());
-    SelectFiles(browser, "2020", {"report.pdf"});
-    Click(browser, ID_SHARED_REQUEST);
-    CSharedFileRequestDlg* approval = WaitForApproval();
+    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
     ASSERT_NE(approval, nullptr);
     Click(approval, ID_APPROVE_ALLOW);
 
     // Bob is asked, and saves it beside the first, which is still arriving.
-    GetFileTransferPlatform().m_ChooseSaveFile = [this](wxWindow*, const wxString&, const wxString&, const wxString&,
-                                                        const wxString&, const wxString&) {
-        return wxString::FromUTF8(m_Inbox + "/report-2020.pdf");
-    };
+    SaveNextAs("report-2020.pdf");
     const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
     std::string alices;
     for (const CTransferRow& row : Rows(m_ManagerA))
@@ -382,15 +428,71 @@ TEST_F(SharingEndToEndTest, AnotherFileOfTheSameNameAskedForMeanwhileIsAskedAbou
     EXPECT_EQ(StatusOf(m_ManagerB, first), "Transferring");
     Click(dialogs[0], ID_INCOMING_ACCEPT);
     m_ManagerA->GetRegistry()->SetSpeed(0);
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            const std::vector<CTransferRow>& rows = Rows(m_ManagerB);
-            return rows.size() == 2 && rows[0].GetStatus() == "Complete" && rows[1].GetStatus() == "Complete";
-        },
-        30s));
-    EXPECT_EQ(FileSha256(m_Inbox + "/report.pdf"), FileSha256(m_Share + "/2019/report.pdf"));
-    EXPECT_EQ(FileSha256(m_Inbox + "/report-2020.pdf"), FileSha256(m_Share + "/2020/report.pdf"));
-    EXPECT_TRUE(m_Boxes.empty());
+    ExpectBothReportsWhole();
+}
+
+// Bob's 2019/report.pdf is cut; he asks for 2020/report.pdf (same name and size, other bytes),
+// then presses Resume on the cut row: Resume asks for 2019, its answer goes on with the part, and
+// 2020's answer, which comes while 2019 still arrives, is asked about. Both arrive whole.
+TEST_F(SharingEndToEndTest, ResumeAsksForItsOwnFileAndAnotherOfTheSameNameIsAskedAbout)
+{
+    const int first = RequestOneOfTwoReports(kReportSize);
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, kReportSize));
+
+    // Alice has not allowed 2020 yet when bob presses Resume.
+    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
+    ASSERT_NE(approval, nullptr);
+    EXPECT_EQ(approval->GetNames(), std::vector<std::string>{"/2020/report.pdf"});
+    m_ManagerA->GetRegistry()->SetSpeed(10);
+    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
+    // 2019 was allowed before: it goes on with the part without a word.
+    ASSERT_TRUE(PumpUntil([&] {
+        return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Transferring";
+    }, 30s)) << "bob's rows: " << BobsRows();
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), approval) << "Resume asked for another file";
+
+    SaveNextAs("report-2020.pdf");
+    Click(approval, ID_APPROVE_ALLOW);
+    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
+    ASSERT_EQ(dialogs.size(), 1u) << "bob's rows: " << BobsRows();
+    EXPECT_EQ(Headline(dialogs[0]), "Alice has approved your request for:");
+    EXPECT_EQ(Rows(m_ManagerB)[0].GetStatus(), "Transferring");
+    Click(dialogs[0], ID_INCOMING_ACCEPT);
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    ExpectBothReportsWhole();
+}
+
+// Bob's 2019/report.pdf is cut; 2020/report.pdf, larger, comes on his request while the cut row
+// waits: it is asked about in a row of its own instead of going onto the part, and Resume then
+// brings the rest of 2019.
+TEST_F(SharingEndToEndTest, AnotherFileOfTheSameNameNeverGoesOntoACutPart)
+{
+    const int first = RequestOneOfTwoReports(kReportSize + kReportSize / 2);
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, kReportSize));
+    const long long part = FileSize(m_Inbox + "/report.pdf");
+
+    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
+    ASSERT_NE(approval, nullptr);
+    SaveNextAs("report-2020.pdf");
+    Click(approval, ID_APPROVE_ALLOW);
+    const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
+    ASSERT_EQ(dialogs.size(), 1u) << "bob's rows: " << BobsRows();
+    EXPECT_EQ(StatusOf(m_ManagerB, first), "Disconnected");
+    EXPECT_EQ(FileSize(m_Inbox + "/report.pdf"), part);
+    Click(dialogs[0], ID_INCOMING_ACCEPT);
+    const int other = BobsRow();
+    ASSERT_NE(other, first);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, other, "Complete", 30s));
+
+    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ExpectBothReportsWhole();
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
 }
 
 TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)

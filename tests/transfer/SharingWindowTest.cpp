@@ -287,16 +287,16 @@ TEST_F(SharingWindowTest, RequestsAreOneMessageAndLockTheListForAWhile)
     EXPECT_EQ(m_Messages[1], "202 FileReqMultiple{FileReq=/one.txt,FileReq=/two.txt,FileReq=/three.txt}");
     EXPECT_TRUE(frame->IsRequestLocked());
 
-    // The manager knows where each file lives on bob's side, under bob and the file's name.
-    const std::pair<std::string, std::string> kRemembered[] = {
-        {"one.txt", "/one.txt"}, {"two.txt", "/two.txt"}, {"three.txt", "/three.txt"}};
-    for (const auto& [name, path] : kRemembered) {
-        const std::string* found = m_Model->FindRequestedFile(202, name);
-        ASSERT_NE(found, nullptr) << name;
-        EXPECT_EQ(*found, path);
-        EXPECT_EQ(m_Model->FindRequestedFile(303, name), nullptr);
+    // Each request waits in the manager with where the file lives on bob's side (two.txt was
+    // asked for twice).
+    const std::pair<std::string, std::vector<std::string>> kRemembered[] = {
+        {"one.txt", {"/one.txt"}}, {"two.txt", {"/two.txt", "/two.txt"}}, {"three.txt", {"/three.txt"}}};
+    const CRequestedFiles& requested = m_Model->GetRequestedFiles();
+    for (const auto& [name, paths] : kRemembered) {
+        EXPECT_EQ(requested.GetWaiting(202, name), paths) << name;
+        EXPECT_TRUE(requested.GetWaiting(303, name).empty());
     }
-    EXPECT_EQ(m_Model->FindRequestedFile(202, "four.txt"), nullptr);
+    EXPECT_TRUE(requested.GetWaiting(202, "four.txt").empty());
 }
 
 TEST_F(SharingWindowTest, SearchSelectsTheFolderAndTheFile)

@@ -92,6 +92,19 @@ public:
         return id;
     }
 
+    // An offer of 1000 bytes from the contact (`requested`: it answers a request), accepted and
+    // cut before any byte came; it is selected.
+    int CutOffer(const ContactPtr& from, const std::string& name, bool requested)
+    {
+        const int id = m_Engine.Incoming(from, name, 1000);
+        Record(id).m_Requested = requested;
+        m_Model->OnIncoming(id);
+        Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        Drop(id);
+        Select(id);
+        return id;
+    }
+
     CFileTransfer& Record(int id) { return *m_Engine.GetTransfer(id); }
     const CTransferRow& RowOf(int id)
     {

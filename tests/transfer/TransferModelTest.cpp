@@ -472,7 +472,11 @@ protected:
     int EarlierDownload(const ContactPtr& from, const std::string& name, const std::string& path,
                         const std::string& status)
     {
+        // One that Resume asks for again answered a request.
+        if (status == "Resuming")
+            m_Model->RememberRequestedFile(from->GetUserId(), name, "/shared/" + name);
         const int id = m_Engine.Incoming(from, name, 10000);
+        Record(id).m_Requested = status == "Resuming";
         m_Model->OnIncoming(id);
         Record(id).SetPath(path);
         Record(id).m_Decision = CFileTransfer::DecisionAccepted;
@@ -486,7 +490,6 @@ protected:
             Drop(id);
         }
         if (status == "Resuming") {
-            m_Model->RememberRequestedFile(from->GetUserId(), name, "/shared/" + name);
             Select(id);
             m_Model->PauseOrResume();
         }
@@ -933,12 +936,8 @@ TEST_F(TransferCommandTest, CleanUpKeepsOnlyRunningRows)
     Flow(running, 100);
     const int complete = Upload("b.bin");
     m_Model->OnComplete(complete);
-    const int resuming = m_Engine.Incoming(m_Bob, "c.bin", 1000);
-    m_Model->OnIncoming(resuming);
-    Record(resuming).m_Decision = CFileTransfer::DecisionAccepted;
-    Drop(resuming);
     m_Model->RememberRequestedFile(m_Bob->GetUserId(), "c.bin", "/share/c.bin");
-    Select(resuming);
+    const int resuming = CutOffer(m_Bob, "c.bin", true);
     m_Model->PauseOrResume();
     ASSERT_EQ(StatusOf(resuming), "Resuming");
     EXPECT_TRUE(m_Model->GetButtons().m_CleanUp);
@@ -947,8 +946,10 @@ TEST_F(TransferCommandTest, CleanUpKeepsOnlyRunningRows)
     ASSERT_EQ(m_Model->GetRows().size(), 1u);
     EXPECT_EQ(m_Model->GetRows()[0].m_Id, running);
     EXPECT_FALSE(m_Model->GetButtons().m_CleanUp);
-    // The removed download is no longer one to ask for again.
-    EXPECT_EQ(m_Model->FindRequestedFile(m_Bob->GetUserId(), "c.bin"), nullptr);
+    // The removed download is no longer one to ask for again, nor does its request wait.
+    EXPECT_EQ(m_Model->GetRequestedFiles().FindOwnerPath(resuming), nullptr);
+    EXPECT_FALSE(m_Model->GetRequestedFiles().IsAwaited(resuming));
+    EXPECT_TRUE(m_Model->GetRequestedFiles().GetWaiting(m_Bob->GetUserId(), "c.bin").empty());
 }
 
 TEST_F(TransferCommandTest, PauseResumeAndStart)
@@ -977,7 +978,7 @@ TEST_F(TransferCommandTest, PauseResumeAndStart)
 
 TEST_F(TransferCommandTest, ResumingAnEndedTransfer)
 {
-    // An upload starts again; a requested download is asked for (by contact and name).
+    // An upload starts again; a download that answered a request is asked for again.
     const int upload = Upload("a.bin");
     Connect(upload);
     Record(upload).m_Decision = CFileTransfer::DecisionDeclined;
@@ -991,17 +992,17 @@ TEST_F(TransferCommandTest, ResumingAnEndedTransfer)
     EXPECT_EQ(StatusOf(upload), "Connecting");
 
     m_Model->RememberRequestedFile(m_Carol->GetUserId(), "shared.bin", "/music/shared.bin");
-    const int fromBob = m_Engine.Incoming(m_Bob, "shared.bin", 1000);
-    m_Model->OnIncoming(fromBob);
-    Record(fromBob).m_Decision = CFileTransfer::DecisionAccepted;
-    Drop(fromBob);
-    Select(fromBob);
+    const int fromBob = CutOffer(m_Bob, "shared.bin", true);
     EXPECT_FALSE(m_Model->GetButtons().m_Pause); // bob was never asked for it
+    // Asked for after it came, it still answered nothing; the next offer answers the request.
     m_Model->RememberRequestedFile(m_Bob->GetUserId(), "shared.bin", "/docs/shared.bin");
+    Select(fromBob);
+    EXPECT_FALSE(m_Model->GetButtons().m_Pause);
+    const int answer = CutOffer(m_Bob, "shared.bin", true);
     EXPECT_TRUE(m_Model->GetButtons().m_Pause);
     m_Model->PauseOrResume();
     EXPECT_EQ(m_Requests, std::vector<std::string>({"202 /docs/shared.bin"}));
-    EXPECT_EQ(StatusOf(fromBob), "Resuming");
+    EXPECT_EQ(StatusOf(answer), "Resuming");
     EXPECT_FALSE(m_Model->GetButtons().m_Pause);
 
     const int gone = Upload("gone.bin");
@@ -1022,6 +1023,7 @@ protected:
     {
         m_Model->RememberRequestedFile(from->GetUserId(), name, ownerPath);
         const int id = m_Engine.Incoming(from, name, 1000);
+        Record(id).m_Requested = true;
         m_Model->OnIncoming(id);
         Record(id).m_Decision = CFileTransfer::DecisionAccepted;
         Flow(id, 300);
@@ -1357,6 +1359,225 @@ TEST_F(ResumeRequestTest, AnOfferDeclinedWithoutARowStaysWithoutOneWhateverRepor
         Drop(offers[1]);
         EXPECT_EQ(m_Engine.m_Forgotten.count(offers[1]), 1u);
         EXPECT_EQ(m_Engine.m_Forgotten.count(offers[0]), 0u) << "the declined offer took the first one's row";
+    }
+}
+
+// Two files of one name from bob's two shared folders, 2019/report.pdf (1000 bytes) and
+// 2020/report.pdf; the offers carry only the name and the size.
+class SameNameTest : public ResumeRequestTest
+{
+protected:
+    // bob's offer of a report.pdf (`answer`: it answers a request).
+    int Report(std::uint32_t size, bool answer = true)
+    {
+        const int id = m_Engine.Incoming(m_Bob, "report.pdf", size);
+        Record(id).m_Requested = answer;
+        return id;
+    }
+    // The user accepts the offer into `file` of the folder, where `part` bytes of it are already.
+    void Accept(int id, const std::string& file, std::uint64_t part = 0)
+    {
+        const std::string path = m_Folder + "/" + file;
+        EXPECT_TRUE(WriteTestFile(path, part));
+        Record(id).SetPath(path);
+        Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        m_Model->OnAccepted(id);
+    }
+    // The download of a report.pdf offer into `file` is cut after 300 bytes.
+    void Cut(int id, const std::string& file)
+    {
+        Accept(id, file);
+        Flow(id, 300);
+        ASSERT_TRUE(WriteTestFile(m_Folder + "/" + file, 300));
+        Drop(id);
+        ASSERT_EQ(StatusOf(id), "Disconnected");
+    }
+    // The user asks for /2019/report.pdf from the browser; it comes and is cut after 300 bytes
+    // (`beforeItComes`: the user asks for that path as well before the answer comes).
+    int CutReport(const char* beforeItComes = nullptr)
+    {
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2019/report.pdf");
+        if (beforeItComes)
+            m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", beforeItComes);
+        const int id = Report(1000);
+        m_Model->OnIncoming(id);
+        Cut(id, "report.pdf");
+        m_Asked.clear();
+        return id;
+    }
+    void AskFor2020() { m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2020/report.pdf"); }
+    void Resume(int id)
+    {
+        Select(id);
+        m_Model->PauseOrResume();
+        EXPECT_EQ(StatusOf(id), "Resuming");
+    }
+    std::string RowsShown()
+    {
+        std::string shown;
+        for (const CTransferRow& row : m_Model->GetRows())
+            shown += std::to_string(row.m_Id) + " " + row.GetStatus() + "; ";
+        return shown;
+    }
+};
+
+TEST_F(SameNameTest, ResumeAsksForTheFileItsRowAnswered)
+{
+    struct Case
+    {
+        const char* Name;
+        bool AskedBeforeItCame; // 2020 was asked for before 2019's answer came, else after the cut
+        bool OtherCut;          // 2020 came (1200 bytes) into a row of its own and was cut too
+    };
+    const Case kCases[] = {
+        {"2020 asked for after the cut", false, false},
+        {"2020 asked for before 2019 came", true, false},
+        {"both cut", false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int first = CutReport(c.AskedBeforeItCame ? "/2020/report.pdf" : nullptr);
+        if (!c.AskedBeforeItCame)
+            AskFor2020();
+        std::vector<std::string> expected = {"202 /2019/report.pdf"};
+        int other = 0;
+        if (c.OtherCut) {
+            other = Report(1200);
+            m_Model->OnIncoming(other);
+            ASSERT_EQ(m_Asked, std::vector<int>{other}) << RowsShown();
+            Cut(other, "report-2020.pdf");
+            expected.insert(expected.begin(), "202 /2020/report.pdf");
+            Resume(other);
+        }
+        Resume(first);
+        EXPECT_EQ(m_Requests, expected);
+    }
+}
+
+// Only an offer of the cut row's own size goes on with its part; any other is a new file, asked
+// about (or received without asking) in a row of its own, and the cut row stays resumable.
+TEST_F(SameNameTest, ACutRowResumesOnlyWithAnOfferOfItsOwnSize)
+{
+    enum class EAsked
+    {
+        No,
+        AfterResume,
+        BeforeResume
+    };
+    struct Case
+    {
+        const char* Name;
+        bool Resumed;     // Resume was pressed on the cut row
+        EAsked Other;     // the user asked for /2020/report.pdf, and the offer answers it
+        bool Automatic;   // received without asking
+        std::uint32_t Size;
+        bool GoesOn;      // the cut row goes on with the offer
+    };
+    const Case kCases[] = {
+        {"bob simply sends another report.pdf", false, EAsked::No, false, 1200, false},
+        {"bob sends another while the row asks for its own", true, EAsked::No, false, 1200, false},
+        {"2020's answer", false, EAsked::AfterResume, false, 1200, false},
+        {"2020's answer, asked for after Resume", true, EAsked::AfterResume, false, 1200, false},
+        {"2020's answer, asked for before Resume", true, EAsked::BeforeResume, false, 1200, false},
+        {"another report.pdf received without asking", false, EAsked::No, true, 1200, false},
+        {"one of its size received without asking under a name of its own", false, EAsked::No, true, 1000, false},
+        {"the same file received without asking into the part", false, EAsked::No, true, 1000, true},
+        {"the same file sent again", false, EAsked::No, false, 1000, true},
+        {"the same file sent again while the row asks", true, EAsked::No, false, 1000, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int cut = CutReport();
+        if (c.Other == EAsked::BeforeResume)
+            AskFor2020();
+        if (c.Resumed)
+            Resume(cut);
+        if (c.Other == EAsked::AfterResume)
+            AskFor2020();
+        const std::string cutStatus = StatusOf(cut);
+
+        const int offer = Report(c.Size, c.Other != EAsked::No);
+        if (c.Automatic) {
+            // The receive loop chose the file: the part, or a new name.
+            Record(offer).SetPath(m_Folder + (c.GoesOn ? "/report.pdf" : "/report 2026-12-17 10.00.00.pdf"));
+            Record(offer).m_ResumeOffset = c.GoesOn ? 300 : 0;
+            Record(offer).m_Decision = CFileTransfer::DecisionAccepted;
+            m_Model->OnStarting(offer);
+        } else {
+            m_Model->OnIncoming(offer);
+        }
+        EXPECT_EQ(FileSize(m_Folder + "/report.pdf"), 300);
+        if (c.GoesOn) {
+            EXPECT_EQ(StatusOf(offer), c.Automatic ? "Starting" : "Started");
+            EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 300u);
+            EXPECT_EQ(m_Model->GetRows().size(), 1u);
+            EXPECT_TRUE(m_Asked.empty());
+            continue;
+        }
+        // A row of its own; the cut row, its record and its part are as they were.
+        EXPECT_EQ(m_Model->GetRows().size(), 2u) << RowsShown();
+        EXPECT_EQ(StatusOf(offer), c.Automatic ? "Starting" : "Confirming");
+        EXPECT_EQ(m_Asked, c.Automatic ? std::vector<int>() : std::vector<int>{offer});
+        EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 0u);
+        EXPECT_EQ(StatusOf(cut), cutStatus);
+        EXPECT_EQ(m_Engine.m_Forgotten.count(cut), 0u);
+        // Still resumable: Resume asks once the row no longer waits for an answer.
+        if (!c.Resumed) {
+            EXPECT_TRUE(MayAskAgain(cut));
+        }
+        // The cut row's own file then goes on with the part.
+        const int own = Report(1000, c.Resumed);
+        m_Model->OnIncoming(own);
+        EXPECT_EQ(StatusOf(own), "Started");
+        EXPECT_EQ(Record(own).m_ResumeOffset.load(), 300u);
+        EXPECT_GE(m_Model->FindRowById(offer), 0);
+    }
+}
+
+// Every request, the browser's or a row's Resume, waits for its own answer: 2019 is cut and its
+// Resume asks for it again, and the user asks for 2020 meanwhile.
+TEST_F(SameNameTest, AnAnswerTakesOnlyItsOwnRequestsPlace)
+{
+    struct Case
+    {
+        const char* Name;
+        bool AskedBeforeResume;
+        std::uint32_t OtherSize; // 2020's
+        bool OtherFirst;         // 2020's answer comes before the Resume's
+    };
+    const Case kCases[] = {
+        {"Resume, then 2020 of the same size asked for", false, 1000, false},
+        {"2020 of the same size asked for, then Resume", true, 1000, false},
+        {"2020 of another size answers first", false, 1200, true},
+        {"2020 of another size, asked for first, answers first", true, 1200, true},
+        {"2020 of another size answers last", true, 1200, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int cut = CutReport();
+        if (c.AskedBeforeResume)
+            AskFor2020();
+        Resume(cut);
+        if (!c.AskedBeforeResume)
+            AskFor2020();
+
+        const int own = Report(1000);
+        const int other = Report(c.OtherSize);
+        for (int offer : c.OtherFirst ? std::vector<int>{other, own} : std::vector<int>{own, other})
+            m_Model->OnIncoming(offer);
+        // The Resume's answer goes on with the part in the cut row ...
+        EXPECT_EQ(StatusOf(own), "Started") << RowsShown();
+        EXPECT_EQ(Record(own).m_ResumeOffset.load(), 300u);
+        EXPECT_EQ(m_Model->FindRowById(cut), -1);
+        // ... and 2020's is asked about in a row of its own.
+        EXPECT_GE(m_Model->FindRowById(other), 0) << RowsShown();
+        EXPECT_EQ(m_Asked, std::vector<int>{other});
+        EXPECT_EQ(Record(other).m_Decision.load(), CFileTransfer::DecisionUndecided);
+        EXPECT_EQ(m_Model->GetRows().size(), 2u);
+        EXPECT_EQ(FileSize(m_Folder + "/report.pdf"), 300);
     }
 }
 
