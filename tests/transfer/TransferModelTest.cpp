@@ -1374,11 +1374,11 @@ protected:
         Record(id).m_Requested = answer;
         return id;
     }
-    // The user accepts the offer into `file` of the folder, where `part` bytes of it are already.
-    void Accept(int id, const std::string& file, std::uint64_t part = 0)
+    // The user accepts the offer into a new `file` of the folder.
+    void Accept(int id, const std::string& file)
     {
         const std::string path = m_Folder + "/" + file;
-        EXPECT_TRUE(WriteTestFile(path, part));
+        EXPECT_TRUE(WriteTestFile(path, 0));
         Record(id).SetPath(path);
         Record(id).m_Decision = CFileTransfer::DecisionAccepted;
         m_Model->OnAccepted(id);
