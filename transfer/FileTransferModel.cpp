@@ -85,6 +85,21 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// Another row of the same contact, direction and offered file name.
+bool IsRowOfName(const CTransferRow& other, const CTransferRow& row)
+{
+    return other.m_Id != row.m_Id && other.m_Outgoing == row.m_Outgoing && other.m_Contact && row.m_Contact &&
+           other.m_Contact->GetUserId() == row.m_Contact->GetUserId() &&
+           other.m_Transfer->m_Header.m_FileName == row.m_Transfer->m_Header.m_FileName;
+}
+
+// A download cut off that waits to go on with its part.
+bool IsCut(const CTransferRow& row)
+{
+    return !row.m_Outgoing &&
+           (row.GetStatus() == TransferStatus::Disconnected || row.GetStatus() == TransferStatus::Resuming);
+}
+
 } // namespace
 
 std::string LastPathComponent(const std::string& path)
@@ -168,12 +183,9 @@ CTransferRow CFileTransferModel::MakeRow(int id, const std::string& status) cons
 
 int CFileTransferModel::FindEndedRowOfFile(const CTransferRow& row) const
 {
-    const std::int32_t contactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
         const CTransferRow& other = m_Rows[i];
-        if (other.m_Id != row.m_Id && !other.m_Live && other.m_Outgoing == row.m_Outgoing && other.m_Contact &&
-            other.m_Contact->GetUserId() == contactId &&
-            other.m_Transfer->m_Header.m_FileName == row.m_Transfer->m_Header.m_FileName &&
+        if (IsRowOfName(other, row) && !other.m_Live &&
             other.m_Transfer->m_Decision != CFileTransfer::DecisionUndecided && !KeepsItsFile(other))
             return static_cast<int>(i);
     }
@@ -182,9 +194,7 @@ int CFileTransferModel::FindEndedRowOfFile(const CTransferRow& row) const
 
 bool CFileTransferModel::KeepsItsFile(const CTransferRow& row) const
 {
-    const std::string& status = row.GetStatus();
-    return !row.m_Outgoing && (status == TransferStatus::Disconnected || status == TransferStatus::Resuming ||
-                               m_Requests.IsAwaited(row.m_Id));
+    return IsCut(row) || (!row.m_Outgoing && m_Requests.IsAwaited(row.m_Id));
 }
 
 CFileTransferModel::COfferPlace CFileTransferModel::PlaceOffer(const CTransferRow& row)
@@ -212,13 +222,10 @@ CFileTransferModel::COfferPlace CFileTransferModel::PlaceOffer(const CTransferRo
     // request, the file of a row that answered one.
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
         const CTransferRow& other = m_Rows[i];
-        if (other.m_Id == row.m_Id || other.m_Outgoing || !other.m_Contact ||
-            other.m_Contact->GetUserId() != contactId || other.m_Transfer->m_Header.m_FileName != header.m_FileName ||
-            other.m_Transfer->m_Header.m_FileSize != header.m_FileSize)
+        if (!IsRowOfName(other, row) || other.m_Transfer->m_Header.m_FileSize != header.m_FileSize)
             continue;
         const std::string* ownerPath = m_Requests.FindOwnerPath(other.m_Id);
-        const bool cut =
-            other.GetStatus() == TransferStatus::Disconnected || other.GetStatus() == TransferStatus::Resuming;
+        const bool cut = IsCut(other);
         if (other.m_Live) {
             if (place.m_Arriving < 0 && requested && answer.m_Kind == EKind::Nothing && ownerPath)
                 place.m_Arriving = static_cast<int>(i);

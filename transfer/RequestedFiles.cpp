@@ -4,7 +4,7 @@
 
 void CRequestedFiles::Request(std::int32_t contactId, const std::string& name, const std::string& ownerPath)
 {
-    m_Waiting.push_back({contactId, name, ownerPath, 0});
+    m_Waiting.push_back({contactId, name, ownerPath, 0, 0});
 }
 
 void CRequestedFiles::Keep(int download, std::int32_t contactId, const std::string& name, std::uint32_t size,
@@ -19,7 +19,7 @@ const std::string* CRequestedFiles::RequestAgain(int download)
     if (found == m_Downloads.end())
         return nullptr;
     const CDownload& kept = found->second;
-    m_Waiting.push_back({kept.m_ContactId, kept.m_Name, kept.m_OwnerPath, download});
+    m_Waiting.push_back({kept.m_ContactId, kept.m_Name, kept.m_OwnerPath, download, kept.m_Size});
     return &kept.m_OwnerPath;
 }
 
@@ -38,7 +38,7 @@ CRequestedFiles::CAnswer CRequestedFiles::TakeAnswer(std::int32_t contactId, con
     // A Resume's request when the offer is of its download's size; a Resume of another size
     // cannot be answered by this file.
     auto taken = std::find_if(m_Waiting.begin(), m_Waiting.end(), [&](const CRequest& request) {
-        return of(request) && request.m_Download != 0 && m_Downloads.at(request.m_Download).m_Size == size;
+        return of(request) && request.m_Download != 0 && request.m_Size == size;
     });
     if (taken == m_Waiting.end())
         taken = std::find_if(m_Waiting.begin(), m_Waiting.end(),

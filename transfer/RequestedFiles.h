@@ -67,7 +67,8 @@ private:
         std::int32_t m_ContactId = 0;
         std::string m_Name;
         std::string m_OwnerPath;
-        int m_Download = 0; // 0: the browser's
+        int m_Download = 0;       // 0: the browser's
+        std::uint32_t m_Size = 0; // a Resume's: its download's file size
     };
 
     std::map<int, CDownload> m_Downloads;
