@@ -22,22 +22,6 @@ bool IsAllZero(const std::uint8_t* data, std::size_t length)
     return length > 0 && data[0] == 0 && std::memcmp(data, data + 1, length - 1) == 0;
 }
 
-bool PathExists(const std::string& path)
-{
-    struct stat info{};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// "name-2.txt" for attempt 2: used only when even the time-stamped name is taken.
-std::string NumberedName(const std::string& name, int attempt)
-{
-    if (attempt == 0)
-        return name;
-    const std::string suffix = "-" + std::to_string(attempt + 1);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
-}
-
 } // namespace
 
 CFileTransferReceiver::CFileTransferReceiver(CByteTransport& transport, const CCryptoKeys& keys,
@@ -167,37 +151,15 @@ bool CFileTransferReceiver::ReadHeader()
 
 bool CFileTransferReceiver::AcceptAutomatically()
 {
-    const std::string& folder = m_Settings.m_DefaultReceivePath;
-    const std::string name = SafeReceivedFileName(m_Transfer.m_Header.m_FileName);
-    std::string path = JoinReceivePath(folder, name);
-    std::uint32_t offset = 0;
-    struct stat info{};
-    const bool exists = ::lstat(path.c_str(), &info) == 0;
-    bool resume = false;
-    if (exists && S_ISREG(info.st_mode) && info.st_size < static_cast<off_t>(m_FileSize) && info.st_size % 1024 == 0
-        && m_Partials && m_Partials->IsPartial(path, m_Settings.m_ContactId, m_FileSize)) {
-        const int probe = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (probe >= 0) {
-            ::close(probe);
-            resume = true;
-            offset = static_cast<std::uint32_t>(info.st_size);
-        }
-    }
-    if (exists && !resume) {
-        const std::time_t now = NowTime();
-        std::tm local{};
-        localtime_r(&now, &local);
-        // Never over an existing file: a taken time-stamped name gets a number as well.
-        std::string candidate;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            candidate = JoinReceivePath(folder, TimestampedFileName(NumberedName(name, attempt), local));
-            if (!PathExists(candidate))
-                break;
-        }
-        path = candidate;
-    }
-    m_Transfer.SetPath(path);
-    m_Transfer.m_ResumeOffset = offset;
+    const std::time_t now = NowTime();
+    std::tm local{};
+    localtime_r(&now, &local);
+    // The manager sees this choice before it marks the offer taken in, and may change it.
+    const CAutomaticReceipt receipt =
+        ChooseAutomaticReceipt(m_Settings.m_DefaultReceivePath, m_Transfer.m_Header.m_FileName,
+                               m_Settings.m_ContactId, m_FileSize, m_Partials, local);
+    m_Transfer.SetPath(receipt.m_Path);
+    m_Transfer.m_ResumeOffset = receipt.m_Offset;
     m_Transfer.m_Decision = CFileTransfer::DecisionAccepted;
     Post(EFileTransferEvent::Starting);
     if (!WaitForStartedMark())

@@ -8,8 +8,9 @@
 // receive folder under the last component of the offered name; an existing file of that name is
 // resumed only when this client recorded it as its own partial download of the same offer,
 // otherwise the new file gets the time in its name and nothing is overwritten. Such an offer is
-// answered once the manager marks it taken in (EVT_FT_STARTING); a manager that declined it by then
-// has it refused.
+// answered once the manager marks it taken in (EVT_FT_STARTING); the manager may by then have
+// changed the file and offset (a part the loop found may be another file's), and a manager that
+// declined it has it refused.
 //
 // Writing resumes exactly at the offset: the file is opened for writing (never appending),
 // cut to the offset and written from there; blocks of zeros are skipped and the length is set at

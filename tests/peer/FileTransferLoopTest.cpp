@@ -57,6 +57,14 @@ protected:
         run.ReceiverSettings.m_ContactAutoReceive = 'Y';
         run.ReceiverSettings.m_DefaultReceivePath = m_Receive;
     }
+    // The source's 10000 bytes offered as report.txt and received without asking, with the
+    // receiver's record of partial files.
+    void OfferReport(CTransferRun& run, const std::string& source, CFileTransferPartials& partials)
+    {
+        run.Partials = &partials;
+        run.Offer(source, "report.txt", 10000);
+        AutoReceive(run);
+    }
 
     CTempFolder m_Folder;
     std::string m_Send;
@@ -263,6 +271,8 @@ TEST_F(FileTransferLoopTest, AutomaticAcceptResumesOnlyItsOwnPartialFile)
     const Case kCases[] = {
         {"own partial file of 3072", 3072, true, true},
         {"own partial file of 3000", 3000, true, false},
+        // Nothing to resume: a new file, not the empty one written anew.
+        {"own partial file, empty", 0, true, false},
         {"unrelated file of the same name", 3072, false, false},
     };
     for (const Case& c : kCases) {
@@ -274,9 +284,7 @@ TEST_F(FileTransferLoopTest, AutomaticAcceptResumesOnlyItsOwnPartialFile)
         if (c.Recorded)
             partials.Record(existing, 42, 10000);
         CTransferRun run;
-        run.Partials = &partials;
-        run.Offer(source, "report.txt", 10000);
-        AutoReceive(run);
+        OfferReport(run, source, partials);
         run.ReceiverSettings.m_Clock = [when] { return when; };
         ASSERT_TRUE(run.Run());
 
@@ -306,9 +314,7 @@ TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferTheManagerDeclinesIsRej
     CFileTransferPartials partials;
     partials.Record(existing, 42, 10000);
     CTransferRun run;
-    run.Partials = &partials;
-    run.Offer(source, "report.txt", 10000);
-    AutoReceive(run);
+    OfferReport(run, source, partials);
     run.ReceiverObserver.OnStarting = [](CFileTransfer& transfer) {
         transfer.m_Decision = CFileTransfer::DecisionDeclined;
     };
@@ -321,6 +327,54 @@ TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferTheManagerDeclinesIsRej
     EXPECT_FALSE(run.Received.m_Resumable);
     EXPECT_FALSE(HasNoticeKind(run.ReceiverObserver.Notices(), "Disconnected"));
     EXPECT_EQ(FileSize(existing), 3072);
+}
+
+// The manager sees the loop's choice before it marks the offer taken in, and has the last word:
+// the file is written where the record says then.
+TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferGoesWhereTheManagerSays)
+{
+    const std::string source = m_Send + "/report.txt";
+    ASSERT_TRUE(WriteTestFile(source, 10000));
+    const std::string content = ReadBytes(source);
+    struct Case
+    {
+        const char* Name;
+        const char* Target;      // where the manager sends it
+        std::uint32_t Offset;    // from where
+        std::size_t TargetHolds; // what the target holds of the file before
+    };
+    const Case kCases[] = {
+        {"away from the part the loop found, into a new file", "fresh.txt", 0, 0},
+        {"onto its own part under another name", "mine.txt", 3072, 3072},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        // The loop finds a part of its own at the default name.
+        const std::string found = m_Receive + "/report.txt";
+        ASSERT_TRUE(WriteBytes(found, content.substr(0, 2048)));
+        const std::string target = m_Receive + "/" + c.Target;
+        ::unlink(target.c_str());
+        if (c.TargetHolds > 0) {
+            ASSERT_TRUE(WriteBytes(target, content.substr(0, c.TargetHolds)));
+        }
+        CFileTransferPartials partials;
+        partials.Record(found, 42, 10000);
+        CTransferRun run;
+        OfferReport(run, source, partials);
+        std::string chosen;
+        run.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
+            chosen = transfer.GetPath() + " " + std::to_string(transfer.m_ResumeOffset.load());
+            transfer.SetPath(target);
+            transfer.m_ResumeOffset = c.Offset;
+        };
+        ASSERT_TRUE(run.Run());
+
+        EXPECT_EQ(chosen, found + " 2048");
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+        EXPECT_EQ(run.Sent.m_StartOffset.load(), c.Offset);
+        EXPECT_EQ(ReadBytes(target), content);
+        EXPECT_EQ(FileSize(found), 2048) << "the part the loop found is untouched";
+    }
 }
 
 TEST_F(FileTransferLoopTest, TheTimeStampGoesIntoTheFileNameNotAFolderName)
