@@ -93,11 +93,14 @@ bool IsRowOfName(const CTransferRow& other, const CTransferRow& row)
            other.m_Transfer->m_Header.m_FileName == row.m_Transfer->m_Header.m_FileName;
 }
 
-// A download cut off that waits to go on with its part.
+// A download that waits to go on with its part: cut off, or stopped and resumed since (a refusal
+// or the answer's bound gives it back "Canceled"). One the user stopped waits for Resume.
 bool IsCut(const CTransferRow& row)
 {
-    return !row.m_Outgoing &&
-           (row.GetStatus() == TransferStatus::Disconnected || row.GetStatus() == TransferStatus::Resuming);
+    const std::string& status = row.GetStatus();
+    return !row.m_Outgoing && !row.m_Stopped &&
+           (status == TransferStatus::Disconnected || status == TransferStatus::Resuming ||
+            status == TransferStatus::Canceled);
 }
 
 } // namespace
@@ -181,68 +184,51 @@ CTransferRow CFileTransferModel::MakeRow(int id, const std::string& status) cons
     return row;
 }
 
-int CFileTransferModel::FindEndedRowOfFile(const CTransferRow& row) const
+std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTransferRow& row,
+                                                                    std::vector<std::size_t>& indexes) const
 {
+    std::vector<CRequestedFiles::CRowFacts> rows;
+    indexes.clear();
+    const std::uint32_t size = row.m_Transfer->m_Header.m_FileSize;
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
         const CTransferRow& other = m_Rows[i];
-        if (IsRowOfName(other, row) && !other.m_Live &&
-            other.m_Transfer->m_Decision != CFileTransfer::DecisionUndecided && !KeepsItsFile(other))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-bool CFileTransferModel::KeepsItsFile(const CTransferRow& row) const
-{
-    return IsCut(row) || (!row.m_Outgoing && m_Requests.IsAwaited(row.m_Id));
-}
-
-CFileTransferModel::COfferPlace CFileTransferModel::PlaceOffer(const CTransferRow& row)
-{
-    using EKind = CRequestedFiles::CAnswer::EKind;
-    COfferPlace place;
-    place.m_Ended = FindEndedRowOfFile(row);
-    if (!row.m_Contact)
-        return place;
-    const std::int32_t contactId = row.m_Contact->GetUserId();
-    const CFileTransferHeader& header = row.m_Transfer->m_Header;
-    const bool requested = row.m_Transfer->m_Requested;
-    if (requested)
-        place.m_Answer = m_Requests.TakeAnswer(contactId, header.m_FileName, header.m_FileSize);
-    const CRequestedFiles::CAnswer& answer = place.m_Answer;
-    if (answer.m_Kind == EKind::Resumed) {
-        // The answer to a row's own request: that row's file, whatever the row reads by now.
-        const int index = FindRowById(answer.m_Download);
-        if (index >= 0)
-            (m_Rows[static_cast<std::size_t>(index)].m_Live ? place.m_Arriving : place.m_Continues) = index;
-        return place;
-    }
-    // Offers carry no path: a row's file is one of the same contact, name and size. An answer to
-    // the browser is the file of a row that answered that path before; an answer to no waiting
-    // request, the file of a row that answered one.
-    for (std::size_t i = 0; i < m_Rows.size(); ++i) {
-        const CTransferRow& other = m_Rows[i];
-        if (!IsRowOfName(other, row) || other.m_Transfer->m_Header.m_FileSize != header.m_FileSize)
+        if (!IsRowOfName(other, row))
             continue;
-        const std::string* ownerPath = m_Requests.FindOwnerPath(other.m_Id);
-        const bool cut = IsCut(other);
-        if (other.m_Live) {
-            if (place.m_Arriving < 0 && requested && answer.m_Kind == EKind::Nothing && ownerPath)
-                place.m_Arriving = static_cast<int>(i);
-        } else if (place.m_Continues < 0 &&
-                   (answer.m_Kind == EKind::Browsed ? cut && ownerPath && *ownerPath == answer.m_OwnerPath
-                                                    : cut || (requested && ownerPath))) {
-            place.m_Continues = static_cast<int>(i);
-        }
+        CRequestedFiles::CRowFacts facts;
+        facts.m_Id = other.m_Id;
+        facts.m_Live = other.m_Live;
+        facts.m_Decided = other.m_Transfer->m_Decision != CFileTransfer::DecisionUndecided;
+        facts.m_Cut = IsCut(other);
+        facts.m_Canceled = other.GetStatus() == TransferStatus::Canceled;
+        facts.m_Size = other.m_Transfer->m_Header.m_FileSize;
+        facts.m_Path = other.m_Transfer->GetPath();
+        if (facts.m_Cut && facts.m_Size == size)
+            facts.m_PartLength = ResumableLength(facts.m_Path, size);
+        rows.push_back(std::move(facts));
+        indexes.push_back(i);
     }
-    return place;
+    return rows;
 }
 
-void CFileTransferModel::KeepAnswer(const CTransferRow& row, const CRequestedFiles::CAnswer& answer)
+CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(const CTransferRow& row, bool automatic)
 {
-    if (answer.m_Kind == CRequestedFiles::CAnswer::EKind::Browsed && row.m_Contact)
-        m_Requests.Keep(row.m_Id, row.m_Contact->GetUserId(), row.m_Transfer->m_Header.m_FileName,
-                        row.m_Transfer->m_Header.m_FileSize, answer.m_OwnerPath);
+    std::vector<std::size_t> indexes;
+    const std::vector<CRequestedFiles::CRowFacts> rows = RowsOfName(row, indexes);
+    const CFileTransfer& transfer = *row.m_Transfer;
+    CRequestedFiles::COffer offer;
+    offer.m_Id = row.m_Id;
+    offer.m_ContactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
+    offer.m_Name = transfer.m_Header.m_FileName;
+    offer.m_Size = transfer.m_Header.m_FileSize;
+    // An offer from no known contact answers nothing of the user's.
+    offer.m_Requested = row.m_Contact && transfer.m_Requested;
+    offer.m_Automatic = automatic;
+    offer.m_ChosenPath = transfer.GetPath();
+    offer.m_ChosenOffset = transfer.m_ResumeOffset;
+    CRequestedFiles::CPlace place = m_Requests.Place(offer, rows);
+    if (place.m_Row >= 0)
+        place.m_Row = static_cast<int>(indexes[static_cast<std::size_t>(place.m_Row)]);
+    return place;
 }
 
 void CFileTransferModel::AddRow(CTransferRow row, int replace)
@@ -482,8 +468,9 @@ CFileTransferModel::EOfferResult CFileTransferModel::StartTransfer(CTransferOffe
     // Waiting in the local queue counts as paused (the engine made it queued).
     if (offer.m_Queued)
         row.m_Transfer->m_Paused = true;
-    const int ended = FindEndedRowOfFile(row);
-    AddRow(std::move(row), ended);
+    std::vector<std::size_t> indexes;
+    const int ended = m_Requests.FindReusable(RowsOfName(row, indexes));
+    AddRow(std::move(row), ended < 0 ? -1 : static_cast<int>(indexes[static_cast<std::size_t>(ended)]));
     UpdateButtons();
     return EOfferResult::Offered;
 }
@@ -636,6 +623,7 @@ void CFileTransferModel::ForgetUnshown(int id)
 
 void CFileTransferModel::OnIncoming(int id)
 {
+    using EAction = CRequestedFiles::CPlace::EAction;
     std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
     // Each offer is reported twice (at once and from its queued state); one declined without a
     // row stays without one.
@@ -645,51 +633,38 @@ void CFileTransferModel::OnIncoming(int id)
     // Only the name's safe form is ever shown or proposed.
     transfer->SetPath(SafeReceivedFileName(transfer->m_Header.m_FileName));
     CTransferRow row = MakeRow(id, TransferStatus::Confirming);
-    const COfferPlace place = PlaceOffer(row);
-    if (place.m_Arriving >= 0) {
+    const CRequestedFiles::CPlace place = PlaceOffer(row, false);
+    switch (place.m_Action) {
+    case EAction::Decline:
         DeclineUnshown(id, *transfer);
         return;
+    case EAction::GoOn: {
+        // The row's own file again: the part already here is resumed in the file the user chose
+        // for it.
+        if (m_Environment.m_PlayIncomingSound)
+            m_Environment.m_PlayIncomingSound();
+        transfer->SetPath(place.m_Path);
+        transfer->m_ResumeOffset = place.m_Offset;
+        row.m_Cells = m_Rows[static_cast<std::size_t>(place.m_Row)].m_Cells;
+        ReplaceRow(static_cast<std::size_t>(place.m_Row), std::move(row));
+        ApplyQueueLimit(*Row(id));
+        transfer->m_Decision = CFileTransfer::DecisionAccepted;
+        OnAccepted(id);
+        return;
     }
-    int replace = place.m_Ended;
-    if (place.m_Continues >= 0) {
-        // The row's own file again: the part already here is resumed, but only in the file the
-        // user chose for it, and only while it is shorter than the offer. Else it is asked about
-        // in that row.
-        replace = place.m_Continues;
-        const CTransferRow& old = m_Rows[static_cast<std::size_t>(replace)];
-        m_Requests.Move(old.m_Id, id);
-        const std::string oldPath = old.m_Transfer->GetPath();
-        const std::uint32_t length = ResumableLength(oldPath, transfer->m_Header.m_FileSize);
-        if (length > 0) {
-            if (m_Environment.m_PlayIncomingSound)
-                m_Environment.m_PlayIncomingSound();
-            transfer->SetPath(oldPath);
-            transfer->m_ResumeOffset = length;
-            row.m_Cells = old.m_Cells;
-            ReplaceRow(static_cast<std::size_t>(replace), std::move(row));
-            ApplyQueueLimit(*Row(id));
-            transfer->m_Decision = CFileTransfer::DecisionAccepted;
-            OnAccepted(id);
-            return;
-        }
-    } else if (replace >= 0 && !transfer->m_Requested &&
-               m_Rows[static_cast<std::size_t>(replace)].GetStatus() == TransferStatus::Canceled) {
-        // The user canceled this file before: it is refused without asking (an answer to the
-        // user's own request is asked about).
-        CTransferRow& old = m_Rows[static_cast<std::size_t>(replace)];
-        m_Requests.Move(old.m_Id, id);
+    case EAction::Refuse:
         if (m_Environment.m_PlayIncomingSound)
             m_Environment.m_PlayIncomingSound();
         transfer->m_Resumable = false;
         transfer->m_Decision = CFileTransfer::DecisionDeclined;
-        row.m_Cells = old.m_Cells;
-        ReplaceRow(static_cast<std::size_t>(replace), std::move(row));
+        row.m_Cells = m_Rows[static_cast<std::size_t>(place.m_Row)].m_Cells;
+        ReplaceRow(static_cast<std::size_t>(place.m_Row), std::move(row));
         OnRefused(id);
         return;
-    } else {
-        KeepAnswer(row, place.m_Answer);
+    case EAction::Ask:
+        break;
     }
-    AddRow(std::move(row), replace);
+    AddRow(std::move(row), place.m_Row);
     CTransferRow& added = *Row(id);
     ApplyQueueLimit(added);
     added.m_Asking = true;
@@ -700,33 +675,48 @@ void CFileTransferModel::OnIncoming(int id)
 
 void CFileTransferModel::OnStarting(int id)
 {
+    using EAction = CRequestedFiles::CPlace::EAction;
     std::shared_ptr<CFileTransfer> transfer = m_Engine.GetTransfer(id);
     if (!transfer || Row(id) || m_Unshown.count(id) > 0)
         return;
     CChange change(*this);
     CTransferRow made = MakeRow(id, TransferStatus::Starting);
-    const COfferPlace place = PlaceOffer(made);
-    if (place.m_Arriving >= 0) {
+    // The receive loop chose the file and waits for the mark below before it reads the choice
+    // again: where the offer goes decides which file it writes.
+    const CRequestedFiles::CPlace place = PlaceOffer(made, true);
+    if (m_Environment.m_PlayIncomingSound && place.m_Action != EAction::Decline)
+        m_Environment.m_PlayIncomingSound();
+    switch (place.m_Action) {
+    case EAction::Decline:
         DeclineUnshown(id, *transfer);
-        // The receive loop accepted it by itself; marked taken in, it sends the refusal instead.
+        // Marked taken in, the loop sends the refusal.
         transfer->m_Started = true;
         return;
+    case EAction::Refuse:
+        transfer->m_Resumable = false;
+        transfer->m_Decision = CFileTransfer::DecisionDeclined;
+        made.m_Cells = m_Rows[static_cast<std::size_t>(place.m_Row)].m_Cells;
+        ReplaceRow(static_cast<std::size_t>(place.m_Row), std::move(made));
+        OnRefused(id);
+        transfer->m_Started = true;
+        return;
+    case EAction::GoOn:
+        transfer->SetPath(place.m_Path);
+        transfer->m_ResumeOffset = place.m_Offset;
+        break;
+    case EAction::Ask:
+        if (place.m_FreshFile) {
+            const std::string chosen = transfer->GetPath();
+            const std::time_t now = static_cast<std::time_t>(Now());
+            std::tm local{};
+            localtime_r(&now, &local);
+            transfer->SetPath(FreshReceivePath(FolderOf(chosen), LastPathComponent(chosen), local));
+            transfer->m_ResumeOffset = 0;
+        }
+        break;
     }
-    int replace = place.m_Ended;
-    const CTransferRow* continued =
-        place.m_Continues >= 0 ? &m_Rows[static_cast<std::size_t>(place.m_Continues)] : nullptr;
-    // The receive loop chose the file: the row goes on when it resumed that row's part, or when
-    // the offer answers the row's own Resume; any other offer has a row of its own.
-    if (continued && (place.m_Answer.m_Kind == CRequestedFiles::CAnswer::EKind::Resumed ||
-                      continued->m_Transfer->GetPath() == transfer->GetPath())) {
-        replace = place.m_Continues;
-        m_Requests.Move(continued->m_Id, id);
-    } else {
-        KeepAnswer(made, place.m_Answer);
-    }
-    if (m_Environment.m_PlayIncomingSound)
-        m_Environment.m_PlayIncomingSound();
-    AddRow(std::move(made), replace);
+    made.m_Cells[ColumnFileName] = LastPathComponent(transfer->GetPath());
+    AddRow(std::move(made), place.m_Row);
     CTransferRow* row = Row(id);
     ApplyQueueLimit(*row);
     if (transfer->m_QueuedHere)
@@ -1003,6 +993,7 @@ void CFileTransferModel::PauseOrResume()
         if (row.GetStatus() != TransferStatus::Resuming)
             row.m_StatusBeforeRequest = row.GetStatus();
         row.m_ShownTransferred = -1;
+        row.m_Stopped = false;
         // Refused or unanswered, it may be asked for again (OnFileRequestRefused, the timer).
         row.m_RequestedAt = Milliseconds();
         if (!m_ResumeAnswerTimer || !m_ResumeAnswerTimer->IsRunning())
@@ -1034,6 +1025,9 @@ void CFileTransferModel::StopSelected()
     transfer.m_Resumable = false;
     const bool moved = transfer.m_Position != transfer.m_StartOffset;
     SetCell(row, ColumnStatus, moved || row.m_Outgoing ? TransferStatus::Canceled : TransferStatus::Disconnected);
+    // Stopped holds: no answer or repeated offer goes on with it until the user resumes it.
+    row.m_Stopped = true;
+    m_Requests.Detach(row.m_Id);
     ReleaseConnection(row);
     CloseDialog(row);
     // A row that held a place keeps it until the engine reports the end (also of a run that has

@@ -4,10 +4,9 @@
 // the manager adds to the engine's record: the texts of its columns, whether its connection is
 // still the manager's (live), the retry bookkeeping, the shown progress. Around the rows: the
 // local queue (MaxUploads, MaxDownloads), the timed resume and the restart when a contact logs
-// in, the commands on the selected row, repeated offers (a cut download goes on only with an offer
-// of its own file; an answer to its own request that comes again while its file already arrives
-// is declined without a row), and the files requested from (CRequestedFiles) and approved for
-// contacts.
+// in, the commands on the selected row, repeated offers (where each goes, and what Stop and Remove
+// do to the requests that wait, is CRequestedFiles's to say), and the files requested from and
+// approved for contacts.
 //
 // The engine's events come in by id (On...); an id without a row changes nothing here (an offer
 // declined without one is only forgotten at its end). The window hears of changes through the
@@ -75,6 +74,8 @@ struct CTransferRow
     std::int64_t m_Rate = 0;
     std::int64_t m_RateTime = 0;
     bool m_Asking = false;           // the incoming-file dialog is open
+    // The user stopped it and has not resumed it since: a download's part waits for Resume.
+    bool m_Stopped = false;
 
     const std::string& GetStatus() const { return m_Cells[ColumnStatus]; }
 };
@@ -229,23 +230,12 @@ private:
     void ShowTransferred(CTransferRow& row, bool always);
     CTransferRow* Row(int id);
     CTransferRow MakeRow(int id, const std::string& status) const;
-    // An ended row of the same contact, direction and file name that a new row may take over;
-    // not a download kept for its own file (KeepsItsFile). -1: none.
-    int FindEndedRowOfFile(const CTransferRow& row) const;
-    // A download that keeps its own file: cut (it waits to go on with its part), or waiting for the
-    // answer to its Resume.
-    bool KeepsItsFile(const CTransferRow& row) const;
-    // Where a new download's offer goes. An offer on request takes the request it answers.
-    struct COfferPlace
-    {
-        CRequestedFiles::CAnswer m_Answer;
-        int m_Arriving = -1;  // the live row that already brings it: declined without a row
-        int m_Continues = -1; // the row whose own file it is: goes on with its part there
-        int m_Ended = -1;     // FindEndedRowOfFile
-    };
-    COfferPlace PlaceOffer(const CTransferRow& row);
-    // A new download that answered the browser's request keeps the path asked for.
-    void KeepAnswer(const CTransferRow& row, const CRequestedFiles::CAnswer& answer);
+    // The rows of the same contact, direction and file name as `row`, as CRequestedFiles sees them
+    // (the part lengths for `row`'s size); `indexes` receives their places in m_Rows.
+    std::vector<CRequestedFiles::CRowFacts> RowsOfName(const CTransferRow& row,
+                                                      std::vector<std::size_t>& indexes) const;
+    // Where a new download's offer goes (CRequestedFiles::Place); its row index is one of m_Rows.
+    CRequestedFiles::CPlace PlaceOffer(const CTransferRow& row, bool automatic);
     // Takes the place of the row at `replace` (-1: a row of its own).
     void AddRow(CTransferRow row, int replace);
     void ReplaceRow(std::size_t index, CTransferRow row);

@@ -4,7 +4,11 @@
 
 void CRequestedFiles::Request(std::int32_t contactId, const std::string& name, const std::string& ownerPath)
 {
-    m_Waiting.push_back({contactId, name, ownerPath, 0, 0});
+    CRequest request;
+    request.m_ContactId = contactId;
+    request.m_Name = name;
+    request.m_OwnerPath = ownerPath;
+    m_Waiting.push_back(std::move(request));
 }
 
 void CRequestedFiles::Keep(int download, std::int32_t contactId, const std::string& name, std::uint32_t size,
@@ -19,7 +23,13 @@ const std::string* CRequestedFiles::RequestAgain(int download)
     if (found == m_Downloads.end())
         return nullptr;
     const CDownload& kept = found->second;
-    m_Waiting.push_back({kept.m_ContactId, kept.m_Name, kept.m_OwnerPath, download, kept.m_Size});
+    CRequest request;
+    request.m_ContactId = kept.m_ContactId;
+    request.m_Name = kept.m_Name;
+    request.m_OwnerPath = kept.m_OwnerPath;
+    request.m_Download = download;
+    request.m_Size = kept.m_Size;
+    m_Waiting.push_back(std::move(request));
     return &kept.m_OwnerPath;
 }
 
@@ -35,19 +45,30 @@ CRequestedFiles::CAnswer CRequestedFiles::TakeAnswer(std::int32_t contactId, con
     const auto of = [&](const CRequest& request) {
         return request.m_ContactId == contactId && request.m_Name == name;
     };
-    // A Resume's request when the offer is of its download's size; a Resume of another size
+    // A request that asked with the offer's size (a Resume's, or one left); one of another size
     // cannot be answered by this file.
     auto taken = std::find_if(m_Waiting.begin(), m_Waiting.end(), [&](const CRequest& request) {
-        return of(request) && request.m_Download != 0 && request.m_Size == size;
+        return of(request) && (request.m_Download != 0 || request.m_Left) && request.m_Size == size;
     });
     if (taken == m_Waiting.end())
-        taken = std::find_if(m_Waiting.begin(), m_Waiting.end(),
-                             [&](const CRequest& request) { return of(request) && request.m_Download == 0; });
+        taken = std::find_if(m_Waiting.begin(), m_Waiting.end(), [&](const CRequest& request) {
+            return of(request) && request.m_Download == 0 && !request.m_Left;
+        });
+    // Still an answer to one of the requests that wait: the oldest, whose download (if any) took
+    // another file for it. Not that download's file, then: a new one that knows the path.
+    bool sizeDiffers = false;
+    if (taken == m_Waiting.end()) {
+        taken = std::find_if(m_Waiting.begin(), m_Waiting.end(), of);
+        sizeDiffers = true;
+    }
     CAnswer answer;
     if (taken == m_Waiting.end())
         return answer;
-    answer.m_Kind = taken->m_Download != 0 ? CAnswer::EKind::Resumed : CAnswer::EKind::Browsed;
-    answer.m_Download = taken->m_Download;
+    using EKind = CAnswer::EKind;
+    answer.m_Kind = taken->m_Download != 0 && !sizeDiffers ? EKind::Resumed
+                    : taken->m_Left || taken->m_Download != 0 ? EKind::Left
+                                                              : EKind::Browsed;
+    answer.m_Download = sizeDiffers ? 0 : taken->m_Download;
     answer.m_OwnerPath = taken->m_OwnerPath;
     m_Waiting.erase(taken);
     return answer;
@@ -73,23 +94,122 @@ bool CRequestedFiles::IsAwaited(int download) const
 
 void CRequestedFiles::Move(int from, int to)
 {
-    const auto found = m_Downloads.find(from);
-    if (found == m_Downloads.end() || from == to)
+    if (from == to)
         return;
-    CDownload kept = std::move(found->second);
-    m_Downloads.erase(found);
-    m_Downloads[to] = std::move(kept);
+    const auto found = m_Downloads.find(from);
+    if (found != m_Downloads.end()) {
+        CDownload kept = std::move(found->second);
+        m_Downloads.erase(found);
+        m_Downloads[to] = std::move(kept);
+    }
     for (CRequest& request : m_Waiting)
         if (request.m_Download == from)
             request.m_Download = to;
 }
 
+void CRequestedFiles::Detach(int download)
+{
+    if (download == 0)
+        return;
+    for (CRequest& request : m_Waiting) {
+        if (request.m_Download == download) {
+            request.m_Download = 0;
+            request.m_Left = true;
+        }
+    }
+}
+
 void CRequestedFiles::Forget(int download)
 {
     m_Downloads.erase(download);
-    m_Waiting.erase(std::remove_if(m_Waiting.begin(), m_Waiting.end(),
-                                   [&](const CRequest& request) { return request.m_Download == download; }),
-                    m_Waiting.end());
+    Detach(download);
+}
+
+int CRequestedFiles::FindReusable(const std::vector<CRowFacts>& rows) const
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CRowFacts& row = rows[i];
+        if (!row.m_Live && row.m_Decided && !row.m_Cut && !IsAwaited(row.m_Id))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CRequestedFiles::CPlace CRequestedFiles::Place(const COffer& offer, const std::vector<CRowFacts>& rows)
+{
+    using EKind = CAnswer::EKind;
+    using EAction = CPlace::EAction;
+    CPlace place;
+    if (offer.m_Requested)
+        place.m_Answer = TakeAnswer(offer.m_ContactId, offer.m_Name, offer.m_Size);
+    CAnswer& answer = place.m_Answer;
+    const auto indexOf = [&](int id) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].m_Id == id)
+                return static_cast<int>(i);
+        return -1;
+    };
+
+    // The row whose own file this is.
+    int own = -1;
+    if (answer.m_Kind == EKind::Resumed) {
+        own = indexOf(answer.m_Download);
+        if (own < 0) {
+            // Its row went without leaving the request: a new file all the same.
+            answer.m_Kind = EKind::Left;
+            answer.m_Download = 0;
+        } else if (rows[static_cast<std::size_t>(own)].m_Live) {
+            place.m_Action = EAction::Decline;
+            return place;
+        }
+    } else {
+        // Offers carry no path: a row's file is one of the same contact, name and size.
+        for (const CRowFacts& row : rows) {
+            if (row.m_Live && row.m_Size == offer.m_Size && offer.m_Requested && answer.m_Kind == EKind::Nothing &&
+                FindOwnerPath(row.m_Id)) {
+                place.m_Action = EAction::Decline;
+                return place;
+            }
+        }
+        for (std::size_t i = 0; i < rows.size() && own < 0; ++i) {
+            const CRowFacts& row = rows[i];
+            if (!row.m_Cut || row.m_Size != offer.m_Size)
+                continue;
+            const std::string* ownerPath = FindOwnerPath(row.m_Id);
+            if (answer.m_Kind == EKind::Nothing || (ownerPath && *ownerPath == answer.m_OwnerPath))
+                own = static_cast<int>(i);
+        }
+    }
+
+    // A part the receive loop chose is this offer's only when it goes on with it.
+    const bool chosePart = offer.m_Automatic && offer.m_ChosenOffset > 0;
+    if (own >= 0) {
+        const CRowFacts& row = rows[static_cast<std::size_t>(own)];
+        Move(row.m_Id, offer.m_Id);
+        place.m_Row = own;
+        if (row.m_PartLength > 0) {
+            place.m_Action = EAction::GoOn;
+            place.m_Path = row.m_Path;
+            place.m_Offset = row.m_PartLength;
+        } else {
+            place.m_FreshFile = chosePart;
+        }
+        return place;
+    }
+    place.m_Row = FindReusable(rows);
+    if (!offer.m_Requested && place.m_Row >= 0 && rows[static_cast<std::size_t>(place.m_Row)].m_Canceled) {
+        // The user canceled this file before. Its row keeps the path it answered only for a file
+        // of its size: one of another size is another file.
+        const CRowFacts& canceled = rows[static_cast<std::size_t>(place.m_Row)];
+        if (canceled.m_Size == offer.m_Size)
+            Move(canceled.m_Id, offer.m_Id);
+        place.m_Action = EAction::Refuse;
+        return place;
+    }
+    if (answer.m_Kind == EKind::Browsed || answer.m_Kind == EKind::Left)
+        Keep(offer.m_Id, offer.m_ContactId, offer.m_Name, offer.m_Size, answer.m_OwnerPath);
+    place.m_FreshFile = chosePart;
+    return place;
 }
 
 std::vector<std::string> CRequestedFiles::GetWaiting(std::int32_t contactId, const std::string& name) const

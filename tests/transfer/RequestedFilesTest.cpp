@@ -5,6 +5,7 @@
 //   "<who> answers <size>"        an offer of report.pdf on request
 //   "<who> refuses <path>"        the owner refuses a request of path
 //   "move <from> <to>"            the download's row shows a new run
+//   "stop <download>"             the user stops the download
 //   "forget <download>"           the download's row is removed
 // and what the steps said, one line each, is compared with the case's trace.
 #include "transfer/RequestedFiles.h"
@@ -43,6 +44,10 @@ std::string RunSteps(CRequestedFiles& requests, const std::vector<std::string>& 
             int from = 0, to = 0;
             words >> from >> to;
             requests.Move(from, to);
+        } else if (first == "stop") {
+            int download = 0;
+            words >> download;
+            requests.Detach(download);
         } else if (first == "forget") {
             int download = 0;
             words >> download;
@@ -62,6 +67,8 @@ std::string RunSteps(CRequestedFiles& requests, const std::vector<std::string>& 
                     trace += "answers nothing\n";
                 else if (answer.m_Kind == EKind::Browsed)
                     trace += "answers the browser's " + answer.m_OwnerPath + "\n";
+                else if (answer.m_Kind == EKind::Left)
+                    trace += "answers a left " + answer.m_OwnerPath + "\n";
                 else
                     trace += "answers " + std::to_string(answer.m_Download) + "'s " + answer.m_OwnerPath + "\n";
             } else if (verb == "refuses") {
@@ -97,10 +104,10 @@ TEST(RequestedFilesTest, EachAnswerTakesTheRequestItAnswers)
         {"a Resume's answer of its size goes before an older browser request",
          {"keep 1 /2019 1000", "bob asks /2020", "resume 1", "bob answers 1000", "bob answers 1000"},
          "asks /2019\nanswers 1's /2019\nanswers the browser's /2020\nwaiting:"},
-        {"an answer of another size is no Resume's",
+        {"an answer of another size is no Resume's, but still the answer to a request that waits",
          {"keep 1 /2019 1000", "resume 1", "bob asks /2020", "bob answers 1200", "bob answers 1200",
           "bob answers 1000"},
-         "asks /2019\nanswers the browser's /2020\nanswers nothing\nanswers 1's /2019\nwaiting:"},
+         "asks /2019\nanswers the browser's /2020\nanswers a left /2019\nanswers nothing\nwaiting:"},
         {"two Resumes of one download wait for two answers",
          {"keep 1 /2019 1000", "resume 1", "resume 1", "bob answers 1000", "bob answers 1000", "bob answers 1000"},
          "asks /2019\nasks /2019\nanswers 1's /2019\nanswers 1's /2019\nanswers nothing\nwaiting:"},
@@ -120,9 +127,16 @@ TEST(RequestedFilesTest, EachAnswerTakesTheRequestItAnswers)
          {"keep 1 /2019 1000", "resume 1", "move 1 5", "resume 1", "resume 5", "bob answers 1000",
           "bob answers 1000"},
          "asks /2019\nasks nothing\nasks /2019\nanswers 5's /2019\nanswers 5's /2019\nwaiting:"},
-        {"a forgotten download's Resume no longer waits; the browser's stay",
-         {"keep 1 /2019 1000", "bob asks /2020", "resume 1", "forget 1", "resume 1", "bob answers 1000"},
-         "asks /2019\nasks nothing\nanswers the browser's /2020\nwaiting:"},
+        {"a removed download's Resume still waits for its answer, which no download takes",
+         {"keep 1 /2019 1000", "bob asks /2020", "resume 1", "forget 1", "resume 1", "bob answers 1000",
+          "bob answers 1000"},
+         "asks /2019\nasks nothing\nanswers a left /2019\nanswers the browser's /2020\nwaiting:"},
+        {"a stopped download's Resume is left; it may ask again, and that request is its own",
+         {"keep 1 /2019 1000", "resume 1", "stop 1", "resume 1", "bob answers 1000", "bob answers 1000"},
+         "asks /2019\nasks /2019\nanswers a left /2019\nanswers 1's /2019\nwaiting:"},
+        {"a left request of another size takes no answer; the browser's does",
+         {"keep 1 /2019 1000", "resume 1", "forget 1", "bob asks /2020", "bob answers 1200", "bob refuses /2019"},
+         "asks /2019\nanswers the browser's /2020\nrefused for 0\nwaiting:"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);

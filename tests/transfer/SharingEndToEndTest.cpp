@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 using namespace FileTransferTest;
@@ -127,8 +128,17 @@ protected:
         return 0;
     }
 
+    // Bob takes every offer into his inbox without being asked. The preference is read as each
+    // transfer's connection starts, so it holds from the next offer on.
+    void ReceiveAutomatically()
+    {
+        CFileTransferPreferences& bob = Bob().GetPreferences().m_FileTransfer;
+        bob.m_AutoReceive = true;
+        bob.SetDefaultReceivePath(wxString::FromUTF8(m_Inbox));
+    }
+
     // Bob asks for one listed file and Alice allows it, sent in small chunks and slowly enough to be
-    // caught in the middle; bob accepts it. His row of it (0: none).
+    // caught in the middle; bob accepts it, unless he receives automatically. His row of it (0: none).
     int RequestSlowly(const std::string& folderPath, const std::string& name)
     {
         for (CClientCore* account : {&Alice(), &Bob()})
@@ -144,6 +154,10 @@ protected:
             return 0;
         m_ManagerA->GetRegistry()->SetSpeed(2);
         Click(approval, ID_APPROVE_ALLOW);
+        if (Bob().GetPreferences().m_FileTransfer.IsAutoReceive()) {
+            EXPECT_TRUE(PumpUntil([&] { return BobsRowOf(name) != 0; }, 30s)) << "bob's rows: " << BobsRows();
+            return BobsRowOf(name);
+        }
         const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
         EXPECT_EQ(dialogs.size(), 1u);
         if (dialogs.empty())
@@ -209,8 +223,8 @@ protected:
         return RequestSlowly("2019", "report.pdf");
     }
 
-    // Bob's manager ends with 2019 in report.pdf and 2020 in report-2020.pdf, both whole.
-    void ExpectBothReportsWhole()
+    // Bob's manager ends with 2019 in report.pdf and 2020 in that file of his inbox, both whole.
+    void ExpectBothReportsWhole(const std::string& otherFile = "report-2020.pdf")
     {
         EXPECT_TRUE(PumpUntil(
             [&] {
@@ -220,7 +234,7 @@ protected:
             30s))
             << "bob's rows: " << BobsRows();
         EXPECT_EQ(FileSha256(m_Inbox + "/report.pdf"), FileSha256(m_Share + "/2019/report.pdf"));
-        EXPECT_EQ(FileSha256(m_Inbox + "/report-2020.pdf"), FileSha256(m_Share + "/2020/report.pdf"));
+        EXPECT_EQ(FileSha256(m_Inbox + "/" + otherFile), FileSha256(m_Share + "/2020/report.pdf"));
         EXPECT_TRUE(m_Boxes.empty());
     }
 
@@ -492,6 +506,67 @@ TEST_F(SharingEndToEndTest, AnotherFileOfTheSameNameNeverGoesOntoACutPart)
     m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     ExpectBothReportsWhole();
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+}
+
+// With automatic receipt, bob's 2019/report.pdf is cut; 2020/report.pdf (same name and size, other
+// bytes) then comes on his request. The part in report.pdf is kept for 2019's own Resume: 2020
+// gets a file and a row of its own, and Resume goes on from where 2019 was cut.
+TEST_F(SharingEndToEndTest, AutomaticReceiptKeepsACutPartForItsOwnFileAndGivesAnotherOfTheSameNameAFileOfItsOwn)
+{
+    ReceiveAutomatically();
+    // Every offer bob would be asked about passes here on its way to his incoming-file window.
+    auto asked = std::make_shared<int>(0);
+    CFileTransferRegistry& registry = *m_ManagerB->GetRegistry();
+    registry.m_AskIncoming = [asked, ask = registry.m_AskIncoming](int id, CFileTransfer& transfer) {
+        ++*asked;
+        ask(id, transfer);
+    };
+
+    const int first = RequestOneOfTwoReports(kReportSize);
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, kReportSize));
+    const std::string cut = m_Inbox + "/report.pdf";
+    const long long part = FileSize(cut);
+    ASSERT_GT(part, 0);
+    ASSERT_LT(part, static_cast<long long>(kReportSize));
+
+    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
+    ASSERT_NE(approval, nullptr);
+    EXPECT_EQ(approval->GetNames(), std::vector<std::string>{"/2020/report.pdf"});
+    Click(approval, ID_APPROVE_ALLOW);
+    int other = 0;
+    const bool arrived = PumpUntil(
+        [&] {
+            for (const CTransferRow& row : Rows(m_ManagerB))
+                if (row.m_Id != first && row.GetStatus() == "Complete")
+                    other = row.m_Id;
+            return other != 0;
+        },
+        30s);
+    ASSERT_TRUE(arrived) << "bob's rows: " << BobsRows();
+    EXPECT_EQ(StatusOf(m_ManagerB, first), "Disconnected") << "bob's rows: " << BobsRows();
+    EXPECT_EQ(FileSize(cut), part) << "2020 went onto 2019's part";
+    const CFileTransferRegistry::CEntry* sent = m_ManagerA->GetRegistry()->FindTransfer(Rows(m_ManagerA).back().m_Id);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->m_Transfer->m_StartOffset.load(), 0u) << "bob asked for 2020 from 2019's part on";
+    ASSERT_EQ(Rows(m_ManagerB).size(), 2u) << "bob's rows: " << BobsRows();
+    const std::filesystem::path otherPath =
+        Rows(m_ManagerB)[static_cast<std::size_t>(m_ManagerB->GetModel()->FindRowById(other))].m_Transfer->GetPath();
+    const std::string otherFile = otherPath.filename().string();
+    EXPECT_EQ(otherPath.parent_path().string(), m_Inbox);
+    ASSERT_NE(otherFile, "report.pdf");
+
+    // 2019 was allowed before: Alice offers it again without asking, and it goes on in its part.
+    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(first));
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    EXPECT_EQ(StatusOf(m_ManagerB, first), "Resuming");
+    ExpectBothReportsWhole(otherFile);
+    EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), nullptr);
+    const CFileTransferRegistry::CEntry* resent = m_ManagerA->GetRegistry()->FindTransfer(Rows(m_ManagerA).back().m_Id);
+    ASSERT_NE(resent, nullptr);
+    EXPECT_EQ(resent->m_Transfer->m_StartOffset.load(), static_cast<std::uint32_t>(part));
+    EXPECT_EQ(*asked, 0);
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
 }
 

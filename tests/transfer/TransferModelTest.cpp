@@ -946,10 +946,12 @@ TEST_F(TransferCommandTest, CleanUpKeepsOnlyRunningRows)
     ASSERT_EQ(m_Model->GetRows().size(), 1u);
     EXPECT_EQ(m_Model->GetRows()[0].m_Id, running);
     EXPECT_FALSE(m_Model->GetButtons().m_CleanUp);
-    // The removed download is no longer one to ask for again, nor does its request wait.
+    // The removed download is no longer one to ask for again; its request still waits for the
+    // owner's answer, which no download takes.
     EXPECT_EQ(m_Model->GetRequestedFiles().FindOwnerPath(resuming), nullptr);
     EXPECT_FALSE(m_Model->GetRequestedFiles().IsAwaited(resuming));
-    EXPECT_TRUE(m_Model->GetRequestedFiles().GetWaiting(m_Bob->GetUserId(), "c.bin").empty());
+    EXPECT_EQ(m_Model->GetRequestedFiles().GetWaiting(m_Bob->GetUserId(), "c.bin"),
+              std::vector<std::string>{"/share/c.bin"});
 }
 
 TEST_F(TransferCommandTest, PauseResumeAndStart)
@@ -1465,26 +1467,36 @@ TEST_F(SameNameTest, ACutRowResumesOnlyWithAnOfferOfItsOwnSize)
         AfterResume,
         BeforeResume
     };
+    // How the offer comes: asked about, or received without asking into the file the receive loop
+    // chose (a new name, or the part when it is of the offer's size).
+    enum class EReceipt
+    {
+        Asked,
+        NewName,
+        Part
+    };
     struct Case
     {
         const char* Name;
         bool Resumed;     // Resume was pressed on the cut row
         EAsked Other;     // the user asked for /2020/report.pdf, and the offer answers it
-        bool Automatic;   // received without asking
+        EReceipt Receipt;
         std::uint32_t Size;
         bool GoesOn;      // the cut row goes on with the offer
     };
     const Case kCases[] = {
-        {"bob simply sends another report.pdf", false, EAsked::No, false, 1200, false},
-        {"bob sends another while the row asks for its own", true, EAsked::No, false, 1200, false},
-        {"2020's answer", false, EAsked::AfterResume, false, 1200, false},
-        {"2020's answer, asked for after Resume", true, EAsked::AfterResume, false, 1200, false},
-        {"2020's answer, asked for before Resume", true, EAsked::BeforeResume, false, 1200, false},
-        {"another report.pdf received without asking", false, EAsked::No, true, 1200, false},
-        {"one of its size received without asking under a name of its own", false, EAsked::No, true, 1000, false},
-        {"the same file received without asking into the part", false, EAsked::No, true, 1000, true},
-        {"the same file sent again", false, EAsked::No, false, 1000, true},
-        {"the same file sent again while the row asks", true, EAsked::No, false, 1000, true},
+        {"bob simply sends another report.pdf", false, EAsked::No, EReceipt::Asked, 1200, false},
+        {"bob sends another while the row asks for its own", true, EAsked::No, EReceipt::Asked, 1200, false},
+        {"2020's answer", false, EAsked::AfterResume, EReceipt::Asked, 1200, false},
+        {"2020's answer, asked for after Resume", true, EAsked::AfterResume, EReceipt::Asked, 1200, false},
+        {"2020's answer, asked for before Resume", true, EAsked::BeforeResume, EReceipt::Asked, 1200, false},
+        {"another report.pdf received without asking", false, EAsked::No, EReceipt::NewName, 1200, false},
+        // The part may have been saved under another name: the manager, not the loop, finds it.
+        {"the same file received without asking, the loop having chosen a new name", false, EAsked::No,
+         EReceipt::NewName, 1000, true},
+        {"the same file received without asking into the part", false, EAsked::No, EReceipt::Part, 1000, true},
+        {"the same file sent again", false, EAsked::No, EReceipt::Asked, 1000, true},
+        {"the same file sent again while the row asks", true, EAsked::No, EReceipt::Asked, 1000, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
@@ -1499,18 +1511,23 @@ TEST_F(SameNameTest, ACutRowResumesOnlyWithAnOfferOfItsOwnSize)
         const std::string cutStatus = StatusOf(cut);
 
         const int offer = Report(c.Size, c.Other != EAsked::No);
-        if (c.Automatic) {
-            // The receive loop chose the file: the part, or a new name.
-            Record(offer).SetPath(m_Folder + (c.GoesOn ? "/report.pdf" : "/report 2026-12-17 10.00.00.pdf"));
-            Record(offer).m_ResumeOffset = c.GoesOn ? 300 : 0;
+        const std::string part = m_Folder + "/report.pdf";
+        const bool automatic = c.Receipt != EReceipt::Asked;
+        if (automatic) {
+            const bool intoPart = c.Receipt == EReceipt::Part;
+            Record(offer).SetPath(intoPart ? part : m_Folder + "/report100000.pdf");
+            Record(offer).m_ResumeOffset = intoPart ? 300 : 0;
             Record(offer).m_Decision = CFileTransfer::DecisionAccepted;
             m_Model->OnStarting(offer);
+            EXPECT_TRUE(Record(offer).m_Started.load());
         } else {
             m_Model->OnIncoming(offer);
         }
-        EXPECT_EQ(FileSize(m_Folder + "/report.pdf"), 300);
+        // Where its bytes go: onto the part from where it was cut, or anywhere else from byte 0.
+        EXPECT_EQ(Record(offer).GetPath() == part, c.GoesOn) << Record(offer).GetPath();
+        EXPECT_EQ(RowOf(c.GoesOn ? offer : cut).m_Transfer->GetPath(), part);
         if (c.GoesOn) {
-            EXPECT_EQ(StatusOf(offer), c.Automatic ? "Starting" : "Started");
+            EXPECT_EQ(StatusOf(offer), automatic ? "Starting" : "Started");
             EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 300u);
             EXPECT_EQ(m_Model->GetRows().size(), 1u);
             EXPECT_TRUE(m_Asked.empty());
@@ -1518,8 +1535,8 @@ TEST_F(SameNameTest, ACutRowResumesOnlyWithAnOfferOfItsOwnSize)
         }
         // A row of its own; the cut row, its record and its part are as they were.
         EXPECT_EQ(m_Model->GetRows().size(), 2u) << RowsShown();
-        EXPECT_EQ(StatusOf(offer), c.Automatic ? "Starting" : "Confirming");
-        EXPECT_EQ(m_Asked, c.Automatic ? std::vector<int>() : std::vector<int>{offer});
+        EXPECT_EQ(StatusOf(offer), automatic ? "Starting" : "Confirming");
+        EXPECT_EQ(m_Asked, automatic ? std::vector<int>() : std::vector<int>{offer});
         EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 0u);
         EXPECT_EQ(StatusOf(cut), cutStatus);
         EXPECT_EQ(m_Engine.m_Forgotten.count(cut), 0u);
@@ -1576,8 +1593,230 @@ TEST_F(SameNameTest, AnAnswerTakesOnlyItsOwnRequestsPlace)
         EXPECT_GE(m_Model->FindRowById(other), 0) << RowsShown();
         EXPECT_EQ(m_Asked, std::vector<int>{other});
         EXPECT_EQ(Record(other).m_Decision.load(), CFileTransfer::DecisionUndecided);
+        EXPECT_EQ(Record(other).m_ResumeOffset.load(), 0u);
+        EXPECT_EQ(Record(own).GetPath(), m_Folder + "/report.pdf");
         EXPECT_EQ(m_Model->GetRows().size(), 2u);
-        EXPECT_EQ(FileSize(m_Folder + "/report.pdf"), 300);
+    }
+}
+
+// With automatic receipt the receive loop chooses the file before the manager hears of the offer:
+// the default name, resumed when a part of the same contact, name and size lies there. The
+// manager has the last word: an offer goes on only with its own part, wherever that lies, and any
+// other part stays as it is while the offer gets a fresh file.
+TEST_F(SameNameTest, AutomaticReceiptGoesOnOnlyWithTheOffersOwnPart)
+{
+    enum class EOffer
+    {
+        Asked2020,   // the user asked for 2020 from the browser
+        Resumed2020, // 2020 came into report-2020.pdf, was cut, and its Resume asked again
+        Resumed2019, // 2019's Resume asked again
+        Unasked2019  // bob sends 2019 again unasked
+    };
+    struct Case
+    {
+        const char* Name;
+        const char* Part;     // where 2019's part lies
+        EOffer Offer;
+        bool LoopResumes;     // the loop found a part at the default name (else it chose a new one)
+        const char* GoesOnIn; // the part the offer goes on with (null: a fresh file)
+    };
+    const Case kCases[] = {
+        {"2020's answer, the loop resuming 2019's part", "report.pdf", EOffer::Asked2020, true, nullptr},
+        {"2020's Resume, the loop resuming 2019's part", "report.pdf", EOffer::Resumed2020, true, "report-2020.pdf"},
+        {"2019's Resume, its part under a time-stamped name", "report101010.pdf", EOffer::Resumed2019, false,
+         "report101010.pdf"},
+        {"2019 sent again, its part under a time-stamped name", "report101010.pdf", EOffer::Unasked2019, false,
+         "report101010.pdf"},
+        {"2019's Resume, its part at the default name", "report.pdf", EOffer::Resumed2019, true, "report.pdf"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        // The receive loop took the offer into `file` from `offset`; it waits for the manager's mark.
+        const auto receive = [&](int id, const std::string& file, std::uint32_t offset) {
+            Record(id).SetPath(m_Folder + "/" + file);
+            Record(id).m_ResumeOffset = offset;
+            Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+            m_Model->OnStarting(id);
+            EXPECT_TRUE(Record(id).m_Started.load());
+        };
+        // A requested report.pdf of 1000 bytes received into `file` and cut after 300.
+        const auto cutReport = [&](const char* ownerPath, const std::string& file) {
+            m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", ownerPath);
+            const int id = Report(1000);
+            receive(id, file, 0);
+            Flow(id, 300);
+            EXPECT_TRUE(WriteTestFile(m_Folder + "/" + file, 300));
+            Drop(id);
+            EXPECT_EQ(StatusOf(id), "Disconnected");
+            return id;
+        };
+        const int first = cutReport("/2019/report.pdf", c.Part);
+        const int second = c.Offer == EOffer::Resumed2020 ? cutReport("/2020/report.pdf", "report-2020.pdf") : 0;
+        if (c.Offer == EOffer::Asked2020)
+            AskFor2020();
+        if (c.Offer == EOffer::Resumed2020)
+            Resume(second);
+        if (c.Offer == EOffer::Resumed2019)
+            Resume(first);
+        const std::size_t rows = m_Model->GetRows().size();
+
+        const int offer = Report(1000, c.Offer != EOffer::Unasked2019);
+        receive(offer, c.LoopResumes ? "report.pdf" : "report120000.pdf", c.LoopResumes ? 300 : 0);
+        const std::string path = Record(offer).GetPath();
+        if (c.GoesOnIn) {
+            EXPECT_EQ(path, m_Folder + "/" + c.GoesOnIn);
+            EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 300u);
+            EXPECT_EQ(m_Model->GetRows().size(), rows) << RowsShown();
+            EXPECT_EQ(m_Model->FindRowById(c.Offer == EOffer::Resumed2020 ? second : first), -1);
+        } else {
+            EXPECT_EQ(FileSize(path), -1) << path << " is another file's";
+            EXPECT_EQ(path.substr(0, path.rfind('/')), m_Folder);
+            EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 0u);
+            EXPECT_EQ(m_Model->GetRows().size(), rows + 1) << RowsShown();
+        }
+        // Every other part keeps its row, as it was.
+        for (const int cut : {first, second}) {
+            if (cut == 0 || m_Model->FindRowById(cut) < 0)
+                continue;
+            EXPECT_EQ(StatusOf(cut), "Disconnected");
+            EXPECT_NE(RowOf(cut).m_Transfer->GetPath(), path);
+        }
+    }
+}
+
+// 2019 is cut, its Resume asks bob again, and the user removes the row before the answer comes;
+// then he asks for 2020. The late answer still takes the Resume's request: a new file that knows it
+// is 2019, asked about. 2020's answer takes 2020's request. Each one's Resume asks for its own file.
+TEST_F(SameNameTest, ARemovedRowsResumeStillWaitsForItsAnswer)
+{
+    struct Case
+    {
+        const char* Name;
+        std::uint32_t OtherSize; // 2020's
+        bool OtherFirst;         // 2020's answer comes before the late one
+    };
+    const Case kCases[] = {
+        {"2020 of 2019's size answers last", 1000, false},
+        {"2020 of another size answers last", 1200, false},
+        {"2020 of another size answers first", 1200, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const int cut = CutReport();
+        Resume(cut);
+        m_Model->RemoveSelected();
+        ASSERT_EQ(m_Model->FindRowById(cut), -1);
+        AskFor2020();
+
+        const int late = Report(1000);
+        const int other = Report(c.OtherSize);
+        const std::vector<int> order = c.OtherFirst ? std::vector<int>{other, late} : std::vector<int>{late, other};
+        for (int offer : order)
+            m_Model->OnIncoming(offer);
+        EXPECT_EQ(m_Asked, order) << RowsShown();
+        for (int offer : order)
+            EXPECT_EQ(Record(offer).m_Decision.load(), CFileTransfer::DecisionUndecided);
+
+        m_Requests.clear();
+        Cut(late, "late.pdf");
+        Resume(late);
+        Cut(other, "other.pdf");
+        Resume(other);
+        EXPECT_EQ(m_Requests, std::vector<std::string>({"202 /2019/report.pdf", "202 /2020/report.pdf"}));
+    }
+}
+
+// Resume asked bob for 2019 twice (the first answer's minute had passed); the first answer goes on
+// with the part and the user stops it. Stop holds: neither the second answer nor the same file
+// sent again goes on with the part by itself. Resume on the stopped row is the user's word again.
+TEST_F(SameNameTest, StopHolds)
+{
+    enum class ENext
+    {
+        SecondAnswer,
+        SentAgain,
+        ResumedAgain // Resume on the stopped row, then the second answer
+    };
+    struct Case
+    {
+        const char* Name;
+        bool Automatic;      // received without asking
+        bool BytesBeforeStop; // else stopped before a byte of its run came ("Disconnected")
+        ENext Next;
+        const char* Status;  // the next offer's row
+        bool GoesOn;
+    };
+    const Case kCases[] = {
+        {"the second answer is asked about", false, true, ENext::SecondAnswer, "Confirming", false},
+        {"the second answer received without asking gets a file of its own", true, true, ENext::SecondAnswer,
+         "Starting", false},
+        {"the same file sent again is refused", false, true, ENext::SentAgain, "Declined", false},
+        {"the same file sent again is refused, received without asking", true, true, ENext::SentAgain, "Declined",
+         false},
+        {"stopped before a byte came, the same file sent again is asked about", false, false, ENext::SentAgain,
+         "Confirming", false},
+        {"stopped before a byte came, the second answer gets a file of its own", true, false, ENext::SecondAnswer,
+         "Starting", false},
+        {"Resume on the stopped row: the answer goes on", false, true, ENext::ResumedAgain, "Started", true},
+        {"Resume on the stopped row: the answer goes on, received without asking", true, true, ENext::ResumedAgain,
+         "Starting", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const std::string part = m_Folder + "/report.pdf";
+        const auto deliver = [&](int id) {
+            if (!c.Automatic) {
+                m_Model->OnIncoming(id);
+                return;
+            }
+            // The loop resumes the part it recorded as its own.
+            Record(id).SetPath(part);
+            Record(id).m_ResumeOffset = static_cast<std::uint32_t>(FileSize(part));
+            Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+            m_Model->OnStarting(id);
+            EXPECT_TRUE(Record(id).m_Started.load());
+        };
+        const int cut = CutReport();
+        Resume(cut);
+        m_Milliseconds += m_ResumeAnswerMilliseconds;
+        AnswerTimer()->Fire();
+        Resume(cut);
+        ASSERT_EQ(m_Requests.size(), 2u);
+
+        const int first = Report(1000);
+        deliver(first);
+        ASSERT_EQ(Record(first).GetPath(), part) << RowsShown();
+        Record(first).m_StartOffset = 300;
+        Record(first).m_Position = c.BytesBeforeStop ? 500 : 300;
+        if (c.BytesBeforeStop) {
+            ASSERT_TRUE(WriteTestFile(part, 500));
+        }
+        Select(first);
+        m_Model->StopSelected();
+        End(first, CFakeTransferEngine::EEnd::Disconnected);
+        ASSERT_EQ(StatusOf(first), c.BytesBeforeStop ? "Canceled" : "Disconnected");
+        if (c.Next == ENext::ResumedAgain) {
+            Resume(first);
+            EXPECT_EQ(m_Requests.size(), 3u);
+        }
+        m_Asked.clear();
+
+        const int next = Report(1000, c.Next != ENext::SentAgain);
+        deliver(next);
+        EXPECT_EQ(StatusOf(next), c.Status) << RowsShown();
+        EXPECT_EQ(Record(next).GetPath() == part, c.GoesOn) << Record(next).GetPath();
+        if (std::string(c.Status) == "Declined") {
+            EXPECT_EQ(Record(next).m_Decision.load(), CFileTransfer::DecisionDeclined);
+        } else {
+            EXPECT_EQ(Record(next).m_ResumeOffset.load(), c.GoesOn ? static_cast<std::uint32_t>(FileSize(part)) : 0u);
+        }
+        EXPECT_EQ(m_Asked.size(), std::string(c.Status) == "Confirming" ? 1u : 0u);
+        if (c.Automatic && !c.GoesOn && std::string(c.Status) != "Declined") {
+            EXPECT_EQ(FileSize(Record(next).GetPath()), -1) << "a file of its own";
+        }
     }
 }
 
