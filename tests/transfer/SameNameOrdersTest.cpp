@@ -271,7 +271,6 @@ private:
     struct COfferInfo
     {
         int File = 0;
-        bool Requested = false;
         std::set<int> Candidates; // the files the client may take it for
         bool Running = false;     // its bytes flow
         std::string Path;
@@ -357,7 +356,6 @@ private:
         transfer.m_Requested = requested;
         COfferInfo& offer = m_Offers[id];
         offer.File = file;
-        offer.Requested = requested;
         if (requested) {
             m_Knowledge.Answered(m_Time);
             offer.Candidates = m_Knowledge.LastCandidates();
@@ -560,7 +558,7 @@ private:
     void Stop(int id)
     {
         m_Model->Select(m_Model->FindRowById(id));
-        Abandon(id);
+        Abandon();
         m_Offers[id].Running = false;
         m_Model->StopSelected();
         // The closed connection's end, when one is still to come.
@@ -570,15 +568,15 @@ private:
     void Remove(int id)
     {
         m_Model->Select(m_Model->FindRowById(id));
-        Abandon(id);
+        Abandon();
         m_Model->RemoveSelected();
     }
-    void Abandon(int id)
+    // The selected row's part, if any, is the user's to resume now.
+    void Abandon()
     {
         const auto part = m_Parts.find(m_Model->GetSelectedRow()->m_Transfer->GetPath());
         if (part != m_Parts.end() && !part->second.Complete)
             part->second.Abandoned = true;
-        (void)id;
     }
 
     const CConfig& m_Config;
