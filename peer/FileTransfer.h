@@ -6,8 +6,9 @@
 // thread and reads or sets decision, paused, queued here and started (and reads the progress
 // fields) without the connection's lock, so every such field is atomic. The manager sets the
 // path and the resume offset before it sets the decision to accepted (or, for an offer the loop
-// accepted by itself, before it sets started); the loop reads them only after it saw that mark. The header is written by the receive loop before it reports the
-// offer (EVT_FT_STATE or EVT_FT_STARTING) and by the offer before the send loop starts.
+// accepted by itself, before it sets started); the loop reads them only after it saw that mark.
+// The header is written by the receive loop before it reports the offer (EVT_FT_STATE or
+// EVT_FT_STARTING) and by the offer before the send loop starts.
 #include "peer/FileTransferHeader.h"
 
 #include <atomic>

@@ -621,6 +621,17 @@ void CFileTransferModel::ForgetUnshown(int id)
 
 // ---- the engine's events ----
 
+void CFileTransferModel::RefuseInRow(CTransferRow row, std::size_t index)
+{
+    const int id = row.m_Id;
+    CFileTransfer& transfer = *row.m_Transfer;
+    transfer.m_Resumable = false;
+    transfer.m_Decision = CFileTransfer::DecisionDeclined;
+    row.m_Cells = m_Rows[index].m_Cells;
+    ReplaceRow(index, std::move(row));
+    OnRefused(id);
+}
+
 void CFileTransferModel::OnIncoming(int id)
 {
     using EAction = CRequestedFiles::CPlace::EAction;
@@ -655,11 +666,7 @@ void CFileTransferModel::OnIncoming(int id)
     case EAction::Refuse:
         if (m_Environment.m_PlayIncomingSound)
             m_Environment.m_PlayIncomingSound();
-        transfer->m_Resumable = false;
-        transfer->m_Decision = CFileTransfer::DecisionDeclined;
-        row.m_Cells = m_Rows[static_cast<std::size_t>(place.m_Row)].m_Cells;
-        ReplaceRow(static_cast<std::size_t>(place.m_Row), std::move(row));
-        OnRefused(id);
+        RefuseInRow(std::move(row), static_cast<std::size_t>(place.m_Row));
         return;
     case EAction::Ask:
         break;
@@ -693,11 +700,7 @@ void CFileTransferModel::OnStarting(int id)
         transfer->m_Started = true;
         return;
     case EAction::Refuse:
-        transfer->m_Resumable = false;
-        transfer->m_Decision = CFileTransfer::DecisionDeclined;
-        made.m_Cells = m_Rows[static_cast<std::size_t>(place.m_Row)].m_Cells;
-        ReplaceRow(static_cast<std::size_t>(place.m_Row), std::move(made));
-        OnRefused(id);
+        RefuseInRow(std::move(made), static_cast<std::size_t>(place.m_Row));
         transfer->m_Started = true;
         return;
     case EAction::GoOn:

@@ -269,6 +269,9 @@ private:
     void LetGo(CTransferRow& row);
     // The run's end is taken in: the row holds no place; false for a report a restart overtook.
     bool TakeEnd(CTransferRow& row);
+    // Refuses the new offer of `row` in the row at `index` (a file the user canceled), which it
+    // takes over with its texts.
+    void RefuseInRow(CTransferRow row, std::size_t index);
     // Declines an offer of a file that already arrives (PlaceOffer) without a row; the engine
     // forgets it once its end is reported.
     void DeclineUnshown(int id, CFileTransfer& transfer);

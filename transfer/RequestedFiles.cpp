@@ -65,10 +65,10 @@ CRequestedFiles::CAnswer CRequestedFiles::TakeAnswer(std::int32_t contactId, con
     if (taken == m_Waiting.end())
         return answer;
     using EKind = CAnswer::EKind;
-    answer.m_Kind = taken->m_Download != 0 && !sizeDiffers ? EKind::Resumed
-                    : taken->m_Left || taken->m_Download != 0 ? EKind::Left
-                                                              : EKind::Browsed;
-    answer.m_Download = sizeDiffers ? 0 : taken->m_Download;
+    answer.m_Kind = sizeDiffers || taken->m_Left ? EKind::Left
+                    : taken->m_Download != 0     ? EKind::Resumed
+                                                 : EKind::Browsed;
+    answer.m_Download = answer.m_Kind == EKind::Resumed ? taken->m_Download : 0;
     answer.m_OwnerPath = taken->m_OwnerPath;
     m_Waiting.erase(taken);
     return answer;
