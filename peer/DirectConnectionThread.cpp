@@ -584,8 +584,7 @@ void CDirectConnectionThread::RunFileLoop()
     }
     CTransferReporter reporter(m_Link);
     const CFileTransferRun& files = **run;
-    RunFileTransfer(sending, *m_Transport, m_Link->m_Keys, *files.m_Transfer, reporter, files.m_Settings,
-                    files.m_Partials.get());
+    RunFileTransfer(sending, *m_Transport, m_Link->m_Keys, *files.m_Transfer, reporter, files.m_Settings);
 }
 
 void CDirectConnectionThread::EndOfLoop()

@@ -34,7 +34,6 @@
 class CByteTransport;
 class CCryptoKeys;
 class CFileTransfer;
-class CFileTransferPartials;
 
 struct CFileTransferSettings
 {

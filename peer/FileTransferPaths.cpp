@@ -1,12 +1,9 @@
 #include "peer/FileTransferPaths.h"
 
 #include "core/TextConversions.h"
-#include "peer/FileTransferPartials.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,39 +53,23 @@ std::string TimestampedFileName(const std::string& name, const std::tm& localTim
     return name.substr(0, dot) + stamp + name.substr(dot);
 }
 
-std::string FreshReceivePath(const std::string& folder, const std::string& name, const std::tm& localTime)
+std::string FreshReceivePath(const std::string& folder, const std::string& name, const std::tm& localTime,
+                             const std::function<bool(const std::string& path)>& taken)
 {
     // Never over an existing file: a taken time-stamped name gets a number as well.
     std::string candidate;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        candidate = JoinReceivePath(folder, TimestampedFileName(NumberedName(name, attempt), localTime));
-        if (!PathExists(candidate))
+        candidate = JoinReceivePath(folder, NumberedName(TimestampedFileName(name, localTime), attempt));
+        if (!PathExists(candidate) && !(taken && taken(candidate)))
             break;
     }
     return candidate;
 }
 
-CAutomaticReceipt ChooseAutomaticReceipt(const std::string& folder, const std::string& offeredName,
-                                         std::int32_t contactId, std::uint32_t fileSize,
-                                         const CFileTransferPartials* partials, const std::tm& localTime)
+std::string ChooseAutomaticReceipt(const std::string& folder, const std::string& offeredName,
+                                   const std::tm& localTime)
 {
     const std::string name = SafeReceivedFileName(offeredName);
-    CAutomaticReceipt receipt;
-    receipt.m_Path = JoinReceivePath(folder, name);
-    struct stat info{};
-    if (::lstat(receipt.m_Path.c_str(), &info) != 0)
-        return receipt;
-    // An empty part is no part: it would be written anew, over a file that is there.
-    if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size < static_cast<off_t>(fileSize) &&
-        info.st_size % 1024 == 0 && partials
-        && partials->IsPartial(receipt.m_Path, contactId, fileSize)) {
-        const int probe = ::open(receipt.m_Path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (probe >= 0) {
-            ::close(probe);
-            receipt.m_Offset = static_cast<std::uint32_t>(info.st_size);
-            return receipt;
-        }
-    }
-    receipt.m_Path = FreshReceivePath(folder, name, localTime);
-    return receipt;
+    const std::string path = JoinReceivePath(folder, name);
+    return PathExists(path) ? FreshReceivePath(folder, name, localTime) : path;
 }

@@ -2,11 +2,9 @@
 // Where an automatically accepted file goes. The offered name comes from the peer: only its last
 // component is used, after the file-name rules, so the file always lands inside the receive
 // folder. A name that is left empty becomes "Received File".
-#include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
-
-class CFileTransferPartials;
 
 // The last component of an offered name ("/" and "\" both separate), cleaned by SanitizeFileName.
 std::string SafeReceivedFileName(const std::string& offeredName);
@@ -19,20 +17,15 @@ std::string JoinReceivePath(const std::string& folder, const std::string& name);
 // folder of the path.
 std::string TimestampedFileName(const std::string& name, const std::tm& localTime);
 
-// A new file for the name in the folder that nothing holds yet: the time-stamped name, numbered
-// as well when that is taken too ("report140509-2.txt"). Nothing is created.
-std::string FreshReceivePath(const std::string& folder, const std::string& name, const std::tm& localTime);
+// A new file for the name in the folder that nothing is at yet: the time-stamped name, numbered
+// as well when that is taken too ("report140509-2.txt"). `taken` may refuse a path besides (a
+// file another download holds but has not written yet). Nothing is created.
+std::string FreshReceivePath(const std::string& folder, const std::string& name, const std::tm& localTime,
+                             const std::function<bool(const std::string& path)>& taken = nullptr);
 
-// Where an automatically accepted offer goes: the safe form of the offered name in the folder.
-// A file already there is resumed (offset = its length) only when `partials` records it as this
-// client's partial download from the same contact of the same size, its length is a whole
-// number of KiB above 0 and below the size, and it opens for writing without following a link;
-// any other file there makes it a fresh one (FreshReceivePath).
-struct CAutomaticReceipt
-{
-    std::string m_Path;
-    std::uint32_t m_Offset = 0;
-};
-CAutomaticReceipt ChooseAutomaticReceipt(const std::string& folder, const std::string& offeredName,
-                                         std::int32_t contactId, std::uint32_t fileSize,
-                                         const CFileTransferPartials* partials, const std::tm& localTime);
+// Where an automatically accepted offer goes: the safe form of the offered name in the folder,
+// or a fresh name (FreshReceivePath) when anything is there already. The loop never goes on with
+// a file by itself: the File Transfer Manager, which knows the downloads' parts, may send the
+// offer onto one before the loop reads its choice again.
+std::string ChooseAutomaticReceipt(const std::string& folder, const std::string& offeredName,
+                                   const std::tm& localTime);

@@ -2,7 +2,6 @@
 
 #include "peer/ByteTransport.h"
 #include "peer/FileTransfer.h"
-#include "peer/FileTransferPartials.h"
 #include "peer/FileTransferPaths.h"
 #include "peer/RecordFraming.h"
 
@@ -26,9 +25,8 @@ bool IsAllZero(const std::uint8_t* data, std::size_t length)
 
 CFileTransferReceiver::CFileTransferReceiver(CByteTransport& transport, const CCryptoKeys& keys,
                                              CFileTransfer& transfer, CFileTransferObserver& observer,
-                                             const CFileTransferSettings& settings, CFileTransferPartials* partials,
-                                             std::mutex* sessionLock)
-    : CFileTransferLoop(transport, keys, transfer, observer, settings, sessionLock), m_Partials(partials)
+                                             const CFileTransferSettings& settings, std::mutex* sessionLock)
+    : CFileTransferLoop(transport, keys, transfer, observer, settings, sessionLock)
 {
 }
 
@@ -155,11 +153,8 @@ bool CFileTransferReceiver::AcceptAutomatically()
     std::tm local{};
     localtime_r(&now, &local);
     // The manager sees this choice before it marks the offer taken in, and may change it.
-    const CAutomaticReceipt receipt =
-        ChooseAutomaticReceipt(m_Settings.m_DefaultReceivePath, m_Transfer.m_Header.m_FileName,
-                               m_Settings.m_ContactId, m_FileSize, m_Partials, local);
-    m_Transfer.SetPath(receipt.m_Path);
-    m_Transfer.m_ResumeOffset = receipt.m_Offset;
+    m_Transfer.SetPath(ChooseAutomaticReceipt(m_Settings.m_DefaultReceivePath, m_Transfer.m_Header.m_FileName, local));
+    m_Transfer.m_ResumeOffset = 0;
     m_Transfer.m_Decision = CFileTransfer::DecisionAccepted;
     Post(EFileTransferEvent::Starting);
     if (!WaitForStartedMark())
@@ -221,8 +216,6 @@ bool CFileTransferReceiver::StartData()
                              static_cast<long long>(m_FileSize)}));
     if (::ftruncate(m_File, static_cast<off_t>(offset)) != 0)
         return false;
-    if (m_Partials)
-        m_Partials->Record(m_Path, m_Settings.m_ContactId, m_FileSize);
     if (!WriteRecordInt32(static_cast<std::int32_t>(offset)))
         return false;
     m_Position = offset;
@@ -314,8 +307,6 @@ void CFileTransferReceiver::End()
     }
     const std::string& name = m_Transfer.m_Header.m_FileName;
     if (m_PastHeader && complete) {
-        if (m_Partials)
-            m_Partials->Forget(m_Path);
         Log("Closed/Finished");
         Notice(FileNotice::RecvFinished, FormatFileNotice(wxTRANSLATE("%s has been successfully received."), name));
         Post(EFileTransferEvent::Complete);

@@ -5,12 +5,11 @@
 // record's path, resume offset and decision, and may mark it queued here) or accepts on its own
 // when the contact is in the list, its "Autoreceive" byte is 'Y' (or not 'N' with the
 // "AutoReceive" preference on) and the default receive folder exists. Then the file goes into the
-// receive folder under the last component of the offered name; an existing file of that name is
-// resumed only when this client recorded it as its own partial download of the same offer,
-// otherwise the new file gets the time in its name and nothing is overwritten. Such an offer is
-// answered once the manager marks it taken in (EVT_FT_STARTING); the manager may by then have
-// changed the file and offset (a part the loop found may be another file's), and a manager that
-// declined it has it refused.
+// receive folder under the last component of the offered name, or, when a file is there already,
+// under a name with the time in it: nothing is overwritten. Such an offer is answered once the
+// manager marks it taken in (EVT_FT_STARTING); the manager may by then have changed the file and
+// offset (it knows the downloads' parts, and which of them the offer goes on with), and a manager
+// that declined it has it refused.
 //
 // Writing resumes exactly at the offset: the file is opened for writing (never appending),
 // cut to the offset and written from there; blocks of zeros are skipped and the length is set at
@@ -31,10 +30,9 @@ public:
         ReceiveData = 3
     };
 
-    // `partials` (may be null: nothing is ever resumed automatically) outlives the loop.
     CFileTransferReceiver(CByteTransport& transport, const CCryptoKeys& keys, CFileTransfer& transfer,
                           CFileTransferObserver& observer, const CFileTransferSettings& settings,
-                          CFileTransferPartials* partials = nullptr, std::mutex* sessionLock = nullptr);
+                          std::mutex* sessionLock = nullptr);
     ~CFileTransferReceiver() override;
 
     EState GetState() const { return m_State; }
@@ -58,7 +56,6 @@ private:
     bool Decline();
 
     EState m_State = WaitHeader;
-    CFileTransferPartials* m_Partials;
     bool m_PastHeader = false;
     bool m_AutoAccepted = false;
     bool m_FirstData = false;

@@ -38,7 +38,6 @@ CFileTransferRegistry::CEntry::~CEntry()
 
 CFileTransferRegistry::CFileTransferRegistry(CClientCore& account)
     : m_Account(account)
-    , m_Partials(std::make_shared<CFileTransferPartials>())
     , m_Speed(std::make_shared<std::atomic<int>>(0))
 {
     SetSpeed(account.GetPreferences().m_FileTransfer.GetSpeed());
@@ -537,7 +536,6 @@ std::optional<CFileTransferRun> CFileTransferRegistry::PrepareRun(CDirectConnect
     CFileTransferRun run;
     run.m_Transfer = entry->m_Transfer;
     run.m_Settings = MakeSettings(*contact);
-    run.m_Partials = m_Partials;
     return run;
 }
 

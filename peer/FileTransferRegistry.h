@@ -25,7 +25,6 @@
 #include "peer/FileTransfer.h"
 #include "peer/FileTransferLoop.h"
 #include "peer/FileTransferObserver.h"
-#include "peer/FileTransferPartials.h"
 #include "peer/TransferRestart.h"
 #include "session/Contact.h"
 
@@ -49,7 +48,6 @@ struct CFileTransferRun
 {
     std::shared_ptr<CFileTransfer> m_Transfer;
     CFileTransferSettings m_Settings;
-    std::shared_ptr<CFileTransferPartials> m_Partials;
 };
 
 class CFileTransferRegistry : public wxEvtHandler
@@ -128,7 +126,6 @@ public:
 
     CClientCore& GetAccount() const { return m_Account; }
     CTimings& GetTimings() { return m_Timings; }
-    CFileTransferPartials& GetPartials() { return *m_Partials; }
     // EVT_FT_* go there as well (int: the transfer id; no client data).
     void SetManagerWindow(wxEvtHandler* window) { m_ManagerWindow = window; }
 
@@ -221,7 +218,6 @@ private:
 
     CClientCore& m_Account;
     CTimings m_Timings;
-    std::shared_ptr<CFileTransferPartials> m_Partials;
     std::shared_ptr<std::atomic<int>> m_Speed;
     wxWeakRef<wxEvtHandler> m_ManagerWindow;
     std::vector<std::unique_ptr<CEntry>> m_Entries;

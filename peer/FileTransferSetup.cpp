@@ -25,13 +25,13 @@ CFileTransferSettings MakeFileTransferSettings(const CClientCore& account, const
 
 void RunFileTransfer(bool outgoing, CByteTransport& transport, const CCryptoKeys& keys, CFileTransfer& transfer,
                      CFileTransferObserver& observer, const CFileTransferSettings& settings,
-                     CFileTransferPartials* partials, std::mutex* sessionLock)
+                     std::mutex* sessionLock)
 {
     if (outgoing) {
         CFileTransferSender sender(transport, keys, transfer, observer, settings, sessionLock);
         sender.Run();
     } else {
-        CFileTransferReceiver receiver(transport, keys, transfer, observer, settings, partials, sessionLock);
+        CFileTransferReceiver receiver(transport, keys, transfer, observer, settings, sessionLock);
         receiver.Run();
     }
 }

@@ -20,4 +20,4 @@ CFileTransferSettings MakeFileTransferSettings(const CClientCore& account, const
 // Worker thread: the send loop when `outgoing`, else the receive loop, to its end.
 void RunFileTransfer(bool outgoing, CByteTransport& transport, const CCryptoKeys& keys, CFileTransfer& transfer,
                      CFileTransferObserver& observer, const CFileTransferSettings& settings,
-                     CFileTransferPartials* partials = nullptr, std::mutex* sessionLock = nullptr);
+                     std::mutex* sessionLock = nullptr);

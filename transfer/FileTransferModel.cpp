@@ -114,6 +114,12 @@ std::string LastPathComponent(const std::string& path)
 CFileTransferModel::CFileTransferModel(CTransferEngine& engine, CTransferModelEnvironment environment)
     : m_Engine(engine), m_Environment(std::move(environment))
 {
+    if (m_Environment.m_LoadParts) {
+        m_KeptRecord = m_Environment.m_LoadParts();
+        m_Files.Load(m_KeptRecord);
+        // What no longer holds a part goes from the settings as well.
+        KeepRecord();
+    }
 }
 
 CFileTransferModel::~CFileTransferModel() = default;
@@ -126,6 +132,14 @@ CTransferSettings CFileTransferModel::Settings() const
 std::int64_t CFileTransferModel::Now() const
 {
     return m_Environment.m_Now ? m_Environment.m_Now() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::tm CFileTransferModel::LocalTime() const
+{
+    const std::time_t now = static_cast<std::time_t>(Now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
 }
 
 std::int64_t CFileTransferModel::Milliseconds() const
@@ -187,9 +201,11 @@ CTransferRow CFileTransferModel::MakeRow(int id, const std::string& status) cons
 std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTransferRow& row,
                                                                     std::vector<std::size_t>& indexes) const
 {
+    using EState = CDownloadFiles::CFile::EState;
     std::vector<CRequestedFiles::CRowFacts> rows;
     indexes.clear();
     const std::uint32_t size = row.m_Transfer->m_Header.m_FileSize;
+    const CDownloadFiles::CFiles held = GetHeldFiles();
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
         const CTransferRow& other = m_Rows[i];
         if (!IsRowOfName(other, row))
@@ -200,17 +216,26 @@ std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTr
         facts.m_Decided = other.m_Transfer->m_Decision != CFileTransfer::DecisionUndecided;
         facts.m_Cut = IsCut(other);
         facts.m_Canceled = other.GetStatus() == TransferStatus::Canceled;
+        facts.m_Complete = other.GetStatus() == TransferStatus::Complete;
         facts.m_Size = other.m_Transfer->m_Header.m_FileSize;
         facts.m_Path = other.m_Transfer->GetPath();
-        if (facts.m_Cut && facts.m_Size == size)
-            facts.m_PartLength = ResumableLength(facts.m_Path, size);
+        const auto own = std::find_if(held.begin(), held.end(),
+                                      [&](const CDownloadFiles::CFile& file) { return file.m_Download == other.m_Id; });
+        if (own != held.end() && (own->m_State == EState::Part || own->m_State == EState::Stopped)) {
+            std::uint64_t length = 0;
+            facts.m_HoldsBytes = ReadFileLength(facts.m_Path, length) && length > 0;
+            // Its part, unless another download took it meanwhile (the user went on with it from
+            // the dialog).
+            if (facts.m_Cut && own->m_State == EState::Part && facts.m_Size == size && !m_Files.FindHolder(held, facts.m_Path, other.m_Id))
+                facts.m_PartLength = ResumableLength(facts.m_Path, size);
+        }
         rows.push_back(std::move(facts));
         indexes.push_back(i);
     }
     return rows;
 }
 
-CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(const CTransferRow& row, bool automatic)
+CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(const CTransferRow& row)
 {
     std::vector<std::size_t> indexes;
     const std::vector<CRequestedFiles::CRowFacts> rows = RowsOfName(row, indexes);
@@ -222,13 +247,118 @@ CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(const CTransferRow& row, 
     offer.m_Size = transfer.m_Header.m_FileSize;
     // An offer from no known contact answers nothing of the user's.
     offer.m_Requested = row.m_Contact && transfer.m_Requested;
-    offer.m_Automatic = automatic;
-    offer.m_ChosenPath = transfer.GetPath();
-    offer.m_ChosenOffset = transfer.m_ResumeOffset;
     CRequestedFiles::CPlace place = m_Requests.Place(offer, rows);
     if (place.m_Row >= 0)
         place.m_Row = static_cast<int>(indexes[static_cast<std::size_t>(place.m_Row)]);
     return place;
+}
+
+CDownloadFiles::CFiles CFileTransferModel::GetHeldFiles() const
+{
+    using EState = CDownloadFiles::CFile::EState;
+    CDownloadFiles::CFiles files;
+    for (const CTransferRow& row : m_Rows) {
+        const CFileTransfer& transfer = *row.m_Transfer;
+        // A download holds a file once one was chosen for it; declined, it has none.
+        if (row.m_Outgoing || transfer.m_Decision != CFileTransfer::DecisionAccepted)
+            continue;
+        CDownloadFiles::CFile file;
+        file.m_Path = transfer.GetPath();
+        if (file.m_Path.empty())
+            continue;
+        file.m_Download = row.m_Id;
+        // Its bytes are there once its run opened the file, or from the start when it goes on
+        // with a part.
+        const bool bytes = row.m_Opened || transfer.m_ResumeOffset > 0;
+        file.m_State = row.m_Live                                   ? EState::Writing
+                       : row.GetStatus() == TransferStatus::Complete ? EState::Complete
+                       : !bytes                                     ? EState::Named
+                       : row.m_Stopped                              ? EState::Stopped
+                                                                    : EState::Part;
+        file.m_ContactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
+        file.m_Name = transfer.m_Header.m_FileName;
+        file.m_Size = transfer.m_Header.m_FileSize;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+bool CFileTransferModel::MayBeFileOf(const CTransferRow& offer, const CDownloadFiles::CFile& holder) const
+{
+    const CFileTransferHeader& header = offer.m_Transfer->m_Header;
+    if (!offer.m_Contact || holder.m_ContactId != offer.m_Contact->GetUserId() || holder.m_Name != header.m_FileName ||
+        holder.m_Size != header.m_FileSize)
+        return false;
+    // Two paths on the owner's side are two files.
+    const std::string* held = holder.m_Download != 0 ? m_Requests.FindOwnerPath(holder.m_Download) : nullptr;
+    const std::string* offered = m_Requests.FindOwnerPath(offer.m_Id);
+    return !held || !offered || *held == *offered;
+}
+
+void CFileTransferModel::KeepRecord()
+{
+    const CDownloadFiles::CFiles record = m_Files.Update(GetHeldFiles());
+    const auto same = [](const CDownloadFiles::CFile& a, const CDownloadFiles::CFile& b) {
+        return a.m_ContactId == b.m_ContactId && a.m_Name == b.m_Name && a.m_Size == b.m_Size && a.m_Path == b.m_Path;
+    };
+    if (std::equal(record.begin(), record.end(), m_KeptRecord.begin(), m_KeptRecord.end(), same))
+        return;
+    m_KeptRecord = record;
+    if (m_Environment.m_SaveParts)
+        m_Environment.m_SaveParts(record);
+}
+
+std::string CFileTransferModel::ProposeSaveName(int id, const std::string& folder) const
+{
+    const int index = FindRowById(id);
+    if (index < 0)
+        return std::string();
+    const CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
+    const std::string name = SafeReceivedFileName(row.m_Transfer->m_Header.m_FileName);
+    if (folder.empty())
+        return name;
+    using EState = CDownloadFiles::CFile::EState;
+    const CDownloadFiles::CFiles held = GetHeldFiles();
+    const CDownloadFiles::CFile* holder = m_Files.FindHolder(held, JoinReceivePath(folder, name), id);
+    // A part that may be this offer's own is proposed: the dialog then asks whether to go on with it.
+    if (!holder ||
+        ((holder->m_State == EState::Part || holder->m_State == EState::Stopped) && MayBeFileOf(row, *holder)))
+        return name;
+    return LastPathComponent(m_Files.NewFile(held, folder, name, LocalTime()));
+}
+
+CFileTransferModel::CSaveCheck CFileTransferModel::CheckSaveFile(int id, const std::string& path) const
+{
+    using EState = CDownloadFiles::CFile::EState;
+    CSaveCheck check;
+    const int index = FindRowById(id);
+    if (index < 0)
+        return check;
+    const CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
+    const CDownloadFiles::CFiles held = GetHeldFiles();
+    const CDownloadFiles::CFile* holder = m_Files.FindHolder(held, path, id);
+    // What is at a name whose download never began is not that download's.
+    if (holder && holder->m_State != EState::Complete && holder->m_State != EState::Named) {
+        check.m_HolderName = holder->m_Name;
+        check.m_HolderContactId = holder->m_ContactId;
+        const int holding = holder->m_Download != 0 ? FindRowById(holder->m_Download) : -1;
+        if (holding >= 0 && m_Rows[static_cast<std::size_t>(holding)].m_Contact)
+            check.m_HolderAlias = m_Rows[static_cast<std::size_t>(holding)].m_Contact->GetAlias();
+        if (holder->m_State == EState::Writing) {
+            check.m_Kind = CSaveCheck::EKind::Receiving;
+            return check;
+        }
+        if (!MayBeFileOf(row, *holder)) {
+            check.m_Kind = CSaveCheck::EKind::OthersPart;
+            return check;
+        }
+    }
+    // A whole file, a part of this offer's own or a file no download knows: the usual questions;
+    // a file a download completed is whole, and only written anew.
+    check.m_Existing = ClassifyExistingFile(path, row.m_Transfer->m_Header.m_FileSize, check.m_Length);
+    if (holder && holder->m_State == EState::Complete && check.m_Existing == EExistingFile::AskResume)
+        check.m_Existing = EExistingFile::AskOverwrite;
+    return check;
 }
 
 void CFileTransferModel::AddRow(CTransferRow row, int replace)
@@ -319,8 +449,10 @@ void CFileTransferModel::ReleaseConnection(CTransferRow& row)
 
 CFileTransferModel::CChange::~CChange()
 {
-    if (--m_Model.m_Changing == 0)
+    if (--m_Model.m_Changing == 0) {
         m_Model.MoveQueue();
+        m_Model.KeepRecord();
+    }
 }
 
 bool CFileTransferModel::IsWaiting(const CTransferRow& row)
@@ -621,14 +753,15 @@ void CFileTransferModel::ForgetUnshown(int id)
 
 // ---- the engine's events ----
 
-void CFileTransferModel::RefuseInRow(CTransferRow row, std::size_t index)
+void CFileTransferModel::RefuseInRow(CTransferRow row, int index)
 {
     const int id = row.m_Id;
     CFileTransfer& transfer = *row.m_Transfer;
     transfer.m_Resumable = false;
     transfer.m_Decision = CFileTransfer::DecisionDeclined;
-    row.m_Cells = m_Rows[index].m_Cells;
-    ReplaceRow(index, std::move(row));
+    if (index >= 0)
+        row.m_Cells = m_Rows[static_cast<std::size_t>(index)].m_Cells;
+    AddRow(std::move(row), index);
     OnRefused(id);
 }
 
@@ -644,7 +777,7 @@ void CFileTransferModel::OnIncoming(int id)
     // Only the name's safe form is ever shown or proposed.
     transfer->SetPath(SafeReceivedFileName(transfer->m_Header.m_FileName));
     CTransferRow row = MakeRow(id, TransferStatus::Confirming);
-    const CRequestedFiles::CPlace place = PlaceOffer(row, false);
+    const CRequestedFiles::CPlace place = PlaceOffer(row);
     switch (place.m_Action) {
     case EAction::Decline:
         DeclineUnshown(id, *transfer);
@@ -666,7 +799,7 @@ void CFileTransferModel::OnIncoming(int id)
     case EAction::Refuse:
         if (m_Environment.m_PlayIncomingSound)
             m_Environment.m_PlayIncomingSound();
-        RefuseInRow(std::move(row), static_cast<std::size_t>(place.m_Row));
+        RefuseInRow(std::move(row), place.m_Row);
         return;
     case EAction::Ask:
         break;
@@ -688,9 +821,9 @@ void CFileTransferModel::OnStarting(int id)
         return;
     CChange change(*this);
     CTransferRow made = MakeRow(id, TransferStatus::Starting);
-    // The receive loop chose the file and waits for the mark below before it reads the choice
+    // The receive loop chose a new file and waits for the mark below before it reads the choice
     // again: where the offer goes decides which file it writes.
-    const CRequestedFiles::CPlace place = PlaceOffer(made, true);
+    const CRequestedFiles::CPlace place = PlaceOffer(made);
     if (m_Environment.m_PlayIncomingSound && place.m_Action != EAction::Decline)
         m_Environment.m_PlayIncomingSound();
     switch (place.m_Action) {
@@ -700,23 +833,36 @@ void CFileTransferModel::OnStarting(int id)
         transfer->m_Started = true;
         return;
     case EAction::Refuse:
-        RefuseInRow(std::move(made), static_cast<std::size_t>(place.m_Row));
+        RefuseInRow(std::move(made), place.m_Row);
         transfer->m_Started = true;
         return;
     case EAction::GoOn:
         transfer->SetPath(place.m_Path);
         transfer->m_ResumeOffset = place.m_Offset;
         break;
-    case EAction::Ask:
-        if (place.m_FreshFile) {
+    case EAction::Ask: {
+        // No row's part: one kept from an earlier run of the same contact, name and size, else the
+        // loop's new file, unless another download holds it (and has not written it yet) or
+        // something is there by now.
+        const CDownloadFiles::CFiles held = GetHeldFiles();
+        const std::uint32_t size = transfer->m_Header.m_FileSize;
+        const CDownloadFiles::CFile* earlier =
+            m_Files.FindEarlierPart(held, made.m_Contact ? made.m_Contact->GetUserId() : 0,
+                                    transfer->m_Header.m_FileName, size);
+        const std::uint32_t length = earlier ? ResumableLength(earlier->m_Path, size) : 0;
+        if (length > 0) {
+            transfer->SetPath(earlier->m_Path);
+            transfer->m_ResumeOffset = length;
+        } else {
             const std::string chosen = transfer->GetPath();
-            const std::time_t now = static_cast<std::time_t>(Now());
-            std::tm local{};
-            localtime_r(&now, &local);
-            transfer->SetPath(FreshReceivePath(FolderOf(chosen), LastPathComponent(chosen), local));
+            struct stat info{};
+            if (m_Files.FindHolder(held, chosen) || ::lstat(chosen.c_str(), &info) == 0)
+                transfer->SetPath(m_Files.NewFile(held, FolderOf(chosen),
+                                                  SafeReceivedFileName(transfer->m_Header.m_FileName), LocalTime()));
             transfer->m_ResumeOffset = 0;
         }
         break;
+    }
     }
     made.m_Cells[ColumnFileName] = LastPathComponent(transfer->GetPath());
     AddRow(std::move(made), place.m_Row);
@@ -746,6 +892,9 @@ void CFileTransferModel::OnQueued(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
+    // A receive loop reports this once its file is open.
+    if (!row->m_Outgoing)
+        row->m_Opened = true;
     const CFileTransfer& transfer = *row->m_Transfer;
     SetStatus(*row, transfer.m_QueuedHere       ? TransferStatus::Queued
                     : transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued
@@ -882,13 +1031,17 @@ void CFileTransferModel::OnAccepted(int id)
     SetStatus(*row, !connected                         ? TransferStatus::Disconnected
                     : row->m_Transfer->m_QueuedHere ? TransferStatus::Queued
                                                     : TransferStatus::Started);
-    // An older row of the same file that ended without it makes way.
-    for (std::size_t i = 0; i < m_Rows.size(); ++i) {
-        if (m_Rows[i].m_Id != id && m_Rows[i].m_Transfer->GetPath() == path &&
-            IsReplaceableStatus(m_Rows[i].GetStatus())) {
+    // An older row of the same file that ended makes way: the file is this row's now (the user
+    // chose to go on with its part, or to write it anew).
+    for (std::size_t i = 0; i < m_Rows.size();) {
+        const CTransferRow& other = m_Rows[i];
+        const bool heldDownload = !other.m_Outgoing && !other.m_Live &&
+                                  other.m_Transfer->m_Decision == CFileTransfer::DecisionAccepted;
+        if (other.m_Id != id && other.m_Transfer->GetPath() == path &&
+            (IsReplaceableStatus(other.GetStatus()) || heldDownload))
             RemoveRow(i);
-            break;
-        }
+        else
+            ++i;
     }
 }
 

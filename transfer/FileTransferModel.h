@@ -5,8 +5,9 @@
 // still the manager's (live), the retry bookkeeping, the shown progress. Around the rows: the
 // local queue (MaxUploads, MaxDownloads), the timed resume and the restart when a contact logs
 // in, the commands on the selected row, repeated offers (where each goes, and what Stop and Remove
-// do to the requests that wait, is CRequestedFiles's to say), and the files requested from and
-// approved for contacts.
+// do to the requests that wait, is CRequestedFiles's to say), which download holds which file
+// (CDownloadFiles, with the record of parts it keeps in the account's settings), and the files
+// requested from and approved for contacts.
 //
 // The engine's events come in by id (On...); an id without a row changes nothing here (an offer
 // declined without one is only forgotten at its end). The window hears of changes through the
@@ -15,12 +16,14 @@
 // out are the program's English ones (the window translates them). Main thread only.
 #include "conversations/ChatWindowPlatform.h"
 #include "session/Contact.h"
+#include "transfer/DownloadFiles.h"
 #include "transfer/RequestedFiles.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferRules.h"
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +79,9 @@ struct CTransferRow
     bool m_Asking = false;           // the incoming-file dialog is open
     // The user stopped it and has not resumed it since: a download's part waits for Resume.
     bool m_Stopped = false;
+    // A download's run opened its file: what is there is this download's (a download that goes on
+    // with a part takes that part's bytes as its own from the start).
+    bool m_Opened = false;
 
     const std::string& GetStatus() const { return m_Cells[ColumnStatus]; }
 };
@@ -125,6 +131,11 @@ struct CTransferModelEnvironment
     std::function<void(const ContactPtr& contact, const std::string& ownerPath)> m_RequestFile;
     // Opens a file with the desktop's handler or the registered command; false when neither.
     std::function<bool(const std::string& path)> m_OpenFile;
+
+    // The record of parts in the account's settings (CDownloadFiles): read when the model is made,
+    // written after every change of it. Empty: nothing is kept beyond the model.
+    std::function<CDownloadFiles::CFiles()> m_LoadParts;
+    std::function<void(const CDownloadFiles::CFiles& record)> m_SaveParts;
 };
 
 class CFileTransferModel
@@ -171,6 +182,30 @@ public:
     // The incoming-file dialog's answers.
     void OnAccepted(int id);
     void OnRefused(int id);
+
+    // The incoming-file dialog's questions about the offer `id`. The name it proposes in `folder`
+    // (empty: the chooser's own folder): the offered name's safe form, unless another download
+    // holds that file; then a new name that nobody holds.
+    std::string ProposeSaveName(int id, const std::string& folder) const;
+    // What the file the user chose is to the offer.
+    struct CSaveCheck
+    {
+        enum class EKind
+        {
+            Free,       // the offer may take it: m_Existing says what is there (the questions)
+            Receiving,  // another download writes it (or will, once its turn comes)
+            OthersPart  // another download's part, of another file as far as the client knows
+        };
+        EKind m_Kind = EKind::Free;
+        EExistingFile m_Existing = EExistingFile::None;
+        std::uint32_t m_Length = 0; // of the file there
+        // Receiving, OthersPart: that download's offered name and contact (the alias when a row
+        // shows it; empty for a part kept from an earlier run).
+        std::string m_HolderName;
+        std::int32_t m_HolderContactId = 0;
+        std::string m_HolderAlias;
+    };
+    CSaveCheck CheckSaveFile(int id, const std::string& path) const;
     // The contact logged in: its failed uploads start again, once per log-in.
     void RetryFailedTransfers(std::int32_t contactId);
     // The owner of a shared file refused a request for it ("FileReqResp"; `ownerPath` as asked):
@@ -216,6 +251,9 @@ public:
     bool IsFileOfferedToPeer(std::int32_t contactId, const std::string& path) const;
 
     const std::vector<CTransferRow>& GetRows() const { return m_Rows; }
+    // The downloads' files as CDownloadFiles sees them, and the parts kept from an earlier run.
+    CDownloadFiles::CFiles GetHeldFiles() const;
+    const CDownloadFiles& GetDownloadFiles() const { return m_Files; }
     int FindRowById(int id) const;
     int FindRowByPath(const std::string& path) const;
     bool IsRetryTimerRunning() const;
@@ -235,7 +273,13 @@ private:
     std::vector<CRequestedFiles::CRowFacts> RowsOfName(const CTransferRow& row,
                                                       std::vector<std::size_t>& indexes) const;
     // Where a new download's offer goes (CRequestedFiles::Place); its row index is one of m_Rows.
-    CRequestedFiles::CPlace PlaceOffer(const CTransferRow& row, bool automatic);
+    CRequestedFiles::CPlace PlaceOffer(const CTransferRow& row);
+    // Whether the offer's file may be the one `holder` holds: nothing the client knows tells them
+    // apart (the same contact, name and size, and no two paths asked for).
+    bool MayBeFileOf(const CTransferRow& offer, const CDownloadFiles::CFile& holder) const;
+    // The record of parts after a change, written when it differs from the last one written.
+    void KeepRecord();
+    std::tm LocalTime() const;
     // Takes the place of the row at `replace` (-1: a row of its own).
     void AddRow(CTransferRow row, int replace);
     void ReplaceRow(std::size_t index, CTransferRow row);
@@ -269,9 +313,9 @@ private:
     void LetGo(CTransferRow& row);
     // The run's end is taken in: the row holds no place; false for a report a restart overtook.
     bool TakeEnd(CTransferRow& row);
-    // Refuses the new offer of `row` in the row at `index` (a file the user canceled), which it
-    // takes over with its texts.
-    void RefuseInRow(CTransferRow row, std::size_t index);
+    // Refuses the new offer of `row` (a file the user canceled) in the row at `index`, which it
+    // takes over with its texts, or in a row of its own (-1).
+    void RefuseInRow(CTransferRow row, int index);
     // Declines an offer of a file that already arrives (PlaceOffer) without a row; the engine
     // forgets it once its end is reported.
     void DeclineUnshown(int id, CFileTransfer& transfer);
@@ -299,6 +343,8 @@ private:
     std::unique_ptr<CConversationTimer> m_ResumeAnswerTimer;
     int m_Changing = 0;
     CRequestedFiles m_Requests;
+    CDownloadFiles m_Files;
+    CDownloadFiles::CFiles m_KeptRecord; // as last written
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
     std::set<int> m_Unshown; // offers declined without a row, until their end is reported
 };

@@ -129,7 +129,7 @@ int CRequestedFiles::FindReusable(const std::vector<CRowFacts>& rows) const
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const CRowFacts& row = rows[i];
-        if (!row.m_Live && row.m_Decided && !row.m_Cut && !IsAwaited(row.m_Id))
+        if (!row.m_Live && row.m_Decided && !row.m_Cut && !row.m_HoldsBytes && !row.m_Complete && !IsAwaited(row.m_Id))
             return static_cast<int>(i);
     }
     return -1;
@@ -158,7 +158,7 @@ CRequestedFiles::CPlace CRequestedFiles::Place(const COffer& offer, const std::v
             // Its row went without leaving the request: a new file all the same.
             answer.m_Kind = EKind::Left;
             answer.m_Download = 0;
-        } else if (rows[static_cast<std::size_t>(own)].m_Live) {
+        } else if (rows[static_cast<std::size_t>(own)].m_Live || rows[static_cast<std::size_t>(own)].m_Complete) {
             place.m_Action = EAction::Decline;
             return place;
         }
@@ -171,44 +171,55 @@ CRequestedFiles::CPlace CRequestedFiles::Place(const COffer& offer, const std::v
                 return place;
             }
         }
-        for (std::size_t i = 0; i < rows.size() && own < 0; ++i) {
+        // The first such cut download with a part to go on with, else the first at all.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             const CRowFacts& row = rows[i];
             if (!row.m_Cut || row.m_Size != offer.m_Size)
                 continue;
             const std::string* ownerPath = FindOwnerPath(row.m_Id);
-            if (answer.m_Kind == EKind::Nothing || (ownerPath && *ownerPath == answer.m_OwnerPath))
+            if (answer.m_Kind != EKind::Nothing && !(ownerPath && *ownerPath == answer.m_OwnerPath))
+                continue;
+            if (own < 0 || (rows[static_cast<std::size_t>(own)].m_PartLength == 0 && row.m_PartLength > 0))
                 own = static_cast<int>(i);
         }
     }
 
-    // A part the receive loop chose is this offer's only when it goes on with it.
-    const bool chosePart = offer.m_Automatic && offer.m_ChosenOffset > 0;
-    if (own >= 0) {
+    // The offer goes on with its own row's part.
+    if (own >= 0 && rows[static_cast<std::size_t>(own)].m_PartLength > 0) {
         const CRowFacts& row = rows[static_cast<std::size_t>(own)];
         Move(row.m_Id, offer.m_Id);
         place.m_Row = own;
-        if (row.m_PartLength > 0) {
-            place.m_Action = EAction::GoOn;
-            place.m_Path = row.m_Path;
-            place.m_Offset = row.m_PartLength;
-        } else {
-            place.m_FreshFile = chosePart;
-        }
+        place.m_Action = EAction::GoOn;
+        place.m_Path = row.m_Path;
+        place.m_Offset = row.m_PartLength;
         return place;
     }
+    const bool canceled = std::any_of(rows.begin(), rows.end(), [](const CRowFacts& row) {
+        return row.m_Canceled && !row.m_Cut;
+    });
+    // Without a part, it is asked about in that row; bytes of that download in its file stay with
+    // it, and the offer gets a row of its own.
+    if (own >= 0 && !rows[static_cast<std::size_t>(own)].m_HoldsBytes && (offer.m_Requested || !canceled)) {
+        Move(rows[static_cast<std::size_t>(own)].m_Id, offer.m_Id);
+        place.m_Row = own;
+        return place;
+    }
+    if (own >= 0 && answer.m_Kind == EKind::Resumed) {
+        // Still the Resume's answer: a new file that knows the path.
+        answer.m_Kind = EKind::Left;
+        answer.m_Download = 0;
+    }
     place.m_Row = FindReusable(rows);
-    if (!offer.m_Requested && place.m_Row >= 0 && rows[static_cast<std::size_t>(place.m_Row)].m_Canceled) {
-        // The user canceled this file before. Its row keeps the path it answered only for a file
-        // of its size: one of another size is another file.
-        const CRowFacts& canceled = rows[static_cast<std::size_t>(place.m_Row)];
-        if (canceled.m_Size == offer.m_Size)
-            Move(canceled.m_Id, offer.m_Id);
+    if (!offer.m_Requested && canceled) {
+        // The user canceled this file before. A row it takes over keeps the path it answered only
+        // for a file of its size: one of another size is another file.
+        if (place.m_Row >= 0 && rows[static_cast<std::size_t>(place.m_Row)].m_Size == offer.m_Size)
+            Move(rows[static_cast<std::size_t>(place.m_Row)].m_Id, offer.m_Id);
         place.m_Action = EAction::Refuse;
         return place;
     }
     if (answer.m_Kind == EKind::Browsed || answer.m_Kind == EKind::Left)
         Keep(offer.m_Id, offer.m_ContactId, offer.m_Name, offer.m_Size, answer.m_OwnerPath);
-    place.m_FreshFile = chosePart;
     return place;
 }
 

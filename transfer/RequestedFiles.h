@@ -20,20 +20,21 @@
 //
 // Where an offer goes. Place looks at the download rows of the offer's contact and name:
 // - The answer to a download's own Resume: declined without a row while that download is live
-//   (it already brings the file), otherwise it goes on with that download's part.
+//   (it already brings the file) or once it is complete (it has the file), otherwise it goes on
+//   with that download's part.
 // - Another offer goes on with a cut download of its size: an answer to the browser or to a left
 //   request only when that download answered the same path; an offer that answers no waiting
 //   request (the same file sent again) with the first cut download of its size. An answer that
 //   takes no request while a live download of its size brings a file that answered one is that
 //   file once more: declined without a row.
-// - Otherwise an unasked offer is refused in the first row it may take over when that row reads
-//   "Canceled"; any other offer is asked about (or received, when it was accepted automatically)
-//   in that row, or in a row of its own when there is none.
+// - Otherwise an unasked offer of a name the user canceled (a row reads "Canceled" and was not
+//   resumed since) is refused; any other offer is asked about (or received, when it was accepted
+//   automatically). Either takes over the first row it may, or gets a row of its own.
 // Going on needs a part to go on with; without one the offer is asked about in that download's
-// row. A row that keeps its own file (cut, or waiting for its Resume's answer) is never taken
-// over. An offer received without asking has the file the receive loop chose only when that is
-// a new file or the part it goes on with; any other part is another download's (cut, stopped or
-// removed), and the offer gets a fresh file instead.
+// row, unless bytes of that download are in its file. A row that keeps its own file (cut, or
+// waiting for its Resume's answer) or whose file holds bytes of its download is never taken over
+// (CDownloadFiles). Which file an offer received without asking is written to, when it goes on
+// with no part, is CDownloadFiles's to say.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -65,6 +66,8 @@ public:
         bool m_Decided = false;  // accepted or declined once
         bool m_Cut = false;      // a download cut off, not by the user: it waits to go on with its part
         bool m_Canceled = false; // it reads "Canceled"
+        bool m_Complete = false; // it reads "Complete"
+        bool m_HoldsBytes = false; // ended, with bytes of its download in its file (a part)
         std::uint32_t m_Size = 0;
         std::string m_Path;      // its file
         // Of the offer's size, what its file holds that the offer may go on with (0: nothing).
@@ -79,10 +82,6 @@ public:
         std::string m_Name;
         std::uint32_t m_Size = 0;
         bool m_Requested = false; // it answers a request
-        bool m_Automatic = false; // the receive loop accepted it by itself
-        // Automatic: the loop's choice; an offset above 0 resumes a part there.
-        std::string m_ChosenPath;
-        std::uint32_t m_ChosenOffset = 0;
     };
 
     struct CPlace
@@ -95,13 +94,11 @@ public:
             Ask      // in the row at m_Row, or in a row of its own (-1)
         };
         EAction m_Action = EAction::Ask;
-        int m_Row = -1; // an index of the rows Place was given
+        int m_Row = -1; // an index of the rows Place was given; Refuse, Ask: -1 is a row of its own
         CAnswer m_Answer;
         // GoOn: the part and its length.
         std::string m_Path;
         std::uint32_t m_Offset = 0;
-        // Automatic, Ask: the loop chose a part, which is no file of this offer's.
-        bool m_FreshFile = false;
     };
 
     // The browser asked the contact for the file that arrives under `name`.
@@ -131,8 +128,8 @@ public:
     // Where the offer goes among `rows` (the rows of its contact, direction and name), with the
     // request it answers taken and the paths kept for the row it ends up in (see the top).
     CPlace Place(const COffer& offer, const std::vector<CRowFacts>& rows);
-    // The first row that a new row of that name may take over: ended, decided and not keeping a
-    // file of its own. -1: none.
+    // The first row that a new row of that name may take over: ended, decided, not keeping a file
+    // of its own and without a part. -1: none.
     int FindReusable(const std::vector<CRowFacts>& rows) const;
 
     // The owner paths of the requests of that contact and name that wait, oldest first.

@@ -255,43 +255,26 @@ TEST_F(FileTransferConnectionTest, QueuedAtTheReceiverShowsAsRemotelyQueuedUntil
     EXPECT_EQ(queuedAtSender, std::vector<bool>({true, false}));
 }
 
-TEST_F(FileTransferConnectionTest, PartialFileResumesOnlyWhenItIsThisClientsOwn)
+// Received without asking, a file of the offered name that is already there is left alone: the
+// offer gets a new name with the time in it. (Whether an offer goes on with a part is the File
+// Transfer Manager's word.)
+TEST_F(FileTransferConnectionTest, AFileAlreadyThereIsLeftAlone)
 {
-    struct Case
-    {
-        const char* Name;
-        bool Recorded;          // the receiver noted the file as its own partial download
-        std::uint32_t Expected; // offset the data starts at
-    };
-    const Case kCases[] = {
-        {"report.txt", true, 3072},  // this client's partial download resumes at its length
-        {"strange.txt", false, 0},   // a file of that name from elsewhere is left alone
-    };
     Start();
     AutoReceive();
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.Name);
-        const std::string source = MakeFile(c.Name, 10000);
-        const std::string full = ReadBytes(source);
-        const std::string target = m_Inbox + "/" + c.Name;
-        ASSERT_TRUE(WriteBytes(target, full.substr(0, 3072)));
-        if (c.Recorded)
-            m_TransfersB->GetPartials().Record(target, kAliceId, 10000);
-        const int sent = Offer(source, c.Name);
-        ASSERT_TRUE(WaitBothEnded(sent));
-        EXPECT_EQ(StatusOf(*m_TransfersA, sent), CFileTransferRegistry::StatusComplete);
-        EXPECT_EQ(m_TransfersA->FindTransfer(sent)->m_Transfer->m_StartOffset.load(), c.Expected);
-        const std::string stored = m_TransfersB->FindTransfer(BobsTransfer())->m_Transfer->GetPath();
-        EXPECT_EQ(FileSha256(stored), FileSha256(source));
-        if (c.Recorded) {
-            EXPECT_EQ(stored, target);
-        } else {
-            // The time goes into the new name; the old file keeps its bytes.
-            EXPECT_NE(stored, target);
-            EXPECT_EQ(stored.rfind(m_Inbox + "/strange", 0), 0u);
-            EXPECT_EQ(ReadBytes(target), full.substr(0, 3072));
-        }
-    }
+    const std::string source = MakeFile("strange.txt", 10000);
+    const std::string full = ReadBytes(source);
+    const std::string target = m_Inbox + "/strange.txt";
+    ASSERT_TRUE(WriteBytes(target, full.substr(0, 3072)));
+    const int sent = Offer(source, "strange.txt");
+    ASSERT_TRUE(WaitBothEnded(sent));
+    EXPECT_EQ(StatusOf(*m_TransfersA, sent), CFileTransferRegistry::StatusComplete);
+    EXPECT_EQ(m_TransfersA->FindTransfer(sent)->m_Transfer->m_StartOffset.load(), 0u);
+    const std::string stored = m_TransfersB->FindTransfer(BobsTransfer())->m_Transfer->GetPath();
+    EXPECT_EQ(FileSha256(stored), FileSha256(source));
+    EXPECT_NE(stored, target);
+    EXPECT_EQ(stored.rfind(m_Inbox + "/strange", 0), 0u);
+    EXPECT_EQ(ReadBytes(target), full.substr(0, 3072));
 }
 
 TEST_F(FileTransferConnectionTest, ZeroLengthFileCompletesAtBothEnds)
@@ -314,8 +297,19 @@ TEST_F(FileTransferConnectionTest, ConnectionDroppedMidFileResumesWhereItStopped
     m_TransfersA->GetTimings().m_Speed = 2; // slow enough to be caught in the middle
     const std::uint64_t size = 1u << 20;
     const std::string source = MakeFile("big.bin", size);
+    // Bob's manager takes each offer in; once a part is there, the same file goes on with it.
+    wxEvtHandler managerB;
+    m_TransfersB->SetManagerWindow(&managerB);
     bool dropped = false;
+    long long partial = 0;
     m_React = [&](std::int32_t accountId, int id, EFileTransferEvent event, CFileTransfer& transfer) {
+        if (accountId == kBobId && event == EFileTransferEvent::Starting) {
+            if (partial > 0) {
+                transfer.SetPath(m_Inbox + "/big.bin");
+                transfer.m_ResumeOffset = static_cast<std::uint32_t>(partial);
+            }
+            transfer.m_Started = true;
+        }
         if (!dropped && accountId == kBobId && event == EFileTransferEvent::Progress && transfer.m_Position > size / 4) {
             dropped = true;
             m_TransfersB->CloseTransfer(id);
@@ -326,7 +320,7 @@ TEST_F(FileTransferConnectionTest, ConnectionDroppedMidFileResumesWhereItStopped
     ASSERT_TRUE(dropped);
     EXPECT_EQ(StatusOf(*m_TransfersA, sent), CFileTransferRegistry::StatusDisconnected);
     EXPECT_EQ(StatusOf(*m_TransfersB, BobsTransfer()), CFileTransferRegistry::StatusDisconnected);
-    const long long partial = FileSize(m_Inbox + "/big.bin");
+    partial = FileSize(m_Inbox + "/big.bin");
     EXPECT_GT(partial, 0);
     EXPECT_LT(partial, static_cast<long long>(size));
     ASSERT_TRUE(PumpUntil([&] {

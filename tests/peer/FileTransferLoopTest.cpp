@@ -57,11 +57,9 @@ protected:
         run.ReceiverSettings.m_ContactAutoReceive = 'Y';
         run.ReceiverSettings.m_DefaultReceivePath = m_Receive;
     }
-    // The source's 10000 bytes offered as report.txt and received without asking, with the
-    // receiver's record of partial files.
-    void OfferReport(CTransferRun& run, const std::string& source, CFileTransferPartials& partials)
+    // The source's 10000 bytes offered as report.txt and received without asking.
+    void OfferReport(CTransferRun& run, const std::string& source)
     {
-        run.Partials = &partials;
         run.Offer(source, "report.txt", 10000);
         AutoReceive(run);
     }
@@ -251,7 +249,10 @@ TEST_F(FileTransferLoopTest, ResumeWritesAtTheOffsetWhateverTheFileHolds)
     }
 }
 
-TEST_F(FileTransferLoopTest, AutomaticAcceptResumesOnlyItsOwnPartialFile)
+// Received without asking, a file of the offered name that is there already is never written:
+// the offer gets a new name with the time in it, whatever that file holds (going on with a part is
+// the manager's word, see below).
+TEST_F(FileTransferLoopTest, AutomaticAcceptNeverWritesAFileThatIsThere)
 {
     const std::string source = m_Send + "/report.txt";
     ASSERT_TRUE(WriteTestFile(source, 10000));
@@ -259,62 +260,55 @@ TEST_F(FileTransferLoopTest, AutomaticAcceptResumesOnlyItsOwnPartialFile)
     const std::time_t when = 1700000000;
     std::tm local{};
     localtime_r(&when, &local);
+    const std::string plain = m_Receive + "/report.txt";
     const std::string stamped = m_Receive + "/" + TimestampedFileName("report.txt", local);
 
     struct Case
     {
         const char* Name;
-        std::size_t Existing;
-        bool Recorded;
-        bool Resumed;
+        long long Existing; // -1: nothing there
     };
     const Case kCases[] = {
-        {"own partial file of 3072", 3072, true, true},
-        {"own partial file of 3000", 3000, true, false},
-        // Nothing to resume: a new file, not the empty one written anew.
-        {"own partial file, empty", 0, true, false},
-        {"unrelated file of the same name", 3072, false, false},
+        {"nothing there", -1},
+        {"a part of it, 3072 bytes", 3072},
+        {"a part of odd length", 3000},
+        {"an empty file", 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        const std::string existing = m_Receive + "/report.txt";
+        ::unlink(plain.c_str());
         ::unlink(stamped.c_str());
-        ASSERT_TRUE(WriteBytes(existing, content.substr(0, c.Existing)));
-        CFileTransferPartials partials;
-        if (c.Recorded)
-            partials.Record(existing, 42, 10000);
+        if (c.Existing >= 0) {
+            ASSERT_TRUE(WriteBytes(plain, content.substr(0, static_cast<std::size_t>(c.Existing))));
+        }
         CTransferRun run;
-        OfferReport(run, source, partials);
+        OfferReport(run, source);
         run.ReceiverSettings.m_Clock = [when] { return when; };
         ASSERT_TRUE(run.Run());
 
         EXPECT_TRUE(run.ReceiverObserver.Has(E::Starting));
         EXPECT_FALSE(run.ReceiverObserver.Has(E::State));
         EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
-        if (c.Resumed) {
-            EXPECT_EQ(run.Sent.m_StartOffset.load(), 3072u);
-            EXPECT_EQ(ReadBytes(existing), content);
+        EXPECT_EQ(run.Sent.m_StartOffset.load(), 0u);
+        if (c.Existing < 0) {
+            EXPECT_EQ(ReadBytes(plain), content);
             EXPECT_EQ(FileSize(stamped), -1);
         } else {
-            EXPECT_EQ(run.Sent.m_StartOffset.load(), 0u);
-            EXPECT_EQ(ReadBytes(existing), content.substr(0, c.Existing)); // untouched
+            EXPECT_EQ(ReadBytes(plain), content.substr(0, static_cast<std::size_t>(c.Existing))); // untouched
             EXPECT_EQ(ReadBytes(stamped), content);
         }
-        EXPECT_TRUE(partials.GetEntries().empty() || !c.Resumed);
     }
 }
 
 TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferTheManagerDeclinesIsRejectedUntouched)
 {
-    // The offer's file is arriving on another connection already: its part is recorded as ours.
+    // The offer's file is arriving on another connection already.
     const std::string source = m_Send + "/report.txt";
     ASSERT_TRUE(WriteTestFile(source, 10000));
     const std::string existing = m_Receive + "/report.txt";
     ASSERT_TRUE(WriteBytes(existing, ReadBytes(source).substr(0, 3072)));
-    CFileTransferPartials partials;
-    partials.Record(existing, 42, 10000);
     CTransferRun run;
-    OfferReport(run, source, partials);
+    OfferReport(run, source);
     run.ReceiverObserver.OnStarting = [](CFileTransfer& transfer) {
         transfer.m_Decision = CFileTransfer::DecisionDeclined;
     };
@@ -344,12 +338,15 @@ TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferGoesWhereTheManagerSays
         std::size_t TargetHolds; // what the target holds of the file before
     };
     const Case kCases[] = {
-        {"away from the part the loop found, into a new file", "fresh.txt", 0, 0},
-        {"onto its own part under another name", "mine.txt", 3072, 3072},
+        {"into a file of the manager's choice", "fresh.txt", 0, 0},
+        {"onto its own part", "mine.txt", 3072, 3072},
     };
+    const std::time_t when = 1700000000;
+    std::tm local{};
+    localtime_r(&when, &local);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        // The loop finds a part of its own at the default name.
+        // A file of the offered name is there: the loop chooses a new one.
         const std::string found = m_Receive + "/report.txt";
         ASSERT_TRUE(WriteBytes(found, content.substr(0, 2048)));
         const std::string target = m_Receive + "/" + c.Target;
@@ -357,10 +354,9 @@ TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferGoesWhereTheManagerSays
         if (c.TargetHolds > 0) {
             ASSERT_TRUE(WriteBytes(target, content.substr(0, c.TargetHolds)));
         }
-        CFileTransferPartials partials;
-        partials.Record(found, 42, 10000);
         CTransferRun run;
-        OfferReport(run, source, partials);
+        OfferReport(run, source);
+        run.ReceiverSettings.m_Clock = [when] { return when; };
         std::string chosen;
         run.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
             chosen = transfer.GetPath() + " " + std::to_string(transfer.m_ResumeOffset.load());
@@ -369,11 +365,11 @@ TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferGoesWhereTheManagerSays
         };
         ASSERT_TRUE(run.Run());
 
-        EXPECT_EQ(chosen, found + " 2048");
+        EXPECT_EQ(chosen, m_Receive + "/" + TimestampedFileName("report.txt", local) + " 0");
         EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
         EXPECT_EQ(run.Sent.m_StartOffset.load(), c.Offset);
         EXPECT_EQ(ReadBytes(target), content);
-        EXPECT_EQ(FileSize(found), 2048) << "the part the loop found is untouched";
+        EXPECT_EQ(FileSize(found), 2048) << "the file that was there is untouched";
     }
 }
 
@@ -434,10 +430,8 @@ TEST_F(FileTransferLoopTest, ADroppedTransferResumesToTheSameBytes)
     const std::string source = m_Send + "/big.bin";
     const std::uint32_t size = 300000;
     ASSERT_TRUE(WriteTestFile(source, size));
-    CFileTransferPartials partials;
 
     CTransferRun first;
-    first.Partials = &partials;
     first.Offer(source, "big.bin", size);
     AutoReceive(first);
     first.DropSenderAfter(120000);
@@ -455,15 +449,18 @@ TEST_F(FileTransferLoopTest, ADroppedTransferResumesToTheSameBytes)
     ASSERT_LT(partial, static_cast<long long>(size));
     EXPECT_EQ(partial % 1024, 0);
 
+    // The manager sends the offer of the same file onto its part.
     CTransferRun second;
-    second.Partials = &partials;
     second.Offer(source, "big.bin", size);
     AutoReceive(second);
+    second.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
+        transfer.SetPath(m_Receive + "/big.bin");
+        transfer.m_ResumeOffset = static_cast<std::uint32_t>(partial);
+    };
     ASSERT_TRUE(second.Run());
     EXPECT_EQ(second.Sent.m_StartOffset.load(), static_cast<std::uint32_t>(partial));
     EXPECT_TRUE(second.ReceiverObserver.Has(E::Complete));
     EXPECT_EQ(FileSha256(m_Receive + "/big.bin"), FileSha256(source));
-    EXPECT_TRUE(partials.GetEntries().empty());
 }
 
 TEST_F(FileTransferLoopTest, AFileThatCannotBeOpenedSendsNothing)

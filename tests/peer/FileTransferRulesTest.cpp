@@ -2,7 +2,6 @@
 
 #include "peer/FileTransferHeader.h"
 #include "peer/FileTransferLoop.h"
-#include "peer/FileTransferPartials.h"
 #include "peer/FileTransferPaths.h"
 #include "peer/FileTransferReceiver.h"
 
@@ -127,23 +126,23 @@ TEST(FileTransferRules, NoticesPutNamesInAsText)
     EXPECT_EQ(FormatFileNotice("%s has been successfully sent.", "x.txt"), "x.txt has been successfully sent.");
 }
 
-TEST(FileTransferPartials, SurviveASaveAndMatchOnlyTheSameOffer)
+// A fresh name is neither on the disk nor refused by the caller (a file another download holds but
+// has not written yet); nothing there keeps the plain name.
+TEST(FileTransferPaths, FreshNamesAvoidWhatIsThereAndWhatIsTaken)
 {
     CTempFolder folder;
-    CFileTransferPartials partials;
-    partials.Record("/in/a.bin", 42, 10000);
-    partials.Record("/in/b\tc.bin", 42, 5);
-    EXPECT_TRUE(partials.IsPartial("/in/a.bin", 42, 10000));
-    EXPECT_FALSE(partials.IsPartial("/in/a.bin", 43, 10000));
-    EXPECT_FALSE(partials.IsPartial("/in/a.bin", 42, 9999));
-    const std::string file = folder.Path() + "/partials.txt";
-    ASSERT_TRUE(partials.Save(file));
-    CFileTransferPartials loaded;
-    ASSERT_TRUE(loaded.Load(file));
-    ASSERT_EQ(loaded.GetEntries().size(), 1u);
-    EXPECT_TRUE(loaded.IsPartial("/in/a.bin", 42, 10000));
-    loaded.Forget("/in/a.bin");
-    EXPECT_FALSE(loaded.IsPartial("/in/a.bin", 42, 10000));
+    std::tm time{};
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    const std::string in = folder.Path();
+    EXPECT_EQ(ChooseAutomaticReceipt(in, "../report.txt", time), in + "/report.txt");
+    ASSERT_TRUE(WriteTestFile(in + "/report.txt", 0));
+    EXPECT_EQ(ChooseAutomaticReceipt(in, "report.txt", time), in + "/report140509.txt");
+    ASSERT_TRUE(WriteTestFile(in + "/report140509.txt", 10));
+    EXPECT_EQ(FreshReceivePath(in, "report.txt", time), in + "/report140509-2.txt");
+    const auto taken = [&](const std::string& path) { return path == in + "/report140509-2.txt"; };
+    EXPECT_EQ(FreshReceivePath(in, "report.txt", time, taken), in + "/report140509-3.txt");
 }
 
 } // namespace

@@ -236,8 +236,7 @@ bool CTransferRun::Run(std::chrono::seconds bound)
         senderTransport = dropping.get();
     }
     CFileTransferSender sender(*senderTransport, *SenderKeys, Sent, SenderObserver, SenderSettings);
-    CFileTransferReceiver receiver(receiverSocket, *ReceiverKeys, Received, ReceiverObserver, ReceiverSettings,
-                                   Partials);
+    CFileTransferReceiver receiver(receiverSocket, *ReceiverKeys, Received, ReceiverObserver, ReceiverSettings);
     const auto started = std::chrono::steady_clock::now();
     auto sending = std::async(std::launch::async, [&] {
         sender.Run();

@@ -7,7 +7,6 @@
 #include "peer/FileTransfer.h"
 #include "peer/FileTransferLoop.h"
 #include "peer/FileTransferObserver.h"
-#include "peer/FileTransferPartials.h"
 #include "peer/SocketTransport.h"
 
 #include <chrono>
@@ -115,7 +114,6 @@ struct CTransferRun
     CFileTransferSettings ReceiverSettings;
     CRecordingObserver SenderObserver;
     CRecordingObserver ReceiverObserver;
-    CFileTransferPartials* Partials = nullptr;
     std::size_t SenderDropAfter = 0; // 0: no drop
     std::chrono::milliseconds SenderDuration{0};
 };

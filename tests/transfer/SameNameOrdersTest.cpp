@@ -1,17 +1,27 @@
 // Every order of events around two files of one name from one contact: bob shares
 // /2019/report.pdf and /2020/report.pdf, of equal or of different sizes, and the user receives
-// them with or without automatic receipt. A world holds the File Transfer Manager's rows (the
-// real model over the fake engine), bob (who knows which file each of his offers is and answers
-// only what was asked of him), a receive loop that chooses files as the real one does, and the
-// files on the disk. After every event it checks what the user would see go wrong:
+// them with or without automatic receipt, with no limit or one download at a time (a third file,
+// third.bin, then holds the place). A world holds the File Transfer Manager's rows (the real model
+// over the fake engine), bob (who knows which file each of his offers is and answers only what was
+// asked of him), a receive loop that chooses files as the real one does and waits in the local
+// queue, the incoming-file dialog as the user works it (the proposed name, or an existing part,
+// going on with it or writing it anew), the record of parts in the settings across a restart of
+// the program, and the files on the disk. After every event it checks what the user would see go
+// wrong:
 // - a file's bytes go onto a part only when that part holds the same file, or when nothing the
-//   client knows tells the two apart (files of one size, each of which the offer may answer);
+//   client knows tells the two apart (files of one size, each of which the offer may answer), or
+//   when the user chose to go on with a part nothing knows;
 // - a download the user stopped or removed never goes on by itself;
 // - a requested file's answer is refused unasked only while a live row may bring that very file;
 // - each download's Resume asks for the file its part holds (again: as far as the client can know);
-// - a cut part keeps its row until the user removes it; nothing waits without a bound.
+// - every part with bytes keeps its row (or, after a restart, its place in the record) until the
+//   user removes the row; no two rows hold one file, none two that may still write; a "Complete"
+//   row's file stays whole; nothing waits without a bound;
+// - the dialog refuses only a file another download holds, and never a part nothing knows or one
+//   that may be the same file sent again;
+// - and the rules of a repeated offer still hold: the same file sent again unasked while its row
+//   is cut goes on without asking, and an unasked offer of a name the user canceled is refused.
 // One test walks every order up to a length, another a seeded random walk over longer ones.
-#include "peer/FileTransferPartials.h"
 #include "peer/FileTransferPaths.h"
 #include "support/FakeTransferEngine.h"
 #include "tests/conversations/ChatPlatformFakes.h"
@@ -33,8 +43,8 @@
 
 namespace {
 
-// The sanitizers make every order several times slower: under them the walks are shorter and
-// fewer, so that the suite keeps its bound on a busy machine.
+// The sanitizers make every order several times slower: under them the random walk plays fewer
+// orders, so that the suite keeps its bound on a busy machine.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -49,21 +59,28 @@ constexpr bool kSanitized = false;
 
 constexpr std::int32_t kBobId = 202;
 constexpr std::uint32_t kChunk = 1024;
-const char* const kName = "report.pdf";
+constexpr std::time_t kWhen = 1700000000;
+// Files 0 and 1 are bob's two report.pdf; file 2 holds the place when one download goes at a time.
+constexpr int kThird = 2;
+const char* const kNames[3] = {"report.pdf", "report.pdf", "third.bin"};
 const char* const kOwnerPaths[2] = {"/2019/report.pdf", "/2020/report.pdf"};
-const char* const kYears[2] = {"2019", "2020"};
+const char* const kYears[3] = {"2019", "2020", "third"};
+constexpr std::uint32_t kThirdSize = 4096;
 
 struct CConfig
 {
     const char* Name;
     std::uint32_t Sizes[2];
     bool Automatic;
+    bool OneAtATime; // "MaxDownloads" 1
 };
 const CConfig kConfigs[] = {
-    {"equal sizes, asked", {4096, 4096}, false},
-    {"equal sizes, received without asking", {4096, 4096}, true},
-    {"different sizes, asked", {4096, 6144}, false},
-    {"different sizes, received without asking", {4096, 6144}, true},
+    {"equal sizes, asked", {4096, 4096}, false, false},
+    {"equal sizes, received without asking", {4096, 4096}, true, false},
+    {"different sizes, asked", {4096, 6144}, false, false},
+    {"different sizes, received without asking", {4096, 6144}, true, false},
+    {"one at a time, equal sizes, asked", {4096, 4096}, false, true},
+    {"one at a time, equal sizes, received without asking", {4096, 4096}, true, true},
 };
 
 std::string Join(const std::set<int>& files)
@@ -171,26 +188,9 @@ public:
             ::unlink(entry.path().c_str());
         m_Bob = std::make_shared<CContact>(kBobId, "bob", "bob", 'D', 0, false, 'D', 'D', -1, 0);
         m_Bob->SetOnline(true, 0);
-        CTransferModelEnvironment environment;
-        environment.m_Now = [] { return std::int64_t{1700000000}; };
-        environment.m_Milliseconds = [this] { return m_Milliseconds; };
-        environment.m_MakeTimer = [this](std::function<void()> fire) {
-            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
-        };
-        environment.m_Settings = [] {
-            // No receive folder for Open Folder: the buttons, read at every step, then look at no disk.
-            CTransferSettings settings;
-            settings.m_MaxDownloads = 0;
-            return settings;
-        };
-        environment.m_ResumeAnswerMilliseconds = kAnswerBound;
-        environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
-            Fail("an error box", caption + ": " + text);
-        };
-        environment.m_AskIncoming = [this](int id) { m_Asked.insert(id); };
-        environment.m_CloseIncoming = [this](int id) { m_Asked.erase(id); };
-        environment.m_RequestFile = [this](const ContactPtr&, const std::string& path) { m_Sent.push_back(path); };
-        m_Model = std::make_unique<CFileTransferModel>(m_Engine, std::move(environment));
+        localtime_r(&kWhen, &m_Local);
+        m_Engine = std::make_unique<CFakeTransferEngine>();
+        MakeModel();
     }
 
     // The kind of the first fault (empty: none) and what it was.
@@ -222,13 +222,22 @@ public:
             }
             events.push_back({"bob sends " + year + " unasked", [this, file] { Offer(file, false); }});
         }
+        if (m_Config.OneAtATime && !m_ThirdSent)
+            events.push_back({"bob sends third.bin", [this] { Offer(kThird, false); }});
         if (AnswerTimerRunning())
             events.push_back({"the answer's minute passes", [this] { PassMinute(); }});
+        const std::vector<std::string> parts = PartsOnDisk();
         for (const CTransferRow& row : m_Model->GetRows()) {
             const int id = row.m_Id;
             const std::string name = "#" + std::to_string(id);
             if (m_Asked.count(id) > 0) {
-                events.push_back({"the user accepts " + name, [this, id] { Accept(id); }});
+                events.push_back({"the user accepts " + name + " as proposed", [this, id] { Accept(id, EChoice::Proposed, std::string()); }});
+                for (const std::string& part : parts) {
+                    events.push_back({"the user saves " + name + " into " + Short(part) + ", going on",
+                                      [this, id, part] { Accept(id, EChoice::GoOn, part); }});
+                    events.push_back({"the user saves " + name + " into " + Short(part) + ", anew",
+                                      [this, id, part] { Accept(id, EChoice::Anew, part); }});
+                }
                 events.push_back({"the user declines " + name, [this, id] { Decline(id); }});
             }
             m_Model->Select(m_Model->FindRowById(id));
@@ -241,37 +250,82 @@ public:
                 events.push_back({"Remove on " + name, [this, id] { Remove(id); }});
         }
         m_Model->Select(-1);
+        if (m_Model->GetButtons().m_CleanUp)
+            events.push_back({"Clean Up", [this] { CleanUp(); }});
         for (const auto& [id, offer] : m_Offers) {
             const std::string name = "#" + std::to_string(id);
             if (offer.Running) {
                 events.push_back({"bytes of " + name + " come", [this, id = id] { Flow(id, kChunk); }});
                 events.push_back({name + " completes", [this, id = id] { Flow(id, 0xFFFFFFFF); }});
             }
-            if (m_Engine.IsConnected(id))
+            if (!offer.Ended && m_Engine->IsConnected(id))
                 events.push_back({name + " is cut", [this, id = id] { Cut(id); }});
         }
+        events.push_back({"the program starts again", [this] { Restart(); }});
         return events;
     }
 
     // After each event: what holds whatever happened.
     void Check()
     {
-        for (const auto& [path, part] : m_Parts)
-            if (part.Cut && !part.Abandoned && m_Model->FindRowByPath(path) < 0)
-                Fail("a cut part loses its row", Short(path) + " (" + kYears[part.Origin] + ")");
-        for (const CTransferRow& row : m_Model->GetRows())
+        const CDownloadFiles::CFiles held = m_Model->GetHeldFiles();
+        const CDownloadFiles::CFiles& earlier = m_Model->GetDownloadFiles().GetEarlierParts();
+        for (const auto& [path, part] : m_Parts) {
+            if (part.Removed || part.Complete || part.Length == 0)
+                continue;
+            const bool kept = std::any_of(held.begin(), held.end(), [&, path = path](const CDownloadFiles::CFile& file) {
+                                  return file.m_Path == path;
+                              }) ||
+                              std::any_of(earlier.begin(), earlier.end(), [&, path = path](const CDownloadFiles::CFile& file) {
+                                  return file.m_Path == path;
+                              });
+            if (!kept || (!m_Restarted && m_Model->FindRowByPath(path) < 0))
+                Fail("a part loses its row", Short(path) + " (" + kYears[part.Origin] + ")");
+        }
+        std::set<std::string> paths;
+        std::set<std::string> writing;
+        for (const CDownloadFiles::CFile& file : held) {
+            if (!paths.insert(file.m_Path).second)
+                Fail("two rows hold one file", Short(file.m_Path));
+            if (file.m_State == CDownloadFiles::CFile::EState::Writing && !writing.insert(file.m_Path).second)
+                Fail("two downloads may write one file", Short(file.m_Path));
+        }
+        for (const CTransferRow& row : m_Model->GetRows()) {
             if (row.GetStatus() == TransferStatus::Resuming && !AnswerTimerRunning())
                 Fail("a row waits for an answer without a bound", "#" + std::to_string(row.m_Id));
+            if (row.GetStatus() != TransferStatus::Complete)
+                continue;
+            const std::string path = row.m_Transfer->GetPath();
+            const auto part = m_Parts.find(path);
+            const bool written = std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
+                return entry.second.Running && entry.second.Path == path;
+            });
+            if (part == m_Parts.end() || !part->second.Complete || written ||
+                part->second.Length != SizeOf(part->second.Origin))
+                Fail("a complete file is written again", "#" + std::to_string(row.m_Id) + " " + Short(path));
+        }
     }
 
 private:
     static constexpr std::int64_t kAnswerBound = 60000;
 
+    enum class EChoice
+    {
+        Proposed, // the name the dialog proposes; yes to every question
+        GoOn,     // an existing part, going on with it
+        Anew      // an existing part, written anew
+    };
+
     struct COfferInfo
     {
         int File = 0;
         std::set<int> Candidates; // the files the client may take it for
+        std::shared_ptr<CFileTransfer> Transfer; // the receive loop's, also once its row went
+        bool Accepted = false;    // answered: it waits in the queue or its bytes flow
         bool Running = false;     // its bytes flow
+        bool Ended = false;       // its connection is gone
+        bool Chosen = false;      // the user chose to go on with, or write anew, a file that is there
+        bool UsersWord = false;   // and nothing knew that file then
         std::string Path;
         std::uint32_t Position = 0;
     };
@@ -279,9 +333,10 @@ private:
     {
         int Origin = 0;        // the file whose bytes it began with
         std::set<int> Known;   // what the client could take that file for
-        bool Cut = false;      // its last run was cut off
-        bool Abandoned = false; // the user stopped or removed its download (and did not resume it)
+        bool Stopped = false;  // the user stopped its download (and did not resume it)
+        bool Removed = false;  // the user removed its row, or the program started again while it was stopped
         bool Complete = false;
+        std::uint32_t Length = 0; // of its file
     };
     struct CRequest
     {
@@ -297,8 +352,52 @@ private:
             m_Detail = detail;
         }
     }
-    std::string Short(const std::string& path) const { return path.substr(m_Folder.size() + 1); }
-    CFileTransfer& Record(int id) { return *m_Engine.GetTransfer(id); }
+    std::string Short(const std::string& path) const
+    {
+        return path.rfind(m_Folder, 0) == 0 ? path.substr(m_Folder.size() + 1) : path;
+    }
+    std::uint32_t SizeOf(int file) const { return file == kThird ? kThirdSize : m_Config.Sizes[file]; }
+    // Only the world writes files, and it keeps each one's length (-1: none there).
+    long long FileLength(const std::string& path) const
+    {
+        const auto part = m_Parts.find(path);
+        return part == m_Parts.end() ? -1 : static_cast<long long>(part->second.Length);
+    }
+    // The parts on the disk the user may choose in the dialog: with bytes, not whole.
+    std::vector<std::string> PartsOnDisk() const
+    {
+        std::vector<std::string> parts;
+        for (const auto& [path, part] : m_Parts)
+            if (!part.Complete && part.Length > 0)
+                parts.push_back(path);
+        return parts;
+    }
+
+    void MakeModel()
+    {
+        CTransferModelEnvironment environment;
+        environment.m_Now = [] { return std::int64_t{kWhen}; };
+        environment.m_Milliseconds = [this] { return m_Milliseconds; };
+        environment.m_MakeTimer = [this](std::function<void()> fire) {
+            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
+        };
+        environment.m_Settings = [this] {
+            // No receive folder for Open Folder: the buttons, read at every step, then look at no disk.
+            CTransferSettings settings;
+            settings.m_MaxDownloads = m_Config.OneAtATime ? 1 : 0;
+            return settings;
+        };
+        environment.m_ResumeAnswerMilliseconds = kAnswerBound;
+        environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
+            Fail("an error box", caption + ": " + text);
+        };
+        environment.m_AskIncoming = [this](int id) { m_Asked.insert(id); };
+        environment.m_CloseIncoming = [this](int id) { m_Asked.erase(id); };
+        environment.m_RequestFile = [this](const ContactPtr&, const std::string& path) { m_Sent.push_back(path); };
+        environment.m_LoadParts = [this] { return m_Record; };
+        environment.m_SaveParts = [this](const CDownloadFiles::CFiles& record) { m_Record = record; };
+        m_Model = std::make_unique<CFileTransferModel>(*m_Engine, std::move(environment));
+    }
 
     int Pending(int file) const
     {
@@ -316,7 +415,7 @@ private:
     // The shared-files browser's Request.
     void Ask(int file)
     {
-        m_Model->RememberRequestedFile(kBobId, kName, kOwnerPaths[file]);
+        m_Model->RememberRequestedFile(kBobId, kNames[file], kOwnerPaths[file]);
         Asked(file);
     }
     // Bob has a request of the file (from the browser or a Resume).
@@ -346,31 +445,72 @@ private:
             timer->Fire();
     }
 
+    // What the rules of a repeated offer say of an unasked offer of the file before it comes:
+    // it goes on with the part of a cut row of its own (the same file sent again), or it is refused
+    // (a canceled name). Neither: nothing is said.
+    enum class ERepeated
+    {
+        Free,
+        GoesOn,
+        Refused
+    };
+    ERepeated RepeatedRule(int file) const
+    {
+        const CDownloadFiles::CFiles held = m_Model->GetHeldFiles();
+        bool canceled = false;
+        for (const CTransferRow& row : m_Model->GetRows()) {
+            if (row.m_Outgoing || row.m_Transfer->m_Header.m_FileName != kNames[file])
+                continue;
+            canceled = canceled || (row.GetStatus() == TransferStatus::Canceled && row.m_Stopped);
+            const std::string& status = row.GetStatus();
+            const bool cut = !row.m_Live && !row.m_Stopped &&
+                             (status == TransferStatus::Disconnected || status == TransferStatus::Resuming ||
+                              status == TransferStatus::Canceled);
+            const std::string path = row.m_Transfer->GetPath();
+            const long long length = FileLength(path);
+            // Its bytes: a part the user gave up (wrote anew) is no row's.
+            const auto part = m_Parts.find(path);
+            if (part == m_Parts.end() || part->second.Removed)
+                continue;
+            const bool written = std::any_of(held.begin(), held.end(), [&](const CDownloadFiles::CFile& other) {
+                return other.m_Download != row.m_Id && other.m_Path == path &&
+                       other.m_State == CDownloadFiles::CFile::EState::Writing;
+            });
+            if (cut && row.m_Transfer->m_Header.m_FileSize == SizeOf(file) && length > 0 &&
+                length < static_cast<long long>(SizeOf(file)) && !written)
+                return ERepeated::GoesOn;
+        }
+        return canceled ? ERepeated::Refused : ERepeated::Free;
+    }
+
     void Offer(int file, bool requested)
     {
         ++m_Time;
-        const std::uint32_t size = m_Config.Sizes[file];
-        const int id = m_Engine.Incoming(m_Bob, kName, size);
-        CFileTransfer& transfer = Record(id);
+        if (file == kThird)
+            m_ThirdSent = true;
+        const ERepeated rule = requested || file == kThird ? ERepeated::Free : RepeatedRule(file);
+        const std::uint32_t size = SizeOf(file);
+        const int id = m_Engine->Incoming(m_Bob, kNames[file], size);
+        CFileTransfer& transfer = *m_Engine->GetTransfer(id);
         transfer.m_Requested = requested;
         COfferInfo& offer = m_Offers[id];
         offer.File = file;
-        if (requested) {
+        offer.Transfer = m_Engine->GetTransfer(id);
+        if (file == kThird) {
+            offer.Candidates = {kThird};
+        } else if (requested && !m_Restarted) {
             m_Knowledge.Answered(m_Time);
             offer.Candidates = m_Knowledge.LastCandidates();
         } else {
-            // Unasked, it may be either: the client knows no file's size before it arrives.
+            // Unasked, it may be either: the client knows no file's size before it arrives; after a
+            // restart the client no longer knows what it asked for.
             offer.Candidates = {0, 1};
         }
         const std::string name = "#" + std::to_string(id);
         if (m_Config.Automatic) {
             // The receive loop chooses the file, tells the manager and waits for its mark.
-            const std::time_t now = 1700000000;
-            std::tm local{};
-            localtime_r(&now, &local);
-            const CAutomaticReceipt receipt = ChooseAutomaticReceipt(m_Folder, kName, kBobId, size, &m_Partials, local);
-            transfer.SetPath(receipt.m_Path);
-            transfer.m_ResumeOffset = receipt.m_Offset;
+            transfer.SetPath(ChooseAutomaticReceipt(m_Folder, kNames[file], m_Local));
+            transfer.m_ResumeOffset = 0;
             transfer.m_Decision = CFileTransfer::DecisionAccepted;
             m_Model->OnStarting(id);
             if (!transfer.m_Started) {
@@ -383,26 +523,34 @@ private:
                 Fail("an offer waits for an answer nobody is asked for", name);
                 return;
             }
-            if (m_Asked.count(id) > 0)
-                return;
         }
-        if (transfer.m_Decision == CFileTransfer::DecisionDeclined) {
+        const bool declined = transfer.m_Decision == CFileTransfer::DecisionDeclined;
+        const bool goesOn = transfer.m_Decision == CFileTransfer::DecisionAccepted && m_Asked.count(id) == 0 &&
+                            transfer.m_ResumeOffset > 0;
+        if (rule == ERepeated::GoesOn && !goesOn)
+            Fail("the same file sent again while its row is cut does not go on", name + " (" + kYears[file] + ")");
+        if (rule == ERepeated::Refused && !declined)
+            Fail("an unasked offer of a name the user canceled is not refused", name + " (" + kYears[file] + ")");
+        if (m_Asked.count(id) > 0)
+            return;
+        if (declined) {
             if (requested)
                 CheckRefusal(id);
             End(id, CFakeTransferEngine::EEnd::Disconnected);
             return;
         }
-        StartData(id);
+        offer.Accepted = true;
     }
 
-    // A requested file refused without a word: only while a live row may bring that very file.
+    // A requested file refused without a word: only while a live row may bring that very file, or
+    // a complete one has it.
     void CheckRefusal(int id)
     {
         const COfferInfo& offer = m_Offers[id];
         for (const CTransferRow& row : m_Model->GetRows()) {
             const auto other = m_Offers.find(row.m_Id);
-            if (row.m_Id != id && row.m_Live && other != m_Offers.end() &&
-                m_Config.Sizes[other->second.File] == m_Config.Sizes[offer.File] &&
+            if (row.m_Id != id && (row.m_Live || row.GetStatus() == TransferStatus::Complete) && other != m_Offers.end() &&
+                SizeOf(other->second.File) == SizeOf(offer.File) &&
                 (other->second.File == offer.File || Meet(other->second.Candidates, offer.Candidates)))
                 return;
         }
@@ -410,11 +558,20 @@ private:
              "#" + std::to_string(id) + " (" + kYears[offer.File] + "), though no row brings it");
     }
 
+    // The receive loops whose turn has come begin to write (once accepted, each waits while the
+    // local queue holds it).
+    void Pump()
+    {
+        for (auto& [id, offer] : m_Offers)
+            if (offer.Accepted && !offer.Running && !offer.Ended && !offer.Transfer->m_QueuedHere)
+                StartData(id);
+    }
+
     // The receive loop begins to write where the record says.
     void StartData(int id)
     {
-        CFileTransfer& transfer = Record(id);
         COfferInfo& offer = m_Offers[id];
+        CFileTransfer& transfer = *offer.Transfer;
         const std::string path = transfer.GetPath();
         const std::uint32_t offset = transfer.m_ResumeOffset;
         const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
@@ -425,10 +582,11 @@ private:
         for (const auto& [other, info] : m_Offers)
             if (other != id && info.Running && info.Path == path)
                 Fail("two downloads write one file", name + " and #" + std::to_string(other) + ", " + Short(path));
-        struct stat status{};
-        const bool exists = ::stat(path.c_str(), &status) == 0;
+        const long long length = FileLength(path);
         if (offset == 0) {
-            if (exists)
+            // The receive loop creates a file of its own choice anew; the user may write anew what
+            // the dialog asked about, and an empty file.
+            if (m_Config.Automatic ? length >= 0 : length > 0 && !offer.Chosen)
                 Fail("a new file is written over another", name + " over " + Short(path));
             CPart& part = m_Parts[path];
             part = CPart();
@@ -437,12 +595,16 @@ private:
             FileTransferTest::WriteTestFile(path, 0);
         } else {
             const auto found = m_Parts.find(path);
-            if (!exists || found == m_Parts.end() || static_cast<std::uint64_t>(status.st_size) < offset) {
+            if (length < 0 || found == m_Parts.end() || static_cast<std::uint64_t>(length) < offset) {
                 Fail("a download goes on with a part that is not there", name + " at " + std::to_string(offset) + " in " + Short(path));
                 return;
             }
             CPart& part = found->second;
-            if (m_Config.Sizes[part.Origin] != m_Config.Sizes[offer.File])
+            // A part nothing knew that the user chose to go on with is the user's word.
+            const bool usersWord = offer.UsersWord;
+            if (usersWord)
+                ; // the dialog asked, and the part became this file
+            else if (SizeOf(part.Origin) != SizeOf(offer.File) || kNames[part.Origin] != std::string(kNames[offer.File]))
                 Fail("another file's bytes go onto a part", std::string(kYears[offer.File]) + "'s onto " +
                                                                 kYears[part.Origin] + "'s " + Short(path) +
                                                                 " of another size");
@@ -450,38 +612,43 @@ private:
                 Fail("another file's bytes go onto a part",
                      std::string(kYears[offer.File]) + "'s onto " + kYears[part.Origin] + "'s " + Short(path) +
                          " (the client knew " + Join(offer.Candidates) + " from " + Join(part.Known) + ")");
-            if (part.Abandoned)
+            if ((part.Stopped || part.Removed) && !offer.Chosen)
                 Fail("a download the user stopped or removed goes on by itself", name + " with " + Short(path));
-            part.Cut = false;
+            if (part.Complete && !usersWord)
+                Fail("a complete file is written again", name + " onto " + Short(path));
+            part.Stopped = false;
+            part.Removed = false;
+            part.Complete = false;
             if (::truncate(path.c_str(), static_cast<off_t>(offset)) != 0)
                 Fail("the test cannot cut a file", Short(path));
+            part.Length = offset;
         }
-        m_Partials.Record(path, kBobId, m_Config.Sizes[offer.File]);
         offer.Running = true;
         offer.Path = path;
         offer.Position = offset;
         transfer.m_StartOffset = offset;
         transfer.m_Position = offset;
-        transfer.m_StartTime = 1700000000;
+        transfer.m_StartTime = static_cast<std::int32_t>(kWhen);
         m_Model->OnQueued(id);
     }
 
     void Flow(int id, std::uint32_t bytes)
     {
         COfferInfo& offer = m_Offers[id];
-        const std::uint32_t size = m_Config.Sizes[offer.File];
+        const std::uint32_t size = SizeOf(offer.File);
         const std::uint32_t end = offer.Position + std::min(bytes, size - offer.Position);
         const int file = ::open(offer.Path.c_str(), O_WRONLY);
         if (file < 0 || ::ftruncate(file, static_cast<off_t>(end)) != 0)
             Fail("the test cannot write a file", Short(offer.Path));
         if (file >= 0)
             ::close(file);
+        m_Parts[offer.Path].Length = end;
         offer.Position = end;
-        Record(id).m_Position = end;
+        offer.Transfer->m_Position = end;
         m_Model->OnProgress(id);
         if (end == size) {
             offer.Running = false;
-            m_Partials.Forget(offer.Path);
+            offer.Ended = true;
             m_Parts[offer.Path].Complete = true;
             End(id, CFakeTransferEngine::EEnd::Complete);
         }
@@ -490,41 +657,103 @@ private:
     void Cut(int id)
     {
         COfferInfo& offer = m_Offers[id];
-        if (offer.Running && offer.Position > 0)
-            m_Parts[offer.Path].Cut = true;
         offer.Running = false;
+        offer.Ended = true;
         End(id, CFakeTransferEngine::EEnd::Disconnected);
     }
 
     // The engine reports the run's end.
     void End(int id, CFakeTransferEngine::EEnd end)
     {
-        if (CFakeTransferEngine::CEntry* entry = m_Engine.Find(id))
+        m_Offers[id].Ended = true;
+        if (CFakeTransferEngine::CEntry* entry = m_Engine->Find(id))
             entry->m_Connected = false;
-        if (!m_Engine.TakeEnd(id, end))
+        if (!m_Engine->TakeEnd(id, end))
             return;
-        m_Engine.Delivered(id);
+        m_Engine->Delivered(id);
         if (end == CFakeTransferEngine::EEnd::Complete)
             m_Model->OnComplete(id);
         else
             m_Model->OnDisconnected(id);
     }
 
-    void Accept(int id)
+    // The user accepts the offer in its dialog: the proposed name in the folder, or an existing part.
+    void Accept(int id, EChoice choice, const std::string& part)
     {
-        // The user saves it as a new file of the folder.
-        const std::string path = m_Folder + "/saved-" + std::to_string(++m_Saved) + ".pdf";
-        CFileTransfer& transfer = Record(id);
+        COfferInfo& offer = m_Offers[id];
+        const std::string path =
+            choice == EChoice::Proposed ? JoinReceivePath(m_Folder, m_Model->ProposeSaveName(id, m_Folder)) : part;
+        const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(id, path);
+        const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
+        using EKind = CFileTransferModel::CSaveCheck::EKind;
+        if (check.m_Kind != EKind::Free) {
+            if (choice == EChoice::Proposed)
+                Fail("the dialog proposes a file another download holds", name + ": " + Short(path));
+            CheckDialogRefusal(id, path, check.m_Kind);
+            return; // the user is told and chooses again: the dialog stays
+        }
+        std::uint32_t offset = 0;
+        offer.Chosen = check.m_Existing == EExistingFile::AskResume || check.m_Existing == EExistingFile::AskOverwrite;
+        if (check.m_Existing == EExistingFile::AskResume && choice != EChoice::Anew)
+            offset = check.m_Length;
+        if (check.m_Existing == EExistingFile::Unwritable) {
+            Fail("the test's file cannot be written", Short(path));
+            return;
+        }
+        if (const auto chosen = m_Parts.find(path); offer.Chosen && chosen != m_Parts.end()) {
+            CPart& taken = chosen->second;
+            if (offset > 0) {
+                // The part is this download's from now on; one nothing knew is the file the user
+                // says it is.
+                offer.UsersWord = taken.Removed;
+                if (offer.UsersWord) {
+                    taken.Origin = offer.File;
+                    taken.Known = offer.Candidates;
+                }
+                taken.Stopped = false;
+                taken.Removed = false;
+            } else {
+                // Its bytes are to go: the user gave them up.
+                taken.Removed = true;
+            }
+        }
+        CFileTransfer& transfer = *offer.Transfer;
         transfer.SetPath(path);
-        transfer.m_ResumeOffset = 0;
+        transfer.m_ResumeOffset = offset;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
         m_Asked.erase(id);
         m_Model->OnAccepted(id);
-        StartData(id);
+        offer.Accepted = true;
     }
+
+    // The dialog refuses a file: only one that another download may still write or one that holds
+    // another download's part; never a part nothing knows, nor one the same file sent again may
+    // go on with.
+    void CheckDialogRefusal(int id, const std::string& path, CFileTransferModel::CSaveCheck::EKind kind)
+    {
+        const COfferInfo& offer = m_Offers[id];
+        const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
+        const bool written = std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
+            return entry.first != id && entry.second.Accepted && !entry.second.Ended &&
+                   entry.second.Transfer->GetPath() == path;
+        });
+        if (kind == CFileTransferModel::CSaveCheck::EKind::Receiving) {
+            if (!written)
+                Fail("the dialog refuses a file as written by another download", name + ": " + Short(path));
+            return;
+        }
+        const auto part = m_Parts.find(path);
+        if (written || part == m_Parts.end())
+            return;
+        const bool sentAgain = !offer.Transfer->m_Requested && SizeOf(part->second.Origin) == SizeOf(offer.File) &&
+                               kNames[part->second.Origin] == std::string(kNames[offer.File]);
+        if (part->second.Removed || sentAgain)
+            Fail("the dialog refuses a part that may be the offer's own", name + ": " + Short(path));
+    }
+
     void Decline(int id)
     {
-        CFileTransfer& transfer = Record(id);
+        CFileTransfer& transfer = *m_Offers[id].Transfer;
         transfer.m_Decision = CFileTransfer::DecisionDeclined;
         transfer.m_Resumable = false;
         m_Asked.erase(id);
@@ -541,7 +770,7 @@ private:
         m_Model->PauseOrResume();
         const auto part = m_Parts.find(path);
         if (part != m_Parts.end())
-            part->second.Abandoned = false;
+            part->second.Stopped = false;
         const std::set<int>* known = part != m_Parts.end() ? &part->second.Known : nullptr;
         const int origin = part != m_Parts.end() ? part->second.Origin : m_Offers[id].File;
         if (!known)
@@ -557,38 +786,91 @@ private:
     void Stop(int id)
     {
         m_Model->Select(m_Model->FindRowById(id));
-        Abandon();
-        m_Offers[id].Running = false;
+        if (CPart* part = PartOfSelected())
+            part->Stopped = true;
+        COfferInfo& offer = m_Offers[id];
+        offer.Running = false;
         m_Model->StopSelected();
         // The closed connection's end, when one is still to come.
-        if (CFakeTransferEngine::CEntry* entry = m_Engine.Find(id); entry && !entry->m_EndTaken)
+        if (CFakeTransferEngine::CEntry* entry = m_Engine->Find(id); entry && !entry->m_EndTaken)
             End(id, CFakeTransferEngine::EEnd::Disconnected);
+        offer.Ended = true;
     }
     void Remove(int id)
     {
         m_Model->Select(m_Model->FindRowById(id));
-        Abandon();
+        const auto part = m_Parts.find(m_Model->GetSelectedRow()->m_Transfer->GetPath());
+        if (part != m_Parts.end())
+            part->second.Removed = true;
         m_Model->RemoveSelected();
     }
-    // The selected row's part, if any, is the user's to resume now.
-    void Abandon()
+    void CleanUp()
+    {
+        for (const CTransferRow& row : m_Model->GetRows()) {
+            if (!IsEndedStatus(row.GetStatus()))
+                continue;
+            const auto part = m_Parts.find(row.m_Transfer->GetPath());
+            if (part != m_Parts.end())
+                part->second.Removed = true;
+        }
+        m_Model->CleanUp();
+    }
+    // The selected row's part, if any and not whole.
+    CPart* PartOfSelected()
     {
         const auto part = m_Parts.find(m_Model->GetSelectedRow()->m_Transfer->GetPath());
-        if (part != m_Parts.end() && !part->second.Complete)
-            part->second.Abandoned = true;
+        return part != m_Parts.end() && !part->second.Complete ? &part->second : nullptr;
     }
 
+    // The program ends and starts again: every connection goes with it (no end is reported to the
+    // new manager), the rows and dialogs go, the settings and the files stay. What the client knew
+    // of requests and answers is gone; bob still answers what he was asked.
+    void Restart()
+    {
+        for (auto& [id, offer] : m_Offers) {
+            offer.Running = false;
+            offer.Ended = true;
+        }
+        for (auto& [path, part] : m_Parts) {
+            // Nothing keeps a stopped part (it waited for the user's Resume on a row that is gone),
+            // nor a whole file.
+            if (part.Stopped || part.Complete)
+                part.Removed = true;
+            part.Stopped = false;
+            // The record names the file's size, not which of bob's files of that name it is.
+            std::set<int> alike;
+            for (int file : {0, 1, kThird})
+                if (kNames[file] == std::string(kNames[part.Origin]))
+                    alike.insert(file);
+            part.Known = alike;
+        }
+        m_Asked.clear();
+        m_Model.reset();
+        const int next = m_Engine->m_NextId;
+        m_Engine = std::make_unique<CFakeTransferEngine>();
+        m_Engine->m_NextId = next;
+        m_Restarted = true;
+        MakeModel();
+    }
+
+public:
+    // Every event ends with the receive loops whose turn came beginning to write.
+    void Settle() { Pump(); }
+
+private:
     const CConfig& m_Config;
     std::string m_Folder;
     ContactPtr m_Bob;
-    CFakeTransferEngine m_Engine;
+    std::tm m_Local{};
+    std::unique_ptr<CFakeTransferEngine> m_Engine;
     CChatTimers m_Timers;
     std::int64_t m_Milliseconds = 20000;
+    CDownloadFiles::CFiles m_Record; // the account's settings
     std::unique_ptr<CFileTransferModel> m_Model;
-    CFileTransferPartials m_Partials;
     CKnowledge m_Knowledge;
     int m_Time = 0;
-    int m_Saved = 0;
+    bool m_ThirdSent = false;
+    bool m_Restarted = false;
     std::vector<CRequest> m_Requests; // bob's, in the order they came
     std::map<int, COfferInfo> m_Offers;
     std::map<std::string, CPart> m_Parts;
@@ -628,6 +910,7 @@ CPlay Play(const CConfig& config, const std::string& folder, const std::vector<s
     const auto apply = [&](CWorld::CEvent& event) {
         play.Trace += "  " + event.Text + "\n";
         event.Apply();
+        world.Settle();
         world.Check();
         play.Fault = world.GetFault();
         play.Detail = world.GetDetail() + "; rows: " + world.Rows();
@@ -655,17 +938,20 @@ CPlay Play(const CConfig& config, const std::string& folder, const std::vector<s
 }
 
 // Where the exhaustive walks start, so that short orders reach the states the faults lie in: from
-// nothing, and from 2019 asked for and cut, then resumed, asked for again, stopped or removed, with
-// 2020 asked for or cut beside it. The user accepts each asked offer into a file of its own.
+// nothing, and from 2019 asked for and cut, then resumed, asked for again, stopped, removed or
+// complete, with 2020 asked for or cut beside it, or the program started again; one at a time,
+// from third.bin holding the place while the two reports wait behind it. The user accepts each
+// asked offer under the name the dialog proposes.
 struct CStart
 {
     const char* Name;
     std::vector<std::string> Events;
 };
-std::vector<CStart> Starts(bool automatic)
+std::vector<CStart> Starts(const CConfig& config)
 {
     const auto accept = [&](int id) {
-        return automatic ? std::vector<std::string>() : std::vector<std::string>{"the user accepts #" + std::to_string(id)};
+        return config.Automatic ? std::vector<std::string>()
+                                : std::vector<std::string>{"the user accepts #" + std::to_string(id) + " as proposed"};
     };
     const auto join = [](std::vector<std::vector<std::string>> parts) {
         std::vector<std::string> events;
@@ -673,11 +959,27 @@ std::vector<CStart> Starts(bool automatic)
             events.insert(events.end(), part.begin(), part.end());
         return events;
     };
+    if (config.OneAtATime) {
+        const std::vector<std::string> third = join({{"bob sends third.bin"}, accept(1), {"bytes of #1 come"}});
+        const std::vector<std::string> both =
+            join({third, {"the user asks for 2019", "the user asks for 2020", "bob answers 2019", "bob answers 2020"}});
+        return {
+            {"third.bin arriving", third},
+            {"third.bin arriving, 2019 asked for and answered",
+             join({third, {"the user asks for 2019", "bob answers 2019"}, accept(2)})},
+            {"third.bin arriving, 2019 and 2020 answered", both},
+            {"third.bin arriving, 2019 and 2020 waiting", join({both, accept(2), accept(3)})},
+            {"third.bin arriving, 2019 and 2020 waiting, the program started again",
+             join({both, accept(2), accept(3), {"the program starts again"}})},
+        };
+    }
     const std::vector<std::string> arriving =
         join({{"the user asks for 2019", "bob answers 2019"}, accept(1), {"bytes of #1 come"}});
     const std::vector<std::string> cut = join({arriving, {"#1 is cut"}});
     const std::vector<std::string> resumed = join({cut, {"Resume on #1"}});
     const std::vector<std::string> twice = join({resumed, {"the answer's minute passes", "Resume on #1"}});
+    const std::vector<std::string> bothCut =
+        join({cut, {"the user asks for 2020", "bob answers 2020"}, accept(2), {"bytes of #2 come", "#2 is cut"}});
     return {
         {"nothing", {}},
         {"2019 arriving", arriving},
@@ -687,11 +989,17 @@ std::vector<CStart> Starts(bool automatic)
         {"2019 cut and resumed, 2020 asked for", join({resumed, {"the user asks for 2020"}})},
         {"2019 resumed twice", twice},
         {"2019 resumed twice, one answer arriving", join({twice, {"bob answers 2019", "bytes of #2 come"}})},
+        {"2019 resumed twice, one answer complete", join({twice, {"bob answers 2019", "#2 completes"}})},
         {"2019 resumed and removed", join({resumed, {"Remove on #1"}})},
         {"2019 stopped", join({arriving, {"Stop on #1"}})},
-        {"2019 and 2020 cut",
-         join({cut, {"the user asks for 2020", "bob answers 2020"}, accept(2), {"bytes of #2 come", "#2 is cut"}})},
+        {"2019 resumed, then stopped after more bytes", join({resumed, {"bob answers 2019", "bytes of #2 come", "Stop on #2"}})},
+        {"2019 resumed, then stopped before a byte", join({resumed, {"bob answers 2019", "Stop on #2"}})},
+        {"2019 and 2020 cut", bothCut},
+        {"2019 and 2020 asked for and answered",
+         {"the user asks for 2019", "the user asks for 2020", "bob answers 2019", "bob answers 2020"}},
         {"2019 sent unasked and cut", join({{"bob sends 2019 unasked"}, accept(1), {"bytes of #1 come", "#1 is cut"}})},
+        {"2019 cut, the program started again", join({cut, {"the program starts again"}})},
+        {"2019 and 2020 cut, the program started again", join({bothCut, {"the program starts again"}})},
     };
 }
 
@@ -720,15 +1028,17 @@ protected:
     std::string m_Folder;
 };
 
-// Every order of up to four events after each start (three under the sanitizers).
+// Every order of up to three events after each start (SAME_NAME_DEPTH=<n> walks deeper, by hand:
+// four takes minutes).
 TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
 {
-    constexpr std::size_t kLength = kSanitized ? 3 : 4;
+    const char* depth = std::getenv("SAME_NAME_DEPTH");
+    const std::size_t kLength = depth ? static_cast<std::size_t>(std::strtoul(depth, nullptr, 10)) : 3;
     for (const CConfig& config : kConfigs) {
         SCOPED_TRACE(config.Name);
         std::size_t orders = 0;
         CFaults faults;
-        for (const CStart& start : Starts(config.Automatic)) {
+        for (const CStart& start : Starts(config)) {
             // Depth first, each order played afresh; an order that found a fault goes no further.
             std::vector<std::vector<std::size_t>> stack = {{}};
             while (!stack.empty()) {
@@ -774,6 +1084,7 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                 CWorld::CEvent& event = events[std::uniform_int_distribution<std::size_t>(0, events.size() - 1)(random)];
                 trace += "  " + event.Text + "\n";
                 event.Apply();
+                world.Settle();
                 world.Check();
             }
             if (!world.GetFault().empty())
@@ -782,6 +1093,36 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
         }
         EXPECT_TRUE(faults.empty()) << Describe(faults);
     }
+}
+
+
+// One order played again, with the rows after each event: SAME_NAME_ORDER="<configuration>|<event>|
+// <event>|..." (the texts as a failure prints them).
+TEST_F(SameNameOrdersTest, OneOrderAsNamed)
+{
+    const char* named = std::getenv("SAME_NAME_ORDER");
+    if (!named)
+        GTEST_SKIP() << "SAME_NAME_ORDER names no order";
+    std::vector<std::string> parts;
+    std::string text = named;
+    for (std::size_t bar; (bar = text.find('|')) != std::string::npos; text.erase(0, bar + 1))
+        parts.push_back(text.substr(0, bar));
+    parts.push_back(text);
+    const auto config = std::find_if(std::begin(kConfigs), std::end(kConfigs),
+                                     [&](const CConfig& candidate) { return parts[0] == candidate.Name; });
+    ASSERT_NE(config, std::end(kConfigs)) << parts[0];
+    CWorld world(*config, Folder());
+    for (std::size_t i = 1; i < parts.size() && world.GetFault().empty(); ++i) {
+        std::vector<CWorld::CEvent> events = world.Events();
+        const auto found = std::find_if(events.begin(), events.end(),
+                                        [&](const CWorld::CEvent& event) { return event.Text == parts[i]; });
+        ASSERT_NE(found, events.end()) << "not possible now: " << parts[i];
+        found->Apply();
+        world.Settle();
+        world.Check();
+        std::printf("%s\n    %s\n", parts[i].c_str(), world.Rows().c_str());
+    }
+    EXPECT_EQ(world.GetFault(), "") << world.GetDetail();
 }
 
 } // namespace

@@ -510,17 +510,20 @@ TEST_F(RepeatedOfferTest, TheSameFileFromTheSameContactAgain)
         const char* Status;    // of the new offer
         std::uint32_t Offset;
         bool Asked;
+        bool Reused;           // the new offer shows in the earlier row
     };
+    // A row whose file holds bytes of its download keeps it: an offer it cannot go on with gets a
+    // row of its own, and so does the refusal of a file the user canceled.
     const Case kCases[] = {
-        {"disconnected part", "Disconnected", 3072, true, "Started", 3072, false},
-        {"part of odd length", "Disconnected", 3000, true, "Started", 3000, false},
-        {"resume request out", "Resuming", 3072, true, "Started", 3072, false},
-        {"part as long as the offer", "Disconnected", 10000, true, "Confirming", 0, true},
-        {"part longer than the offer", "Disconnected", 12000, true, "Confirming", 0, true},
-        {"part gone", "Disconnected", -1, true, "Confirming", 0, true},
-        {"empty part", "Disconnected", 0, true, "Confirming", 0, true},
-        {"canceled before", "Canceled", 3072, true, "Declined", 0, false},
-        {"another contact's file", "Disconnected", 3072, false, "Confirming", 0, true},
+        {"disconnected part", "Disconnected", 3072, true, "Started", 3072, false, true},
+        {"part of odd length", "Disconnected", 3000, true, "Started", 3000, false, true},
+        {"resume request out", "Resuming", 3072, true, "Started", 3072, false, true},
+        {"part as long as the offer", "Disconnected", 10000, true, "Confirming", 0, true, false},
+        {"part longer than the offer", "Disconnected", 12000, true, "Confirming", 0, true, false},
+        {"part gone", "Disconnected", -1, true, "Confirming", 0, true, true},
+        {"empty part", "Disconnected", 0, true, "Confirming", 0, true, true},
+        {"canceled before", "Canceled", 3072, true, "Declined", 0, false, false},
+        {"another contact's file", "Disconnected", 3072, false, "Confirming", 0, true, false},
     };
     int n = 0;
     for (const Case& c : kCases) {
@@ -546,8 +549,8 @@ TEST_F(RepeatedOfferTest, TheSameFileFromTheSameContactAgain)
             EXPECT_EQ(Record(again).m_Decision.load(), CFileTransfer::DecisionDeclined);
             EXPECT_FALSE(Record(again).m_Resumable.load());
         }
-        // The row of the earlier offer shows the new one; another contact's stays beside it.
-        const bool reused = c.SameContact;
+        // The row of the earlier offer shows the new one, or stays beside it.
+        const bool reused = c.Reused;
         EXPECT_EQ(m_Model->FindRowById(earlier) < 0, reused);
         EXPECT_EQ(m_Engine.m_Forgotten.count(earlier), reused ? 1u : 0u);
         EXPECT_EQ(m_Model->GetRows().size(), reused ? 1u : 2u);
@@ -1599,10 +1602,9 @@ TEST_F(SameNameTest, AnAnswerTakesOnlyItsOwnRequestsPlace)
     }
 }
 
-// With automatic receipt the receive loop chooses the file before the manager hears of the offer:
-// the default name, resumed when a part of the same contact, name and size lies there. The
-// manager has the last word: an offer goes on only with its own part, wherever that lies, and any
-// other part stays as it is while the offer gets a fresh file.
+// With automatic receipt the receive loop chooses a new file before the manager hears of the offer.
+// The manager has the last word: an offer goes on only with its own part, wherever that lies, and
+// any other part stays as it is while the offer keeps a file of its own.
 TEST_F(SameNameTest, AutomaticReceiptGoesOnOnlyWithTheOffersOwnPart)
 {
     enum class EOffer
@@ -1617,21 +1619,22 @@ TEST_F(SameNameTest, AutomaticReceiptGoesOnOnlyWithTheOffersOwnPart)
         const char* Name;
         const char* Part;     // where 2019's part lies
         EOffer Offer;
-        bool LoopResumes;     // the loop found a part at the default name (else it chose a new one)
-        const char* GoesOnIn; // the part the offer goes on with (null: a fresh file)
+        const char* GoesOnIn; // the part the offer goes on with (null: the loop's new file)
     };
     const Case kCases[] = {
-        {"2020's answer, the loop resuming 2019's part", "report.pdf", EOffer::Asked2020, true, nullptr},
-        {"2020's Resume, the loop resuming 2019's part", "report.pdf", EOffer::Resumed2020, true, "report-2020.pdf"},
-        {"2019's Resume, its part under a time-stamped name", "report101010.pdf", EOffer::Resumed2019, false,
+        {"2020's answer", "report.pdf", EOffer::Asked2020, nullptr},
+        {"2020's Resume", "report.pdf", EOffer::Resumed2020, "report-2020.pdf"},
+        {"2019's Resume, its part under a time-stamped name", "report101010.pdf", EOffer::Resumed2019,
          "report101010.pdf"},
-        {"2019 sent again, its part under a time-stamped name", "report101010.pdf", EOffer::Unasked2019, false,
+        {"2019 sent again, its part under a time-stamped name", "report101010.pdf", EOffer::Unasked2019,
          "report101010.pdf"},
-        {"2019's Resume, its part at the default name", "report.pdf", EOffer::Resumed2019, true, "report.pdf"},
+        {"2019's Resume, its part at the default name", "report.pdf", EOffer::Resumed2019, "report.pdf"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
         Reset();
+        for (const char* file : {"report.pdf", "report101010.pdf", "report-2020.pdf", "report120000.pdf"})
+            ::unlink((m_Folder + "/" + file).c_str());
         // The receive loop took the offer into `file` from `offset`; it waits for the manager's mark.
         const auto receive = [&](int id, const std::string& file, std::uint32_t offset) {
             Record(id).SetPath(m_Folder + "/" + file);
@@ -1662,7 +1665,7 @@ TEST_F(SameNameTest, AutomaticReceiptGoesOnOnlyWithTheOffersOwnPart)
         const std::size_t rows = m_Model->GetRows().size();
 
         const int offer = Report(1000, c.Offer != EOffer::Unasked2019);
-        receive(offer, c.LoopResumes ? "report.pdf" : "report120000.pdf", c.LoopResumes ? 300 : 0);
+        receive(offer, "report120000.pdf", 0);
         const std::string path = Record(offer).GetPath();
         if (c.GoesOnIn) {
             EXPECT_EQ(path, m_Folder + "/" + c.GoesOnIn);
@@ -1670,8 +1673,7 @@ TEST_F(SameNameTest, AutomaticReceiptGoesOnOnlyWithTheOffersOwnPart)
             EXPECT_EQ(m_Model->GetRows().size(), rows) << RowsShown();
             EXPECT_EQ(m_Model->FindRowById(c.Offer == EOffer::Resumed2020 ? second : first), -1);
         } else {
-            EXPECT_EQ(FileSize(path), -1) << path << " is another file's";
-            EXPECT_EQ(path.substr(0, path.rfind('/')), m_Folder);
+            EXPECT_EQ(path, m_Folder + "/report120000.pdf");
             EXPECT_EQ(Record(offer).m_ResumeOffset.load(), 0u);
             EXPECT_EQ(m_Model->GetRows().size(), rows + 1) << RowsShown();
         }
