@@ -12,11 +12,13 @@
 #include "session/ClientCore.h"
 #include "session/ContactList.h"
 #include "session/SharedFiles.h"
+#include "transfer/DownloadRecord.h"
 #include "transfer/IncomingFileDlg.h"
 #include "transfer/TransferPlatform.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -200,6 +202,22 @@ CTransferModelEnvironment CFileTransferManager::MakeEnvironment()
         const wxString file = wxString::FromUTF8(path);
         CLauncher& launcher = GetLauncher();
         return launcher.OpenWithDefaultApplication(file) || launcher.OpenWithRegisteredProgram(file);
+    };
+    // The record of parts lives in the account's settings.
+    environment.m_LoadParts = [this] {
+        wxConfigBase* config = m_Account ? m_Account->GetUserConfig() : nullptr;
+        if (!config)
+            return CDownloadFiles::CFiles();
+        CDownloadFiles::CFiles record = ReadDownloadRecord(*config);
+        config->SetPath("/");
+        return record;
+    };
+    environment.m_SaveParts = [this](const CDownloadFiles::CFiles& record) {
+        if (wxConfigBase* config = m_Account ? m_Account->GetUserConfig() : nullptr) {
+            if (!WriteDownloadRecord(*config, record))
+                wxLogDebug("The record of partial downloads could not be written.");
+            config->SetPath("/");
+        }
     };
     return environment;
 }

@@ -116,6 +116,29 @@ void CIncomingFileDlg::CloseByOwner()
         Destroy();
 }
 
+CFileTransferModel* CIncomingFileDlg::Model() const
+{
+    auto* manager = dynamic_cast<CFileTransferManager*>(m_Manager.get());
+    return manager ? manager->GetModel() : nullptr;
+}
+
+wxString CIncomingFileDlg::HolderText(const CFileTransferModel::CSaveCheck& check) const
+{
+    wxString alias = wxString::FromUTF8(check.m_HolderAlias);
+    if (alias.empty() && m_Account) {
+        const ContactPtr holder = m_Account->GetContactList().FindContact(check.m_HolderContactId);
+        alias = holder ? wxString::FromUTF8(holder->GetAlias()) : wxString::Format("%d", check.m_HolderContactId);
+    }
+    const wxString name = wxString::FromUTF8(SafeReceivedFileName(check.m_HolderName));
+    if (check.m_Kind == CFileTransferModel::CSaveCheck::EKind::Receiving)
+        return wxString::Format(_("Another download is saving %s from %s into this file. Please choose another name "
+                                  "for this one."),
+                                name, alias);
+    return wxString::Format(_("This file is the unfinished download of %s from %s, which can still go on where it "
+                              "stopped. Please choose another name for this one."),
+                            name, alias);
+}
+
 void CIncomingFileDlg::PostDecision(wxEventType type)
 {
     if (wxWindow* manager = m_Manager.get()) {
@@ -158,13 +181,18 @@ void CIncomingFileDlg::Accept()
     bool first = true;
     std::uint32_t offset = 0;
     std::string path;
+    // Where the proposed name is looked at: the start folder, then the folder of the last choice.
+    std::string proposedIn = folder.utf8_string();
     while (true) {
         if (!error.empty()) {
             ShowTransferMessageBox(this, _("File Save Error"), error, wxOK | wxICON_ERROR);
             error.clear();
         }
+        // A name no other download holds.
+        CFileTransferModel* model = Model();
+        const std::string proposed = model ? model->ProposeSaveName(m_Id, proposedIn) : shown;
         const wxString chosen = ChooseFileToSave(this, _("Save file as:"), first ? folder : wxString(),
-                                                 wxString::FromUTF8(shown), suffix, filter);
+                                                 wxString::FromUTF8(proposed), suffix, filter);
         first = false;
         if (m_ClosedByOwner) {
             // The connection went while the user chose: nothing is answered.
@@ -178,11 +206,22 @@ void CIncomingFileDlg::Accept()
         name.MakeAbsolute();
         name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
         path = name.GetFullPath().utf8_string();
-        std::uint32_t length = 0;
-        const EExistingFile existing = ClassifyExistingFile(path, offered, length);
+        proposedIn = name.GetPath().utf8_string();
+        model = Model();
+        CFileTransferModel::CSaveCheck check;
+        if (model)
+            check = model->CheckSaveFile(m_Id, path);
+        else
+            check.m_Existing = ClassifyExistingFile(path, offered, check.m_Length);
+        if (check.m_Kind != CFileTransferModel::CSaveCheck::EKind::Free) {
+            // Another download's file: never written by this one too, nor gone on with.
+            error = HolderText(check);
+            continue;
+        }
+        const std::uint32_t length = check.m_Length;
         offset = 0;
         bool take = false;
-        switch (existing) {
+        switch (check.m_Existing) {
         case EExistingFile::None:
         case EExistingFile::Empty:
             take = true;

@@ -7,12 +7,15 @@
 // on its own thread.
 //
 // The offered name comes from the peer: it is shown and proposed only in its safe form
-// (SafeReceivedFileName). Nothing is created, cut or written here: the receive loop opens the
-// file once the decision is made. When the connection drops, the manager closes the window by its
+// (SafeReceivedFileName), and never as a file another download holds (the manager's rows say which;
+// a file the user chooses that another download may still write, or that holds another download's
+// part, is refused in plain words and chosen again). Nothing is created, cut or written here: the
+// receive loop opens the file once the decision is made. When the connection drops, the manager closes the window by its
 // owner; an accept that is choosing a file at that moment then ends without a decision. Main
 // thread only.
 #include "core/FlashingFrame.h"
 #include "peer/FileTransfer.h"
+#include "transfer/FileTransferModel.h"
 #include "session/Contact.h"
 
 #include <wx/weakref.h>
@@ -50,6 +53,10 @@ public:
 
 private:
     void PostDecision(wxEventType type);
+    // The manager's rows (null once the manager is gone), and what they say of a file another
+    // download holds, in words for the user.
+    CFileTransferModel* Model() const;
+    wxString HolderText(const CFileTransferModel::CSaveCheck& check) const;
 
     std::int32_t m_AccountId;
     CClientCore* m_Account;

@@ -257,6 +257,60 @@ protected:
         };
     }
 
+    // One download at a time: third.bin holds the place while bob asks for 2019/report.pdf and
+    // then 2020/report.pdf (same name and size, other bytes), which both wait in his queue before
+    // either file is there. He accepts each under the name his incoming-file window proposes, or
+    // receives them without asking; each arrives whole in a file of its own.
+    void ReceiveTwoReportsBehindAThirdFile(bool automatic)
+    {
+        if (automatic)
+            ReceiveAutomatically();
+        constexpr std::uint64_t kSize = 256u << 10;
+        Share("third.bin", kSize, 3);
+        Share("2019/report.pdf", kSize, 2019);
+        Share("2020/report.pdf", kSize, 2020);
+        Bob().GetPreferences().m_FileTransfer.m_MaxDownloads = 1;
+        // third.bin arrives, so slowly that it holds the place until the reports wait behind it.
+        const int third = RequestSlowly("", "third.bin");
+        ASSERT_NE(third, 0);
+        m_ManagerA->GetRegistry()->SetSpeed(40);
+        ASSERT_TRUE(WaitStatus(m_ManagerB, third, "Transferring"));
+
+        std::vector<int> reports;
+        for (const char* year : {"2019", "2020"}) {
+            CSharedFileRequestDlg* approval = RequestAnother(year, "report.pdf");
+            ASSERT_NE(approval, nullptr) << year;
+            const std::size_t before = Rows(m_ManagerB).size();
+            Click(approval, ID_APPROVE_ALLOW);
+            ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == before + 1; }, 30s)) << BobsRows();
+            const int row = BobsRow();
+            if (!automatic) {
+                CIncomingFileDlg* dialog = m_ManagerB->FindIncomingDialog(row);
+                ASSERT_NE(dialog, nullptr) << year;
+                Click(dialog, ID_INCOMING_ACCEPT);
+            }
+            ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Queued")) << year;
+            reports.push_back(row);
+        }
+        EXPECT_EQ(StatusOf(m_ManagerB, third), "Transferring") << "third.bin no longer held the place";
+        const auto pathOf = [&](int row) {
+            return Rows(m_ManagerB)[static_cast<std::size_t>(m_ManagerB->GetModel()->FindRowById(row))]
+                .m_Transfer->GetPath();
+        };
+        EXPECT_EQ(pathOf(reports[0]), m_Inbox + "/report.pdf");
+        EXPECT_NE(pathOf(reports[1]), pathOf(reports[0]));
+
+        m_ManagerA->GetRegistry()->SetSpeed(0);
+        for (const int row : {third, reports[0], reports[1]})
+            ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Complete", 60s)) << BobsRows();
+        EXPECT_EQ(FileSha256(pathOf(third)), FileSha256(m_Share + "/third.bin"));
+        EXPECT_EQ(FileSha256(pathOf(reports[0])), FileSha256(m_Share + "/2019/report.pdf"));
+        EXPECT_EQ(FileSha256(pathOf(reports[1])), FileSha256(m_Share + "/2020/report.pdf"));
+        EXPECT_EQ(std::filesystem::path(pathOf(reports[1])).parent_path().string(), m_Inbox);
+        EXPECT_TRUE(m_Boxes.empty());
+        EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    }
+
     std::vector<std::string> DeniedBoxes(CSharedFilesFrame* browser) const
     {
         std::vector<std::string> texts;
@@ -568,6 +622,16 @@ TEST_F(SharingEndToEndTest, AutomaticReceiptKeepsACutPartForItsOwnFileAndGivesAn
     EXPECT_EQ(resent->m_Transfer->m_StartOffset.load(), static_cast<std::uint32_t>(part));
     EXPECT_EQ(*asked, 0);
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+}
+
+TEST_F(SharingEndToEndTest, TwoFilesOfOneNameWaitingInTheQueueArriveEachInAFileOfItsOwn)
+{
+    ReceiveTwoReportsBehindAThirdFile(false);
+}
+
+TEST_F(SharingEndToEndTest, TwoFilesOfOneNameWaitingInTheQueueArriveEachInAFileOfItsOwnWithoutAsking)
+{
+    ReceiveTwoReportsBehindAThirdFile(true);
 }
 
 TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)

@@ -4,6 +4,7 @@
 
 #include "layouts/TransferLayouts.h"
 #include "peer/FileTransferEvents.h"
+#include "peer/FileTransferPaths.h"
 #include "core/AccountServices.h"
 #include "session/SessionServices.h"
 #include "support/FakeLauncher.h"
@@ -159,6 +160,40 @@ TEST_F(ManagerWindowTest, RowsAndButtonsFollowTheTransfers)
     list->GetEventHandler()->ProcessEvent(key);
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_FALSE(m_Manager->FindWindow(ID_TRANSFER_CLEAN_UP)->IsEnabled());
+}
+
+// The record of parts lives in the account's settings: a file received without asking and cut
+// is there when the manager is made anew (the program started again), and the same file offered
+// again goes on with it.
+TEST_F(ManagerWindowTest, APartIsKeptInTheAccountsSettingsAcrossARestart)
+{
+    const std::string part = m_Folder + "/report.pdf";
+    const int cut = m_Engine->Incoming(m_Bob, "report.pdf", 10000);
+    m_Engine->GetTransfer(cut)->SetPath(part);
+    m_Engine->GetTransfer(cut)->m_Decision = CFileTransfer::DecisionAccepted;
+    m_Model->OnStarting(cut);
+    ASSERT_TRUE(WriteTestFile(part, 3072));
+    m_Model->OnQueued(cut);
+    m_Engine->GetTransfer(cut)->m_Position = 3072;
+    m_Engine->Find(cut)->m_Connected = false;
+    m_Model->OnDisconnected(cut);
+    EXPECT_EQ(m_Config.Read("/alice/PartialDownloads/1/Path", wxString()), wxString::FromUTF8(part));
+    EXPECT_EQ(m_Config.Read("/alice/PartialDownloads/1/Size", 0L), 10000L);
+    EXPECT_EQ(m_Config.GetPath(), wxString()) << "the settings are left at their root";
+
+    m_Manager->Destroy();
+    Settle();
+    auto engine = std::make_unique<CFakeTransferEngine>();
+    m_Engine = engine.get();
+    m_Manager = new CFileTransferManager(*m_Account, std::move(engine));
+    m_Model = m_Manager->GetModel();
+    ASSERT_TRUE(m_Model->GetRows().empty());
+    const int again = m_Engine->Incoming(m_Bob, "report.pdf", 10000);
+    m_Engine->GetTransfer(again)->SetPath(m_Folder + "/report221320.pdf");
+    m_Engine->GetTransfer(again)->m_Decision = CFileTransfer::DecisionAccepted;
+    m_Model->OnStarting(again);
+    EXPECT_EQ(m_Engine->GetTransfer(again)->GetPath(), part);
+    EXPECT_EQ(m_Engine->GetTransfer(again)->m_ResumeOffset.load(), 3072u);
 }
 
 TEST_F(ManagerWindowTest, OpenGoesToTheDesktopAndNeverRunsAReceivedFile)
@@ -494,6 +529,132 @@ TEST_F(IncomingFileTest, AFileAlreadyAtTheChosenPath)
             Settle();
         }
     }
+}
+
+// Another download's file: one that another offer is accepted into (it waits in the local queue,
+// its file not there yet), or 2019's cut part when 2020 of the same size comes. The dialog never
+// proposes it, and when the user picks it all the same, says whose file it is and asks again.
+TEST_F(IncomingFileTest, AFileAnotherDownloadHoldsIsNeverProposedAndIsRefusedInPlainWords)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Cut; // the other download was cut after 3072 bytes, else it waits in the queue
+        const char* Said;
+    };
+    const Case kCases[] = {
+        {"a file another download waits to write", false,
+         "Another download is saving report.pdf from Bobby into this file. Please choose another name for this "
+         "one."},
+        {"another download's part", true,
+         "This file is the unfinished download of report.pdf from Bobby, which can still go on where it stopped. "
+         "Please choose another name for this one."},
+    };
+    m_Account->GetPreferences().m_FileTransfer.SetDefaultReceivePath(wxString::FromUTF8(m_Folder));
+    const std::time_t now = static_cast<std::time_t>(m_Now);
+    std::tm local{};
+    localtime_r(&now, &local);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* file : {"report.pdf", "other.pdf"})
+            ::unlink((m_Folder + "/" + file).c_str());
+        m_Boxes.clear();
+        m_Choosers.clear();
+        m_Account->GetPreferences().m_FileTransfer.m_MaxDownloads = 1;
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2019/report.pdf");
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2020/report.pdf");
+        const int place = m_Engine->Incoming(m_Bob, "third.bin", 10000);
+        m_Model->OnIncoming(place);
+        m_Choices = {m_Folder + "/third.bin"};
+        Click(m_Manager->FindIncomingDialog(place), ID_INCOMING_ACCEPT);
+        Settle();
+
+        // Bob's answers to the two requests.
+        const auto answer = [&] {
+            m_Id = m_Engine->Incoming(m_Bob, "report.pdf", 10000, "from bob");
+            m_Engine->GetTransfer(m_Id)->m_Requested = true;
+            m_Model->OnIncoming(m_Id);
+            return m_Manager->FindIncomingDialog(m_Id);
+        };
+        CIncomingFileDlg* first = answer();
+        ASSERT_NE(first, nullptr);
+        const int firstId = m_Id;
+        m_Choices = {m_Folder + "/report.pdf"};
+        Click(first, ID_INCOMING_ACCEPT);
+        Settle();
+        ASSERT_EQ(Record().GetPath(), m_Folder + "/report.pdf");
+        ASSERT_EQ(Status(), "Queued");
+        if (c.Cut) {
+            m_Engine->Find(firstId)->m_Connected = false;
+            Record().m_StartOffset = 0;
+            ASSERT_TRUE(WriteTestFile(m_Folder + "/report.pdf", 3072));
+            m_Model->OnQueued(firstId);
+            Record().m_Position = 3072;
+            m_Model->OnDisconnected(firstId);
+            ASSERT_EQ(Status(), "Disconnected");
+        }
+
+        CIncomingFileDlg* second = answer();
+        ASSERT_NE(second, nullptr);
+        m_Boxes.clear();
+        m_Choices = {m_Folder + "/report.pdf", m_Folder + "/other.pdf"};
+        Click(second, ID_INCOMING_ACCEPT);
+        Settle();
+        ASSERT_EQ(m_Choosers.size(), 4u);
+        // Proposed: a name nobody holds, in the folder of the last choice.
+        const std::string fresh = TimestampedFileName("report.pdf", local);
+        EXPECT_EQ(m_Choosers[2], "Save file as:|" + m_Folder + "|" + fresh + "|pdf|*.pdf|*.pdf|All Files (*.*)|*.*");
+        ASSERT_EQ(Captions(), std::vector<std::string>({"File Save Error"}));
+        EXPECT_EQ(m_Boxes[0].Text, c.Said);
+        EXPECT_EQ(m_Choosers[3].find("Save file as:||" + fresh + "|"), 0u) << m_Choosers[3];
+        EXPECT_EQ(Record().GetPath(), m_Folder + "/other.pdf");
+        EXPECT_EQ(FileSize(m_Folder + "/report.pdf"), c.Cut ? 3072 : -1);
+        for (CIncomingFileDlg* window : OpenWindows<CIncomingFileDlg>())
+            window->Destroy();
+        for (const CTransferRow& row : std::vector<CTransferRow>(m_Model->GetRows())) {
+            m_Model->Select(m_Model->FindRowById(row.m_Id));
+            m_Model->StopSelected();
+            m_Model->Select(m_Model->FindRowById(row.m_Id));
+            m_Model->RemoveSelected();
+        }
+        Settle();
+    }
+}
+
+// The same file sent again while the user has stopped its download is asked about in a row of its
+// own: the dialog proposes the part and asks whether to go on with it. Yes goes on from the part,
+// and the stopped row gives it up.
+TEST_F(IncomingFileTest, APartThatMayBeTheOffersOwnKeepsTheQuestion)
+{
+    m_Account->GetPreferences().m_FileTransfer.SetDefaultReceivePath(wxString::FromUTF8(m_Folder));
+    Offer("report.pdf", 10000);
+    const int stopped = m_Id;
+    m_Choices = {m_Folder + "/report.pdf"};
+    Click(m_Manager->FindIncomingDialog(stopped), ID_INCOMING_ACCEPT);
+    Settle();
+    ASSERT_TRUE(WriteTestFile(m_Folder + "/report.pdf", 3072));
+    m_Model->OnQueued(stopped);
+    Record().m_Position = 0;
+    m_Model->Select(m_Model->FindRowById(stopped));
+    m_Model->StopSelected();
+    ASSERT_EQ(Status(), "Disconnected");
+
+    CIncomingFileDlg* again = Offer("report.pdf", 10000);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(m_Model->GetRows().size(), 2u);
+    m_Boxes.clear();
+    m_Choosers.clear();
+    m_Choices = {m_Folder + "/report.pdf"};
+    m_Answers = {wxYES};
+    Click(again, ID_INCOMING_ACCEPT);
+    Settle();
+    ASSERT_EQ(m_Choosers.size(), 1u);
+    EXPECT_EQ(m_Choosers[0].find("Save file as:|" + m_Folder + "|report.pdf|"), 0u) << m_Choosers[0];
+    EXPECT_EQ(Captions(), std::vector<std::string>({"Resume File Transfer?"}));
+    EXPECT_EQ(Record().GetPath(), m_Folder + "/report.pdf");
+    EXPECT_EQ(Record().m_ResumeOffset.load(), 3072u);
+    EXPECT_EQ(m_Model->FindRowById(stopped), -1);
+    EXPECT_EQ(m_Model->GetRows().size(), 1u);
 }
 
 TEST_F(IncomingFileTest, ChoosingStartsInTheRememberedFolderAndRemembersTheNewOne)

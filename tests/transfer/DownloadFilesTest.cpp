@@ -1,0 +1,561 @@
+// One file, one download: which download holds which file, what an offer of a name whose file
+// another download holds is given, what a part keeps through Stop, a late answer, the dialog and a
+// restart, and the record of parts in the settings. Bob shares 2019/report.pdf and
+// 2020/report.pdf; the offers carry only the name and the size.
+#include "TransferModelFixture.h"
+
+#include "peer/FileTransferPaths.h"
+#include "transfer/DownloadRecord.h"
+
+#include <wx/memconf.h>
+
+#include <unistd.h>
+
+namespace {
+
+using FileTransferTest::FileSize;
+using FileTransferTest::WriteTestFile;
+using EKind = CFileTransferModel::CSaveCheck::EKind;
+
+class DownloadFilesTest : public TransferModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        TransferModelFixture::SetUp();
+        MakeModelWithRecord();
+    }
+
+    // The model over the record of parts this fixture keeps (the account's settings).
+    void MakeModelWithRecord()
+    {
+        m_Model.reset();
+        m_Model = std::make_unique<CFileTransferModel>(m_Engine, Environment());
+    }
+    CTransferModelEnvironment Environment()
+    {
+        CTransferModelEnvironment environment;
+        environment.m_Now = [this] { return m_Now; };
+        environment.m_Milliseconds = [this] { return m_Milliseconds; };
+        environment.m_MakeTimer = [this](std::function<void()> fire) {
+            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
+        };
+        environment.m_Settings = [this] { return m_Settings; };
+        environment.m_ResumeAnswerMilliseconds = m_ResumeAnswerMilliseconds;
+        environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
+            m_Errors.push_back(caption + ": " + text);
+        };
+        environment.m_AskIncoming = [this](int id) { m_Asked.push_back(id); };
+        environment.m_CloseIncoming = [this](int id) { m_ClosedDialogs.push_back(id); };
+        environment.m_RequestFile = [this](const ContactPtr& contact, const std::string& path) {
+            m_Requests.push_back(std::to_string(contact->GetUserId()) + " " + path);
+        };
+        environment.m_LoadParts = [this] { return m_Record; };
+        environment.m_SaveParts = [this](const CDownloadFiles::CFiles& record) {
+            m_Record = record;
+            ++m_RecordWrites;
+        };
+        return environment;
+    }
+    // The program starts again: the connections, rows and requests are gone, the record and the
+    // files stay.
+    void Restart()
+    {
+        m_Model.reset();
+        const int next = m_Engine.m_NextId;
+        m_Engine = CFakeTransferEngine();
+        m_Engine.m_NextId = next;
+        m_Asked.clear();
+        m_Model = std::make_unique<CFileTransferModel>(m_Engine, Environment());
+    }
+
+    std::string InFolder(const std::string& file) const { return m_Folder + "/" + file; }
+    // Bob's offer of a report.pdf (`requested`: it answers a request).
+    int Report(std::uint32_t size, bool requested = true, const ContactPtr& from = nullptr)
+    {
+        const int id = m_Engine.Incoming(from ? from : m_Bob, "report.pdf", size);
+        Record(id).m_Requested = requested;
+        return id;
+    }
+    // The offer comes: asked about, or received without asking into the new file the receive
+    // loop chose (the offered name, or a time-stamped one when a file is there).
+    void Deliver(int id, bool automatic)
+    {
+        if (!automatic) {
+            m_Model->OnIncoming(id);
+            return;
+        }
+        const std::time_t now = static_cast<std::time_t>(m_Now);
+        std::tm local{};
+        localtime_r(&now, &local);
+        Record(id).SetPath(ChooseAutomaticReceipt(m_Folder, Record(id).m_Header.m_FileName, local));
+        Record(id).m_ResumeOffset = 0;
+        Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        m_Model->OnStarting(id);
+        EXPECT_TRUE(Record(id).m_Started.load());
+    }
+    // The user accepts the asked offer into that file of the folder, from `offset`.
+    void Accept(int id, const std::string& file, std::uint32_t offset = 0)
+    {
+        Record(id).SetPath(InFolder(file));
+        Record(id).m_ResumeOffset = offset;
+        Record(id).m_Decision = CFileTransfer::DecisionAccepted;
+        m_Model->OnAccepted(id);
+    }
+    // The receive loop opens the download's file and `bytes` more arrive.
+    void Arrive(int id, std::uint32_t bytes)
+    {
+        const std::string path = Record(id).GetPath();
+        const std::uint32_t end = Record(id).m_ResumeOffset + bytes;
+        EXPECT_TRUE(WriteTestFile(path, end));
+        Record(id).m_StartOffset = Record(id).m_ResumeOffset.load();
+        Flow(id, end);
+    }
+    // 2019 (1000 bytes) asked for and received (asked: into report.pdf), cut after 300.
+    int CutReport(bool automatic, std::uint32_t size = 1000, std::uint32_t cutAt = 300)
+    {
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2019/report.pdf");
+        const int id = Report(size);
+        Deliver(id, automatic);
+        if (!automatic)
+            Accept(id, "report.pdf");
+        Arrive(id, cutAt);
+        Drop(id);
+        EXPECT_EQ(StatusOf(id), "Disconnected");
+        return id;
+    }
+    void Resume(int id)
+    {
+        Select(id);
+        m_Model->PauseOrResume();
+        EXPECT_EQ(StatusOf(id), "Resuming");
+    }
+    void PassMinute()
+    {
+        m_Milliseconds += m_ResumeAnswerMilliseconds;
+        for (CFakeChatTimer* timer : std::vector<CFakeChatTimer*>(m_Timers.m_Live))
+            if (timer->IsRunning())
+                timer->Fire();
+    }
+    std::string RowsShown()
+    {
+        std::string shown;
+        for (const CTransferRow& row : m_Model->GetRows())
+            shown += std::to_string(row.m_Id) + " " + row.GetStatus() + " " + LastPathComponent(row.m_Transfer->GetPath()) + "; ";
+        return shown;
+    }
+
+    CDownloadFiles::CFiles m_Record;
+    int m_RecordWrites = 0;
+};
+
+// Two offers of report.pdf wait in the local queue behind third.bin; neither file is there yet.
+// The second is never given the first one's file: the dialog proposes another name and refuses
+// that one, and automatic receipt gives it a new file.
+TEST_F(DownloadFilesTest, AFileADownloadWaitsToWriteIsNeverGivenToAnother)
+{
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "received without asking" : "asked");
+        Reset();
+        MakeModelWithRecord();
+        for (const char* file : {"third.bin", "report.pdf"})
+            ::unlink(InFolder(file).c_str());
+        m_Settings.m_MaxDownloads = 1;
+        const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
+        Deliver(third, automatic);
+        if (!automatic)
+            Accept(third, "third.bin");
+        Arrive(third, 1024);
+
+        for (const char* path : {"/2019/report.pdf", "/2020/report.pdf"})
+            m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", path);
+        const int first = Report(1000);
+        Deliver(first, automatic);
+        if (!automatic) {
+            EXPECT_EQ(m_Model->ProposeSaveName(first, m_Folder), "report.pdf");
+            EXPECT_EQ(m_Model->CheckSaveFile(first, InFolder("report.pdf")).m_Kind, EKind::Free);
+            Accept(first, "report.pdf");
+        }
+        EXPECT_EQ(StatusOf(first), "Queued");
+        EXPECT_EQ(Record(first).GetPath(), InFolder("report.pdf"));
+
+        const int second = Report(1000);
+        Deliver(second, automatic);
+        if (automatic) {
+            EXPECT_NE(Record(second).GetPath(), InFolder("report.pdf")) << RowsShown();
+            EXPECT_EQ(FileSize(Record(second).GetPath()), -1);
+        } else {
+            const std::string proposed = m_Model->ProposeSaveName(second, m_Folder);
+            EXPECT_NE(proposed, "report.pdf");
+            EXPECT_EQ(FileSize(InFolder(proposed)), -1);
+            const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(second, InFolder("report.pdf"));
+            EXPECT_EQ(check.m_Kind, EKind::Receiving);
+            EXPECT_EQ(check.m_HolderName, "report.pdf");
+            EXPECT_EQ(check.m_HolderAlias, "bob");
+            EXPECT_EQ(m_Model->CheckSaveFile(second, InFolder(proposed)).m_Kind, EKind::Free);
+        }
+    }
+}
+
+// 2019 is cut, resumed, and stopped after more bytes ("Canceled") or before any ("Disconnected"
+// over its part). Whatever offer of the name comes next, the stopped row keeps its part: the
+// refusal of a canceled name shows in a row of its own, any other offer is asked about (or
+// received into a file of its own). Resume on the stopped row then asks for its own file, whose
+// answer goes on from the part.
+TEST_F(DownloadFilesTest, AStoppedDownloadKeepsItsPartWhateverOfferComes)
+{
+    enum class ENext
+    {
+        SentAgain,   // bob sends 2019 again unasked
+        AnotherSize, // bob sends 2020 (1200 bytes) unasked
+        LateAnswer   // the answer to the Resume before the one that went on
+    };
+    struct Case
+    {
+        const char* Name;
+        bool BytesBeforeStop;
+        ENext Next;
+        const char* Status; // the next offer's, asked about
+        bool Refused;
+    };
+    const Case kCases[] = {
+        {"canceled, the same file sent again", true, ENext::SentAgain, "Declined", true},
+        {"canceled, another size sent", true, ENext::AnotherSize, "Declined", true},
+        {"canceled, the late answer", true, ENext::LateAnswer, "Confirming", false},
+        {"stopped before a byte, the same file sent again", false, ENext::SentAgain, "Confirming", false},
+        {"stopped before a byte, another size sent", false, ENext::AnotherSize, "Confirming", false},
+        {"stopped before a byte, the late answer", false, ENext::LateAnswer, "Confirming", false},
+    };
+    for (const Case& c : kCases) {
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (automatic ? ", received without asking" : ", asked"));
+            Reset();
+            MakeModelWithRecord();
+            ::unlink(InFolder("report.pdf").c_str());
+            const int cut = CutReport(automatic);
+            const std::string part = Record(cut).GetPath();
+            Resume(cut);
+            PassMinute();
+            Resume(cut);
+            const int first = Report(1000);
+            Deliver(first, automatic);
+            ASSERT_EQ(Record(first).GetPath(), part) << RowsShown();
+            ASSERT_EQ(Record(first).m_ResumeOffset.load(), 300u);
+            if (c.BytesBeforeStop) {
+                Arrive(first, 200);
+            } else {
+                Record(first).m_StartOffset = 300;
+                Flow(first, 300);
+            }
+            Select(first);
+            m_Model->StopSelected();
+            Drop(first);
+            const std::string stopped = c.BytesBeforeStop ? "Canceled" : "Disconnected";
+            ASSERT_EQ(StatusOf(first), stopped);
+            const long long length = FileSize(part);
+            m_Asked.clear();
+
+            const int next = c.Next == ENext::AnotherSize ? Report(1200, false) : Report(1000, c.Next == ENext::LateAnswer);
+            Deliver(next, automatic);
+            EXPECT_EQ(StatusOf(first), stopped) << RowsShown();
+            EXPECT_EQ(RowOf(first).m_Transfer->GetPath(), part);
+            EXPECT_EQ(FileSize(part), length);
+            EXPECT_EQ(m_Model->GetRows().size(), 2u) << RowsShown();
+            EXPECT_NE(Record(next).GetPath(), part);
+            if (c.Refused) {
+                EXPECT_EQ(StatusOf(next), "Declined");
+                EXPECT_EQ(Record(next).m_Decision.load(), CFileTransfer::DecisionDeclined);
+            } else {
+                EXPECT_EQ(StatusOf(next), automatic ? "Starting" : c.Status);
+                EXPECT_EQ(Record(next).m_ResumeOffset.load(), 0u);
+            }
+
+            // Resume on the stopped row: its own file, from the part.
+            m_Requests.clear();
+            Resume(first);
+            EXPECT_EQ(m_Requests, std::vector<std::string>{"202 /2019/report.pdf"});
+            const int own = Report(1000);
+            Deliver(own, automatic);
+            EXPECT_EQ(StatusOf(own), automatic ? "Starting" : "Started") << RowsShown();
+            EXPECT_EQ(Record(own).GetPath(), part);
+            EXPECT_EQ(Record(own).m_ResumeOffset.load(), static_cast<std::uint32_t>(length));
+        }
+    }
+}
+
+// Resume, the minute passes, Resume again: the first answer goes on and completes. The second
+// answer is declined without a row, as it is while the download runs.
+TEST_F(DownloadFilesTest, AFinishedDownloadStaysFinished)
+{
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "received without asking" : "asked");
+        Reset();
+        MakeModelWithRecord();
+        ::unlink(InFolder("report.pdf").c_str());
+        const int cut = CutReport(automatic);
+        const std::string part = Record(cut).GetPath();
+        Resume(cut);
+        PassMinute();
+        Resume(cut);
+        const int first = Report(1000);
+        Deliver(first, automatic);
+        Arrive(first, 700);
+        End(first, CFakeTransferEngine::EEnd::Complete);
+        ASSERT_EQ(StatusOf(first), "Complete");
+        m_Asked.clear();
+
+        const int second = Report(1000);
+        Deliver(second, automatic);
+        EXPECT_EQ(Record(second).m_Decision.load(), CFileTransfer::DecisionDeclined);
+        EXPECT_EQ(m_Model->FindRowById(second), -1);
+        EXPECT_TRUE(m_Asked.empty());
+        ASSERT_EQ(m_Model->GetRows().size(), 1u) << RowsShown();
+        EXPECT_EQ(StatusOf(first), "Complete");
+        EXPECT_EQ(FileSize(part), 1000);
+    }
+}
+
+// What the incoming-file dialog proposes and asks for a file a part lies in: another file's part
+// (2020 of the same size, asked for while 2019's part is cut) is never proposed, and choosing it
+// says whose unfinished file it is; a part that may be the offer's own keeps the question whether
+// to go on with it.
+TEST_F(DownloadFilesTest, TheDialogGoesOnOnlyWithAPartThatMayBeTheOffersOwn)
+{
+    enum class EBefore
+    {
+        Nothing,
+        Stop,   // the user stops 2019's download as its Resume's answer goes on
+        Remove  // the user removes 2019's row
+    };
+    struct Case
+    {
+        const char* Name;
+        EBefore Before;
+        bool Requested2020;   // the offer answers a request of 2020 (else: it is 2019 sent again)
+        bool Proposed;        // report.pdf is proposed
+        EKind Kind;
+    };
+    const Case kCases[] = {
+        {"2020 of 2019's size", EBefore::Nothing, true, false, EKind::OthersPart},
+        {"2020 of 2019's size, 2019 stopped", EBefore::Stop, true, false, EKind::OthersPart},
+        {"2019 sent again while its row is stopped", EBefore::Stop, false, true, EKind::Free},
+        {"2020 of 2019's size, 2019's row removed", EBefore::Remove, true, true, EKind::Free},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        MakeModelWithRecord();
+        ::unlink(InFolder("report.pdf").c_str());
+        // Whole kilobytes of 10000: a part the dialog may ask to go on with.
+        const int cut = CutReport(false, 10000, 3072);
+        if (c.Before == EBefore::Stop) {
+            Resume(cut);
+            const int answer = Report(10000);
+            m_Model->OnIncoming(answer);
+            Record(answer).m_StartOffset = 3072;
+            Flow(answer, 3072);
+            Select(answer);
+            m_Model->StopSelected();
+            Drop(answer);
+            ASSERT_EQ(StatusOf(answer), "Disconnected");
+        } else if (c.Before == EBefore::Remove) {
+            Select(cut);
+            m_Model->RemoveSelected();
+        }
+        if (c.Requested2020)
+            m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2020/report.pdf");
+        const int offer = Report(10000, c.Requested2020);
+        m_Model->OnIncoming(offer);
+        ASSERT_EQ(m_Asked.back(), offer) << RowsShown();
+        EXPECT_EQ(m_Model->ProposeSaveName(offer, m_Folder) == "report.pdf", c.Proposed);
+        const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(offer, InFolder("report.pdf"));
+        EXPECT_EQ(check.m_Kind, c.Kind);
+        if (c.Kind == EKind::OthersPart) {
+            EXPECT_EQ(check.m_HolderName, "report.pdf");
+            EXPECT_EQ(check.m_HolderAlias, "bob");
+        } else {
+            EXPECT_EQ(check.m_Existing, EExistingFile::AskResume);
+            EXPECT_EQ(check.m_Length, 3072u);
+        }
+    }
+}
+
+// Accepted into a part the dialog let it go on with, the offer's row holds the part from then on:
+// the row that held it goes.
+TEST_F(DownloadFilesTest, APartTheUserGoesOnWithMovesToTheNewRow)
+{
+    // Stopped as its Resume's answer went on: the same file sent again is asked about.
+    const int cut = CutReport(false);
+    Resume(cut);
+    const int answer = Report(1000);
+    m_Model->OnIncoming(answer);
+    Record(answer).m_StartOffset = 300;
+    Flow(answer, 300);
+    Select(answer);
+    m_Model->StopSelected();
+    Drop(answer);
+    const int again = Report(1000, false);
+    m_Model->OnIncoming(again);
+    ASSERT_EQ(m_Model->GetRows().size(), 2u) << RowsShown();
+    ASSERT_EQ(m_Model->CheckSaveFile(again, InFolder("report.pdf")).m_Kind, EKind::Free);
+    Accept(again, "report.pdf", 300);
+    EXPECT_EQ(m_Model->FindRowById(answer), -1) << RowsShown();
+    EXPECT_EQ(StatusOf(again), "Started");
+    const CDownloadFiles::CFiles held = m_Model->GetHeldFiles();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].m_Download, again);
+}
+
+// The record of parts through a restart: kept in the settings from the moment a download's file is
+// chosen, dropped when it completes or its row goes. After a restart an offer received without
+// asking goes on with a part of the same contact, name and size; nothing else does, and an entry
+// whose file is gone or no longer of a part's length is dropped.
+TEST_F(DownloadFilesTest, APartOutlivesARestart)
+{
+    enum class EChange
+    {
+        None,
+        Gone,    // the part's file was deleted
+        Whole,   // it grew to the offer's size
+        Removed  // the user removed its row before the restart
+    };
+    struct Case
+    {
+        const char* Name;
+        EChange Change;
+        std::uint32_t Size;
+        bool FromCarol;
+        bool Automatic;
+        bool GoesOn;
+    };
+    const Case kCases[] = {
+        {"the same file, received without asking", EChange::None, 10000, false, true, true},
+        {"the same file, asked about", EChange::None, 10000, false, false, false},
+        {"another size", EChange::None, 12000, false, true, false},
+        {"another contact", EChange::None, 10000, true, true, false},
+        {"the part's file is gone", EChange::Gone, 10000, false, true, false},
+        {"the part is whole", EChange::Whole, 10000, false, true, false},
+        {"its row was removed", EChange::Removed, 10000, false, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        m_Record.clear();
+        MakeModelWithRecord();
+        for (const char* file : {"report.pdf", "report221320.pdf"})
+            ::unlink(InFolder(file).c_str());
+        const int first = Report(10000, false);
+        Deliver(first, true);
+        const std::string part = Record(first).GetPath();
+        ASSERT_EQ(m_Record.size(), 1u) << "kept from the start";
+        EXPECT_EQ(m_Record[0].m_Path, part);
+        EXPECT_EQ(m_Record[0].m_Name, "report.pdf");
+        EXPECT_EQ(m_Record[0].m_Size, 10000u);
+        EXPECT_EQ(m_Record[0].m_ContactId, m_Bob->GetUserId());
+        Arrive(first, 3072);
+        Drop(first);
+        ASSERT_EQ(m_Record.size(), 1u);
+        if (c.Change == EChange::Removed) {
+            Select(first);
+            m_Model->RemoveSelected();
+            EXPECT_TRUE(m_Record.empty());
+        }
+        if (c.Change == EChange::Gone)
+            ::unlink(part.c_str());
+        if (c.Change == EChange::Whole) {
+            ASSERT_TRUE(WriteTestFile(part, 10000));
+        }
+
+        Restart();
+        EXPECT_EQ(m_Record.size(), c.Change == EChange::None ? 1u : 0u) << "only a part stays in the settings";
+        const int again = Report(c.Size, false, c.FromCarol ? m_Carol : nullptr);
+        Deliver(again, c.Automatic);
+        EXPECT_EQ(Record(again).m_ResumeOffset.load(), c.GoesOn ? 3072u : 0u) << RowsShown();
+        if (c.GoesOn) {
+            EXPECT_EQ(Record(again).GetPath(), part);
+        }
+        if (c.Automatic && !c.GoesOn) {
+            EXPECT_EQ(FileSize(Record(again).GetPath()), -1) << "a file of its own";
+        }
+        if (!c.Automatic) {
+            EXPECT_EQ(m_Asked, std::vector<int>{again});
+            // The dialog proposes the part and asks whether to go on with it.
+            EXPECT_EQ(m_Model->ProposeSaveName(again, m_Folder), "report.pdf");
+            EXPECT_EQ(m_Model->CheckSaveFile(again, part).m_Existing, EExistingFile::AskResume);
+        }
+        if (c.Change != EChange::Gone && c.Change != EChange::Whole) {
+            EXPECT_EQ(FileSize(part), 3072) << "the part is untouched until its download writes it";
+        }
+    }
+}
+
+// After a complete download the record holds nothing; one that is stopped holds nothing either (it
+// waits for the user's Resume), until that Resume.
+TEST_F(DownloadFilesTest, TheRecordHoldsOnlyPartsThatMayGoOn)
+{
+    const int cut = CutReport(true);
+    ASSERT_EQ(m_Record.size(), 1u);
+    Resume(cut);
+    const int answer = Report(1000);
+    Deliver(answer, true);
+    Arrive(answer, 100);
+    Select(answer);
+    m_Model->StopSelected();
+    Drop(answer);
+    EXPECT_TRUE(m_Record.empty());
+    Resume(answer);
+    EXPECT_EQ(m_Record.size(), 1u);
+    const int own = Report(1000);
+    Deliver(own, true);
+    Arrive(own, 600);
+    End(own, CFakeTransferEngine::EEnd::Complete);
+    EXPECT_TRUE(m_Record.empty());
+    const int writes = m_RecordWrites;
+    m_Model->OnProgress(own);
+    EXPECT_EQ(m_RecordWrites, writes) << "written only when it changes";
+}
+
+// The record in the account's settings: every field as written, odd characters in names and paths
+// included; an entry that does not read cleanly is left out.
+TEST(DownloadRecord, ReadsBackWhatItWroteAndLeavesOutWhatDoesNotRead)
+{
+    wxMemoryConfig config;
+    config.SetPath("/alice");
+    CDownloadFiles::CFiles record(3);
+    record[0] = {0, CDownloadFiles::CFile::EState::Part, 202, "report.pdf", 10000, "/home/alice/Downloads/report.pdf"};
+    record[1] = {0, CDownloadFiles::CFile::EState::Part, 303, "na\tme = \"x\" [y].bin", 0xFFFFFFFFu,
+                 "/home/alice/Dö wn/a=b;#c\\d.bin"};
+    record[2] = {0, CDownloadFiles::CFile::EState::Part, 0, "", 1, "/x"};
+    ASSERT_TRUE(WriteDownloadRecord(config, record));
+    EXPECT_EQ(config.GetPath(), "/alice");
+    const CDownloadFiles::CFiles read = ReadDownloadRecord(config);
+    ASSERT_EQ(read.size(), record.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].m_ContactId, record[i].m_ContactId) << i;
+        EXPECT_EQ(read[i].m_Name, record[i].m_Name) << i;
+        EXPECT_EQ(read[i].m_Size, record[i].m_Size) << i;
+        EXPECT_EQ(read[i].m_Path, record[i].m_Path) << i;
+    }
+    EXPECT_EQ(config.GetPath(), "/alice");
+
+    // Damaged entries: no path, a size of 0 or out of range, a contact that is no number.
+    for (const char* entry : {"4", "5", "6", "7"}) {
+        config.SetPath(wxString("PartialDownloads/") + entry);
+        config.Write("ContactID", 202L);
+        config.Write("Name", "x");
+        config.Write("Size", 100L);
+        config.Write("Path", "/y");
+        config.SetPath("/alice");
+    }
+    config.DeleteEntry("PartialDownloads/4/Path");
+    config.Write("PartialDownloads/5/Size", 0L);
+    config.Write("PartialDownloads/6/Size", "4294967296");
+    config.Write("PartialDownloads/7/ContactID", "bob");
+    EXPECT_EQ(ReadDownloadRecord(config).size(), record.size());
+
+    ASSERT_TRUE(WriteDownloadRecord(config, {}));
+    EXPECT_TRUE(ReadDownloadRecord(config).empty());
+    EXPECT_FALSE(config.HasGroup("PartialDownloads/1"));
+}
+
+} // namespace
