@@ -284,12 +284,12 @@ public:
         }
         std::set<std::string> paths;
         std::set<std::string> writing;
-        for (const CDownloadFiles::CFile& file : held) {
-            if (!paths.insert(file.m_Path).second)
-                Fail("two rows hold one file", Short(file.m_Path));
+        for (const CDownloadFiles::CFile& file : held)
             if (file.m_State == CDownloadFiles::CFile::EState::Writing && !writing.insert(file.m_Path).second)
                 Fail("two downloads may write one file", Short(file.m_Path));
-        }
+        for (const CDownloadFiles::CFile& file : held)
+            if (!paths.insert(file.m_Path).second)
+                Fail("two rows hold one file", Short(file.m_Path));
         for (const CTransferRow& row : m_Model->GetRows()) {
             if (row.GetStatus() == TransferStatus::Resuming && !AnswerTimerRunning())
                 Fail("a row waits for an answer without a bound", "#" + std::to_string(row.m_Id));
@@ -602,6 +602,8 @@ private:
             CPart& part = found->second;
             // A part nothing knew that the user chose to go on with is the user's word.
             const bool usersWord = offer.UsersWord;
+            if (part.Complete && !usersWord)
+                Fail("a complete file is written again", name + " onto " + Short(path));
             if (usersWord)
                 ; // the dialog asked, and the part became this file
             else if (SizeOf(part.Origin) != SizeOf(offer.File) || kNames[part.Origin] != std::string(kNames[offer.File]))
@@ -614,8 +616,6 @@ private:
                          " (the client knew " + Join(offer.Candidates) + " from " + Join(part.Known) + ")");
             if ((part.Stopped || part.Removed) && !offer.Chosen)
                 Fail("a download the user stopped or removed goes on by itself", name + " with " + Short(path));
-            if (part.Complete && !usersWord)
-                Fail("a complete file is written again", name + " onto " + Short(path));
             part.Stopped = false;
             part.Removed = false;
             part.Complete = false;
