@@ -23,33 +23,20 @@ protected:
     void SetUp() override
     {
         TransferModelFixture::SetUp();
-        MakeModelWithRecord();
+        Afresh();
     }
 
-    // The model over the record of parts this fixture keeps (the account's settings).
-    void MakeModelWithRecord()
+    // A fresh model over an empty record of parts (the account's settings), no report.pdf there.
+    void Afresh()
     {
-        m_Model.reset();
+        Reset();
+        m_Record.clear();
         m_Model = std::make_unique<CFileTransferModel>(m_Engine, Environment());
+        ::unlink(InFolder("report.pdf").c_str());
     }
     CTransferModelEnvironment Environment()
     {
-        CTransferModelEnvironment environment;
-        environment.m_Now = [this] { return m_Now; };
-        environment.m_Milliseconds = [this] { return m_Milliseconds; };
-        environment.m_MakeTimer = [this](std::function<void()> fire) {
-            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
-        };
-        environment.m_Settings = [this] { return m_Settings; };
-        environment.m_ResumeAnswerMilliseconds = m_ResumeAnswerMilliseconds;
-        environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
-            m_Errors.push_back(caption + ": " + text);
-        };
-        environment.m_AskIncoming = [this](int id) { m_Asked.push_back(id); };
-        environment.m_CloseIncoming = [this](int id) { m_ClosedDialogs.push_back(id); };
-        environment.m_RequestFile = [this](const ContactPtr& contact, const std::string& path) {
-            m_Requests.push_back(std::to_string(contact->GetUserId()) + " " + path);
-        };
+        CTransferModelEnvironment environment = MakeEnvironment();
         environment.m_LoadParts = [this] { return m_Record; };
         environment.m_SaveParts = [this](const CDownloadFiles::CFiles& record) {
             m_Record = record;
@@ -124,6 +111,19 @@ protected:
         EXPECT_EQ(StatusOf(id), "Disconnected");
         return id;
     }
+    // 2019 cut, then asked for twice (Resume, its minute passes, Resume again); the first answer
+    // comes and goes on with the part (`part`). Its row.
+    int AnswerOfTwoResumes(bool automatic, std::string& part)
+    {
+        const int cut = CutReport(automatic);
+        part = Record(cut).GetPath();
+        Resume(cut);
+        PassMinute();
+        Resume(cut);
+        const int first = Report(1000);
+        Deliver(first, automatic);
+        return first;
+    }
     void Resume(int id)
     {
         Select(id);
@@ -156,10 +156,8 @@ TEST_F(DownloadFilesTest, AFileADownloadWaitsToWriteIsNeverGivenToAnother)
 {
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic ? "received without asking" : "asked");
-        Reset();
-        MakeModelWithRecord();
-        for (const char* file : {"third.bin", "report.pdf"})
-            ::unlink(InFolder(file).c_str());
+        Afresh();
+        ::unlink(InFolder("third.bin").c_str());
         m_Settings.m_MaxDownloads = 1;
         const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
         Deliver(third, automatic);
@@ -229,16 +227,9 @@ TEST_F(DownloadFilesTest, AStoppedDownloadKeepsItsPartWhateverOfferComes)
     for (const Case& c : kCases) {
         for (const bool automatic : {false, true}) {
             SCOPED_TRACE(std::string(c.Name) + (automatic ? ", received without asking" : ", asked"));
-            Reset();
-            MakeModelWithRecord();
-            ::unlink(InFolder("report.pdf").c_str());
-            const int cut = CutReport(automatic);
-            const std::string part = Record(cut).GetPath();
-            Resume(cut);
-            PassMinute();
-            Resume(cut);
-            const int first = Report(1000);
-            Deliver(first, automatic);
+            Afresh();
+            std::string part;
+            const int first = AnswerOfTwoResumes(automatic, part);
             ASSERT_EQ(Record(first).GetPath(), part) << RowsShown();
             ASSERT_EQ(Record(first).m_ResumeOffset.load(), 300u);
             if (c.BytesBeforeStop) {
@@ -289,16 +280,9 @@ TEST_F(DownloadFilesTest, AFinishedDownloadStaysFinished)
 {
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic ? "received without asking" : "asked");
-        Reset();
-        MakeModelWithRecord();
-        ::unlink(InFolder("report.pdf").c_str());
-        const int cut = CutReport(automatic);
-        const std::string part = Record(cut).GetPath();
-        Resume(cut);
-        PassMinute();
-        Resume(cut);
-        const int first = Report(1000);
-        Deliver(first, automatic);
+        Afresh();
+        std::string part;
+        const int first = AnswerOfTwoResumes(automatic, part);
         Arrive(first, 700);
         End(first, CFakeTransferEngine::EEnd::Complete);
         ASSERT_EQ(StatusOf(first), "Complete");
@@ -343,9 +327,7 @@ TEST_F(DownloadFilesTest, TheDialogGoesOnOnlyWithAPartThatMayBeTheOffersOwn)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        Reset();
-        MakeModelWithRecord();
-        ::unlink(InFolder("report.pdf").c_str());
+        Afresh();
         // Whole kilobytes of 10000: a part the dialog may ask to go on with.
         const int cut = CutReport(false, 10000, 3072);
         if (c.Before == EBefore::Stop) {
@@ -439,11 +421,8 @@ TEST_F(DownloadFilesTest, APartOutlivesARestart)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        Reset();
-        m_Record.clear();
-        MakeModelWithRecord();
-        for (const char* file : {"report.pdf", "report221320.pdf"})
-            ::unlink(InFolder(file).c_str());
+        Afresh();
+        ::unlink(InFolder("report221320.pdf").c_str());
         const int first = Report(10000, false);
         Deliver(first, true);
         const std::string part = Record(first).GetPath();
@@ -524,7 +503,7 @@ TEST(DownloadRecord, ReadsBackWhatItWroteAndLeavesOutWhatDoesNotRead)
     CDownloadFiles::CFiles record(3);
     record[0] = {0, CDownloadFiles::CFile::EState::Part, 202, "report.pdf", 10000, "/home/alice/Downloads/report.pdf"};
     record[1] = {0, CDownloadFiles::CFile::EState::Part, 303, "na\tme = \"x\" [y].bin", 0xFFFFFFFFu,
-                 "/home/alice/Dö wn/a=b;#c\\d.bin"};
+                 "/home/alice/Dö wn/$HOME/a=b;#c\\d %TEMP%.bin"};
     record[2] = {0, CDownloadFiles::CFile::EState::Part, 0, "", 1, "/x"};
     ASSERT_TRUE(WriteDownloadRecord(config, record));
     EXPECT_EQ(config.GetPath(), "/alice");

@@ -1003,6 +1003,32 @@ std::vector<CStart> Starts(const CConfig& config)
     };
 }
 
+// One order played again, with the rows after each event: "<configuration>|<event>|<event>|..."
+// (the texts as a failure prints them).
+void PlayNamedOrder(const std::string& folder, const std::string& named)
+{
+    std::vector<std::string> parts;
+    std::string text = named;
+    for (std::size_t bar; (bar = text.find('|')) != std::string::npos; text.erase(0, bar + 1))
+        parts.push_back(text.substr(0, bar));
+    parts.push_back(text);
+    const auto config = std::find_if(std::begin(kConfigs), std::end(kConfigs),
+                                     [&](const CConfig& candidate) { return parts[0] == candidate.Name; });
+    ASSERT_NE(config, std::end(kConfigs)) << parts[0];
+    CWorld world(*config, folder);
+    for (std::size_t i = 1; i < parts.size() && world.GetFault().empty(); ++i) {
+        std::vector<CWorld::CEvent> events = world.Events();
+        const auto found = std::find_if(events.begin(), events.end(),
+                                        [&](const CWorld::CEvent& event) { return event.Text == parts[i]; });
+        ASSERT_NE(found, events.end()) << "not possible now: " << parts[i];
+        found->Apply();
+        world.Settle();
+        world.Check();
+        std::printf("%s\n    %s\n", parts[i].c_str(), world.Rows().c_str());
+    }
+    EXPECT_EQ(world.GetFault(), "") << world.GetDetail();
+}
+
 class SameNameOrdersTest : public ::testing::Test
 {
 protected:
@@ -1029,9 +1055,13 @@ protected:
 };
 
 // Every order of up to three events after each start (SAME_NAME_DEPTH=<n> walks deeper, by hand:
-// four takes minutes).
+// four takes minutes). SAME_NAME_ORDER plays only the order it names (PlayNamedOrder).
 TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
 {
+    if (const char* named = std::getenv("SAME_NAME_ORDER")) {
+        PlayNamedOrder(Folder(), named);
+        return;
+    }
     const char* depth = std::getenv("SAME_NAME_DEPTH");
     const std::size_t kLength = depth ? static_cast<std::size_t>(std::strtoul(depth, nullptr, 10)) : 3;
     for (const CConfig& config : kConfigs) {
@@ -1095,34 +1125,5 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
     }
 }
 
-
-// One order played again, with the rows after each event: SAME_NAME_ORDER="<configuration>|<event>|
-// <event>|..." (the texts as a failure prints them).
-TEST_F(SameNameOrdersTest, OneOrderAsNamed)
-{
-    const char* named = std::getenv("SAME_NAME_ORDER");
-    if (!named)
-        GTEST_SKIP() << "SAME_NAME_ORDER names no order";
-    std::vector<std::string> parts;
-    std::string text = named;
-    for (std::size_t bar; (bar = text.find('|')) != std::string::npos; text.erase(0, bar + 1))
-        parts.push_back(text.substr(0, bar));
-    parts.push_back(text);
-    const auto config = std::find_if(std::begin(kConfigs), std::end(kConfigs),
-                                     [&](const CConfig& candidate) { return parts[0] == candidate.Name; });
-    ASSERT_NE(config, std::end(kConfigs)) << parts[0];
-    CWorld world(*config, Folder());
-    for (std::size_t i = 1; i < parts.size() && world.GetFault().empty(); ++i) {
-        std::vector<CWorld::CEvent> events = world.Events();
-        const auto found = std::find_if(events.begin(), events.end(),
-                                        [&](const CWorld::CEvent& event) { return event.Text == parts[i]; });
-        ASSERT_NE(found, events.end()) << "not possible now: " << parts[i];
-        found->Apply();
-        world.Settle();
-        world.Check();
-        std::printf("%s\n    %s\n", parts[i].c_str(), world.Rows().c_str());
-    }
-    EXPECT_EQ(world.GetFault(), "") << world.GetDetail();
-}
 
 } // namespace

@@ -40,6 +40,12 @@ public:
     {
         m_Bob = MakeContact(202, "bob");
         m_Carol = MakeContact(303, "carol");
+        m_Model = std::make_unique<CFileTransferModel>(m_Engine, MakeEnvironment());
+    }
+
+    // What the model is given: this fixture's clocks, timers, settings and recorders.
+    CTransferModelEnvironment MakeEnvironment()
+    {
         CTransferModelEnvironment environment;
         environment.m_Now = [this] { return m_Now; };
         environment.m_Milliseconds = [this] { return m_Milliseconds; };
@@ -65,7 +71,7 @@ public:
             m_Opened.push_back(path);
             return m_OpenResult;
         };
-        m_Model = std::make_unique<CFileTransferModel>(m_Engine, std::move(environment));
+        return environment;
     }
 
     static ContactPtr MakeContact(std::int32_t id, const std::string& name)
