@@ -24,17 +24,19 @@
 //   with that download's part.
 // - Another offer goes on with a cut download of its size: an answer to the browser or to a left
 //   request only when that download answered the same path; an offer that answers no waiting
-//   request (the same file sent again) with the first cut download of its size. An answer that
+//   request (the same file sent again) with the first cut download of its size that has a part
+//   (else it is asked about in the first such download's row). An answer that
 //   takes no request while a live download of its size brings a file that answered one is that
 //   file once more: declined without a row.
 // - Otherwise an unasked offer of a name the user canceled (a row reads "Canceled" and was not
 //   resumed since) is refused; any other offer is asked about (or received, when it was accepted
 //   automatically). Either takes over the first row it may, or gets a row of its own.
 // Going on needs a part to go on with; without one the offer is asked about in that download's
-// row, unless bytes of that download are in its file. A row that keeps its own file (cut, or
-// waiting for its Resume's answer) or whose file holds bytes of its download is never taken over
-// (CDownloadFiles). Which file an offer received without asking is written to, when it goes on
-// with no part, is CDownloadFiles's to say.
+// row (an unasked offer of a canceled name is refused instead), unless bytes of that download are
+// in its file. A row that keeps its own file (cut, or waiting for its Resume's answer), whose file
+// holds bytes of its download, or that is complete is never taken over (CDownloadFiles). Which
+// file an offer received without asking is written to, when it goes on with no part, is
+// CDownloadFiles's to say.
 #include <cstdint>
 #include <map>
 #include <string>
