@@ -107,5 +107,6 @@ std::string CDownloadFiles::NewFile(const CFiles& rows, const std::string& folde
     // Nothing at all there, not even a link or a folder.
     if (::lstat(path.c_str(), &info) != 0 && !IsHeld(rows, path))
         return path;
-    return FreshReceivePath(folder, name, localTime, [&](const std::string& candidate) { return IsHeld(rows, candidate); });
+    return FreshReceivePath(folder, name, localTime,
+                            [&](const std::string& candidate) { return IsHeld(rows, candidate); });
 }

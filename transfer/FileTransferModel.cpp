@@ -226,7 +226,8 @@ std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTr
             facts.m_HoldsBytes = ReadFileLength(facts.m_Path, length) && length > 0;
             // Its part, unless another download took it meanwhile (the user went on with it from
             // the dialog).
-            if (facts.m_Cut && own->m_State == EState::Part && facts.m_Size == size && !m_Files.FindHolder(held, facts.m_Path, other.m_Id))
+            if (facts.m_Cut && own->m_State == EState::Part && facts.m_Size == size &&
+                !m_Files.FindHolder(held, facts.m_Path, other.m_Id))
                 facts.m_PartLength = ResumableLength(facts.m_Path, size);
         }
         rows.push_back(std::move(facts));

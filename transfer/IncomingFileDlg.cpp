@@ -257,6 +257,14 @@ void CIncomingFileDlg::Accept()
         }
         if (!take)
             continue;
+        // The questions let other events run: the file may be another download's by now.
+        if (model = Model(); model) {
+            check = model->CheckSaveFile(m_Id, path);
+            if (check.m_Kind != CFileTransferModel::CSaveCheck::EKind::Free) {
+                error = HolderText(check);
+                continue;
+            }
+        }
         // The record's path and offset before its decision: the loop reads them after it.
         m_Transfer->SetPath(path);
         m_Transfer->m_ResumeOffset = offset;

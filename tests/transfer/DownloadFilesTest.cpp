@@ -141,7 +141,8 @@ protected:
     {
         std::string shown;
         for (const CTransferRow& row : m_Model->GetRows())
-            shown += std::to_string(row.m_Id) + " " + row.GetStatus() + " " + LastPathComponent(row.m_Transfer->GetPath()) + "; ";
+            shown += std::to_string(row.m_Id) + " " + row.GetStatus() + " " +
+                     LastPathComponent(row.m_Transfer->GetPath()) + "; ";
         return shown;
     }
 

@@ -231,7 +231,8 @@ public:
             const int id = row.m_Id;
             const std::string name = "#" + std::to_string(id);
             if (m_Asked.count(id) > 0) {
-                events.push_back({"the user accepts " + name + " as proposed", [this, id] { Accept(id, EChoice::Proposed, std::string()); }});
+                events.push_back({"the user accepts " + name + " as proposed",
+                                  [this, id] { Accept(id, EChoice::Proposed, std::string()); }});
                 for (const std::string& part : parts) {
                     events.push_back({"the user saves " + name + " into " + Short(part) + ", going on",
                                       [this, id, part] { Accept(id, EChoice::GoOn, part); }});
@@ -596,7 +597,8 @@ private:
         } else {
             const auto found = m_Parts.find(path);
             if (length < 0 || found == m_Parts.end() || static_cast<std::uint64_t>(length) < offset) {
-                Fail("a download goes on with a part that is not there", name + " at " + std::to_string(offset) + " in " + Short(path));
+                Fail("a download goes on with a part that is not there",
+                     name + " at " + std::to_string(offset) + " in " + Short(path));
                 return;
             }
             CPart& part = found->second;

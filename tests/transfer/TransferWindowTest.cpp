@@ -657,6 +657,55 @@ TEST_F(IncomingFileTest, APartThatMayBeTheOffersOwnKeepsTheQuestion)
     EXPECT_EQ(m_Model->GetRows().size(), 1u);
 }
 
+// While the dialog asks whether to go on with a stopped download's part, the user resumes that
+// download and its answer goes on with the part: the Yes that follows no longer gets the file.
+TEST_F(IncomingFileTest, APartAnotherDownloadTakesWhileTheDialogAsksIsChosenAgain)
+{
+    m_Account->GetPreferences().m_FileTransfer.SetDefaultReceivePath(wxString::FromUTF8(m_Folder));
+    m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2019/report.pdf");
+    const int stopped = m_Engine->Incoming(m_Bob, "report.pdf", 10000, "from bob");
+    m_Engine->GetTransfer(stopped)->m_Requested = true;
+    m_Model->OnIncoming(stopped);
+    m_Id = stopped;
+    m_Choices = {m_Folder + "/report.pdf"};
+    Click(m_Manager->FindIncomingDialog(stopped), ID_INCOMING_ACCEPT);
+    Settle();
+    ASSERT_TRUE(WriteTestFile(m_Folder + "/report.pdf", 3072));
+    m_Model->OnQueued(stopped);
+    m_Model->Select(m_Model->FindRowById(stopped));
+    m_Model->StopSelected();
+    ASSERT_EQ(Status(), "Disconnected");
+
+    CIncomingFileDlg* again = Offer("report.pdf", 10000);
+    ASSERT_NE(again, nullptr);
+    const int asked = m_Id;
+    int answer = 0;
+    GetFileTransferPlatform().m_MessageBox = [&](wxWindow*, const wxString& caption, const wxString& text, long) {
+        m_Boxes.push_back({caption.utf8_string(), text.utf8_string(), 0});
+        if (caption == "Resume File Transfer?") {
+            m_Model->Select(m_Model->FindRowById(stopped));
+            m_Model->PauseOrResume();
+            answer = m_Engine->Incoming(m_Bob, "report.pdf", 10000, "from bob");
+            m_Engine->GetTransfer(answer)->m_Requested = true;
+            m_Model->OnIncoming(answer);
+            return wxYES;
+        }
+        return wxOK;
+    };
+    m_Choices = {m_Folder + "/report.pdf", m_Folder + "/other.pdf"};
+    Click(again, ID_INCOMING_ACCEPT);
+    Settle();
+    ASSERT_NE(answer, 0);
+    EXPECT_EQ(m_Engine->GetTransfer(answer)->GetPath(), m_Folder + "/report.pdf");
+    EXPECT_EQ(m_Engine->GetTransfer(answer)->m_ResumeOffset.load(), 3072u);
+    ASSERT_EQ(Captions(), std::vector<std::string>({"Resume File Transfer?", "File Save Error"}));
+    EXPECT_EQ(m_Boxes[1].Text, "Another download is saving report.pdf from Bobby into this file. Please choose "
+                               "another name for this one.");
+    m_Id = asked;
+    EXPECT_EQ(Record().GetPath(), m_Folder + "/other.pdf");
+    EXPECT_EQ(Record().m_ResumeOffset.load(), 0u);
+}
+
 TEST_F(IncomingFileTest, ChoosingStartsInTheRememberedFolderAndRemembersTheNewOne)
 {
     CFileTransferPreferences& preferences = m_Account->GetPreferences().m_FileTransfer;
