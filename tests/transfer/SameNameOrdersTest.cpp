@@ -1097,13 +1097,17 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
 }
 
 // Longer orders at random, from seeds that a failure names; SAME_NAME_SEED=<seed> plays only that
-// one.
+// one, SAME_NAME_SEEDS=<count> that many from it (or from 1), by hand.
 TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
 {
     constexpr int kLength = 50;
     const char* fixed = std::getenv("SAME_NAME_SEED");
+    const char* many = std::getenv("SAME_NAME_SEEDS");
     const unsigned first = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : 1;
-    const unsigned count = fixed ? 1 : kSanitized ? 1000 : 4000;
+    const unsigned count = many    ? static_cast<unsigned>(std::strtoul(many, nullptr, 10))
+                           : fixed ? 1
+                           : kSanitized ? 1000
+                                        : 4000;
     for (const CConfig& config : kConfigs) {
         SCOPED_TRACE(config.Name);
         CFaults faults;
