@@ -27,7 +27,7 @@ bool IsPartOfItsSize(const CFile& file)
 
 bool MayGoOn(const CFile& file)
 {
-    return file.m_State == EState::Writing || file.m_State == EState::Part;
+    return file.m_Own && (file.m_State == EState::Writing || file.m_State == EState::Part);
 }
 
 } // namespace

@@ -12,10 +12,11 @@
 //   on with it (which offers may be that is CRequestedFiles's to say), and no other offer takes
 //   the row over;
 // - once complete the file is whole, and a new file is found for a new offer of its name;
-// - one that ended before its bytes began keeps the name, but what is there is not its part.
+// - before its bytes begin it holds the name only: what is there is not its part.
 // The rows are the manager's: it hands their files to every question here, so nothing is kept
 // per event. What outlives the rows is the record of parts: every part a download may go on with
-// (arriving or cut, not stopped by the user) with its contact, offered name, size and path, kept
+// (its bytes begun, arriving or cut, not stopped by the user) with its contact, offered name, size
+// and path, kept
 // in the account's settings. After a restart the parts of the record are held as the rows' were,
 // and automatic receipt goes on with one when an offer of the same contact, name and size comes;
 // an entry whose file is gone, or no longer of a part's length, is dropped. Main thread only.
@@ -34,8 +35,7 @@ public:
             Writing,  // queued, starting or arriving
             Part,     // cut: it waits to go on
             Stopped,  // stopped by the user: it waits for the user's Resume
-            Complete,
-            Named     // it ended before its bytes began: the name is its, what is there is not
+            Complete
         };
         int m_Download = 0; // the row's transfer id; 0: a part of the record from an earlier run
         EState m_State = EState::Part;
@@ -43,6 +43,9 @@ public:
         std::string m_Name; // as offered
         std::uint32_t m_Size = 0;
         std::string m_Path;
+        // What is at the path is this download's: its run opened the file, or it goes on with a
+        // part. One whose bytes have not begun holds the name, not what is there.
+        bool m_Own = true;
     };
     using CFiles = std::vector<CFile>;
 

@@ -221,7 +221,7 @@ std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTr
         facts.m_Path = other.m_Transfer->GetPath();
         const auto own = std::find_if(held.begin(), held.end(),
                                       [&](const CDownloadFiles::CFile& file) { return file.m_Download == other.m_Id; });
-        if (own != held.end() && (own->m_State == EState::Part || own->m_State == EState::Stopped)) {
+        if (own != held.end() && own->m_Own && (own->m_State == EState::Part || own->m_State == EState::Stopped)) {
             std::uint64_t length = 0;
             facts.m_HoldsBytes = ReadFileLength(facts.m_Path, length) && length > 0;
             // Its part, unless another download took it meanwhile (the user went on with it from
@@ -236,7 +236,7 @@ std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTr
     return rows;
 }
 
-CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(const CTransferRow& row)
+CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(CTransferRow& row)
 {
     std::vector<std::size_t> indexes;
     const std::vector<CRequestedFiles::CRowFacts> rows = RowsOfName(row, indexes);
@@ -251,6 +251,9 @@ CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(const CTransferRow& row)
     CRequestedFiles::CPlace place = m_Requests.Place(offer, rows);
     if (place.m_Row >= 0)
         place.m_Row = static_cast<int>(indexes[static_cast<std::size_t>(place.m_Row)]);
+    row.m_Answered = place.m_Answer.m_Kind != CRequestedFiles::CAnswer::EKind::Nothing ||
+                     (place.m_Action == CRequestedFiles::CPlace::EAction::GoOn &&
+                      m_Rows[static_cast<std::size_t>(place.m_Row)].m_Answered);
     return place;
 }
 
@@ -268,14 +271,13 @@ CDownloadFiles::CFiles CFileTransferModel::GetHeldFiles() const
         if (file.m_Path.empty())
             continue;
         file.m_Download = row.m_Id;
-        // Its bytes are there once its run opened the file, or from the start when it goes on
-        // with a part.
-        const bool bytes = row.m_Opened || transfer.m_ResumeOffset > 0;
         file.m_State = row.m_Live                                   ? EState::Writing
                        : row.GetStatus() == TransferStatus::Complete ? EState::Complete
-                       : !bytes                                     ? EState::Named
                        : row.m_Stopped                              ? EState::Stopped
                                                                     : EState::Part;
+        // Its bytes are there once its run opened the file, or from the start when it goes on
+        // with a part.
+        file.m_Own = row.m_Opened || transfer.m_ResumeOffset > 0 || file.m_State == EState::Complete;
         file.m_ContactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
         file.m_Name = transfer.m_Header.m_FileName;
         file.m_Size = transfer.m_Header.m_FileSize;
@@ -290,9 +292,12 @@ bool CFileTransferModel::MayBeFileOf(const CTransferRow& offer, const CDownloadF
     if (!offer.m_Contact || holder.m_ContactId != offer.m_Contact->GetUserId() || holder.m_Name != header.m_FileName ||
         holder.m_Size != header.m_FileSize)
         return false;
-    // Two paths on the owner's side are two files.
-    const std::string* held = holder.m_Download != 0 ? m_Requests.FindOwnerPath(holder.m_Download) : nullptr;
-    const std::string* offered = m_Requests.FindOwnerPath(offer.m_Id);
+    // Two paths on the owner's side that the files answered are two files.
+    const CTransferRow* holding = nullptr;
+    if (const int index = holder.m_Download != 0 ? FindRowById(holder.m_Download) : -1; index >= 0)
+        holding = &m_Rows[static_cast<std::size_t>(index)];
+    const std::string* held = holding && holding->m_Answered ? m_Requests.FindOwnerPath(holding->m_Id) : nullptr;
+    const std::string* offered = offer.m_Answered ? m_Requests.FindOwnerPath(offer.m_Id) : nullptr;
     return !held || !offered || *held == *offered;
 }
 
@@ -322,8 +327,8 @@ std::string CFileTransferModel::ProposeSaveName(int id, const std::string& folde
     const CDownloadFiles::CFiles held = GetHeldFiles();
     const CDownloadFiles::CFile* holder = m_Files.FindHolder(held, JoinReceivePath(folder, name), id);
     // A part that may be this offer's own is proposed: the dialog then asks whether to go on with it.
-    if (!holder ||
-        ((holder->m_State == EState::Part || holder->m_State == EState::Stopped) && MayBeFileOf(row, *holder)))
+    if (!holder || ((holder->m_State == EState::Part || holder->m_State == EState::Stopped) && holder->m_Own &&
+                    MayBeFileOf(row, *holder)))
         return name;
     return LastPathComponent(m_Files.NewFile(held, folder, name, LocalTime()));
 }
@@ -338,8 +343,8 @@ CFileTransferModel::CSaveCheck CFileTransferModel::CheckSaveFile(int id, const s
     const CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
     const CDownloadFiles::CFiles held = GetHeldFiles();
     const CDownloadFiles::CFile* holder = m_Files.FindHolder(held, path, id);
-    // What is at a name whose download never began is not that download's.
-    if (holder && holder->m_State != EState::Complete && holder->m_State != EState::Named) {
+    // What is at a name whose download ended before its bytes began is not that download's.
+    if (holder && holder->m_State != EState::Complete && (holder->m_State == EState::Writing || holder->m_Own)) {
         check.m_HolderName = holder->m_Name;
         check.m_HolderContactId = holder->m_ContactId;
         const int holding = holder->m_Download != 0 ? FindRowById(holder->m_Download) : -1;
@@ -893,7 +898,9 @@ void CFileTransferModel::OnQueued(int id)
     CTransferRow* row = Row(id);
     if (!row)
         return;
-    // A receive loop reports this once its file is open.
+    // A receive loop reports this once its file is open: its bytes are there from now on (and in
+    // the record of parts).
+    CChange change(*this);
     if (!row->m_Outgoing)
         row->m_Opened = true;
     const CFileTransfer& transfer = *row->m_Transfer;

@@ -82,6 +82,9 @@ struct CTransferRow
     // A download's run opened its file: what is there is this download's (a download that goes on
     // with a part takes that part's bytes as its own from the start).
     bool m_Opened = false;
+    // A download's file answered a request of the user's, so the path it answered is known (one
+    // that only came again, or took over a row, has a path that is a guess).
+    bool m_Answered = false;
 
     const std::string& GetStatus() const { return m_Cells[ColumnStatus]; }
 };
@@ -273,9 +276,9 @@ private:
     std::vector<CRequestedFiles::CRowFacts> RowsOfName(const CTransferRow& row,
                                                       std::vector<std::size_t>& indexes) const;
     // Where a new download's offer goes (CRequestedFiles::Place); its row index is one of m_Rows.
-    CRequestedFiles::CPlace PlaceOffer(const CTransferRow& row);
+    CRequestedFiles::CPlace PlaceOffer(CTransferRow& row);
     // Whether the offer's file may be the one `holder` holds: nothing the client knows tells them
-    // apart (the same contact, name and size, and no two paths asked for).
+    // apart (the same contact, name and size, and not two known paths).
     bool MayBeFileOf(const CTransferRow& offer, const CDownloadFiles::CFile& holder) const;
     // The record of parts after a change, written when it differs from the last one written.
     void KeepRecord();

@@ -363,6 +363,32 @@ TEST_F(DownloadFilesTest, TheDialogGoesOnOnlyWithAPartThatMayBeTheOffersOwn)
     }
 }
 
+// An offer sent again unasked takes over a cut row without bytes and so its path on bob's side, as a
+// guess; 2020, arriving meanwhile, is cut after some bytes. That guess never makes the dialog refuse
+// 2020's part: the offer may be 2020 sent again.
+TEST_F(DownloadFilesTest, AGuessedPathNeverRefusesAPart)
+{
+    for (const char* path : {"/2019/report.pdf", "/2020/report.pdf"})
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", path);
+    const int empty = Report(10000);
+    m_Model->OnIncoming(empty);
+    Accept(empty, "empty.pdf");
+    Drop(empty);
+    const int arriving = Report(10000);
+    m_Model->OnIncoming(arriving);
+    Accept(arriving, "report.pdf");
+    Arrive(arriving, 3072);
+
+    const int again = Report(10000, false);
+    m_Model->OnIncoming(again);
+    ASSERT_EQ(m_Model->FindRowById(empty), -1) << RowsShown();
+    Drop(arriving);
+    const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(again, InFolder("report.pdf"));
+    EXPECT_EQ(check.m_Kind, EKind::Free);
+    EXPECT_EQ(check.m_Existing, EExistingFile::AskResume);
+    EXPECT_EQ(m_Model->ProposeSaveName(again, m_Folder), "report.pdf");
+}
+
 // Accepted into a part the dialog let it go on with, the offer's row holds the part from then on:
 // the row that held it goes.
 TEST_F(DownloadFilesTest, APartTheUserGoesOnWithMovesToTheNewRow)
@@ -389,8 +415,8 @@ TEST_F(DownloadFilesTest, APartTheUserGoesOnWithMovesToTheNewRow)
     EXPECT_EQ(held[0].m_Download, again);
 }
 
-// The record of parts through a restart: kept in the settings from the moment a download's file is
-// chosen, dropped when it completes or its row goes. After a restart an offer received without
+// The record of parts through a restart: kept in the settings from a download's first bytes on,
+// dropped when it completes or its row goes. After a restart an offer received without
 // asking goes on with a part of the same contact, name and size; nothing else does, and an entry
 // whose file is gone or no longer of a part's length is dropped.
 TEST_F(DownloadFilesTest, APartOutlivesARestart)
@@ -427,12 +453,13 @@ TEST_F(DownloadFilesTest, APartOutlivesARestart)
         const int first = Report(10000, false);
         Deliver(first, true);
         const std::string part = Record(first).GetPath();
-        ASSERT_EQ(m_Record.size(), 1u) << "kept from the start";
+        EXPECT_TRUE(m_Record.empty()) << "nothing of it is there yet";
+        Arrive(first, 3072);
+        ASSERT_EQ(m_Record.size(), 1u) << "kept from its first bytes on";
         EXPECT_EQ(m_Record[0].m_Path, part);
         EXPECT_EQ(m_Record[0].m_Name, "report.pdf");
         EXPECT_EQ(m_Record[0].m_Size, 10000u);
         EXPECT_EQ(m_Record[0].m_ContactId, m_Bob->GetUserId());
-        Arrive(first, 3072);
         Drop(first);
         ASSERT_EQ(m_Record.size(), 1u);
         if (c.Change == EChange::Removed) {

@@ -770,9 +770,13 @@ private:
         const std::string path = m_Model->GetSelectedRow()->m_Transfer->GetPath();
         m_Sent.clear();
         m_Model->PauseOrResume();
-        const auto part = m_Parts.find(path);
+        auto part = m_Parts.find(path);
         if (part != m_Parts.end())
             part->second.Stopped = false;
+        // An empty file holds nobody's bytes, and bytes the user gave up are nobody's: the row's
+        // own offer says what it is.
+        if (part != m_Parts.end() && (part->second.Length == 0 || part->second.Removed))
+            part = m_Parts.end();
         const std::set<int>* known = part != m_Parts.end() ? &part->second.Known : nullptr;
         const int origin = part != m_Parts.end() ? part->second.Origin : m_Offers[id].File;
         if (!known)
