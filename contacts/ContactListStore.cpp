@@ -7,6 +7,7 @@
 
 #include "contacts/ContactListExchange.h"
 #include "contacts/ContactTreeView.h"
+#include "core/PreferenceGroup.h"
 #include "core/TextConversions.h"
 #include "session/ClientCore.h"
 #include "session/LoginRecords.h"
@@ -125,16 +126,6 @@ void WriteContact(wxConfigBase& config, const CContact& contact)
     config.Write(Key("DisablePopups"), contact.GetDisablePopups());
 }
 
-std::vector<wxString> SubGroups(wxConfigBase& config)
-{
-    std::vector<wxString> names;
-    wxString name;
-    long cookie = 0;
-    for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie))
-        names.push_back(name);
-    return names;
-}
-
 std::vector<std::uint8_t> ReadFileBytes(const wxString& path)
 {
     std::ifstream in(path.fn_str(), std::ios::binary);
@@ -203,7 +194,7 @@ bool CContactListController::LoadStoredList(wxConfigBase& config, bool attribute
     }
     const wxString node = config.GetPath();
     config.SetPath(Key(kGroupName));
-    const std::vector<wxString> groups = SubGroups(config);
+    const std::vector<wxString> groups = ConfigSubGroups(config);
     if (groups.empty()) {
         config.SetPath(node);
         EnsureSystemContacts();
@@ -220,7 +211,7 @@ bool CContactListController::LoadStoredList(wxConfigBase& config, bool attribute
         config.Read(Key("Expanded"), &expanded, true);
         if (!attributesOnly)
             AddGroup(groupName);
-        for (const wxString& entry : SubGroups(config)) {
+        for (const wxString& entry : ConfigSubGroups(config)) {
             config.SetPath(entry);
             CStoredContact stored;
             const bool readable = ReadStoredContact(config, stored);

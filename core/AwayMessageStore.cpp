@@ -149,16 +149,9 @@ bool CAwayMessageStore::Save(wxConfigBase& config) const
 bool CAwayMessageStore::Load(wxConfigBase& config)
 {
     CConfigGroupScope scope(config, GetGroupName());
-    // Collect the names first: moving in and out of sub-groups while enumerating them is not
-    // something every config class supports.
-    std::vector<wxString> names;
-    wxString name;
-    long cookie = 0;
-    for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie)) {
-        if (!name.empty())
-            names.push_back(name);
-    }
-    for (const wxString& group : names) {
+    for (const wxString& group : ConfigSubGroups(config)) {
+        if (group.empty())
+            continue;
         CConfigGroupScope messageScope(config, group);
         wxString title;
         wxString message;

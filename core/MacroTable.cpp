@@ -174,13 +174,7 @@ const CMacro* CMacroTable::Find(const std::string& name) const
 bool CMacroTable::Load(wxConfigBase& config)
 {
     CConfigGroupScope scope(config, GetGroupName());
-    // Collect first: moving into a sub-group while enumerating would disturb the enumeration.
-    std::vector<wxString> groups;
-    wxString group;
-    long cookie = 0;
-    for (bool more = config.GetFirstGroup(group, cookie); more; more = config.GetNextGroup(group, cookie))
-        groups.push_back(group);
-    for (const wxString& name : groups) {
+    for (const wxString& name : ConfigSubGroups(config)) {
         if (name.empty())
             continue;
         CConfigGroupScope entry(config, name);

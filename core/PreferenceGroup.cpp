@@ -41,6 +41,16 @@ CConfigGroupScope::~CConfigGroupScope()
     m_Config.SetPath(m_OldPath.empty() ? wxString("/") : m_OldPath);
 }
 
+std::vector<wxString> ConfigSubGroups(wxConfigBase& config)
+{
+    std::vector<wxString> names;
+    wxString name;
+    long cookie = 0;
+    for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie))
+        names.push_back(name);
+    return names;
+}
+
 void ReadClampedInt(wxConfigBase& config, const wxString& key, int& value, int low, int high)
 {
     long read = value;

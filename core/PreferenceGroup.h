@@ -24,6 +24,8 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 class wxConfigBase;
 
 class CPreferenceContext
@@ -72,6 +74,10 @@ private:
     wxConfigBase& m_Config;
     wxString m_OldPath;
 };
+
+// The names of the current group's sub-groups, collected first: moving into a sub-group while
+// enumerating would disturb the enumeration.
+std::vector<wxString> ConfigSubGroups(wxConfigBase& config);
 
 // Reads an integer entry (current value as default) and clamps it into [low, high].
 void ReadClampedInt(wxConfigBase& config, const wxString& key, int& value, int low, int high);

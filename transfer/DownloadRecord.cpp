@@ -39,13 +39,7 @@ CDownloadFiles::CFiles ReadDownloadRecord(wxConfigBase& config)
     if (!config.HasGroup(kGroup))
         return record;
     CConfigGroupScope scope(config, kGroup);
-    // Collect first: moving into a sub-group while enumerating would disturb the enumeration.
-    std::vector<wxString> entries;
-    wxString entry;
-    long cookie = 0;
-    for (bool more = config.GetFirstGroup(entry, cookie); more; more = config.GetNextGroup(entry, cookie))
-        entries.push_back(entry);
-    for (const wxString& name : entries) {
+    for (const wxString& name : ConfigSubGroups(config)) {
         CConfigGroupScope inside(config, name);
         CDownloadFiles::CFile file;
         if (ReadEntry(config, file))
