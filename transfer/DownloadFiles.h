@@ -16,10 +16,10 @@
 // The rows are the manager's: it hands their files to every question here, so nothing is kept
 // per event. What outlives the rows is the record of parts: every part a download may go on with
 // (its bytes begun, arriving or cut, not stopped by the user) with its contact, offered name, size
-// and path, kept
-// in the account's settings. After a restart the parts of the record are held as the rows' were,
-// and automatic receipt goes on with one when an offer of the same contact, name and size comes;
-// an entry whose file is gone, or no longer of a part's length, is dropped. Main thread only.
+// and path, kept in the account's settings. After a restart the parts of the record are held as
+// the rows' were, and automatic receipt goes on with one when an offer of the same contact, name
+// and size comes; an entry whose file is gone, or no longer of a part's length, is dropped. Main
+// thread only.
 #include <cstdint>
 #include <ctime>
 #include <string>
