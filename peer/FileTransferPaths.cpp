@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-namespace {
-
 bool PathExists(const std::string& path)
 {
     struct stat info{};
     return ::lstat(path.c_str(), &info) == 0;
 }
+
+namespace {
 
 // "name-2.txt" for attempt 2: used only when even the time-stamped name is taken.
 std::string NumberedName(const std::string& name, int attempt)

@@ -17,6 +17,9 @@ std::string JoinReceivePath(const std::string& folder, const std::string& name);
 // folder of the path.
 std::string TimestampedFileName(const std::string& name, const std::tm& localTime);
 
+// Anything at the path, even a link that leads nowhere or a folder.
+bool PathExists(const std::string& path);
+
 // A new file for the name in the folder that nothing is at yet: the time-stamped name, numbered
 // as well when that is taken too ("report140509-2.txt"). `taken` may refuse a path besides (a
 // file another download holds but has not written yet). Nothing is created.

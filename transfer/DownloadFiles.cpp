@@ -103,9 +103,7 @@ std::string CDownloadFiles::NewFile(const CFiles& rows, const std::string& folde
                                     const std::tm& localTime) const
 {
     const std::string path = JoinReceivePath(folder, name);
-    struct stat info{};
-    // Nothing at all there, not even a link or a folder.
-    if (::lstat(path.c_str(), &info) != 0 && !IsHeld(rows, path))
+    if (!PathExists(path) && !IsHeld(rows, path))
         return path;
     return FreshReceivePath(folder, name, localTime,
                             [&](const std::string& candidate) { return IsHeld(rows, candidate); });

@@ -861,8 +861,7 @@ void CFileTransferModel::OnStarting(int id)
             transfer->m_ResumeOffset = length;
         } else {
             const std::string chosen = transfer->GetPath();
-            struct stat info{};
-            if (m_Files.FindHolder(held, chosen) || ::lstat(chosen.c_str(), &info) == 0)
+            if (m_Files.FindHolder(held, chosen) || PathExists(chosen))
                 transfer->SetPath(m_Files.NewFile(held, FolderOf(chosen),
                                                   SafeReceivedFileName(transfer->m_Header.m_FileName), LocalTime()));
             transfer->m_ResumeOffset = 0;

@@ -130,6 +130,13 @@ protected:
         m_Model->PauseOrResume();
         EXPECT_EQ(StatusOf(id), "Resuming");
     }
+    // The user's Stop, and the end of the connection it closes.
+    void StopByUser(int id)
+    {
+        Select(id);
+        m_Model->StopSelected();
+        Drop(id);
+    }
     void PassMinute()
     {
         m_Milliseconds += m_ResumeAnswerMilliseconds;
@@ -239,9 +246,7 @@ TEST_F(DownloadFilesTest, AStoppedDownloadKeepsItsPartWhateverOfferComes)
                 Record(first).m_StartOffset = 300;
                 Flow(first, 300);
             }
-            Select(first);
-            m_Model->StopSelected();
-            Drop(first);
+            StopByUser(first);
             const std::string stopped = c.BytesBeforeStop ? "Canceled" : "Disconnected";
             ASSERT_EQ(StatusOf(first), stopped);
             const long long length = FileSize(part);
@@ -337,9 +342,7 @@ TEST_F(DownloadFilesTest, TheDialogGoesOnOnlyWithAPartThatMayBeTheOffersOwn)
             m_Model->OnIncoming(answer);
             Record(answer).m_StartOffset = 3072;
             Flow(answer, 3072);
-            Select(answer);
-            m_Model->StopSelected();
-            Drop(answer);
+            StopByUser(answer);
             ASSERT_EQ(StatusOf(answer), "Disconnected");
         } else if (c.Before == EBefore::Remove) {
             Select(cut);
@@ -400,9 +403,7 @@ TEST_F(DownloadFilesTest, APartTheUserGoesOnWithMovesToTheNewRow)
     m_Model->OnIncoming(answer);
     Record(answer).m_StartOffset = 300;
     Flow(answer, 300);
-    Select(answer);
-    m_Model->StopSelected();
-    Drop(answer);
+    StopByUser(answer);
     const int again = Report(1000, false);
     m_Model->OnIncoming(again);
     ASSERT_EQ(m_Model->GetRows().size(), 2u) << RowsShown();
@@ -506,9 +507,7 @@ TEST_F(DownloadFilesTest, TheRecordHoldsOnlyPartsThatMayGoOn)
     const int answer = Report(1000);
     Deliver(answer, true);
     Arrive(answer, 100);
-    Select(answer);
-    m_Model->StopSelected();
-    Drop(answer);
+    StopByUser(answer);
     EXPECT_TRUE(m_Record.empty());
     Resume(answer);
     EXPECT_EQ(m_Record.size(), 1u);
