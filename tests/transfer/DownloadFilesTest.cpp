@@ -137,6 +137,18 @@ protected:
         m_Model->StopSelected();
         Drop(id);
     }
+    // The cut download is resumed; its answer goes on from the part and the user stops it before
+    // a new byte comes ("Disconnected" over the part). The answer's id.
+    int StopAsItGoesOn(int cut, std::uint32_t size, std::uint32_t part)
+    {
+        Resume(cut);
+        const int answer = Report(size);
+        m_Model->OnIncoming(answer);
+        Record(answer).m_StartOffset = part;
+        Flow(answer, part);
+        StopByUser(answer);
+        return answer;
+    }
     void PassMinute()
     {
         m_Milliseconds += m_ResumeAnswerMilliseconds;
@@ -337,12 +349,7 @@ TEST_F(DownloadFilesTest, TheDialogGoesOnOnlyWithAPartThatMayBeTheOffersOwn)
         // Whole kilobytes of 10000: a part the dialog may ask to go on with.
         const int cut = CutReport(false, 10000, 3072);
         if (c.Before == EBefore::Stop) {
-            Resume(cut);
-            const int answer = Report(10000);
-            m_Model->OnIncoming(answer);
-            Record(answer).m_StartOffset = 3072;
-            Flow(answer, 3072);
-            StopByUser(answer);
+            const int answer = StopAsItGoesOn(cut, 10000, 3072);
             ASSERT_EQ(StatusOf(answer), "Disconnected");
         } else if (c.Before == EBefore::Remove) {
             Select(cut);
@@ -397,13 +404,7 @@ TEST_F(DownloadFilesTest, AGuessedPathNeverRefusesAPart)
 TEST_F(DownloadFilesTest, APartTheUserGoesOnWithMovesToTheNewRow)
 {
     // Stopped as its Resume's answer went on: the same file sent again is asked about.
-    const int cut = CutReport(false);
-    Resume(cut);
-    const int answer = Report(1000);
-    m_Model->OnIncoming(answer);
-    Record(answer).m_StartOffset = 300;
-    Flow(answer, 300);
-    StopByUser(answer);
+    const int answer = StopAsItGoesOn(CutReport(false), 1000, 300);
     const int again = Report(1000, false);
     m_Model->OnIncoming(again);
     ASSERT_EQ(m_Model->GetRows().size(), 2u) << RowsShown();
