@@ -9,6 +9,12 @@
 // accepted by itself, before it sets started); the loop reads them only after it saw that mark.
 // The header is written by the receive loop before it reports the offer (EVT_FT_STATE or
 // EVT_FT_STARTING) and by the offer before the send loop starts.
+//
+// Files, not paths: a resume names the part it goes on with (its identity, set with the path and
+// the offset), and the receive loop writes onto it only while the file it opens is still that
+// part. The loop tells which file it writes: once it opened it, and again when its bytes stopped
+// (settled), before it reports the run's end.
+#include "core/FileIdentity.h"
 #include "peer/FileTransferHeader.h"
 
 #include <atomic>
@@ -41,6 +47,30 @@ public:
         std::lock_guard<std::mutex> lock(m_PathLock);
         m_Path = path;
     }
+    CFileIdentity GetPartIdentity() const
+    {
+        std::lock_guard<std::mutex> lock(m_PathLock);
+        return m_PartIdentity;
+    }
+    void SetPartIdentity(const CFileIdentity& identity)
+    {
+        std::lock_guard<std::mutex> lock(m_PathLock);
+        m_PartIdentity = identity;
+    }
+    // Unknown until the receive loop opened its file.
+    CFileIdentity GetFileIdentity(bool* settled = nullptr) const
+    {
+        std::lock_guard<std::mutex> lock(m_PathLock);
+        if (settled)
+            *settled = m_FileSettled;
+        return m_FileIdentity;
+    }
+    void SetFileIdentity(const CFileIdentity& identity, bool settled)
+    {
+        std::lock_guard<std::mutex> lock(m_PathLock);
+        m_FileIdentity = identity;
+        m_FileSettled = settled;
+    }
 
     CFileTransferHeader m_Header;
     std::int32_t m_ContactId = 0;
@@ -62,4 +92,7 @@ public:
 private:
     mutable std::mutex m_PathLock;
     std::string m_Path; // the local file, UTF-8
+    CFileIdentity m_PartIdentity; // what a resume from m_ResumeOffset goes on with
+    CFileIdentity m_FileIdentity; // the file the receive loop writes
+    bool m_FileSettled = false;   // its bytes stopped: length and time are final
 };

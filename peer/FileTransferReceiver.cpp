@@ -201,21 +201,33 @@ bool CFileTransferReceiver::StartData()
     std::uint32_t offset = m_Transfer.m_ResumeOffset;
     // An automatically chosen new name must not exist by now, and nothing in the receive folder
     // is followed through a link; a path the user chose is taken as chosen.
+    // A resume goes on only in the part it was given, never in a file made in its place.
     int flags = O_WRONLY | O_CLOEXEC;
     if (m_AutoAccepted)
         flags |= O_NOFOLLOW | (offset == 0 ? O_CREAT | O_EXCL : 0);
-    else
+    else if (offset == 0)
         flags |= O_CREAT;
     m_File = ::open(m_Path.c_str(), flags, 0666);
     struct stat info{};
     if (m_File < 0 || ::fstat(m_File, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
+    if (offset > 0) {
+        const std::optional<CFileIdentity> opened = ReadFileIdentity(m_File);
+        if (!opened || !m_Transfer.GetPartIdentity().IsUnchanged(*opened)) {
+            // Not ours: never written, nor told of as the file this run wrote.
+            ::close(m_File);
+            m_File = -1;
+            return false;
+        }
+    }
     // Resume exactly where the bytes end: never past what the file holds, never past the offer.
     offset = static_cast<std::uint32_t>(
         std::min<long long>({static_cast<long long>(offset), static_cast<long long>(info.st_size),
                              static_cast<long long>(m_FileSize)}));
     if (::ftruncate(m_File, static_cast<off_t>(offset)) != 0)
         return false;
+    if (const std::optional<CFileIdentity> opened = ReadFileIdentity(m_File))
+        m_Transfer.SetFileIdentity(*opened, false);
     if (!WriteRecordInt32(static_cast<std::int32_t>(offset)))
         return false;
     m_Position = offset;
@@ -300,6 +312,9 @@ void CFileTransferReceiver::End()
         if (!lengthSet)
             m_Position = m_Written;
         complete = m_Position == m_FileSize && lengthSet;
+        // The file as its bytes stopped: what a later resume checks it against.
+        if (const std::optional<CFileIdentity> stopped = ReadFileIdentity(m_File))
+            m_Transfer.SetFileIdentity(*stopped, true);
         if (::close(m_File) != 0)
             complete = false;
         m_File = -1;

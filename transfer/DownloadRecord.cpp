@@ -2,32 +2,122 @@
 
 #include "core/PreferenceGroup.h"
 #include "core/PreferenceReading.h"
+#include "core/TextConversions.h"
 
 #include <wx/config.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
 constexpr char kGroup[] = "PartialDownloads";
 
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
+bool FromHex(const std::string& hex, std::string& bytes)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    bytes.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+// Names and paths exactly as written: no "$NAME" in them is expanded, and bytes that are no UTF-8
+// come back as they were.
+bool ReadBytes(wxConfigBase& config, const wxString& key, std::string& bytes)
+{
+    wxString text;
+    if (config.HasEntry(key + "Bytes")) {
+        ReadPlainText(config, key + "Bytes", text);
+        return FromHex(text.utf8_string(), bytes);
+    }
+    if (!config.HasEntry(key))
+        return false;
+    ReadPlainText(config, key, text);
+    bytes = text.utf8_string();
+    return true;
+}
+
+bool WriteBytes(wxConfigBase& config, const wxString& key, const std::string& bytes)
+{
+    if (IsValidUtf8(bytes))
+        return config.Write(key, wxString::FromUTF8(bytes));
+    return config.Write(key + "Bytes", wxString::FromUTF8(Hex(bytes)));
+}
+
+// A number written as text, exactly (inodes use every bit of 64).
+bool ReadNumber(wxConfigBase& config, const wxString& key, std::uint64_t& number)
+{
+    wxString text;
+    if (!config.Read(key, &text) || text.empty())
+        return false;
+    const std::string digits = text.utf8_string();
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 20)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(digits.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0')
+        return false;
+    number = value;
+    return true;
+}
+
+bool WriteNumber(wxConfigBase& config, const wxString& key, std::uint64_t number)
+{
+    return config.Write(key, wxString::FromUTF8(std::to_string(number)));
+}
+
 // One entry, as the configuration is in its group; false when it does not read cleanly.
 bool ReadEntry(wxConfigBase& config, CDownloadFiles::CFile& file)
 {
-    long contact = -1;
-    wxLongLong_t size = -1;
-    if (!config.Read("ContactID", &contact) || !config.Read("Size", &size) || !config.HasEntry("Name") ||
-        !config.HasEntry("Path"))
+    std::uint64_t contact = 0;
+    std::uint64_t size = 0;
+    std::uint64_t settled = 0;
+    std::uint64_t seconds = 0;
+    std::uint64_t nanoseconds = 0;
+    CFileIdentity& identity = file.m_Identity;
+    if (!ReadNumber(config, "ContactID", contact) || !ReadNumber(config, "Size", size) ||
+        !ReadBytes(config, "Name", file.m_Name) || !ReadBytes(config, "Path", file.m_Path) ||
+        !ReadNumber(config, "Device", identity.m_Device) || !ReadNumber(config, "Inode", identity.m_Inode) ||
+        !ReadNumber(config, "Links", identity.m_Links) || !ReadNumber(config, "Length", identity.m_Length) ||
+        !ReadNumber(config, "Modified", seconds) || !ReadNumber(config, "ModifiedNanoseconds", nanoseconds) ||
+        !ReadNumber(config, "Settled", settled))
         return false;
-    // Names and paths exactly as written: no "$NAME" in them is expanded.
-    wxString name;
-    wxString path;
-    ReadPlainText(config, "Name", name);
-    ReadPlainText(config, "Path", path);
-    if (contact < 0 || contact > 0x7FFFFFFFL || size <= 0 || size > 0xFFFFFFFFLL || path.empty())
+    if ((config.HasEntry("OwnerPath") || config.HasEntry("OwnerPathBytes")) &&
+        !ReadBytes(config, "OwnerPath", file.m_OwnerPath))
         return false;
+    if (contact > 0x7FFFFFFFu || size == 0 || size > 0xFFFFFFFFu || file.m_Path.empty() || !identity.IsKnown() ||
+        seconds > static_cast<std::uint64_t>(INT64_MAX) || nanoseconds >= 1000000000u || settled > 1)
+        return false;
+    wxString alias;
+    ReadPlainText(config, "Alias", alias);
+    file.m_Alias = alias.utf8_string();
     file.m_ContactId = static_cast<std::int32_t>(contact);
-    file.m_Name = name.utf8_string();
     file.m_Size = static_cast<std::uint32_t>(size);
-    file.m_Path = path.utf8_string();
+    identity.m_ModifiedSeconds = static_cast<std::int64_t>(seconds);
+    identity.m_ModifiedNanoseconds = static_cast<std::int64_t>(nanoseconds);
+    file.m_Settled = settled == 1;
     return true;
 }
 
@@ -55,10 +145,19 @@ bool WriteDownloadRecord(wxConfigBase& config, const CDownloadFiles::CFiles& rec
     int number = 0;
     for (const CDownloadFiles::CFile& file : record) {
         CConfigGroupScope scope(config, wxString::Format("%s/%d", kGroup, ++number));
-        written = config.Write("ContactID", static_cast<long>(file.m_ContactId)) &&
-                  config.Write("Size", static_cast<wxLongLong_t>(file.m_Size)) &&
-                  config.Write("Name", wxString::FromUTF8(file.m_Name)) &&
-                  config.Write("Path", wxString::FromUTF8(file.m_Path)) && written;
+        const CFileIdentity& identity = file.m_Identity;
+        written = WriteNumber(config, "ContactID", static_cast<std::uint64_t>(std::max(file.m_ContactId, 0))) &&
+                  WriteNumber(config, "Size", file.m_Size) && WriteBytes(config, "Name", file.m_Name) &&
+                  WriteBytes(config, "Path", file.m_Path) &&
+                  (file.m_OwnerPath.empty() || WriteBytes(config, "OwnerPath", file.m_OwnerPath)) &&
+                  config.Write("Alias", wxString::FromUTF8(file.m_Alias)) &&
+                  WriteNumber(config, "Device", identity.m_Device) && WriteNumber(config, "Inode", identity.m_Inode) &&
+                  WriteNumber(config, "Links", identity.m_Links) && WriteNumber(config, "Length", identity.m_Length) &&
+                  WriteNumber(config, "Modified", static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                                      identity.m_ModifiedSeconds, 0))) &&
+                  WriteNumber(config, "ModifiedNanoseconds",
+                              static_cast<std::uint64_t>(std::max<std::int64_t>(identity.m_ModifiedNanoseconds, 0))) &&
+                  WriteNumber(config, "Settled", file.m_Settled ? 1 : 0) && written;
     }
     return config.Flush() && written;
 }

@@ -147,10 +147,20 @@ CFileTransferManager::~CFileTransferManager()
     auto found = Managers().find(m_AccountId);
     if (found != Managers().end() && found->second == this)
         Managers().erase(found);
-    // The rows go before the transfers they show; the registry's end stops every connection.
-    m_Model.reset();
-    m_Engine.reset();
+    // Without Shutdown the account may be gone: nothing is written to its settings.
+    EndTransfers(false);
+}
+
+void CFileTransferManager::EndTransfers(bool keepRecord)
+{
+    // The registry's end stops every connection, and each run tells where its bytes stopped: the
+    // rows, which nothing reaches meanwhile, then keep their parts as they are.
+    std::unique_ptr<CFileTransferModel> model = std::move(m_Model);
     m_Registry.reset();
+    if (model && keepRecord)
+        model->OnTransfersStopped();
+    model.reset();
+    m_Engine.reset();
 }
 
 CTransferModelEnvironment CFileTransferManager::MakeEnvironment()
@@ -331,9 +341,7 @@ void CFileTransferManager::Shutdown()
             dialog->DetachAccount();
             dialog->CloseByOwner();
         }
-    m_Model.reset();
-    m_Engine.reset();
-    m_Registry.reset();
+    EndTransfers(true);
     m_ForwardContacts.clear();
     m_Account = nullptr;
     Destroy();

@@ -62,6 +62,9 @@ public:
 
 private:
     CTransferModelEnvironment MakeEnvironment();
+    // The transfers stop, then the rows go; `keepRecord`: the account's record of parts keeps them
+    // as they stopped.
+    void EndTransfers(bool keepRecord);
     CTransferSettings ReadSettings() const;
     bool IsSuppressedWhileAway() const;
     void InsertColumns();

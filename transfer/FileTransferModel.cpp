@@ -111,18 +111,21 @@ std::string LastPathComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-CFileTransferModel::CFileTransferModel(CTransferEngine& engine, CTransferModelEnvironment environment)
-    : m_Engine(engine), m_Environment(std::move(environment))
+CFileTransferModel::CFileTransferModel(CTransferEngine& engine, CTransferModelEnvironment environment,
+                                       CDownloadFiles& files)
+    : m_Engine(engine), m_Environment(std::move(environment)), m_Files(files)
 {
-    if (m_Environment.m_LoadParts) {
+    if (m_Environment.m_LoadParts)
         m_KeptRecord = m_Environment.m_LoadParts();
-        m_Files.Load(m_KeptRecord);
-        // What no longer holds a part goes from the settings as well.
-        KeepRecord();
-    }
+    m_Files.Join(*this, m_KeptRecord);
+    // What no longer holds a part goes from the settings as well.
+    KeepRecord();
 }
 
-CFileTransferModel::~CFileTransferModel() = default;
+CFileTransferModel::~CFileTransferModel()
+{
+    m_Files.Leave(*this);
+}
 
 CTransferSettings CFileTransferModel::Settings() const
 {
@@ -205,7 +208,6 @@ std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTr
     std::vector<CRequestedFiles::CRowFacts> rows;
     indexes.clear();
     const std::uint32_t size = row.m_Transfer->m_Header.m_FileSize;
-    const CDownloadFiles::CFiles held = GetHeldFiles();
     for (std::size_t i = 0; i < m_Rows.size(); ++i) {
         const CTransferRow& other = m_Rows[i];
         if (!IsRowOfName(other, row))
@@ -219,16 +221,16 @@ std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTr
         facts.m_Complete = other.GetStatus() == TransferStatus::Complete;
         facts.m_Size = other.m_Transfer->m_Header.m_FileSize;
         facts.m_Path = other.m_Transfer->GetPath();
-        const auto own = std::find_if(held.begin(), held.end(),
-                                      [&](const CDownloadFiles::CFile& file) { return file.m_Download == other.m_Id; });
-        if (own != held.end() && own->m_Own && (own->m_State == EState::Part || own->m_State == EState::Stopped)) {
+        const CDownloadFiles::CFile file = FileOf(other);
+        if (other.m_Transfer->m_Decision == CFileTransfer::DecisionAccepted &&
+            (file.m_State == EState::Part || file.m_State == EState::Stopped) && CDownloadFiles::HoldsBytes(file)) {
             std::uint64_t length = 0;
             facts.m_HoldsBytes = ReadFileLength(facts.m_Path, length) && length > 0;
             // Its part, unless another download took it meanwhile (the user went on with it from
             // the dialog).
-            if (facts.m_Cut && own->m_State == EState::Part && facts.m_Size == size &&
-                !m_Files.FindHolder(held, facts.m_Path, other.m_Id))
-                facts.m_PartLength = ResumableLength(facts.m_Path, size);
+            if (facts.m_Cut && file.m_State == EState::Part && facts.m_Size == size &&
+                !m_Files.FindHolder(facts.m_Path, this, other.m_Id))
+                facts.m_PartLength = CDownloadFiles::PartLength(file, size);
         }
         rows.push_back(std::move(facts));
         indexes.push_back(i);
@@ -257,55 +259,66 @@ CRequestedFiles::CPlace CFileTransferModel::PlaceOffer(CTransferRow& row)
     return place;
 }
 
-CDownloadFiles::CFiles CFileTransferModel::GetHeldFiles() const
+CDownloadFiles::CFile CFileTransferModel::FileOf(const CTransferRow& row) const
 {
     using EState = CDownloadFiles::CFile::EState;
+    const CFileTransfer& transfer = *row.m_Transfer;
+    CDownloadFiles::CFile file;
+    file.m_Download = row.m_Id;
+    file.m_Path = transfer.GetPath();
+    file.m_ContactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
+    file.m_Alias = row.m_Contact ? row.m_Contact->GetAlias() : std::string();
+    file.m_Name = transfer.m_Header.m_FileName;
+    file.m_Size = transfer.m_Header.m_FileSize;
+    if (row.m_Outgoing) {
+        file.m_State = row.m_Live ? EState::Sending : EState::Sent;
+        return file;
+    }
+    file.m_State = row.m_Live                                   ? EState::Writing
+                   : row.GetStatus() == TransferStatus::Complete ? EState::Complete
+                   : row.m_Stopped                              ? EState::Stopped
+                                                                : EState::Part;
+    // Its bytes are there once its run opened the file, or from the start when it goes on with a
+    // part.
+    file.m_Identity = transfer.GetFileIdentity(&file.m_Settled);
+    if (!file.m_Identity.IsKnown() && transfer.m_ResumeOffset > 0) {
+        file.m_Identity = transfer.GetPartIdentity();
+        file.m_Settled = true;
+    }
+    if (const std::string* ownerPath = row.m_Answered ? m_Requests.FindOwnerPath(row.m_Id) : nullptr)
+        file.m_OwnerPath = *ownerPath;
+    return file;
+}
+
+CDownloadFiles::CFiles CFileTransferModel::GetRowFiles() const
+{
     CDownloadFiles::CFiles files;
     for (const CTransferRow& row : m_Rows) {
-        const CFileTransfer& transfer = *row.m_Transfer;
         // A download holds a file once one was chosen for it; declined, it has none.
-        if (row.m_Outgoing || transfer.m_Decision != CFileTransfer::DecisionAccepted)
+        if (!row.m_Outgoing && row.m_Transfer->m_Decision != CFileTransfer::DecisionAccepted)
             continue;
-        CDownloadFiles::CFile file;
-        file.m_Path = transfer.GetPath();
-        if (file.m_Path.empty())
-            continue;
-        file.m_Download = row.m_Id;
-        file.m_State = row.m_Live                                   ? EState::Writing
-                       : row.GetStatus() == TransferStatus::Complete ? EState::Complete
-                       : row.m_Stopped                              ? EState::Stopped
-                                                                    : EState::Part;
-        // Its bytes are there once its run opened the file, or from the start when it goes on
-        // with a part.
-        file.m_Own = row.m_Opened || transfer.m_ResumeOffset > 0 || file.m_State == EState::Complete;
-        file.m_ContactId = row.m_Contact ? row.m_Contact->GetUserId() : 0;
-        file.m_Name = transfer.m_Header.m_FileName;
-        file.m_Size = transfer.m_Header.m_FileSize;
-        files.push_back(std::move(file));
+        CDownloadFiles::CFile file = FileOf(row);
+        if (!file.m_Path.empty())
+            files.push_back(std::move(file));
     }
     return files;
 }
 
-bool CFileTransferModel::MayBeFileOf(const CTransferRow& offer, const CDownloadFiles::CFile& holder) const
+void CFileTransferModel::GoOnWith(CFileTransfer& transfer, const std::string& path, std::uint32_t offset,
+                                  const CFileIdentity& identity)
 {
-    const CFileTransferHeader& header = offer.m_Transfer->m_Header;
-    if (!offer.m_Contact || holder.m_ContactId != offer.m_Contact->GetUserId() || holder.m_Name != header.m_FileName ||
-        holder.m_Size != header.m_FileSize)
-        return false;
-    // Two paths on the owner's side that the files answered are two files.
-    const CTransferRow* holding = nullptr;
-    if (const int index = holder.m_Download != 0 ? FindRowById(holder.m_Download) : -1; index >= 0)
-        holding = &m_Rows[static_cast<std::size_t>(index)];
-    const std::string* held = holding && holding->m_Answered ? m_Requests.FindOwnerPath(holding->m_Id) : nullptr;
-    const std::string* offered = offer.m_Answered ? m_Requests.FindOwnerPath(offer.m_Id) : nullptr;
-    return !held || !offered || *held == *offered;
+    transfer.SetPath(path);
+    transfer.SetPartIdentity(identity);
+    transfer.m_ResumeOffset = offset;
 }
 
 void CFileTransferModel::KeepRecord()
 {
-    const CDownloadFiles::CFiles record = m_Files.Update(GetHeldFiles());
+    const CDownloadFiles::CFiles record = m_Files.Update(*this);
     const auto same = [](const CDownloadFiles::CFile& a, const CDownloadFiles::CFile& b) {
-        return a.m_ContactId == b.m_ContactId && a.m_Name == b.m_Name && a.m_Size == b.m_Size && a.m_Path == b.m_Path;
+        return a.m_ContactId == b.m_ContactId && a.m_Alias == b.m_Alias && a.m_Name == b.m_Name &&
+               a.m_Size == b.m_Size && a.m_Path == b.m_Path && a.m_Identity == b.m_Identity &&
+               a.m_Settled == b.m_Settled && a.m_OwnerPath == b.m_OwnerPath;
     };
     if (std::equal(record.begin(), record.end(), m_KeptRecord.begin(), m_KeptRecord.end(), same))
         return;
@@ -314,57 +327,25 @@ void CFileTransferModel::KeepRecord()
         m_Environment.m_SaveParts(record);
 }
 
+void CFileTransferModel::OnTransfersStopped()
+{
+    KeepRecord();
+}
+
 std::string CFileTransferModel::ProposeSaveName(int id, const std::string& folder) const
 {
     const int index = FindRowById(id);
     if (index < 0)
         return std::string();
-    const CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
-    const std::string name = SafeReceivedFileName(row.m_Transfer->m_Header.m_FileName);
-    if (folder.empty())
-        return name;
-    using EState = CDownloadFiles::CFile::EState;
-    const CDownloadFiles::CFiles held = GetHeldFiles();
-    const CDownloadFiles::CFile* holder = m_Files.FindHolder(held, JoinReceivePath(folder, name), id);
-    // A part that may be this offer's own is proposed: the dialog then asks whether to go on with it.
-    if (!holder || ((holder->m_State == EState::Part || holder->m_State == EState::Stopped) && holder->m_Own &&
-                    MayBeFileOf(row, *holder)))
-        return name;
-    return LastPathComponent(m_Files.NewFile(held, folder, name, LocalTime()));
+    return m_Files.Propose(*this, FileOf(m_Rows[static_cast<std::size_t>(index)]), folder, LocalTime());
 }
 
 CFileTransferModel::CSaveCheck CFileTransferModel::CheckSaveFile(int id, const std::string& path) const
 {
-    using EState = CDownloadFiles::CFile::EState;
-    CSaveCheck check;
     const int index = FindRowById(id);
     if (index < 0)
-        return check;
-    const CTransferRow& row = m_Rows[static_cast<std::size_t>(index)];
-    const CDownloadFiles::CFiles held = GetHeldFiles();
-    const CDownloadFiles::CFile* holder = m_Files.FindHolder(held, path, id);
-    // What is at a name whose download ended before its bytes began is not that download's.
-    if (holder && holder->m_State != EState::Complete && (holder->m_State == EState::Writing || holder->m_Own)) {
-        check.m_HolderName = holder->m_Name;
-        check.m_HolderContactId = holder->m_ContactId;
-        const int holding = holder->m_Download != 0 ? FindRowById(holder->m_Download) : -1;
-        if (holding >= 0 && m_Rows[static_cast<std::size_t>(holding)].m_Contact)
-            check.m_HolderAlias = m_Rows[static_cast<std::size_t>(holding)].m_Contact->GetAlias();
-        if (holder->m_State == EState::Writing) {
-            check.m_Kind = CSaveCheck::EKind::Receiving;
-            return check;
-        }
-        if (!MayBeFileOf(row, *holder)) {
-            check.m_Kind = CSaveCheck::EKind::OthersPart;
-            return check;
-        }
-    }
-    // A whole file, a part of this offer's own or a file no download knows: the usual questions;
-    // a file a download completed is whole, and only written anew.
-    check.m_Existing = ClassifyExistingFile(path, row.m_Transfer->m_Header.m_FileSize, check.m_Length);
-    if (holder && holder->m_State == EState::Complete && check.m_Existing == EExistingFile::AskResume)
-        check.m_Existing = EExistingFile::AskOverwrite;
-    return check;
+        return CSaveCheck();
+    return m_Files.Check(*this, FileOf(m_Rows[static_cast<std::size_t>(index)]), path);
 }
 
 void CFileTransferModel::AddRow(CTransferRow row, int replace)
@@ -793,8 +774,8 @@ void CFileTransferModel::OnIncoming(int id)
         // for it.
         if (m_Environment.m_PlayIncomingSound)
             m_Environment.m_PlayIncomingSound();
-        transfer->SetPath(place.m_Path);
-        transfer->m_ResumeOffset = place.m_Offset;
+        GoOnWith(*transfer, place.m_Path, place.m_Offset,
+                 FileOf(m_Rows[static_cast<std::size_t>(place.m_Row)]).m_Identity);
         row.m_Cells = m_Rows[static_cast<std::size_t>(place.m_Row)].m_Cells;
         ReplaceRow(static_cast<std::size_t>(place.m_Row), std::move(row));
         ApplyQueueLimit(*Row(id));
@@ -843,27 +824,23 @@ void CFileTransferModel::OnStarting(int id)
         transfer->m_Started = true;
         return;
     case EAction::GoOn:
-        transfer->SetPath(place.m_Path);
-        transfer->m_ResumeOffset = place.m_Offset;
+        GoOnWith(*transfer, place.m_Path, place.m_Offset,
+                 FileOf(m_Rows[static_cast<std::size_t>(place.m_Row)]).m_Identity);
         break;
     case EAction::Ask: {
-        // No row's part: one kept from an earlier run of the same contact, name and size, else the
-        // loop's new file, unless another download holds it (and has not written it yet) or
-        // something is there by now.
-        const CDownloadFiles::CFiles held = GetHeldFiles();
+        // No row's part: one kept from an earlier run that may be this file, else the loop's new
+        // file, unless another transfer holds it (and has not written it yet) or something is there
+        // by now.
         const std::uint32_t size = transfer->m_Header.m_FileSize;
-        const CDownloadFiles::CFile* earlier =
-            m_Files.FindEarlierPart(held, made.m_Contact ? made.m_Contact->GetUserId() : 0,
-                                    transfer->m_Header.m_FileName, size);
-        const std::uint32_t length = earlier ? ResumableLength(earlier->m_Path, size) : 0;
+        const std::optional<CDownloadFiles::CFile> earlier = m_Files.FindEarlierPart(*this, FileOf(made));
+        const std::uint32_t length = earlier ? CDownloadFiles::PartLength(*earlier, size) : 0;
         if (length > 0) {
-            transfer->SetPath(earlier->m_Path);
-            transfer->m_ResumeOffset = length;
+            GoOnWith(*transfer, earlier->m_Path, length, earlier->m_Identity);
         } else {
             const std::string chosen = transfer->GetPath();
-            if (m_Files.FindHolder(held, chosen) || PathExists(chosen))
-                transfer->SetPath(m_Files.NewFile(held, FolderOf(chosen),
-                                                  SafeReceivedFileName(transfer->m_Header.m_FileName), LocalTime()));
+            if (m_Files.FindHolder(chosen) || PathExists(chosen))
+                transfer->SetPath(m_Files.NewFile(FolderOf(chosen), SafeReceivedFileName(transfer->m_Header.m_FileName),
+                                                  LocalTime()));
             transfer->m_ResumeOffset = 0;
         }
         break;
@@ -900,8 +877,6 @@ void CFileTransferModel::OnQueued(int id)
     // A receive loop reports this once its file is open: its bytes are there from now on (and in
     // the record of parts).
     CChange change(*this);
-    if (!row->m_Outgoing)
-        row->m_Opened = true;
     const CFileTransfer& transfer = *row->m_Transfer;
     SetStatus(*row, transfer.m_QueuedHere       ? TransferStatus::Queued
                     : transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued
@@ -1040,16 +1015,9 @@ void CFileTransferModel::OnAccepted(int id)
                                                     : TransferStatus::Started);
     // An older row of the same file that ended makes way: the file is this row's now (the user
     // chose to go on with its part, or to write it anew).
-    for (std::size_t i = 0; i < m_Rows.size();) {
-        const CTransferRow& other = m_Rows[i];
-        const bool heldDownload = !other.m_Outgoing && !other.m_Live &&
-                                  other.m_Transfer->m_Decision == CFileTransfer::DecisionAccepted;
-        if (other.m_Id != id && other.m_Transfer->GetPath() == path &&
-            (IsReplaceableStatus(other.GetStatus()) || heldDownload))
-            RemoveRow(i);
-        else
-            ++i;
-    }
+    for (const int ended : m_Files.RowsAnAcceptEnds(*this, id, path))
+        if (const int index = FindRowById(ended); index >= 0)
+            RemoveRow(static_cast<std::size_t>(index));
 }
 
 void CFileTransferModel::OnRefused(int id)

@@ -5,9 +5,9 @@
 // still the manager's (live), the retry bookkeeping, the shown progress. Around the rows: the
 // local queue (MaxUploads, MaxDownloads), the timed resume and the restart when a contact logs
 // in, the commands on the selected row, repeated offers (where each goes, and what Stop and Remove
-// do to the requests that wait, is CRequestedFiles's to say), which download holds which file
-// (CDownloadFiles, with the record of parts it keeps in the account's settings), and the files
-// requested from and approved for contacts.
+// do to the requests that wait, is CRequestedFiles's to say), which transfer holds which file
+// (the program's CDownloadFiles, which every account's model joins, with the record of parts it
+// keeps in the account's settings), and the files requested from and approved for contacts.
 //
 // The engine's events come in by id (On...); an id without a row changes nothing here (an offer
 // declined without one is only forgotten at its end). The window hears of changes through the
@@ -79,9 +79,6 @@ struct CTransferRow
     bool m_Asking = false;           // the incoming-file dialog is open
     // The user stopped it and has not resumed it since: a download's part waits for Resume.
     bool m_Stopped = false;
-    // A download's run opened its file: what is there is this download's (a download that goes on
-    // with a part takes that part's bytes as its own from the start).
-    bool m_Opened = false;
     // A download's file answered a request of the user's, so the path it answered is known (one
     // that only came again, or took over a row, has a path that is a guess).
     bool m_Answered = false;
@@ -136,12 +133,12 @@ struct CTransferModelEnvironment
     std::function<bool(const std::string& path)> m_OpenFile;
 
     // The record of parts in the account's settings (CDownloadFiles): read when the model is made,
-    // written after every change of it. Empty: nothing is kept beyond the model.
+    // written after every change of it. The manager keeps it in the account's settings.
     std::function<CDownloadFiles::CFiles()> m_LoadParts;
     std::function<void(const CDownloadFiles::CFiles& record)> m_SaveParts;
 };
 
-class CFileTransferModel
+class CFileTransferModel : private CDownloadFiles::CAccount
 {
 public:
     // The Transferred column changes at most this often while data flows (a block comes every
@@ -157,7 +154,9 @@ public:
         Failed      // the engine took nothing
     };
 
-    CFileTransferModel(CTransferEngine& engine, CTransferModelEnvironment environment);
+    // `files`: the list of held files that every account's model shares.
+    CFileTransferModel(CTransferEngine& engine, CTransferModelEnvironment environment,
+                       CDownloadFiles& files = ProgramDownloadFiles());
     ~CFileTransferModel();
     CFileTransferModel(const CFileTransferModel&) = delete;
     CFileTransferModel& operator=(const CFileTransferModel&) = delete;
@@ -190,24 +189,8 @@ public:
     // (empty: the chooser's own folder): the offered name's safe form, unless another download
     // holds that file; then a new name that nobody holds.
     std::string ProposeSaveName(int id, const std::string& folder) const;
-    // What the file the user chose is to the offer.
-    struct CSaveCheck
-    {
-        enum class EKind
-        {
-            Free,       // the offer may take it: m_Existing says what is there (the questions)
-            Receiving,  // another download writes it (or will, once its turn comes)
-            OthersPart  // another download's part, of another file as far as the client knows
-        };
-        EKind m_Kind = EKind::Free;
-        EExistingFile m_Existing = EExistingFile::None;
-        std::uint32_t m_Length = 0; // of the file there
-        // Receiving, OthersPart: that download's offered name and contact (the alias when a row
-        // shows it; empty for a part kept from an earlier run).
-        std::string m_HolderName;
-        std::int32_t m_HolderContactId = 0;
-        std::string m_HolderAlias;
-    };
+    // What the file the user chose is to the offer (its identity goes with a resume from it).
+    using CSaveCheck = CDownloadFiles::CSaveCheck;
     CSaveCheck CheckSaveFile(int id, const std::string& path) const;
     // The contact logged in: its failed uploads start again, once per log-in.
     void RetryFailedTransfers(std::int32_t contactId);
@@ -218,6 +201,9 @@ public:
     // The account's transfer connections were closed (log-off): a transfer whose connection went
     // without an end to report is over.
     void OnConnectionsClosed();
+    // The program ends and its transfers' connections are gone (each run told where its bytes
+    // stopped): the record keeps every part as it is now.
+    void OnTransfersStopped();
     // The settings may have changed (the Preferences window closed): a raised limit lets waiting
     // rows go.
     void OnSettingsChanged();
@@ -254,9 +240,11 @@ public:
     bool IsFileOfferedToPeer(std::int32_t contactId, const std::string& path) const;
 
     const std::vector<CTransferRow>& GetRows() const { return m_Rows; }
-    // The downloads' files as CDownloadFiles sees them, and the parts kept from an earlier run.
-    CDownloadFiles::CFiles GetHeldFiles() const;
+    // Every row's file as CDownloadFiles sees it.
+    CDownloadFiles::CFiles GetRowFiles() const override;
     const CDownloadFiles& GetDownloadFiles() const { return m_Files; }
+    // The parts of this account kept from an earlier run that no row holds.
+    const CDownloadFiles::CFiles& GetEarlierParts() const { return m_Files.GetEarlierParts(*this); }
     int FindRowById(int id) const;
     int FindRowByPath(const std::string& path) const;
     bool IsRetryTimerRunning() const;
@@ -277,9 +265,11 @@ private:
                                                       std::vector<std::size_t>& indexes) const;
     // Where a new download's offer goes (CRequestedFiles::Place); its row index is one of m_Rows.
     CRequestedFiles::CPlace PlaceOffer(CTransferRow& row);
-    // Whether the offer's file may be the one `holder` holds: nothing the client knows tells them
-    // apart (the same contact, name and size, and not two known paths).
-    bool MayBeFileOf(const CTransferRow& offer, const CDownloadFiles::CFile& holder) const;
+    // The row's file as CDownloadFiles sees it; an offer's before it holds one.
+    CDownloadFiles::CFile FileOf(const CTransferRow& row) const;
+    // The offer goes on from `offset` in the part at `path`, which holds `identity`.
+    static void GoOnWith(CFileTransfer& transfer, const std::string& path, std::uint32_t offset,
+                         const CFileIdentity& identity);
     // The record of parts after a change, written when it differs from the last one written.
     void KeepRecord();
     std::tm LocalTime() const;
@@ -346,7 +336,7 @@ private:
     std::unique_ptr<CConversationTimer> m_ResumeAnswerTimer;
     int m_Changing = 0;
     CRequestedFiles m_Requests;
-    CDownloadFiles m_Files;
+    CDownloadFiles& m_Files;
     CDownloadFiles::CFiles m_KeptRecord; // as last written
     std::map<std::int32_t, std::vector<std::string>> m_OfferedFiles;
     std::set<int> m_Unshown; // offers declined without a row, until their end is reported

@@ -125,7 +125,7 @@ CFileTransferModel* CIncomingFileDlg::Model() const
 wxString CIncomingFileDlg::HolderText(const CFileTransferModel::CSaveCheck& check) const
 {
     wxString alias = wxString::FromUTF8(check.m_HolderAlias);
-    if (alias.empty() && m_Account) {
+    if (alias.empty() && check.m_HolderSameAccount && m_Account) {
         const ContactPtr holder = m_Account->GetContactList().FindContact(check.m_HolderContactId);
         alias = holder ? wxString::FromUTF8(holder->GetAlias()) : wxString::Format("%d", check.m_HolderContactId);
     }
@@ -134,6 +134,9 @@ wxString CIncomingFileDlg::HolderText(const CFileTransferModel::CSaveCheck& chec
         return wxString::Format(_("Another download is saving %s from %s into this file. Please choose another name "
                                   "for this one."),
                                 name, alias);
+    if (check.m_Kind == CFileTransferModel::CSaveCheck::EKind::Sending)
+        return wxString::Format(_("This file is being sent to %s as %s. Please choose another name for this one."),
+                                alias, name);
     return wxString::Format(_("This file is the unfinished download of %s from %s, which can still go on where it "
                               "stopped. Please choose another name for this one."),
                             name, alias);
@@ -211,8 +214,8 @@ void CIncomingFileDlg::Accept()
         CFileTransferModel::CSaveCheck check;
         if (model)
             check = model->CheckSaveFile(m_Id, path);
-        else
-            check.m_Existing = ClassifyExistingFile(path, offered, check.m_Length);
+        else if ((check.m_Existing = ClassifyExistingFile(path, offered, check.m_Length)) == EExistingFile::AskResume)
+            check.m_Identity = ReadFileIdentity(path).value_or(CFileIdentity());
         if (check.m_Kind != CFileTransferModel::CSaveCheck::EKind::Free) {
             // Another download's file: never written by this one too, nor gone on with.
             error = HolderText(check);
@@ -267,6 +270,7 @@ void CIncomingFileDlg::Accept()
         }
         // The record's path and offset before its decision: the loop reads them after it.
         m_Transfer->SetPath(path);
+        m_Transfer->SetPartIdentity(offset > 0 ? check.m_Identity : CFileIdentity());
         m_Transfer->m_ResumeOffset = offset;
         m_Transfer->m_Decision = CFileTransfer::DecisionAccepted;
         PostDecision(EVT_FT_ACCEPTED);

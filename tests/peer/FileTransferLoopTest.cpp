@@ -45,6 +45,9 @@ protected:
     {
         return [path, offset](CFileTransfer& transfer) {
             transfer.SetPath(path);
+            // A resume names the part it goes on with, as the dialog checked it.
+            if (offset > 0)
+                transfer.SetPartIdentity(ReadFileIdentity(path).value_or(CFileIdentity()));
             transfer.m_ResumeOffset = offset;
             transfer.m_Decision = CFileTransfer::DecisionAccepted;
         };
@@ -361,6 +364,8 @@ TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferGoesWhereTheManagerSays
         run.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
             chosen = transfer.GetPath() + " " + std::to_string(transfer.m_ResumeOffset.load());
             transfer.SetPath(target);
+            if (c.Offset > 0)
+                transfer.SetPartIdentity(ReadFileIdentity(target).value_or(CFileIdentity()));
             transfer.m_ResumeOffset = c.Offset;
         };
         ASSERT_TRUE(run.Run());
@@ -455,12 +460,113 @@ TEST_F(FileTransferLoopTest, ADroppedTransferResumesToTheSameBytes)
     AutoReceive(second);
     second.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
         transfer.SetPath(m_Receive + "/big.bin");
+        transfer.SetPartIdentity(ReadFileIdentity(m_Receive + "/big.bin").value_or(CFileIdentity()));
         transfer.m_ResumeOffset = static_cast<std::uint32_t>(partial);
     };
     ASSERT_TRUE(second.Run());
     EXPECT_EQ(second.Sent.m_StartOffset.load(), static_cast<std::uint32_t>(partial));
     EXPECT_TRUE(second.ReceiverObserver.Has(E::Complete));
     EXPECT_EQ(FileSha256(m_Receive + "/big.bin"), FileSha256(source));
+}
+
+// The receive loop tells which file it wrote and where its bytes stopped; a resume goes on only in
+// that very file, unchanged since. Anything put in the part's place (even of the part's length), a
+// part written to since, or one with a second name is left as it is, and nothing is written.
+TEST_F(FileTransferLoopTest, AResumeGoesOnOnlyInTheFileItsPartIs)
+{
+    enum class EChange
+    {
+        None,
+        RenamedOver, // a file of the user's, of the part's length, renamed over it
+        WrittenTo,   // the part itself written to (its length kept)
+        HardLink,    // a second name for it elsewhere
+        SymbolicLink // a link to a file of the user's in its place
+    };
+    struct Case
+    {
+        const char* Name;
+        EChange Change;
+    };
+    const Case kCases[] = {
+        {"the part as its run left it", EChange::None},
+        {"a file of the user's renamed over it", EChange::RenamedOver},
+        {"the part written to since", EChange::WrittenTo},
+        {"a second name for the part", EChange::HardLink},
+        {"a link in its place", EChange::SymbolicLink},
+    };
+    const std::string source = m_Send + "/big.bin";
+    const std::uint32_t size = 300000;
+    ASSERT_TRUE(WriteTestFile(source, size));
+    const std::string part = m_Receive + "/big.bin";
+    const std::string users = m_Folder.Path() + "/users.bin";
+    const std::string linked = m_Folder.Path() + "/linked.bin";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& path : {part, users, linked})
+            ::unlink(path.c_str());
+        CTransferRun first;
+        first.Offer(source, "big.bin", size);
+        AutoReceive(first);
+        first.DropSenderAfter(120000);
+        ASSERT_TRUE(first.Run());
+        bool settled = false;
+        const CFileIdentity stopped = first.Received.GetFileIdentity(&settled);
+        EXPECT_TRUE(settled);
+        const long long partial = FileSize(part);
+        ASSERT_GT(partial, 0);
+        ASSERT_EQ(stopped.m_Length, static_cast<std::uint64_t>(partial));
+        ASSERT_TRUE(IsUnchangedPart(part, stopped));
+
+        std::string kept; // what must stay as it is
+        switch (c.Change) {
+        case EChange::None:
+            break;
+        case EChange::RenamedOver:
+            ASSERT_TRUE(WriteTestFile(users, static_cast<std::uint64_t>(partial), 99));
+            ASSERT_EQ(::rename(users.c_str(), part.c_str()), 0);
+            kept = ReadBytes(part);
+            break;
+        case EChange::WrittenTo: {
+            std::string bytes = ReadBytes(part);
+            bytes[0] = static_cast<char>(bytes[0] ^ 1);
+            ASSERT_TRUE(WriteBytes(part, bytes));
+            // A clock too coarse to tell the write from the run's end still sees another time.
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {stopped.m_ModifiedSeconds + 1, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
+            kept = bytes;
+            break;
+        }
+        case EChange::HardLink:
+            ASSERT_EQ(::link(part.c_str(), linked.c_str()), 0);
+            kept = ReadBytes(part);
+            break;
+        case EChange::SymbolicLink:
+            ASSERT_TRUE(WriteTestFile(users, static_cast<std::uint64_t>(partial), 99));
+            ASSERT_EQ(::unlink(part.c_str()), 0);
+            ASSERT_EQ(::symlink(users.c_str(), part.c_str()), 0);
+            kept = ReadBytes(users);
+            break;
+        }
+
+        // The manager sends the same file onto the part it knows.
+        CTransferRun second;
+        second.Offer(source, "big.bin", size);
+        AutoReceive(second);
+        second.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
+            transfer.SetPath(part);
+            transfer.SetPartIdentity(stopped);
+            transfer.m_ResumeOffset = static_cast<std::uint32_t>(partial);
+        };
+        ASSERT_TRUE(second.Run());
+        if (c.Change == EChange::None) {
+            EXPECT_TRUE(second.ReceiverObserver.Has(E::Complete));
+            EXPECT_EQ(FileSha256(part), FileSha256(source));
+            continue;
+        }
+        EXPECT_FALSE(second.ReceiverObserver.Has(E::Complete));
+        EXPECT_FALSE(second.Received.GetFileIdentity().IsKnown()) << "no file was opened to be written";
+        EXPECT_EQ(ReadBytes(c.Change == EChange::SymbolicLink ? users : part), kept);
+    }
 }
 
 TEST_F(FileTransferLoopTest, AFileThatCannotBeOpenedSendsNothing)

@@ -13,7 +13,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class CFakeTransferEngine : public CTransferEngine
 {
@@ -143,11 +145,33 @@ public:
     // The engine takes in the end of the transfer's run: false when it swallows the report (a
     // restart waits for the run's worker, and only a completion calls that restart off), else the
     // report goes to the manager (Delivered once it is there).
+    // A receive loop opened the download's file (making it when nothing was there): it tells which
+    // file it writes, as the real one does before its Queued report.
+    void Opened(int id)
+    {
+        CEntry* entry = Find(id);
+        if (!entry || entry->m_Sending)
+            return;
+        const std::string path = entry->m_Transfer->GetPath();
+        if (path.empty() || path[0] != '/')
+            return;
+        if (const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); made >= 0)
+            ::close(made);
+        if (const std::optional<CFileIdentity> opened = ReadFileIdentity(path))
+            entry->m_Transfer->SetFileIdentity(*opened, false);
+    }
+
     bool TakeEnd(int id, EEnd end)
     {
         CEntry* entry = Find(id);
         if (!entry)
             return true; // the manager hears of it and finds no row
+        // A run that opened its file tells where its bytes stopped (the file it wrote, even if
+        // another was put at its path since).
+        if (const CFileIdentity written = entry->m_Transfer->GetFileIdentity(); written.IsKnown()) {
+            const std::optional<CFileIdentity> now = ReadFileIdentity(entry->m_Transfer->GetPath());
+            entry->m_Transfer->SetFileIdentity(now && now->IsSameFile(written) ? *now : written, true);
+        }
         entry->m_Connected = false;
         entry->m_Running = false;
         if (entry->m_RestartWhenGone) {

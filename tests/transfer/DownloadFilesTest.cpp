@@ -85,6 +85,9 @@ protected:
     void Accept(int id, const std::string& file, std::uint32_t offset = 0)
     {
         Record(id).SetPath(InFolder(file));
+        // As the dialog does: a resume names the part it checked.
+        Record(id).SetPartIdentity(offset > 0 ? ReadFileIdentity(InFolder(file)).value_or(CFileIdentity())
+                                              : CFileIdentity());
         Record(id).m_ResumeOffset = offset;
         Record(id).m_Decision = CFileTransfer::DecisionAccepted;
         m_Model->OnAccepted(id);
@@ -412,7 +415,7 @@ TEST_F(DownloadFilesTest, APartTheUserGoesOnWithMovesToTheNewRow)
     Accept(again, "report.pdf", 300);
     EXPECT_EQ(m_Model->FindRowById(answer), -1) << RowsShown();
     EXPECT_EQ(StatusOf(again), "Started");
-    const CDownloadFiles::CFiles held = m_Model->GetHeldFiles();
+    const CDownloadFiles::CFiles held = m_Model->GetRowFiles();
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].m_Download, again);
 }
@@ -523,42 +526,78 @@ TEST_F(DownloadFilesTest, TheRecordHoldsOnlyPartsThatMayGoOn)
 }
 
 // The record in the account's settings: every field as written, odd characters in names and paths
-// included; an entry that does not read cleanly is left out.
+// included, and names and paths that are no UTF-8 byte for byte; an entry that does not read
+// cleanly is left out.
 TEST(DownloadRecord, ReadsBackWhatItWroteAndLeavesOutWhatDoesNotRead)
 {
+    using EState = CDownloadFiles::CFile::EState;
+    const auto entry = [](std::int32_t contact, const std::string& name, std::uint32_t size, const std::string& path,
+                          const std::string& ownerPath, std::uint64_t inode, bool settled) {
+        CDownloadFiles::CFile file;
+        file.m_State = EState::Part;
+        file.m_ContactId = contact;
+        file.m_Alias = "Bobby";
+        file.m_Name = name;
+        file.m_Size = size;
+        file.m_Path = path;
+        file.m_OwnerPath = ownerPath;
+        file.m_Identity.m_Device = 0xFFFFFFFFFFFFFFFFull;
+        file.m_Identity.m_Inode = inode;
+        file.m_Identity.m_Links = 1;
+        file.m_Identity.m_Length = 3072;
+        file.m_Identity.m_ModifiedSeconds = 1700000000;
+        file.m_Identity.m_ModifiedNanoseconds = 999999999;
+        file.m_Settled = settled;
+        return file;
+    };
     wxMemoryConfig config;
     config.SetPath("/alice");
-    CDownloadFiles::CFiles record(3);
-    record[0] = {0, CDownloadFiles::CFile::EState::Part, 202, "report.pdf", 10000, "/home/alice/Downloads/report.pdf"};
-    record[1] = {0, CDownloadFiles::CFile::EState::Part, 303, "na\tme = \"x\" [y].bin", 0xFFFFFFFFu,
-                 "/home/alice/Dö wn/$HOME/a=b;#c\\d %TEMP%.bin"};
-    record[2] = {0, CDownloadFiles::CFile::EState::Part, 0, "", 1, "/x"};
+    const CDownloadFiles::CFiles record = {
+        entry(202, "report.pdf", 10000, "/home/alice/Downloads/report.pdf", "/2019/report.pdf", 12, true),
+        entry(303, "na\tme = \"x\" [y].bin", 0xFFFFFFFFu, "/home/alice/D\xc3\xb6 wn/$HOME/a=b;#c\\d %TEMP%.bin", "",
+              0xFFFFFFFFFFFFFFFEull, false),
+        entry(0, "", 1, "/x", "/$NAME/x", 1, true),
+        // What a contact may name a file, and a folder made of such bytes.
+        entry(202, "r\xe9sum\xe9\xff.pdf", 5000, "/home/alice/\xfe\x80/r\xe9sum\xe9\xff.pdf", "/cv/r\xe9sum\xe9\xff.pdf", 7,
+              true),
+    };
     ASSERT_TRUE(WriteDownloadRecord(config, record));
     EXPECT_EQ(config.GetPath(), "/alice");
     const CDownloadFiles::CFiles read = ReadDownloadRecord(config);
     ASSERT_EQ(read.size(), record.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].m_ContactId, record[i].m_ContactId) << i;
+        EXPECT_EQ(read[i].m_Alias, record[i].m_Alias) << i;
         EXPECT_EQ(read[i].m_Name, record[i].m_Name) << i;
         EXPECT_EQ(read[i].m_Size, record[i].m_Size) << i;
         EXPECT_EQ(read[i].m_Path, record[i].m_Path) << i;
+        EXPECT_EQ(read[i].m_OwnerPath, record[i].m_OwnerPath) << i;
+        EXPECT_EQ(read[i].m_Identity, record[i].m_Identity) << i;
+        EXPECT_EQ(read[i].m_Settled, record[i].m_Settled) << i;
     }
     EXPECT_EQ(config.GetPath(), "/alice");
 
-    // Damaged entries: no path, a size of 0 or out of range, a contact that is no number.
-    for (const char* entry : {"4", "5", "6", "7"}) {
-        config.SetPath(wxString("PartialDownloads/") + entry);
-        config.Write("ContactID", 202L);
-        config.Write("Name", "x");
-        config.Write("Size", 100L);
-        config.Write("Path", "/y");
-        config.SetPath("/alice");
+    // Damaged entries, each a good one with one fault: no path, a size of 0 or out of range, a
+    // contact that is no number, no identity (as an earlier version wrote them), a broken byte text.
+    struct Case
+    {
+        const char* Key;
+        const char* Value; // null: the key is deleted
+    };
+    const Case kCases[] = {
+        {"Path", nullptr},          {"Size", "0"},           {"Size", "4294967296"}, {"ContactID", "bob"},
+        {"Inode", nullptr},         {"Modified", "-1"},      {"Settled", "2"},       {"PathBytes", "2f7"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + (c.Value ? c.Value : "deleted"));
+        ASSERT_TRUE(WriteDownloadRecord(config, {record[0]}));
+        const wxString key = wxString("PartialDownloads/1/") + c.Key;
+        if (c.Value)
+            config.Write(key, c.Value);
+        else
+            config.DeleteEntry(key);
+        EXPECT_TRUE(ReadDownloadRecord(config).empty());
     }
-    config.DeleteEntry("PartialDownloads/4/Path");
-    config.Write("PartialDownloads/5/Size", 0L);
-    config.Write("PartialDownloads/6/Size", "4294967296");
-    config.Write("PartialDownloads/7/ContactID", "bob");
-    EXPECT_EQ(ReadDownloadRecord(config).size(), record.size());
 
     ASSERT_TRUE(WriteDownloadRecord(config, {}));
     EXPECT_TRUE(ReadDownloadRecord(config).empty());

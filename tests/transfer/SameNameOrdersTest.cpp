@@ -269,8 +269,8 @@ public:
     // After each event: what holds whatever happened.
     void Check()
     {
-        const CDownloadFiles::CFiles held = m_Model->GetHeldFiles();
-        const CDownloadFiles::CFiles& earlier = m_Model->GetDownloadFiles().GetEarlierParts();
+        const CDownloadFiles::CFiles held = m_Model->GetRowFiles();
+        const CDownloadFiles::CFiles& earlier = m_Model->GetEarlierParts();
         for (const auto& [path, part] : m_Parts) {
             if (part.Removed || part.Complete || part.Length == 0)
                 continue;
@@ -457,7 +457,7 @@ private:
     };
     ERepeated RepeatedRule(int file) const
     {
-        const CDownloadFiles::CFiles held = m_Model->GetHeldFiles();
+        const CDownloadFiles::CFiles held = m_Model->GetRowFiles();
         bool canceled = false;
         for (const CTransferRow& row : m_Model->GetRows()) {
             if (row.m_Outgoing || row.m_Transfer->m_Header.m_FileName != kNames[file])
@@ -631,6 +631,7 @@ private:
         transfer.m_StartOffset = offset;
         transfer.m_Position = offset;
         transfer.m_StartTime = static_cast<std::int32_t>(kWhen);
+        m_Engine->Opened(id);
         m_Model->OnQueued(id);
     }
 
@@ -721,6 +722,7 @@ private:
         }
         CFileTransfer& transfer = *offer.Transfer;
         transfer.SetPath(path);
+        transfer.SetPartIdentity(offset > 0 ? check.m_Identity : CFileIdentity());
         transfer.m_ResumeOffset = offset;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
         m_Asked.erase(id);

@@ -134,8 +134,16 @@ public:
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
         transfer.m_StartTime = static_cast<std::int32_t>(m_Now);
         transfer.m_Position = position;
+        m_Engine.Opened(id);
         m_Model->OnQueued(id);
         m_Model->OnProgress(id);
+    }
+    // The download's run left `length` bytes in the file at `path`, and said so as it ended.
+    void LeavePart(int id, const std::string& path, std::uint64_t length)
+    {
+        EXPECT_TRUE(FileTransferTest::WriteTestFile(path, length));
+        Record(id).SetPath(path);
+        Record(id).SetFileIdentity(ReadFileIdentity(path).value_or(CFileIdentity()), true);
     }
     // The run's end as the engine reports it; a report the engine swallows never reaches the model.
     void End(int id, CFakeTransferEngine::EEnd end)

@@ -468,9 +468,10 @@ TEST_F(TransferQueueOrderTest, NoMoreThanTheLimitHoldAPlaceAndNoneWaitsWhileOneI
 class RepeatedOfferTest : public TransferModelFixture
 {
 protected:
-    // A download from `from` that was accepted into `path` and ended with `status`.
+    // A download from `from` that was accepted into `path` and ended with `status`, its run having
+    // left `partLength` bytes there (-1: the file went since).
     int EarlierDownload(const ContactPtr& from, const std::string& name, const std::string& path,
-                        const std::string& status)
+                        const std::string& status, long long partLength)
     {
         // One that Resume asks for again answered a request.
         if (status == "Resuming")
@@ -481,14 +482,17 @@ protected:
         Record(id).SetPath(path);
         Record(id).m_Decision = CFileTransfer::DecisionAccepted;
         m_Model->OnAccepted(id);
+        EXPECT_TRUE(WriteTestFile(path, static_cast<std::uint64_t>(std::max(partLength, 0LL))));
         Flow(id, 3072);
         if (status == "Canceled") {
             Select(id);
             m_Model->StopSelected();
-            m_Model->OnDisconnected(id);
+            Drop(id);
         } else {
             Drop(id);
         }
+        if (partLength < 0)
+            ::unlink(path.c_str());
         if (status == "Resuming") {
             Select(id);
             m_Model->PauseOrResume();
@@ -530,11 +534,7 @@ TEST_F(RepeatedOfferTest, TheSameFileFromTheSameContactAgain)
         SCOPED_TRACE(c.Name);
         Reset();
         const std::string path = m_Folder + "/chosen" + std::to_string(n++) + ".bin";
-        const int earlier = EarlierDownload(m_Bob, "report.bin", path, c.Earlier);
-        ::unlink(path.c_str());
-        if (c.PartLength >= 0) {
-            ASSERT_TRUE(WriteTestFile(path, static_cast<std::uint64_t>(c.PartLength)));
-        }
+        const int earlier = EarlierDownload(m_Bob, "report.bin", path, c.Earlier, c.PartLength);
         const int again = m_Engine.Incoming(c.SameContact ? m_Bob : m_Carol, "report.bin", 10000);
         m_Engine.Find(again)->m_Connected = true;
         m_Model->OnIncoming(again);
@@ -1082,7 +1082,7 @@ protected:
             Flow(id, 300);
             if (status == "Canceled") {
                 m_Model->StopSelected();
-                m_Model->OnDisconnected(id);
+                Drop(id);
             } else {
                 Drop(id);
             }
@@ -1156,9 +1156,7 @@ TEST_F(ResumeRequestTest, ARefusalLetsOnlyTheRequestItAnswersBeSentAgain)
         // Refused, the row no longer says it asks; a refusal of something else leaves it asking.
         EXPECT_EQ(StatusOf(id), c.MayAskAgain ? "Disconnected" : "Resuming");
         // The owner's offer of the file still resumes the row without asking.
-        const std::string path = m_Folder + "/part.bin";
-        ASSERT_TRUE(WriteTestFile(path, 300));
-        Record(id).SetPath(path);
+        LeavePart(id, m_Folder + "/part.bin", 300);
         m_Asked.clear();
         const int offer = m_Engine.Incoming(m_Bob, "shared.bin", 1000);
         m_Model->OnIncoming(offer);
@@ -1648,8 +1646,8 @@ TEST_F(SameNameTest, AutomaticReceiptGoesOnOnlyWithTheOffersOwnPart)
             m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", ownerPath);
             const int id = Report(1000);
             receive(id, file, 0);
-            Flow(id, 300);
             EXPECT_TRUE(WriteTestFile(m_Folder + "/" + file, 300));
+            Flow(id, 300);
             Drop(id);
             EXPECT_EQ(StatusOf(id), "Disconnected");
             return id;
@@ -1794,6 +1792,7 @@ TEST_F(SameNameTest, StopHolds)
         Record(first).m_StartOffset = 300;
         Record(first).m_Position = c.BytesBeforeStop ? 500 : 300;
         if (c.BytesBeforeStop) {
+            m_Engine.Opened(first);
             ASSERT_TRUE(WriteTestFile(part, 500));
         }
         Select(first);

@@ -173,9 +173,11 @@ TEST_F(ManagerWindowTest, APartIsKeptInTheAccountsSettingsAcrossARestart)
     m_Engine->GetTransfer(cut)->m_Decision = CFileTransfer::DecisionAccepted;
     m_Model->OnStarting(cut);
     ASSERT_TRUE(WriteTestFile(part, 3072));
+    m_Engine->Opened(cut);
     m_Model->OnQueued(cut);
     m_Engine->GetTransfer(cut)->m_Position = 3072;
-    m_Engine->Find(cut)->m_Connected = false;
+    ASSERT_TRUE(m_Engine->TakeEnd(cut, CFakeTransferEngine::EEnd::Disconnected));
+    m_Engine->Delivered(cut);
     m_Model->OnDisconnected(cut);
     EXPECT_EQ(m_Config.Read("/alice/PartialDownloads/1/Path", wxString()), wxString::FromUTF8(part));
     EXPECT_EQ(m_Config.Read("/alice/PartialDownloads/1/Size", 0L), 10000L);
@@ -588,8 +590,11 @@ TEST_F(IncomingFileTest, AFileAnotherDownloadHoldsIsNeverProposedAndIsRefusedInP
             m_Engine->Find(firstId)->m_Connected = false;
             Record().m_StartOffset = 0;
             ASSERT_TRUE(WriteTestFile(m_Folder + "/report.pdf", 3072));
+            m_Engine->Opened(firstId);
             m_Model->OnQueued(firstId);
             Record().m_Position = 3072;
+            ASSERT_TRUE(m_Engine->TakeEnd(firstId, CFakeTransferEngine::EEnd::Disconnected));
+            m_Engine->Delivered(firstId);
             m_Model->OnDisconnected(firstId);
             ASSERT_EQ(Status(), "Disconnected");
         }
@@ -633,6 +638,7 @@ TEST_F(IncomingFileTest, APartThatMayBeTheOffersOwnKeepsTheQuestion)
     Click(m_Manager->FindIncomingDialog(stopped), ID_INCOMING_ACCEPT);
     Settle();
     ASSERT_TRUE(WriteTestFile(m_Folder + "/report.pdf", 3072));
+    m_Engine->Opened(stopped);
     m_Model->OnQueued(stopped);
     Record().m_Position = 0;
     m_Model->Select(m_Model->FindRowById(stopped));
@@ -671,9 +677,14 @@ TEST_F(IncomingFileTest, APartAnotherDownloadTakesWhileTheDialogAsksIsChosenAgai
     Click(m_Manager->FindIncomingDialog(stopped), ID_INCOMING_ACCEPT);
     Settle();
     ASSERT_TRUE(WriteTestFile(m_Folder + "/report.pdf", 3072));
+    m_Engine->Opened(stopped);
     m_Model->OnQueued(stopped);
     m_Model->Select(m_Model->FindRowById(stopped));
     m_Model->StopSelected();
+    // The stopped run's end.
+    ASSERT_TRUE(m_Engine->TakeEnd(stopped, CFakeTransferEngine::EEnd::Disconnected));
+    m_Engine->Delivered(stopped);
+    m_Model->OnDisconnected(stopped);
     ASSERT_EQ(Status(), "Disconnected");
 
     CIncomingFileDlg* again = Offer("report.pdf", 10000);
