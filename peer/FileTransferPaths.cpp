@@ -13,14 +13,49 @@ bool PathExists(const std::string& path)
 
 namespace {
 
-// "name-2.txt" for attempt 2: used only when even the time-stamped name is taken.
-std::string NumberedName(const std::string& name, int attempt)
+// Bytes of the valid UTF-8 sequence at `pos`; a byte that starts none stands for itself.
+std::size_t SequenceLength(const std::string& text, std::size_t pos)
 {
-    if (attempt == 0)
-        return name;
-    const std::string suffix = "-" + std::to_string(attempt + 1);
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return length > 1 && IsValidUtf8(text.substr(pos, length)) ? length : 1;
+}
+
+// The longest start of the text within `limit` bytes that ends between characters.
+std::string CutBetweenCharacters(const std::string& text, std::size_t limit)
+{
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + SequenceLength(text, end);
+        if (next > limit)
+            break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
+// The name with `insert` before its last "." (appended when it has none). When that is too long
+// for one path component, only the stem is cut; a long "extension" is taken as part of the stem,
+// so the name is then cut at its end.
+std::string FittedFileName(const std::string& name, const std::string& insert)
+{
     const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
+    std::size_t split = dot == std::string::npos ? name.size() : dot;
+    if (name.size() + insert.size() <= kMaxFileNameBytes)
+        return name.substr(0, split) + insert + name.substr(split);
+    if (name.size() - split > kMaxExtensionBytes)
+        split = name.size();
+    const std::string extension = name.substr(split);
+    return CutBetweenCharacters(name.substr(0, split), kMaxFileNameBytes - insert.size() - extension.size()) + insert +
+        extension;
+}
+
+std::string TimeStamp(const std::tm& localTime)
+{
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", localTime.tm_hour % 100, localTime.tm_min % 100,
+                  localTime.tm_sec % 100);
+    return stamp;
 }
 
 } // namespace
@@ -32,7 +67,7 @@ std::string SafeReceivedFileName(const std::string& offeredName)
     std::string name = SanitizeFileName(last);
     if (name.empty())
         name = "Received File";
-    return name;
+    return FittedFileName(name, std::string());
 }
 
 std::string JoinReceivePath(const std::string& folder, const std::string& name)
@@ -44,13 +79,7 @@ std::string JoinReceivePath(const std::string& folder, const std::string& name)
 
 std::string TimestampedFileName(const std::string& name, const std::tm& localTime)
 {
-    char stamp[16];
-    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", localTime.tm_hour % 100, localTime.tm_min % 100,
-                  localTime.tm_sec % 100);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return name + stamp;
-    return name.substr(0, dot) + stamp + name.substr(dot);
+    return FittedFileName(name, TimeStamp(localTime));
 }
 
 std::string FreshReceivePath(const std::string& folder, const std::string& name, const std::tm& localTime,
@@ -59,7 +88,9 @@ std::string FreshReceivePath(const std::string& folder, const std::string& name,
     // Never over an existing file: a taken time-stamped name gets a number as well.
     std::string candidate;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        candidate = JoinReceivePath(folder, NumberedName(TimestampedFileName(name, localTime), attempt));
+        // "-2" and on, used only when even the time-stamped name is taken.
+        const std::string number = attempt == 0 ? std::string() : "-" + std::to_string(attempt + 1);
+        candidate = JoinReceivePath(folder, FittedFileName(name, TimeStamp(localTime) + number));
         if (!PathExists(candidate) && !(taken && taken(candidate)))
             break;
     }

@@ -2,11 +2,23 @@
 // Where an automatically accepted file goes. The offered name comes from the peer: only its last
 // component is used, after the file-name rules, so the file always lands inside the receive
 // folder. A name that is left empty becomes "Received File".
+//
+// Every name made here fits in one path component. One that would not loses the end of its stem,
+// never half of a UTF-8 character (bytes that are not UTF-8 stay as they are); its extension,
+// time stamp and number are kept whole. A name that fits is left as it is.
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
 
-// The last component of an offered name ("/" and "\" both separate), cleaned by SanitizeFileName.
+// NAME_MAX of Linux file systems: the bytes of one path component.
+constexpr std::size_t kMaxFileNameBytes = 255;
+// The longest extension (its dot included) that a cut name keeps; a longer part after the last
+// "." is cut as part of the stem.
+constexpr std::size_t kMaxExtensionBytes = 16;
+
+// The last component of an offered name ("/" and "\" both separate), cleaned by SanitizeFileName
+// and cut to fit.
 std::string SafeReceivedFileName(const std::string& offeredName);
 
 // folder + "/" + name (no second "/" when the folder ends in one).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -428,6 +429,60 @@ TEST_F(FileTransferLoopTest, OfferedNamesNeverLeaveTheReceiveFolder)
     }
     EXPECT_EQ(FileSize(m_Folder.Path() + "/x"), -1);
     EXPECT_EQ(FileSize(m_Folder.Path() + "/y"), -1);
+}
+
+// A name too long for one path component is cut to fit, its extension kept, and the file arrives.
+TEST_F(FileTransferLoopTest, AnOverlongNameIsCutAndTheFileStillArrives)
+{
+    const std::time_t when = 1700000000;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[8];
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    std::string eAcutes;
+    for (int i = 0; i < 125; ++i)
+        eAcutes += "\xC3\xA9";
+    struct Case
+    {
+        const char* Name;
+        std::string Offered;
+        bool AsLatin1;        // the header carries the name's bytes as they are, not as UTF-8
+        bool NameTaken;       // a file of the offered name is in the folder already
+        std::size_t ReadSize; // bytes of the name as the receiver reads it
+        std::string Stored;
+    };
+    const Case kCases[] = {
+        {"ISO-8859-1, 300 bytes once read as UTF-8", std::string(148, '\xE9') + ".txt", true, false, 300,
+         eAcutes + ".txt"},
+        {"a full name field, time-stamped", std::string(250, 'a') + ".txt", false, true, 254,
+         std::string(245, 'a') + stamp + ".txt"},
+    };
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, 20000));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        const std::string there = m_Receive + "/" + c.Offered;
+        if (c.NameTaken) {
+            ASSERT_TRUE(WriteBytes(there, "someone else's file"));
+        }
+        CTransferRun run;
+        run.Offer(source, c.Offered, 20000);
+        if (c.AsLatin1)
+            run.SentNameBytes = c.Offered;
+        AutoReceive(run);
+        run.ReceiverSettings.m_Clock = [when] { return when; };
+        ASSERT_TRUE(run.Run());
+
+        EXPECT_EQ(run.Received.m_Header.m_FileName.size(), c.ReadSize);
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+        EXPECT_EQ(run.Received.GetPath(), m_Receive + "/" + c.Stored);
+        EXPECT_EQ(FileSha256(m_Receive + "/" + c.Stored), FileSha256(source));
+        if (c.NameTaken) {
+            EXPECT_EQ(ReadBytes(there), "someone else's file");
+        }
+        ::unlink((m_Receive + "/" + c.Stored).c_str());
+        ::unlink(there.c_str());
+    }
 }
 
 TEST_F(FileTransferLoopTest, ADroppedTransferResumesToTheSameBytes)

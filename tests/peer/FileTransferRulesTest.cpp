@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace FileTransferTest;
 
@@ -71,6 +72,7 @@ TEST(FileTransferPaths, RenamedFilesGetTheTimeBeforeTheirLastDot)
         {"README", "README140509"},
         {"archive.tar.gz", "archive.tar140509.gz"},
         {".profile", "140509.profile"},
+        {"notes.a-rather-long-extension", "notes140509.a-rather-long-extension"},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(TimestampedFileName(c.Name, time), c.Stamped) << c.Name;
@@ -143,6 +145,71 @@ TEST(FileTransferPaths, FreshNamesAvoidWhatIsThereAndWhatIsTaken)
     EXPECT_EQ(FreshReceivePath(in, "report.txt", time), in + "/report140509-2.txt");
     const auto taken = [&](const std::string& path) { return path == in + "/report140509-2.txt"; };
     EXPECT_EQ(FreshReceivePath(in, "report.txt", time, taken), in + "/report140509-3.txt");
+}
+
+std::string Repeat(const std::string& unit, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += unit;
+    return text;
+}
+
+// Names too long for one path component lose the end of their stem, never their extension, time
+// stamp or number, and never half a character. Each name is made on the disk, as a receipt would.
+TEST(FileTransferPaths, OverlongNamesAreCutToOnePathComponent)
+{
+    std::tm time{};
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    const std::string page = "\xF0\x9F\x93\x84";       // one character of four bytes
+    const std::string half = "\xBD";                   // ISO-8859-1, a UTF-8 continuation byte alone
+    const std::string eAcuteEuro = "\xE9\xE2\x82\xAC"; // ISO-8859-1 "e", then a whole euro sign
+    struct Case
+    {
+        const char* Name;
+        std::string Offered;
+        std::string Safe;
+        std::string Stamped;
+        std::string Numbered;
+    };
+    const Case kCases[] = {
+        {"300 bytes with an extension", std::string(296, 'a') + ".txt", std::string(251, 'a') + ".txt",
+         std::string(245, 'a') + "140509.txt", std::string(243, 'a') + "140509-2.txt"},
+        {"fits, but not with the stamp", std::string(250, 'a') + ".txt", std::string(250, 'a') + ".txt",
+         std::string(245, 'a') + "140509.txt", std::string(243, 'a') + "140509-2.txt"},
+        {"300 bytes without a dot", std::string(300, 'a'), std::string(255, 'a'), std::string(249, 'a') + "140509",
+         std::string(247, 'a') + "140509-2"},
+        {"a long extension counts as stem", "report." + std::string(293, 'a'), "report." + std::string(248, 'a'),
+         "report." + std::string(242, 'a') + "140509", "report." + std::string(240, 'a') + "140509-2"},
+        {"four-byte characters across the cut", Repeat(page, 74) + ".txt", Repeat(page, 62) + ".txt",
+         Repeat(page, 61) + "140509.txt", Repeat(page, 60) + "140509-2.txt"},
+        {"bytes that only look like a character's tail", Repeat(half, 296) + ".txt", Repeat(half, 251) + ".txt",
+         Repeat(half, 245) + "140509.txt", Repeat(half, 243) + "140509-2.txt"},
+        {"a whole character among bytes that are not UTF-8", Repeat(eAcuteEuro, 74) + ".txt",
+         Repeat(eAcuteEuro, 62) + "\xE9.txt", Repeat(eAcuteEuro, 61) + "\xE9" + "140509.txt",
+         Repeat(eAcuteEuro, 60) + "\xE9" + "140509-2.txt"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        CTempFolder folder;
+        const std::string in = folder.Path();
+        const std::string safe = SafeReceivedFileName(c.Offered);
+        EXPECT_EQ(safe, c.Safe);
+        EXPECT_EQ(TimestampedFileName(c.Offered, time), c.Stamped);
+        const std::string first = ChooseAutomaticReceipt(in, c.Offered, time);
+        EXPECT_EQ(first, in + "/" + c.Safe);
+        ASSERT_TRUE(WriteBytes(first, "first"));
+        const std::string second = ChooseAutomaticReceipt(in, c.Offered, time);
+        EXPECT_EQ(second, in + "/" + c.Stamped);
+        ASSERT_TRUE(WriteBytes(second, "second"));
+        const std::string third = FreshReceivePath(in, safe, time);
+        EXPECT_EQ(third, in + "/" + c.Numbered);
+        ASSERT_TRUE(WriteBytes(third, "third"));
+        for (const std::string& path : {first, second, third})
+            EXPECT_LE(path.size() - in.size() - 1, kMaxFileNameBytes);
+    }
 }
 
 } // namespace

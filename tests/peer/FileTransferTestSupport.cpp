@@ -1,8 +1,10 @@
 #include "FileTransferTestSupport.h"
 
 #include "FramingTestSupport.h"
+#include "peer/BlockCodec.h"
 #include "peer/FileTransferReceiver.h"
 #include "peer/FileTransferSender.h"
+#include "peer/RecordFraming.h"
 
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
@@ -91,6 +93,25 @@ bool CDroppingTransport::WriteAll(const void* data, std::size_t size)
     }
     m_Written += size;
     return m_Inner.WriteAll(data, size);
+}
+
+CRawNameTransport::CRawNameTransport(CByteTransport& inner, const CCryptoKeys& keys,
+                                     const CFileTransferHeader& header, const std::string& nameBytes)
+    : m_Inner(inner), m_Keys(keys), m_Header(header.Write())
+{
+    std::uint8_t* field = &m_Header[CFileTransferHeader::FileNameOffset];
+    std::fill_n(field, CFileTransferHeader::FileNameSize, 0);
+    std::copy_n(nameBytes.begin(), std::min(nameBytes.size(), CFileTransferHeader::FileNameSize - 1), field);
+}
+
+bool CRawNameTransport::WriteAll(const void* data, std::size_t size)
+{
+    if (m_HeaderWritten)
+        return m_Inner.WriteAll(data, size);
+    m_HeaderWritten = true;
+    // Each record is enciphered from the start, so a codec of its own writes it as the sender's would.
+    CBlockCodec codec(m_Keys, true);
+    return WritePeerRecord(m_Inner, codec, m_Header.data(), m_Header.size());
 }
 
 CTempFolder::CTempFolder()
@@ -234,6 +255,11 @@ bool CTransferRun::Run(std::chrono::seconds bound)
     if (SenderDropAfter > 0) {
         dropping = std::make_unique<CDroppingTransport>(senderSocket, SenderDropAfter);
         senderTransport = dropping.get();
+    }
+    std::unique_ptr<CRawNameTransport> rawName;
+    if (!SentNameBytes.empty()) {
+        rawName = std::make_unique<CRawNameTransport>(*senderTransport, *SenderKeys, Sent.m_Header, SentNameBytes);
+        senderTransport = rawName.get();
     }
     CFileTransferSender sender(*senderTransport, *SenderKeys, Sent, SenderObserver, SenderSettings);
     CFileTransferReceiver receiver(receiverSocket, *ReceiverKeys, Received, ReceiverObserver, ReceiverSettings);

@@ -5,10 +5,12 @@
 #include "core/CryptoKeys.h"
 #include "peer/ByteTransport.h"
 #include "peer/FileTransfer.h"
+#include "peer/FileTransferHeader.h"
 #include "peer/FileTransferLoop.h"
 #include "peer/FileTransferObserver.h"
 #include "peer/SocketTransport.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -72,6 +74,28 @@ private:
     std::size_t m_Written = 0;
 };
 
+// Passes through to another transport, but the first record written (the transfer header) is
+// `header` with `nameBytes` in its file-name field as they are: a client that writes ISO-8859-1.
+class CRawNameTransport : public CByteTransport
+{
+public:
+    CRawNameTransport(CByteTransport& inner, const CCryptoKeys& keys, const CFileTransferHeader& header,
+                      const std::string& nameBytes);
+    bool ReadExactly(void* data, std::size_t size) override { return m_Inner.ReadExactly(data, size); }
+    bool WriteAll(const void* data, std::size_t size) override;
+    bool WaitForInput(std::chrono::milliseconds wait) override { return m_Inner.WaitForInput(wait); }
+    void Wake() override { m_Inner.Wake(); }
+    void Shutdown() override { m_Inner.Shutdown(); }
+    bool IsOpen() const override { return m_Inner.IsOpen(); }
+    void SetTimeout(std::chrono::milliseconds timeout) override { m_Inner.SetTimeout(timeout); }
+
+private:
+    CByteTransport& m_Inner;
+    const CCryptoKeys& m_Keys;
+    std::array<std::uint8_t, CFileTransferHeader::WireSize> m_Header;
+    bool m_HeaderWritten = false;
+};
+
 class CTempFolder
 {
 public:
@@ -115,6 +139,7 @@ struct CTransferRun
     CRecordingObserver SenderObserver;
     CRecordingObserver ReceiverObserver;
     std::size_t SenderDropAfter = 0; // 0: no drop
+    std::string SentNameBytes;       // non-empty: the header's name field as sent (CRawNameTransport)
     std::chrono::milliseconds SenderDuration{0};
 };
 
