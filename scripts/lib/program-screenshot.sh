@@ -11,6 +11,8 @@
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${BUILD_DIR:-$top/build}
 screenshots="$build/screenshots"
+# shellcheck source=SCRIPTDIR/stop-processes.sh
+source "$top/scripts/lib/stop-processes.sh"
 
 program_pictures() {
     local kind=$1 output=$2
@@ -76,7 +78,7 @@ inside() {
     # Global: the exit trap runs after this function has returned.
     world=$(mktemp -d "${TMPDIR:-/tmp}/talvera-picture.XXXXXX")
     client_pid= server_pid= wm_pid=
-    trap 'kill $client_pid $server_pid $wm_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$world"' EXIT
+    trap 'stop_processes "$client_pid" "$server_pid" "$wm_pid"; rm -rf "$world"' EXIT
     mkdir -p "$world/home" "$world/config/talvera" "$world/run"
     chmod 700 "$world/run"
     export HOME=$world/home XDG_CONFIG_HOME=$world/config XDG_RUNTIME_DIR=$world/run

@@ -49,6 +49,8 @@ inline constexpr auto kStartTimeout = 60s;
 inline constexpr auto kExitTimeout = 60s;
 inline constexpr auto kWindowTimeout = 30s;
 inline constexpr auto kPollInterval = 50ms;
+// How long the test's X server has to end on TERM before it is killed.
+inline constexpr auto kDisplayStopTimeout = 5s;
 // How long a test waits for the effect of keys before it tries them again, where the program shows
 // nowhere whether it was ready for them.
 inline constexpr auto kRetryInterval = 3s;
@@ -184,7 +186,12 @@ protected:
             ::waitpid(pid, nullptr, 0);
         }
         if (m_Display > 0) {
+            // Xvfb may take the TERM and sleep on (seen just after a boot): a bound, then KILL.
             ::kill(m_Display, SIGTERM);
+            const auto deadline = Clock::now() + kDisplayStopTimeout;
+            while (!HasEnded(m_Display) && Clock::now() < deadline)
+                std::this_thread::sleep_for(kPollInterval);
+            ::kill(m_Display, SIGKILL);
             ::waitpid(m_Display, nullptr, 0);
         }
     }

@@ -2,13 +2,34 @@
 # Runs a test program on an X display of its own. Test binaries run side by side, and simulated
 # keys and focus changes on a shared display would reach another binary's windows. -noreset: a
 # server that resets when its last client leaves drops a client connecting at that moment.
+# Exits with the test program's status (128+N when signal N ended it). DISPLAY_START_BOUND: the
+# seconds the server has to give its display number (default 30).
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../../scripts/lib/stop-processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/stop-processes.sh"
+bound=${DISPLAY_START_BOUND:-30}
+# The fifo is opened for reading and writing, which never blocks, and serves as a pipe: a server
+# that ends before it writes leaves no open to hang in.
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-server=$!
-read -r display <"$fifo"
+exec 4<>"$fifo"
 rm -f "$fifo"
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>&4 4>&- >/dev/null 2>&1 &
+server=$!
+trap 'stop_processes "$server"' EXIT
+deadline=$((SECONDS + bound))
+until read -r -t 0.2 -u 4 display; do
+    if ! kill -0 "$server" 2>/dev/null; then
+        echo "with-display.sh: Xvfb ended before it gave a display number" >&2
+        exit 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+        echo "with-display.sh: Xvfb gave no display number within $bound s" >&2
+        exit 1
+    fi
+done
+exec 4<&-
 export DISPLAY=":$display"
-"$@"
+status=0
+"$@" || status=$?
+exit "$status"

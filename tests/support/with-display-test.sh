@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# with-display.sh around a stand-in Xvfb found first on PATH: it must return within a bound with
+# the test program's own status and leave no server behind, also when the server takes TERM and
+# sleeps on, or never gives a display number. Needs no real display.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bound=20
+work=$(mktemp -d "${TMPDIR:-/tmp}/with-display-test.XXXXXX")
+
+# Whether that pid is still a stand-in of this test (and not a process that got its pid since).
+stand_in_alive() {
+    [ "$( { tr '\0' ' ' <"/proc/$1/cmdline"; } 2>/dev/null)" = "sleep 3600 " ]
+}
+cleanup() {
+    local file pid
+    for file in "$work"/*.pid; do
+        [ -e "$file" ] || continue
+        pid=$(cat "$file")
+        if stand_in_alive "$pid"; then
+            kill -KILL "$pid"
+        fi
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# As the real one, the stand-in gives its display number through -displayfd N, then sleeps on deaf
+# to TERM (exec keeps both the ignored signal and the pid). STAND_IN: "sleeps" after giving a
+# number, "silent" never gives one, "dies" ends without one.
+mkdir "$work/bin"
+cat >"$work/bin/Xvfb" <<'STAND_IN'
+#!/usr/bin/env bash
+fd=
+while [ $# -gt 0 ]; do
+    [ "$1" = -displayfd ] && fd=$2
+    shift
+done
+echo $$ >"$STAND_IN_PID"
+[ "$STAND_IN" = dies ] && exit 1
+trap '' TERM
+[ "$STAND_IN" = silent ] || echo 99 >&"$fd"
+exec sleep 3600
+STAND_IN
+chmod +x "$work/bin/Xvfb"
+
+# name|stand-in|DISPLAY_START_BOUND|how the program ends|status|what with-display.sh says
+cases=(
+    "passes|sleeps|30|exit 0|0|"
+    "fails|sleeps|30|exit 3|3|"
+    "killed by TERM|sleeps|30|kill -TERM \$\$|143|"
+    "no display number|silent|2|exit 0|1|gave no display number within 2 s"
+    "server ends first|dies|30|exit 0|1|ended before it gave a display number"
+)
+failures=0
+index=0
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name stand_in start_bound ending expected said <<<"$entry"
+    index=$((index + 1))
+    pid_file=$work/$index.pid
+    # The program also fails when it is not given the stand-in's display.
+    status=0
+    started=$SECONDS
+    PATH="$work/bin:$PATH" STAND_IN=$stand_in STAND_IN_PID=$pid_file DISPLAY_START_BOUND=$start_bound \
+        timeout -k 5 "$bound" "$here/with-display.sh" bash -c "[ \"\$DISPLAY\" = :99 ] || exit 100; $ending" \
+        2>"$work/$index.err" || status=$?
+    problems=()
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        problems+=("did not return within $bound s")
+    elif [ "$status" -ne "$expected" ]; then
+        problems+=("exit status $status, expected $expected")
+    fi
+    if [ -n "$said" ] && ! grep -qF "$said" "$work/$index.err"; then
+        problems+=("did not say \"$said\"")
+    fi
+    if [ ! -s "$pid_file" ]; then
+        problems+=("the stand-in did not start")
+    elif stand_in_alive "$(cat "$pid_file")"; then
+        problems+=("left the stand-in running")
+    fi
+    if [ ${#problems[@]} -gt 0 ]; then
+        failures=$((failures + 1))
+        printf 'FAILED %s:' "$name"
+        printf ' %s.' "${problems[@]}"
+        echo
+        sed 's/^/    /' "$work/$index.err"
+    else
+        echo "ok     $name ($((SECONDS - started)) s)"
+    fi
+done
+[ "$failures" -eq 0 ]
