@@ -22,7 +22,6 @@
 #include <set>
 
 using namespace FileTransferTest;
-using TestSupport::PumpUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -71,7 +70,8 @@ protected:
         EXPECT_NE(browser, nullptr);
         if (!browser)
             return nullptr;
-        EXPECT_TRUE(PumpUntil([&] { return browser->GetList().GetState() == CSharedFileList::EState::Complete; }));
+        WaitFor("the whole list of Alice's files in bob's browser",
+                [&] { return browser->GetList().GetState() == CSharedFileList::EState::Complete; });
         return browser;
     }
 
@@ -100,7 +100,8 @@ protected:
     CSharedFileRequestDlg* WaitForApproval()
     {
         CSharedFileRequestDlg* dialog = nullptr;
-        PumpUntil([&] { return (dialog = CSharedFileRequestDlg::Find(Alice(), kBobId)) != nullptr; });
+        WaitFor("Alice's Shared File Request window for bob's request",
+                [&] { return (dialog = CSharedFileRequestDlg::Find(Alice(), kBobId)) != nullptr; });
         return dialog;
     }
 
@@ -108,7 +109,7 @@ protected:
     std::vector<CIncomingFileDlg*> WaitForDialogs(std::size_t count)
     {
         std::vector<CIncomingFileDlg*> dialogs;
-        PumpUntil([&] {
+        WaitFor(std::to_string(count) + " incoming-file windows at bob's", [&] {
             dialogs = TransferWindowFixture::OpenWindows<CIncomingFileDlg>();
             return dialogs.size() >= count;
         });
@@ -155,7 +156,7 @@ protected:
         m_ManagerA->GetRegistry()->SetSpeed(2);
         Click(approval, ID_APPROVE_ALLOW);
         if (Bob().GetPreferences().m_FileTransfer.IsAutoReceive()) {
-            EXPECT_TRUE(PumpUntil([&] { return BobsRowOf(name) != 0; }, 30s)) << "bob's rows: " << BobsRows();
+            WaitFor("bob's row of " + name, [&] { return BobsRowOf(name) != 0; }, 30s);
             return BobsRowOf(name);
         }
         const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
@@ -171,7 +172,8 @@ protected:
     void InterruptAfterAQuarter(int row, std::uint64_t size)
     {
         const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(row)->m_Transfer;
-        ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
+        ASSERT_TRUE(WaitFor("a quarter of bob's row " + std::to_string(row) + " arrived",
+                            [&] { return receiving->m_Position > size / 4; }, 30s));
         m_ManagerB->GetRegistry()->CloseTransfer(row);
         ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Disconnected"));
         m_ManagerA->GetRegistry()->SetSpeed(0);
@@ -192,7 +194,8 @@ protected:
     // Bob's manager ends with one row, complete.
     bool WaitForOneCompleteRow()
     {
-        return PumpUntil(
+        return WaitFor(
+            "bob's one row complete",
             [&] { return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete"; }, 30s);
     }
 
@@ -226,13 +229,13 @@ protected:
     // Bob's manager ends with 2019 in report.pdf and 2020 in that file of his inbox, both whole.
     void ExpectBothReportsWhole(const std::string& otherFile = "report-2020.pdf")
     {
-        EXPECT_TRUE(PumpUntil(
+        WaitFor(
+            "bob's two rows complete",
             [&] {
                 const std::vector<CTransferRow>& rows = Rows(m_ManagerB);
                 return rows.size() == 2 && rows[0].GetStatus() == "Complete" && rows[1].GetStatus() == "Complete";
             },
-            30s))
-            << "bob's rows: " << BobsRows();
+            30s);
         EXPECT_EQ(FileSha256(m_Inbox + "/report.pdf"), FileSha256(m_Share + "/2019/report.pdf"));
         EXPECT_EQ(FileSha256(m_Inbox + "/" + otherFile), FileSha256(m_Share + "/2020/report.pdf"));
         EXPECT_TRUE(m_Boxes.empty());
@@ -282,7 +285,8 @@ protected:
             ASSERT_NE(approval, nullptr) << year;
             const std::size_t before = Rows(m_ManagerB).size();
             Click(approval, ID_APPROVE_ALLOW);
-            ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == before + 1; }, 30s)) << BobsRows();
+            ASSERT_TRUE(WaitFor(std::string("bob's row of ") + year + "/report.pdf",
+                                [&] { return Rows(m_ManagerB).size() == before + 1; }, 30s));
             const int row = BobsRow();
             if (!automatic) {
                 CIncomingFileDlg* dialog = m_ManagerB->FindIncomingDialog(row);
@@ -294,8 +298,9 @@ protected:
         }
         EXPECT_EQ(StatusOf(m_ManagerB, third), "Transferring") << "third.bin no longer held the place";
         const auto pathOf = [&](int row) {
-            return Rows(m_ManagerB)[static_cast<std::size_t>(m_ManagerB->GetModel()->FindRowById(row))]
-                .m_Transfer->GetPath();
+            const int index = m_ManagerB->GetModel()->FindRowById(row);
+            return index < 0 ? std::string("<no row>")
+                             : Rows(m_ManagerB)[static_cast<std::size_t>(index)].m_Transfer->GetPath();
         };
         EXPECT_EQ(pathOf(reports[0]), m_Inbox + "/report.pdf");
         EXPECT_NE(pathOf(reports[1]), pathOf(reports[0]));
@@ -417,7 +422,8 @@ TEST_F(SharingEndToEndTest, AResumeTheOwnerRefusesMayAskAgain)
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
     EXPECT_FALSE(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == deniedBefore + 1; }));
+    ASSERT_TRUE(WaitFor("the refusal shown over bob's browser",
+                        [&] { return DeniedBoxes(browser).size() == deniedBefore + 1; }));
     EXPECT_TRUE(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled()) << "Resume cannot ask again";
     EXPECT_EQ(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->GetLabel(), "R&esume");
     EXPECT_EQ(StatusOf(m_ManagerB, first), "Disconnected") << "the row still says it asks";
@@ -459,7 +465,7 @@ TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
                 return true;
         return false;
     };
-    const bool answered = PumpUntil(declined, 30s);
+    const bool answered = WaitFor("both answers in, one of them declined", declined, 30s);
     std::string shown;
     for (const CTransferRow& row : Rows(m_ManagerB))
         shown += row.m_Cells[ColumnFileName] + " " + row.GetStatus() + "; ";
@@ -517,9 +523,9 @@ TEST_F(SharingEndToEndTest, ResumeAsksForItsOwnFileAndAnotherOfTheSameNameIsAske
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
     // 2019 was allowed before: it goes on with the part without a word.
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor("bob's one row going on", [&] {
         return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Transferring";
-    }, 30s)) << "bob's rows: " << BobsRows();
+    }, 30s));
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
     EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), approval) << "Resume asked for another file";
 
@@ -590,7 +596,8 @@ TEST_F(SharingEndToEndTest, AutomaticReceiptKeepsACutPartForItsOwnFileAndGivesAn
     EXPECT_EQ(approval->GetNames(), std::vector<std::string>{"/2020/report.pdf"});
     Click(approval, ID_APPROVE_ALLOW);
     int other = 0;
-    const bool arrived = PumpUntil(
+    const bool arrived = WaitFor(
+        "bob's row of 2020/report.pdf complete",
         [&] {
             for (const CTransferRow& row : Rows(m_ManagerB))
                 if (row.m_Id != first && row.GetStatus() == "Complete")
@@ -665,17 +672,18 @@ TEST_F(SharingEndToEndTest, RefusalsShowOverTheBrowser)
     CSharedFileRequestDlg* approval = WaitForApproval();
     ASSERT_NE(approval, nullptr);
     Click(approval, ID_APPROVE_ALWAYS_DENY);
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 1; }));
+    ASSERT_TRUE(WaitFor("the first refusal over bob's browser", [&] { return DeniedBoxes(browser).size() == 1; }));
     EXPECT_EQ(DeniedBoxes(browser)[0], "Your request to receive " + plain + " was denied.");
     EXPECT_EQ(Alice().GetContactList().FindContact(kBobId)->GetFileSharing(), 'N');
 
     browser->RequestList();
-    ASSERT_TRUE(PumpUntil([&] { return browser->GetList().GetState() != CSharedFileList::EState::Requesting; }));
+    ASSERT_TRUE(WaitFor("Alice's answer to bob's new list request",
+                        [&] { return browser->GetList().GetState() != CSharedFileList::EState::Requesting; }));
     // Refused as a whole now: an empty list.
     EXPECT_EQ(browser->GetList().GetCount(), 0u);
     std::unique_ptr<CXmlMessage> again = BuildFileRequest(Bob(), kAliceId, {other});
     SendToContact(&Bob(), Bob().GetContactList().FindContact(kAliceId), std::move(again), true);
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 2; }));
+    ASSERT_TRUE(WaitFor("the second refusal over bob's browser", [&] { return DeniedBoxes(browser).size() == 2; }));
     EXPECT_EQ(DeniedBoxes(browser)[1], "Your request to receive " + other + " was denied.");
     EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), nullptr);
 
@@ -684,6 +692,7 @@ TEST_F(SharingEndToEndTest, RefusalsShowOverTheBrowser)
     const std::unique_ptr<CXmlMessage> noted = BuildFileRequest(Bob(), kAliceId, {"/x.txt"});
     SendToContact(&Alice(), Alice().GetContactList().FindContact(kBobId),
                   BuildFileRequestAnswer("/x.txt", "%n%s%x"), true);
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 3; }));
+    ASSERT_TRUE(WaitFor("the peer's own refusal text over bob's browser",
+                        [&] { return DeniedBoxes(browser).size() == 3; }));
     EXPECT_EQ(DeniedBoxes(browser)[2], "%n/x.txt%x");
 }
