@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 
 using namespace FileTransferTest;
@@ -324,6 +325,64 @@ protected:
                 prompt.Icon == CSessionPrompts::EIcon::Information)
                 texts.push_back(prompt.Text);
         return texts;
+    }
+
+    // Bob's program closes: his manager and his sharing windows go. What his downloads wrote stays
+    // on the disk, and the record of their parts in his account's settings.
+    void CloseBobsProgram()
+    {
+        GetContactWindowServices().m_CloseFileTransferManager(Bob());
+        m_ManagerB = nullptr;
+        TestSupport::PumpFor(50ms);
+    }
+
+    // Bob's program starts again: his main window makes the manager anew, which reads the record.
+    void StartBobsProgram() { m_ManagerB = OpenManager(Bob()); }
+
+    // Bob asks for a listed file again from his browser (opened anew when it went); Alice allowed
+    // it before and offers it without asking. His new row of it, once it is there (0: none came).
+    int RequestAgain(const std::string& folderPath, const std::string& name)
+    {
+        CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
+        if (!browser)
+            browser = Browse();
+        if (!browser)
+            return 0;
+        for (CFakeChatTimer* timer : m_Timers.m_Live)
+            if (timer->IsRunning() && timer->m_Milliseconds == CSharedFilesFrame::RequestLockMilliseconds)
+                timer->Fire();
+        EXPECT_FALSE(browser->IsRequestLocked());
+        std::set<int> before;
+        for (const CTransferRow& row : Rows(m_ManagerB))
+            before.insert(row.m_Id);
+        SelectFiles(browser, folderPath, {name});
+        if (HasFatalFailure())
+            return 0;
+        Click(browser, ID_SHARED_REQUEST);
+        int added = 0;
+        WaitFor("bob's new row of " + folderPath + "/" + name + ", asked for again", [&] {
+            for (const CTransferRow& row : Rows(m_ManagerB))
+                if (before.count(row.m_Id) == 0)
+                    added = row.m_Id;
+            return added != 0;
+        });
+        return added;
+    }
+
+    // The file bob's row writes.
+    std::string PathOf(int row) const
+    {
+        const int index = m_ManagerB->GetModel()->FindRowById(row);
+        return index < 0 ? std::string("<no row>")
+                         : Rows(m_ManagerB)[static_cast<std::size_t>(index)].m_Transfer->GetPath();
+    }
+
+    // The row's status as bob's list shows it.
+    std::string StatusShown(int row) const
+    {
+        const int index = m_ManagerB->GetModel()->FindRowById(row);
+        return index < 0 ? std::string("<no row>")
+                         : m_ManagerB->GetList()->GetItemText(index, ColumnStatus).utf8_string();
     }
 
     std::string m_Share;
@@ -639,6 +698,174 @@ TEST_F(SharingEndToEndTest, TwoFilesOfOneNameWaitingInTheQueueArriveEachInAFileO
 TEST_F(SharingEndToEndTest, TwoFilesOfOneNameWaitingInTheQueueArriveEachInAFileOfItsOwnWithoutAsking)
 {
     ReceiveTwoReportsBehindAThirdFile(true);
+}
+
+namespace {
+
+// What the user put at the path of a cut part while bob's program was closed: a file of theirs
+// renamed over it, or a hard link to one of theirs outside the receive folder; of the part's
+// length or shorter. Either way a length the record takes for a part.
+struct ReplacedPartCase
+{
+    const char* Name;
+    bool HardLink;
+    bool Shorter;
+};
+
+const ReplacedPartCase kReplacedParts[] = {
+    {"RenamedOverItWithItsLength", false, false},
+    {"RenamedOverItShorter", false, true},
+    {"HardLinkToAFileOfTheUsersElsewhere", true, false},
+};
+
+void PrintTo(const ReplacedPartCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class SharingRestartTest : public SharingEndToEndTest, public ::testing::WithParamInterface<ReplacedPartCase>
+{
+};
+} // namespace
+
+// Bob receives without asking; his report.pdf is cut and his program closes. While it is closed he
+// puts a file of his own at the part's path. The program starts again and he asks for the report
+// again: a download goes on only in the very file it wrote, so his file stays as he left it and
+// the report arrives whole in a file of its own.
+TEST_P(SharingRestartTest, APartReplacedWhileTheProgramWasClosedStaysTheUsersFile)
+{
+    const ReplacedPartCase& c = GetParam();
+    ReceiveAutomatically();
+    Share("docs/report.pdf", kReportSize);
+    const std::string source = m_Share + "/docs/report.pdf";
+    const int first = RequestSlowly("docs", "report.pdf");
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, kReportSize));
+    const std::string part = m_Inbox + "/report.pdf";
+    ASSERT_EQ(PathOf(first), part);
+    const long long length = FileSize(part);
+    ASSERT_GT(length, 0);
+    ASSERT_LT(length, static_cast<long long>(kReportSize));
+
+    CloseBobsProgram();
+    // His own report, made before the part goes, so that it never gets the part's inode.
+    const std::string own = m_Folder.MakeFolder("home") + "/report.pdf";
+    ASSERT_TRUE(WriteTestFile(own, static_cast<std::uint64_t>(c.Shorter ? length / 2 : length), 4242));
+    const std::string ownSha = FileSha256(own);
+    const long long ownLength = FileSize(own);
+    ASSERT_NE(ReadBytes(source).compare(0, static_cast<std::size_t>(ownLength), ReadBytes(own)), 0);
+    if (c.HardLink) {
+        ASSERT_TRUE(std::filesystem::remove(part));
+        std::filesystem::create_hard_link(own, part);
+    } else {
+        std::filesystem::rename(own, part);
+    }
+    StartBobsProgram();
+
+    const int again = RequestAgain("docs", "report.pdf");
+    ASSERT_NE(again, 0);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, again, "Complete", 60s));
+    const std::string arrived = PathOf(again);
+    EXPECT_EQ(FileSha256(part), ownSha) << "the user's file at " << part << " was written: " << FileSize(part)
+                                        << " bytes now, " << ownLength << " as the user left it";
+    if (c.HardLink) {
+        EXPECT_EQ(FileSha256(own), ownSha) << "the file the user's link leads to was written: " << FileSize(own)
+                                           << " bytes now, " << ownLength << " as the user left it";
+    }
+    EXPECT_NE(arrived, part) << "the report went on in the user's file";
+    EXPECT_EQ(std::filesystem::path(arrived).parent_path().string(), m_Inbox);
+    EXPECT_EQ(FileSha256(arrived), FileSha256(source)) << arrived << " holds " << FileSize(arrived) << " bytes";
+    EXPECT_EQ(Rows(m_ManagerB)[static_cast<std::size_t>(m_ManagerB->GetModel()->FindRowById(again))]
+                  .m_Cells[ColumnFileName],
+              std::filesystem::path(arrived).filename().string());
+    EXPECT_EQ(StatusShown(again), "Complete");
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(UsersFiles, SharingRestartTest, ::testing::ValuesIn(kReplacedParts),
+                         [](const ::testing::TestParamInfo<ReplacedPartCase>& info) { return info.param.Name; });
+
+// Bob receives without asking. He asks for 2019/report.pdf and 2020/report.pdf (one name and size,
+// other bytes); both are cut, each in a file of its own, and his program closes. It starts again
+// and he asks for them in the other order: each ends whole, and no file of his inbox holds bytes
+// of both.
+TEST_F(SharingEndToEndTest, TwoCutFilesOfOneNameAskedForAgainInTheOtherOrderAfterARestartNeverMix)
+{
+    ReceiveAutomatically();
+    const int first = RequestOneOfTwoReports(kReportSize);
+    ASSERT_NE(first, 0);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Transferring"));
+    // Slowly (100 ms a block): 2019 still arrives while 2020 comes.
+    m_ManagerA->GetRegistry()->SetSpeed(10);
+    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
+    ASSERT_NE(approval, nullptr);
+    Click(approval, ID_APPROVE_ALLOW);
+    int second = 0;
+    ASSERT_TRUE(WaitFor("bob's row of 2020/report.pdf", [&] {
+        for (const CTransferRow& row : Rows(m_ManagerB))
+            if (row.m_Id != first)
+                second = row.m_Id;
+        return second != 0;
+    }));
+
+    // Both are cut once each has bytes in its file.
+    CFileTransferRegistry& registry = *m_ManagerB->GetRegistry();
+    ASSERT_NE(registry.FindTransfer(first), nullptr);
+    ASSERT_NE(registry.FindTransfer(second), nullptr);
+    const std::shared_ptr<CFileTransfer> receiving[] = {registry.FindTransfer(first)->m_Transfer,
+                                                        registry.FindTransfer(second)->m_Transfer};
+    ASSERT_TRUE(WaitFor("bytes of both reports at bob's", [&] {
+        return receiving[0]->m_Position > 0 && receiving[1]->m_Position > 0;
+    }));
+    for (const int row : {first, second})
+        registry.CloseTransfer(row);
+    for (const int row : {first, second})
+        ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Disconnected"));
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    const std::string parts[] = {PathOf(first), PathOf(second)};
+    ASSERT_NE(parts[0], parts[1]);
+    for (const std::string& part : parts) {
+        EXPECT_EQ(std::filesystem::path(part).parent_path().string(), m_Inbox);
+        EXPECT_GT(FileSize(part), 0) << part;
+        EXPECT_LT(FileSize(part), static_cast<long long>(kReportSize)) << part;
+    }
+
+    CloseBobsProgram();
+    StartBobsProgram();
+    const int again2020 = RequestAgain("2020", "report.pdf");
+    ASSERT_NE(again2020, 0);
+    const int again2019 = RequestAgain("2019", "report.pdf");
+    ASSERT_NE(again2019, 0);
+    for (const int row : {again2020, again2019})
+        ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Complete", 60s));
+
+    const std::string sources[] = {ReadBytes(m_Share + "/2019/report.pdf"), ReadBytes(m_Share + "/2020/report.pdf")};
+    const auto isPrefixOf = [](const std::string& bytes, const std::string& source) {
+        return bytes.size() <= source.size() && source.compare(0, bytes.size(), bytes) == 0;
+    };
+    EXPECT_EQ(FileSha256(PathOf(again2019)), FileSha256(m_Share + "/2019/report.pdf")) << PathOf(again2019);
+    EXPECT_EQ(FileSha256(PathOf(again2020)), FileSha256(m_Share + "/2020/report.pdf")) << PathOf(again2020);
+    bool whole[] = {false, false};
+    std::string inbox;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_Inbox)) {
+        const std::string bytes = ReadBytes(entry.path().string());
+        const bool of2019 = isPrefixOf(bytes, sources[0]);
+        const bool of2020 = isPrefixOf(bytes, sources[1]);
+        const std::string name = entry.path().filename().string();
+        inbox += name + " (" + std::to_string(bytes.size()) + " bytes" + (of2019 ? ", of 2019" : "") +
+                 (of2020 ? ", of 2020" : "") + "); ";
+        EXPECT_TRUE(of2019 != of2020) << name << " (" << bytes.size() << " bytes) is "
+                                      << (of2019 ? "a beginning of both reports" : "a mix of the two reports");
+        whole[0] = whole[0] || bytes == sources[0];
+        whole[1] = whole[1] || bytes == sources[1];
+    }
+    EXPECT_TRUE(whole[0]) << "2019/report.pdf arrived whole in no file of bob's inbox: " << inbox;
+    EXPECT_TRUE(whole[1]) << "2020/report.pdf arrived whole in no file of bob's inbox: " << inbox;
+    EXPECT_EQ(StatusShown(again2019), "Complete");
+    EXPECT_EQ(StatusShown(again2020), "Complete");
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_TRUE(m_Boxes.empty());
 }
 
 TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)
