@@ -3,13 +3,19 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include <algorithm>
+
 namespace TestSupport {
 
 namespace {
-void DispatchOnce(wxEventLoopBase& loop)
+using Clock = std::chrono::steady_clock;
+
+// A round handles what is pending, though not past `until`: events that never stop coming (one
+// handler posting the next) must not hold the pump beyond its bound.
+void DispatchOnce(wxEventLoopBase& loop, Clock::time_point until)
 {
     loop.DispatchTimeout(5);
-    while (loop.Pending())
+    while (loop.Pending() && Clock::now() < until)
         loop.Dispatch();
     if (wxTheApp) {
         wxTheApp->ProcessPendingEvents();
@@ -20,7 +26,7 @@ void DispatchOnce(wxEventLoopBase& loop)
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = Clock::now() + timeout;
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
     wxGUIEventLoop own;
     wxEventLoopBase& loop = active ? *active : own;
@@ -28,8 +34,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     // One round at least, whatever the clock says: on a loaded machine the bound of a short pump
     // can pass before the first round, and the events already queued must still be handled.
     while (!done()) {
-        DispatchOnce(loop);
-        if (std::chrono::steady_clock::now() >= deadline)
+        DispatchOnce(loop, std::max(deadline, Clock::now() + std::chrono::seconds(1)));
+        if (Clock::now() >= deadline)
             return done();
     }
     return true;

@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 
 using namespace FileTransferTest;
-using TestSupport::PumpUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -71,7 +71,8 @@ protected:
         EXPECT_NE(browser, nullptr);
         if (!browser)
             return nullptr;
-        EXPECT_TRUE(PumpUntil([&] { return browser->GetList().GetState() == CSharedFileList::EState::Complete; }));
+        WaitFor("the whole list of Alice's files in bob's browser",
+                [&] { return browser->GetList().GetState() == CSharedFileList::EState::Complete; });
         return browser;
     }
 
@@ -100,7 +101,8 @@ protected:
     CSharedFileRequestDlg* WaitForApproval()
     {
         CSharedFileRequestDlg* dialog = nullptr;
-        PumpUntil([&] { return (dialog = CSharedFileRequestDlg::Find(Alice(), kBobId)) != nullptr; });
+        WaitFor("Alice's Shared File Request window for bob's request",
+                [&] { return (dialog = CSharedFileRequestDlg::Find(Alice(), kBobId)) != nullptr; });
         return dialog;
     }
 
@@ -108,7 +110,7 @@ protected:
     std::vector<CIncomingFileDlg*> WaitForDialogs(std::size_t count)
     {
         std::vector<CIncomingFileDlg*> dialogs;
-        PumpUntil([&] {
+        WaitFor(std::to_string(count) + " incoming-file windows at bob's", [&] {
             dialogs = TransferWindowFixture::OpenWindows<CIncomingFileDlg>();
             return dialogs.size() >= count;
         });
@@ -155,7 +157,7 @@ protected:
         m_ManagerA->GetRegistry()->SetSpeed(2);
         Click(approval, ID_APPROVE_ALLOW);
         if (Bob().GetPreferences().m_FileTransfer.IsAutoReceive()) {
-            EXPECT_TRUE(PumpUntil([&] { return BobsRowOf(name) != 0; }, 30s)) << "bob's rows: " << BobsRows();
+            WaitFor("bob's row of " + name, [&] { return BobsRowOf(name) != 0; }, 30s);
             return BobsRowOf(name);
         }
         const std::vector<CIncomingFileDlg*> dialogs = WaitForDialogs(1);
@@ -171,7 +173,8 @@ protected:
     void InterruptAfterAQuarter(int row, std::uint64_t size)
     {
         const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(row)->m_Transfer;
-        ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
+        ASSERT_TRUE(WaitFor("a quarter of bob's row " + std::to_string(row) + " arrived",
+                            [&] { return receiving->m_Position > size / 4; }, 30s));
         m_ManagerB->GetRegistry()->CloseTransfer(row);
         ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Disconnected"));
         m_ManagerA->GetRegistry()->SetSpeed(0);
@@ -192,7 +195,8 @@ protected:
     // Bob's manager ends with one row, complete.
     bool WaitForOneCompleteRow()
     {
-        return PumpUntil(
+        return WaitFor(
+            "bob's one row complete",
             [&] { return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete"; }, 30s);
     }
 
@@ -226,13 +230,13 @@ protected:
     // Bob's manager ends with 2019 in report.pdf and 2020 in that file of his inbox, both whole.
     void ExpectBothReportsWhole(const std::string& otherFile = "report-2020.pdf")
     {
-        EXPECT_TRUE(PumpUntil(
+        WaitFor(
+            "bob's two rows complete",
             [&] {
                 const std::vector<CTransferRow>& rows = Rows(m_ManagerB);
                 return rows.size() == 2 && rows[0].GetStatus() == "Complete" && rows[1].GetStatus() == "Complete";
             },
-            30s))
-            << "bob's rows: " << BobsRows();
+            30s);
         EXPECT_EQ(FileSha256(m_Inbox + "/report.pdf"), FileSha256(m_Share + "/2019/report.pdf"));
         EXPECT_EQ(FileSha256(m_Inbox + "/" + otherFile), FileSha256(m_Share + "/2020/report.pdf"));
         EXPECT_TRUE(m_Boxes.empty());
@@ -282,7 +286,8 @@ protected:
             ASSERT_NE(approval, nullptr) << year;
             const std::size_t before = Rows(m_ManagerB).size();
             Click(approval, ID_APPROVE_ALLOW);
-            ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == before + 1; }, 30s)) << BobsRows();
+            ASSERT_TRUE(WaitFor(std::string("bob's row of ") + year + "/report.pdf",
+                                [&] { return Rows(m_ManagerB).size() == before + 1; }, 30s));
             const int row = BobsRow();
             if (!automatic) {
                 CIncomingFileDlg* dialog = m_ManagerB->FindIncomingDialog(row);
@@ -294,8 +299,9 @@ protected:
         }
         EXPECT_EQ(StatusOf(m_ManagerB, third), "Transferring") << "third.bin no longer held the place";
         const auto pathOf = [&](int row) {
-            return Rows(m_ManagerB)[static_cast<std::size_t>(m_ManagerB->GetModel()->FindRowById(row))]
-                .m_Transfer->GetPath();
+            const int index = m_ManagerB->GetModel()->FindRowById(row);
+            return index < 0 ? std::string("<no row>")
+                             : Rows(m_ManagerB)[static_cast<std::size_t>(index)].m_Transfer->GetPath();
         };
         EXPECT_EQ(pathOf(reports[0]), m_Inbox + "/report.pdf");
         EXPECT_NE(pathOf(reports[1]), pathOf(reports[0]));
@@ -319,6 +325,64 @@ protected:
                 prompt.Icon == CSessionPrompts::EIcon::Information)
                 texts.push_back(prompt.Text);
         return texts;
+    }
+
+    // Bob's program closes: his manager and his sharing windows go. What his downloads wrote stays
+    // on the disk, and the record of their parts in his account's settings.
+    void CloseBobsProgram()
+    {
+        GetContactWindowServices().m_CloseFileTransferManager(Bob());
+        m_ManagerB = nullptr;
+        TestSupport::PumpFor(50ms);
+    }
+
+    // Bob's program starts again: his main window makes the manager anew, which reads the record.
+    void StartBobsProgram() { m_ManagerB = OpenManager(Bob()); }
+
+    // Bob asks for a listed file again from his browser (opened anew when it went); Alice allowed
+    // it before and offers it without asking. His new row of it, once it is there (0: none came).
+    int RequestAgain(const std::string& folderPath, const std::string& name)
+    {
+        CSharedFilesFrame* browser = FindSharedFilesFrame(Bob(), kAliceId);
+        if (!browser)
+            browser = Browse();
+        if (!browser)
+            return 0;
+        for (CFakeChatTimer* timer : m_Timers.m_Live)
+            if (timer->IsRunning() && timer->m_Milliseconds == CSharedFilesFrame::RequestLockMilliseconds)
+                timer->Fire();
+        EXPECT_FALSE(browser->IsRequestLocked());
+        std::set<int> before;
+        for (const CTransferRow& row : Rows(m_ManagerB))
+            before.insert(row.m_Id);
+        SelectFiles(browser, folderPath, {name});
+        if (HasFatalFailure())
+            return 0;
+        Click(browser, ID_SHARED_REQUEST);
+        int added = 0;
+        WaitFor("bob's new row of " + folderPath + "/" + name + ", asked for again", [&] {
+            for (const CTransferRow& row : Rows(m_ManagerB))
+                if (before.count(row.m_Id) == 0)
+                    added = row.m_Id;
+            return added != 0;
+        });
+        return added;
+    }
+
+    // The file bob's row writes.
+    std::string PathOf(int row) const
+    {
+        const int index = m_ManagerB->GetModel()->FindRowById(row);
+        return index < 0 ? std::string("<no row>")
+                         : Rows(m_ManagerB)[static_cast<std::size_t>(index)].m_Transfer->GetPath();
+    }
+
+    // The row's status as bob's list shows it.
+    std::string StatusShown(int row) const
+    {
+        const int index = m_ManagerB->GetModel()->FindRowById(row);
+        return index < 0 ? std::string("<no row>")
+                         : m_ManagerB->GetList()->GetItemText(index, ColumnStatus).utf8_string();
     }
 
     std::string m_Share;
@@ -417,7 +481,8 @@ TEST_F(SharingEndToEndTest, AResumeTheOwnerRefusesMayAskAgain)
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
     EXPECT_FALSE(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == deniedBefore + 1; }));
+    ASSERT_TRUE(WaitFor("the refusal shown over bob's browser",
+                        [&] { return DeniedBoxes(browser).size() == deniedBefore + 1; }));
     EXPECT_TRUE(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->IsEnabled()) << "Resume cannot ask again";
     EXPECT_EQ(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->GetLabel(), "R&esume");
     EXPECT_EQ(StatusOf(m_ManagerB, first), "Disconnected") << "the row still says it asks";
@@ -459,7 +524,7 @@ TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
                 return true;
         return false;
     };
-    const bool answered = PumpUntil(declined, 30s);
+    const bool answered = WaitFor("both answers in, one of them declined", declined, 30s);
     std::string shown;
     for (const CTransferRow& row : Rows(m_ManagerB))
         shown += row.m_Cells[ColumnFileName] + " " + row.GetStatus() + "; ";
@@ -517,9 +582,9 @@ TEST_F(SharingEndToEndTest, ResumeAsksForItsOwnFileAndAnotherOfTheSameNameIsAske
     Click(m_ManagerB, ID_TRANSFER_PAUSE);
     ASSERT_EQ(StatusOf(m_ManagerB, first), "Resuming");
     // 2019 was allowed before: it goes on with the part without a word.
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor("bob's one row going on", [&] {
         return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Transferring";
-    }, 30s)) << "bob's rows: " << BobsRows();
+    }, 30s));
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
     EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), approval) << "Resume asked for another file";
 
@@ -590,7 +655,8 @@ TEST_F(SharingEndToEndTest, AutomaticReceiptKeepsACutPartForItsOwnFileAndGivesAn
     EXPECT_EQ(approval->GetNames(), std::vector<std::string>{"/2020/report.pdf"});
     Click(approval, ID_APPROVE_ALLOW);
     int other = 0;
-    const bool arrived = PumpUntil(
+    const bool arrived = WaitFor(
+        "bob's row of 2020/report.pdf complete",
         [&] {
             for (const CTransferRow& row : Rows(m_ManagerB))
                 if (row.m_Id != first && row.GetStatus() == "Complete")
@@ -634,6 +700,174 @@ TEST_F(SharingEndToEndTest, TwoFilesOfOneNameWaitingInTheQueueArriveEachInAFileO
     ReceiveTwoReportsBehindAThirdFile(true);
 }
 
+namespace {
+
+// What the user put at the path of a cut part while bob's program was closed: a file of theirs
+// renamed over it, or a hard link to one of theirs outside the receive folder; of the part's
+// length or shorter. Either way a length the record takes for a part.
+struct ReplacedPartCase
+{
+    const char* Name;
+    bool HardLink;
+    bool Shorter;
+};
+
+const ReplacedPartCase kReplacedParts[] = {
+    {"RenamedOverItWithItsLength", false, false},
+    {"RenamedOverItShorter", false, true},
+    {"HardLinkToAFileOfTheUsersElsewhere", true, false},
+};
+
+void PrintTo(const ReplacedPartCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class SharingRestartTest : public SharingEndToEndTest, public ::testing::WithParamInterface<ReplacedPartCase>
+{
+};
+} // namespace
+
+// Bob receives without asking; his report.pdf is cut and his program closes. While it is closed he
+// puts a file of his own at the part's path. The program starts again and he asks for the report
+// again: a download goes on only in the very file it wrote, so his file stays as he left it and
+// the report arrives whole in a file of its own.
+TEST_P(SharingRestartTest, APartReplacedWhileTheProgramWasClosedStaysTheUsersFile)
+{
+    const ReplacedPartCase& c = GetParam();
+    ReceiveAutomatically();
+    Share("docs/report.pdf", kReportSize);
+    const std::string source = m_Share + "/docs/report.pdf";
+    const int first = RequestSlowly("docs", "report.pdf");
+    ASSERT_NE(first, 0);
+    ASSERT_NO_FATAL_FAILURE(InterruptAfterAQuarter(first, kReportSize));
+    const std::string part = m_Inbox + "/report.pdf";
+    ASSERT_EQ(PathOf(first), part);
+    const long long length = FileSize(part);
+    ASSERT_GT(length, 0);
+    ASSERT_LT(length, static_cast<long long>(kReportSize));
+
+    CloseBobsProgram();
+    // His own report, made before the part goes, so that it never gets the part's inode.
+    const std::string own = m_Folder.MakeFolder("home") + "/report.pdf";
+    ASSERT_TRUE(WriteTestFile(own, static_cast<std::uint64_t>(c.Shorter ? length / 2 : length), 4242));
+    const std::string ownSha = FileSha256(own);
+    const long long ownLength = FileSize(own);
+    ASSERT_NE(ReadBytes(source).compare(0, static_cast<std::size_t>(ownLength), ReadBytes(own)), 0);
+    if (c.HardLink) {
+        ASSERT_TRUE(std::filesystem::remove(part));
+        std::filesystem::create_hard_link(own, part);
+    } else {
+        std::filesystem::rename(own, part);
+    }
+    StartBobsProgram();
+
+    const int again = RequestAgain("docs", "report.pdf");
+    ASSERT_NE(again, 0);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, again, "Complete", 60s));
+    const std::string arrived = PathOf(again);
+    EXPECT_EQ(FileSha256(part), ownSha) << "the user's file at " << part << " was written: " << FileSize(part)
+                                        << " bytes now, " << ownLength << " as the user left it";
+    if (c.HardLink) {
+        EXPECT_EQ(FileSha256(own), ownSha) << "the file the user's link leads to was written: " << FileSize(own)
+                                           << " bytes now, " << ownLength << " as the user left it";
+    }
+    EXPECT_NE(arrived, part) << "the report went on in the user's file";
+    EXPECT_EQ(std::filesystem::path(arrived).parent_path().string(), m_Inbox);
+    EXPECT_EQ(FileSha256(arrived), FileSha256(source)) << arrived << " holds " << FileSize(arrived) << " bytes";
+    EXPECT_EQ(Rows(m_ManagerB)[static_cast<std::size_t>(m_ManagerB->GetModel()->FindRowById(again))]
+                  .m_Cells[ColumnFileName],
+              std::filesystem::path(arrived).filename().string());
+    EXPECT_EQ(StatusShown(again), "Complete");
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(UsersFiles, SharingRestartTest, ::testing::ValuesIn(kReplacedParts),
+                         [](const ::testing::TestParamInfo<ReplacedPartCase>& info) { return info.param.Name; });
+
+// Bob receives without asking. He asks for 2019/report.pdf and 2020/report.pdf (one name and size,
+// other bytes); both are cut, each in a file of its own, and his program closes. It starts again
+// and he asks for them in the other order: each ends whole, and no file of his inbox holds bytes
+// of both.
+TEST_F(SharingEndToEndTest, TwoCutFilesOfOneNameAskedForAgainInTheOtherOrderAfterARestartNeverMix)
+{
+    ReceiveAutomatically();
+    const int first = RequestOneOfTwoReports(kReportSize);
+    ASSERT_NE(first, 0);
+    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Transferring"));
+    // Slowly (100 ms a block): 2019 still arrives while 2020 comes.
+    m_ManagerA->GetRegistry()->SetSpeed(10);
+    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
+    ASSERT_NE(approval, nullptr);
+    Click(approval, ID_APPROVE_ALLOW);
+    int second = 0;
+    ASSERT_TRUE(WaitFor("bob's row of 2020/report.pdf", [&] {
+        for (const CTransferRow& row : Rows(m_ManagerB))
+            if (row.m_Id != first)
+                second = row.m_Id;
+        return second != 0;
+    }));
+
+    // Both are cut once each has bytes in its file.
+    CFileTransferRegistry& registry = *m_ManagerB->GetRegistry();
+    ASSERT_NE(registry.FindTransfer(first), nullptr);
+    ASSERT_NE(registry.FindTransfer(second), nullptr);
+    const std::shared_ptr<CFileTransfer> receiving[] = {registry.FindTransfer(first)->m_Transfer,
+                                                        registry.FindTransfer(second)->m_Transfer};
+    ASSERT_TRUE(WaitFor("bytes of both reports at bob's", [&] {
+        return receiving[0]->m_Position > 0 && receiving[1]->m_Position > 0;
+    }));
+    for (const int row : {first, second})
+        registry.CloseTransfer(row);
+    for (const int row : {first, second})
+        ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Disconnected"));
+    m_ManagerA->GetRegistry()->SetSpeed(0);
+    const std::string parts[] = {PathOf(first), PathOf(second)};
+    ASSERT_NE(parts[0], parts[1]);
+    for (const std::string& part : parts) {
+        EXPECT_EQ(std::filesystem::path(part).parent_path().string(), m_Inbox);
+        EXPECT_GT(FileSize(part), 0) << part;
+        EXPECT_LT(FileSize(part), static_cast<long long>(kReportSize)) << part;
+    }
+
+    CloseBobsProgram();
+    StartBobsProgram();
+    const int again2020 = RequestAgain("2020", "report.pdf");
+    ASSERT_NE(again2020, 0);
+    const int again2019 = RequestAgain("2019", "report.pdf");
+    ASSERT_NE(again2019, 0);
+    for (const int row : {again2020, again2019})
+        ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Complete", 60s));
+
+    const std::string sources[] = {ReadBytes(m_Share + "/2019/report.pdf"), ReadBytes(m_Share + "/2020/report.pdf")};
+    const auto isPrefixOf = [](const std::string& bytes, const std::string& source) {
+        return bytes.size() <= source.size() && source.compare(0, bytes.size(), bytes) == 0;
+    };
+    EXPECT_EQ(FileSha256(PathOf(again2019)), FileSha256(m_Share + "/2019/report.pdf")) << PathOf(again2019);
+    EXPECT_EQ(FileSha256(PathOf(again2020)), FileSha256(m_Share + "/2020/report.pdf")) << PathOf(again2020);
+    bool whole[] = {false, false};
+    std::string inbox;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_Inbox)) {
+        const std::string bytes = ReadBytes(entry.path().string());
+        const bool of2019 = isPrefixOf(bytes, sources[0]);
+        const bool of2020 = isPrefixOf(bytes, sources[1]);
+        const std::string name = entry.path().filename().string();
+        inbox += name + " (" + std::to_string(bytes.size()) + " bytes" + (of2019 ? ", of 2019" : "") +
+                 (of2020 ? ", of 2020" : "") + "); ";
+        EXPECT_TRUE(of2019 != of2020) << name << " (" << bytes.size() << " bytes) is "
+                                      << (of2019 ? "a beginning of both reports" : "a mix of the two reports");
+        whole[0] = whole[0] || bytes == sources[0];
+        whole[1] = whole[1] || bytes == sources[1];
+    }
+    EXPECT_TRUE(whole[0]) << "2019/report.pdf arrived whole in no file of bob's inbox: " << inbox;
+    EXPECT_TRUE(whole[1]) << "2020/report.pdf arrived whole in no file of bob's inbox: " << inbox;
+    EXPECT_EQ(StatusShown(again2019), "Complete");
+    EXPECT_EQ(StatusShown(again2020), "Complete");
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_TRUE(m_Boxes.empty());
+}
+
 TEST_F(SharingEndToEndTest, ALinkArrivesUnderItsListedNameAndResumes)
 {
     const std::uint64_t size = 1u << 20;
@@ -665,17 +899,18 @@ TEST_F(SharingEndToEndTest, RefusalsShowOverTheBrowser)
     CSharedFileRequestDlg* approval = WaitForApproval();
     ASSERT_NE(approval, nullptr);
     Click(approval, ID_APPROVE_ALWAYS_DENY);
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 1; }));
+    ASSERT_TRUE(WaitFor("the first refusal over bob's browser", [&] { return DeniedBoxes(browser).size() == 1; }));
     EXPECT_EQ(DeniedBoxes(browser)[0], "Your request to receive " + plain + " was denied.");
     EXPECT_EQ(Alice().GetContactList().FindContact(kBobId)->GetFileSharing(), 'N');
 
     browser->RequestList();
-    ASSERT_TRUE(PumpUntil([&] { return browser->GetList().GetState() != CSharedFileList::EState::Requesting; }));
+    ASSERT_TRUE(WaitFor("Alice's answer to bob's new list request",
+                        [&] { return browser->GetList().GetState() != CSharedFileList::EState::Requesting; }));
     // Refused as a whole now: an empty list.
     EXPECT_EQ(browser->GetList().GetCount(), 0u);
     std::unique_ptr<CXmlMessage> again = BuildFileRequest(Bob(), kAliceId, {other});
     SendToContact(&Bob(), Bob().GetContactList().FindContact(kAliceId), std::move(again), true);
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 2; }));
+    ASSERT_TRUE(WaitFor("the second refusal over bob's browser", [&] { return DeniedBoxes(browser).size() == 2; }));
     EXPECT_EQ(DeniedBoxes(browser)[1], "Your request to receive " + other + " was denied.");
     EXPECT_EQ(CSharedFileRequestDlg::Find(Alice(), kBobId), nullptr);
 
@@ -684,6 +919,7 @@ TEST_F(SharingEndToEndTest, RefusalsShowOverTheBrowser)
     const std::unique_ptr<CXmlMessage> noted = BuildFileRequest(Bob(), kAliceId, {"/x.txt"});
     SendToContact(&Alice(), Alice().GetContactList().FindContact(kBobId),
                   BuildFileRequestAnswer("/x.txt", "%n%s%x"), true);
-    ASSERT_TRUE(PumpUntil([&] { return DeniedBoxes(browser).size() == 3; }));
+    ASSERT_TRUE(WaitFor("the peer's own refusal text over bob's browser",
+                        [&] { return DeniedBoxes(browser).size() == 3; }));
     EXPECT_EQ(DeniedBoxes(browser)[2], "%n/x.txt%x");
 }

@@ -2,7 +2,9 @@
 // Two real clients with their File Transfer Managers: Alice (101) and bob (202) logged in to the
 // test server over real direct connections, the managers opened as their main windows would
 // open them (with quick bounds), the desktop replaced: message boxes answer Yes, the save chooser
-// picks bob's inbox, and the retry timers are worked by hand.
+// picks bob's inbox, and the retry timers are worked by hand. Every wait for the transfers has a
+// bound and, past it, tells what it waited for and the rows both managers show; a test whose main
+// thread is held, so that none of its waits can end it, ends the program past kTestBound.
 #include "TransferWindowFixture.h"
 
 #include "contacts/ContactWindowServices.h"
@@ -10,14 +12,20 @@
 #include "peer/FileTransferRegistry.h"
 #include "session/DispatchHandlers.h"
 #include "session/ServerNotices.h"
+#include "support/TestDeadline.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "transfer/FileTransferSeams.h"
+
+#include <functional>
 
 class TransferEndToEndFixture : public DirectConnectionFixture
 {
 protected:
+    static constexpr std::chrono::seconds kTestBound{180};
+
     void SetUp() override
     {
+        m_Deadline.Start(kTestBound);
         DirectConnectionFixture::SetUp();
         StartPushService();
         InstallFileTransfer();
@@ -47,6 +55,7 @@ protected:
 
     void TearDown() override
     {
+        m_Deadline.Note("the end of the test: the managers, the windows and the accounts closing");
         // The managers (and the registries with their connections) go before the accounts.
         for (CServerSession* session : {m_Alice, m_Bob})
             if (session && session->GetClientCore())
@@ -59,6 +68,7 @@ protected:
         GetDispatchHandlers() = CDispatchHandlers();
         GetNoticeServices() = CNoticeServices();
         DirectConnectionFixture::TearDown();
+        m_Deadline.Stop();
     }
 
     // What the main window does when it opens: the hidden manager, with quick bounds.
@@ -147,19 +157,59 @@ protected:
     // Bob's newest row.
     int BobsRow() const { return Rows(m_ManagerB).empty() ? 0 : Rows(m_ManagerB).back().m_Id; }
 
+    // The rows a manager shows, as "name status transferred, ...".
+    static std::string RowsShown(const CFileTransferManager* manager)
+    {
+        if (!manager || !manager->GetModel())
+            return "no manager";
+        std::string shown;
+        for (const CTransferRow& row : manager->GetModel()->GetRows())
+            shown += (shown.empty() ? "" : ", ") + row.m_Cells[ColumnFileName] + " " + row.GetStatus() + " " +
+                     row.m_Cells[ColumnTransferred];
+        return shown.empty() ? "none" : shown;
+    }
+    std::string BothRowsShown() const
+    {
+        return "Alice's rows: " + RowsShown(m_ManagerA) + "; bob's rows: " + RowsShown(m_ManagerB);
+    }
+
+    // Pumps until `done` holds, at most `bound`; past it the failure says what was waited for and
+    // the rows shown.
+    bool WaitFor(const std::string& what, const std::function<bool()>& done,
+                 std::chrono::milliseconds bound = std::chrono::seconds(30))
+    {
+        m_Deadline.Note(what + "; " + BothRowsShown());
+        auto noted = std::chrono::steady_clock::now();
+        const bool reached = TestSupport::PumpUntil(
+            [&] {
+                // The rows as lately shown, told should the program have to end past kTestBound.
+                if (std::chrono::steady_clock::now() - noted > std::chrono::milliseconds(500)) {
+                    noted = std::chrono::steady_clock::now();
+                    m_Deadline.Note(what + "; " + BothRowsShown());
+                }
+                return done();
+            },
+            bound);
+        EXPECT_TRUE(reached) << "waited " << bound.count() << " ms for " << what << "; " << BothRowsShown();
+        return reached;
+    }
+
     bool WaitStatus(CFileTransferManager* manager, int id, const std::string& status,
                     std::chrono::milliseconds bound = std::chrono::seconds(30))
     {
-        const bool reached = TestSupport::PumpUntil([&] { return StatusOf(manager, id) == status; }, bound);
-        EXPECT_TRUE(reached) << "still " << StatusOf(manager, id) << ", not " << status;
-        return reached;
+        const int index = manager->GetModel()->FindRowById(id);
+        const std::string name =
+            index < 0 ? "<no row>" : Rows(manager)[static_cast<std::size_t>(index)].m_Cells[ColumnFileName];
+        const std::string whose = manager == m_ManagerA ? "Alice's" : "bob's";
+        return WaitFor(whose + " row " + std::to_string(id) + " (" + name + ") to show " + status,
+                       [&] { return StatusOf(manager, id) == status; }, bound);
     }
 
     // Bob's incoming-file window for his newest row, once it is there.
     CIncomingFileDlg* WaitForDialog()
     {
         CIncomingFileDlg* dialog = nullptr;
-        TestSupport::PumpUntil([&] {
+        WaitFor("bob's incoming-file window for his newest row", [&] {
             dialog = BobsRow() ? m_ManagerB->FindIncomingDialog(BobsRow()) : nullptr;
             return dialog != nullptr;
         });
@@ -175,4 +225,5 @@ protected:
     std::vector<std::string> m_Boxes;
     CFileTransferManager* m_ManagerA = nullptr;
     CFileTransferManager* m_ManagerB = nullptr;
+    TestSupport::CTestDeadline m_Deadline;
 };

@@ -25,7 +25,6 @@
 #include <thread>
 
 using namespace FileTransferTest;
-using TestSupport::PumpUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -41,7 +40,7 @@ void HoldUntilTheRunEnds(CFileTransferRegistry& registry, int id, wxWeakRef<CDir
     const auto bound = std::chrono::steady_clock::now() + 20s;
     while (run->IsConnected() && std::chrono::steady_clock::now() < bound)
         std::this_thread::sleep_for(1ms);
-    ASSERT_FALSE(run->IsConnected());
+    ASSERT_FALSE(run->IsConnected()) << "the run of transfer " << id << " still had its socket after 20 s";
     ASSERT_TRUE(run->HasWorker());
 }
 
@@ -89,7 +88,8 @@ TEST_F(TransferEndToEndTest, DeclinedInTheWindow)
     Click(dialog, ID_INCOMING_DECLINE);
     ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Declined"));
     ASSERT_TRUE(WaitStatus(m_ManagerB, BobsRow(), "Declined"));
-    ASSERT_TRUE(PumpUntil([&] { return m_ManagerA->GetRegistry()->CountActiveTransfers() == 0; }));
+    ASSERT_TRUE(WaitFor("Alice's transfers to end",
+                        [&] { return m_ManagerA->GetRegistry()->CountActiveTransfers() == 0; }));
     TestSupport::PumpFor(100ms);
     EXPECT_EQ(StatusOf(m_ManagerA, sent), "Declined");
     EXPECT_FALSE(m_ManagerA->GetModel()->IsRetryTimerRunning());
@@ -115,7 +115,9 @@ TEST_F(TransferEndToEndTest, OneUploadAtATimeWaitsUnconnected)
     EXPECT_EQ(FileSha256(m_Inbox + "/second.bin"), FileSha256(second));
     // Received without asking: no window, two rows.
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
-    ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == 2 && Rows(m_ManagerB)[1].GetStatus() == "Complete"; }));
+    ASSERT_TRUE(WaitFor("bob's two rows, the second complete", [&] {
+        return Rows(m_ManagerB).size() == 2 && Rows(m_ManagerB)[1].GetStatus() == "Complete";
+    }));
 }
 
 TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompleteAndSendsNothingAgain)
@@ -150,7 +152,8 @@ TEST_F(TransferEndToEndTest, AStopAsTheLastBlockIsAcknowledgedEndsTheUploadCompl
     // The user has the upload selected as it goes.
     m_ManagerA->GetList()->SetItemState(m_ManagerA->GetModel()->FindRowById(sent), wxLIST_STATE_SELECTED,
                                         wxLIST_STATE_SELECTED);
-    ASSERT_TRUE(PumpUntil([&] { return pressed && (!old || !old->HasWorker()); }, 30s));
+    ASSERT_TRUE(WaitFor("the Stop pressed and the old run's worker gone",
+                        [&] { return pressed && (!old || !old->HasWorker()); }, 30s));
     registry.m_OnEvent = nullptr;
     EXPECT_EQ(afterStop, "Canceled");
     EXPECT_FALSE(resumeOffered);
@@ -213,7 +216,8 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
     EXPECT_EQ(StatusOf(m_ManagerA, sent[2]), "Queued");
     m_ManagerA->GetList()->SetItemState(m_ManagerA->GetModel()->FindRowById(sent[0]), wxLIST_STATE_SELECTED,
                                         wxLIST_STATE_SELECTED);
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(WaitFor(
+        "the Stop pressed and the old run's worker gone",
         [&] {
             noteUnderWay();
             return pressed && (!old || !old->HasWorker());
@@ -221,7 +225,7 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
         30s));
     // The completion still to come moves the queue; the Stop does not.
     EXPECT_EQ(secondAfterStop, "Queued");
-    const bool allComplete = PumpUntil([&] {
+    const bool allComplete = WaitFor("Alice's three uploads complete", [&] {
         noteUnderWay();
         for (int id : sent)
             if (StatusOf(m_ManagerA, id) != "Complete")
@@ -234,7 +238,7 @@ TEST_F(TransferEndToEndTest, AStopAfterTheRunEndedLetsOneQueuedUploadGoOnceItsEn
     EXPECT_EQ(mostUnderWay, 1) << "more than one upload at a time";
     EXPECT_EQ(registry.FindTransfer(sent[0])->m_Status, CFileTransferRegistry::StatusComplete);
     // Each file went once, whole.
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor("bob's three rows complete", [&] {
         const std::vector<CTransferRow>& rows = Rows(m_ManagerB);
         return rows.size() == sources.size() &&
                std::all_of(rows.begin(), rows.end(), [](const CTransferRow& row) { return row.GetStatus() == "Complete"; });
@@ -279,14 +283,14 @@ TEST_F(TransferEndToEndTest, AStopThenRemoveBeforeTheEndIsReportedLetsTheQueuedU
     noteUnderWay();
     registry.SetSpeed(0);
 
-    const bool sent = PumpUntil([&] {
+    const bool sent = WaitFor("the queued upload complete", [&] {
         noteUnderWay();
         return StatusOf(m_ManagerA, two) == "Complete";
     });
     ASSERT_TRUE(sent) << "the queued upload is still " << StatusOf(m_ManagerA, two);
     EXPECT_EQ(mostUnderWay, 1) << "more than one upload at a time";
     EXPECT_FALSE(removed) << "the removed upload's connection outlived the other upload";
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor("bob's second.bin complete", [&] {
         for (const CTransferRow& row : Rows(m_ManagerB))
             if (row.m_Cells[ColumnFileName] == "second.bin" && row.GetStatus() == "Complete")
                 return true;
@@ -329,7 +333,7 @@ TEST_F(TransferEndToEndTest, MoreUploadsAllowedInPreferencesLetTheQueuedOneGoAtO
     for (const auto& [id, path] : {std::pair{one, first}, std::pair{two, second}}) {
         ASSERT_TRUE(WaitStatus(m_ManagerA, id, "Complete"));
         const std::string name = path.substr(path.rfind('/') + 1);
-        ASSERT_TRUE(PumpUntil([&] {
+        ASSERT_TRUE(WaitFor("bob's " + name + " complete", [&] {
             for (const CTransferRow& row : Rows(m_ManagerB))
                 if (row.m_Cells[ColumnFileName] == name && row.GetStatus() == "Complete")
                     return true;
@@ -378,7 +382,7 @@ TEST_F(TransferEndToEndTest, KilledConnectionResumesByTimerAndAppendsToThePartBo
     const int first = BobsRow();
     Click(dialog, ID_INCOMING_ACCEPT);
     const std::shared_ptr<CFileTransfer> receiving = m_ManagerB->GetRegistry()->FindTransfer(first)->m_Transfer;
-    ASSERT_TRUE(PumpUntil([&] { return receiving->m_Position > size / 4; }, 30s));
+    ASSERT_TRUE(WaitFor("a quarter of big.bin at bob's", [&] { return receiving->m_Position > size / 4; }, 30s));
     m_ManagerB->GetRegistry()->CloseTransfer(first);
 
     ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Disconnected"));
@@ -392,7 +396,9 @@ TEST_F(TransferEndToEndTest, KilledConnectionResumesByTimerAndAppendsToThePartBo
     ASSERT_FALSE(m_Timers.m_Live.empty());
     m_Timers.m_Live.front()->Fire();
     ASSERT_TRUE(WaitStatus(m_ManagerA, sent, "Complete"));
-    ASSERT_TRUE(PumpUntil([&] { return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete"; }));
+    ASSERT_TRUE(WaitFor("bob's one row complete", [&] {
+        return Rows(m_ManagerB).size() == 1 && Rows(m_ManagerB)[0].GetStatus() == "Complete";
+    }));
     // Bob was not asked again: his earlier row took the new offer and appended to his part.
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
     EXPECT_NE(Rows(m_ManagerB)[0].m_Id, first);
@@ -414,7 +420,7 @@ TEST_F(TransferEndToEndTest, ContactLoggingInRestartsAFailedUploadOnce)
 
     for (CServerSession* session : {m_Alice, m_Bob})
         session->AddPendingEvent(wxCommandEvent(EVT_LISTENER_RESTART));
-    ASSERT_TRUE(PumpUntil([&] { return m_Push.CountOpen(kAliceId) == 1; }));
+    ASSERT_TRUE(WaitFor("Alice's push channel open", [&] { return m_Push.CountOpen(kAliceId) == 1; }));
     auto loggedIn = [&] {
         TestSupport::PushRecordFields fields;
         fields.Kind = ServerNotice::PRESENCE_LOGGED_IN;
@@ -434,12 +440,13 @@ TEST_F(TransferEndToEndTest, ContactLoggingInRestartsAFailedUploadOnce)
         statusWhenTold.push_back(StatusOf(m_ManagerA, sent));
     };
     ASSERT_TRUE(m_Push.Push(kAliceId, loggedIn()));
-    ASSERT_TRUE(PumpUntil([&] { return told == 1; }));
+    ASSERT_TRUE(WaitFor("the first log-in notice taken in", [&] { return told == 1; }));
     EXPECT_EQ(statusWhenTold.back(), "Connecting");
-    ASSERT_TRUE(PumpUntil([&] { return failures == 2 && StatusOf(m_ManagerA, sent) == "Can't Connect"; }));
+    ASSERT_TRUE(WaitFor("the restarted upload failing again",
+                        [&] { return failures == 2 && StatusOf(m_ManagerA, sent) == "Can't Connect"; }));
     // The same log-in told again restarts nothing.
     ASSERT_TRUE(m_Push.Push(kAliceId, loggedIn()));
-    ASSERT_TRUE(PumpUntil([&] { return told == 2; }));
+    ASSERT_TRUE(WaitFor("the second log-in notice taken in", [&] { return told == 2; }));
     EXPECT_EQ(statusWhenTold.back(), "Can't Connect");
     TestSupport::PumpFor(100ms);
     EXPECT_EQ(StatusOf(m_ManagerA, sent), "Can't Connect");
