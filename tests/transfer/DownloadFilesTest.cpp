@@ -9,6 +9,9 @@
 
 #include <wx/memconf.h>
 
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -523,6 +526,401 @@ TEST_F(DownloadFilesTest, TheRecordHoldsOnlyPartsThatMayGoOn)
     const int writes = m_RecordWrites;
     m_Model->OnProgress(own);
     EXPECT_EQ(m_RecordWrites, writes) << "written only when it changes";
+}
+
+// Bob's 2019/report.pdf arrives in report.pdf and is cut at 3072. Whatever the user then puts in
+// the part's place, while the program runs or while it is closed, stays theirs byte for byte: the
+// same file sent again, the answer to the cut download's Resume, or the file after a restart is
+// received into a file of its own, and the dialog asks about what is there as about a file no
+// download knows. Only the very part goes on.
+TEST_F(DownloadFilesTest, APartGoesOnOnlyInTheFileItsDownloadWrote)
+{
+    enum class EChange
+    {
+        None,
+        RenamedOver,  // a file of the user's of the part's length renamed over it
+        Shorter,      // one shorter than the part
+        HardLink,     // a second name of a file in the user's home
+        WrittenTo,    // the part itself written to, its length kept
+        SymbolicLink  // a link to a file of the user's
+    };
+    enum class ENext
+    {
+        SentAgain,    // bob sends it again unasked
+        ResumeAnswer, // the answer to the cut download's Resume
+        AfterRestart  // the program started again, then bob sends it again
+    };
+    struct Case
+    {
+        const char* Name;
+        EChange Change;
+    };
+    const Case kCases[] = {
+        {"the part as it was", EChange::None},
+        {"a file of the user's renamed over it", EChange::RenamedOver},
+        {"a shorter one renamed over it", EChange::Shorter},
+        {"a second name of a file in the user's home", EChange::HardLink},
+        {"the part written to", EChange::WrittenTo},
+        {"a link to a file of the user's", EChange::SymbolicLink},
+    };
+    const std::string home = m_Temp.MakeFolder("home");
+    const std::string users = home + "/mine.pdf";
+    for (const Case& c : kCases) {
+        for (const ENext next : {ENext::SentAgain, ENext::ResumeAnswer, ENext::AfterRestart}) {
+            for (const bool automatic : {true, false}) {
+                SCOPED_TRACE(std::string(c.Name) +
+                             (next == ENext::SentAgain      ? ", sent again"
+                              : next == ENext::ResumeAnswer ? ", the Resume's answer"
+                                                            : ", after a restart") +
+                             (automatic ? ", received without asking" : ", asked"));
+                Afresh();
+                ::unlink(users.c_str());
+                const int cut = CutReport(automatic, 10000, 3072);
+                const std::string part = InFolder("report.pdf");
+                ASSERT_EQ(Record(cut).GetPath(), part);
+                std::string there = part; // where the user's bytes are read
+                switch (c.Change) {
+                case EChange::None:
+                    break;
+                case EChange::RenamedOver:
+                case EChange::Shorter:
+                    ASSERT_TRUE(WriteTestFile(users, c.Change == EChange::Shorter ? 1024 : 3072, 99));
+                    ASSERT_EQ(::rename(users.c_str(), part.c_str()), 0);
+                    break;
+                case EChange::HardLink:
+                    ASSERT_TRUE(WriteTestFile(users, 3072, 99));
+                    ASSERT_EQ(::unlink(part.c_str()), 0);
+                    ASSERT_EQ(::link(users.c_str(), part.c_str()), 0);
+                    there = users;
+                    break;
+                case EChange::WrittenTo: {
+                    std::string bytes = FileTransferTest::ReadBytes(part);
+                    bytes[100] = static_cast<char>(bytes[100] ^ 1);
+                    ASSERT_TRUE(FileTransferTest::WriteBytes(part, bytes));
+                    // Written within the clock's tick of the cut, it still reads as another time.
+                    const CFileIdentity stopped = ReadFileIdentity(part).value_or(CFileIdentity());
+                    const struct timespec times[2] = {{0, UTIME_OMIT}, {stopped.m_ModifiedSeconds + 1, 0}};
+                    ASSERT_EQ(::utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
+                    break;
+                }
+                case EChange::SymbolicLink:
+                    ASSERT_TRUE(WriteTestFile(users, 3072, 99));
+                    ASSERT_EQ(::unlink(part.c_str()), 0);
+                    ASSERT_EQ(::symlink(users.c_str(), part.c_str()), 0);
+                    there = users;
+                    break;
+                }
+                const std::string kept = FileTransferTest::ReadBytes(there);
+                if (next == ENext::AfterRestart) {
+                    Restart();
+                    EXPECT_EQ(m_Record.size(), c.Change == EChange::None ? 1u : 0u)
+                        << "an entry whose file is not its part is dropped";
+                }
+                if (next == ENext::ResumeAnswer)
+                    Resume(cut);
+                m_Asked.clear();
+                const int again = Report(10000, next == ENext::ResumeAnswer);
+                Deliver(again, automatic);
+                if (c.Change == EChange::None) {
+                    if (automatic || next == ENext::ResumeAnswer) {
+                        EXPECT_EQ(Record(again).GetPath(), part) << RowsShown();
+                        EXPECT_EQ(Record(again).m_ResumeOffset.load(), 3072u);
+                    } else {
+                        EXPECT_EQ(m_Model->ProposeSaveName(again, m_Folder), "report.pdf");
+                        EXPECT_EQ(m_Model->CheckSaveFile(again, part).m_Existing, EExistingFile::AskResume);
+                    }
+                    continue;
+                }
+                EXPECT_EQ(Record(again).m_ResumeOffset.load(), 0u) << RowsShown();
+                if (automatic) {
+                    EXPECT_NE(Record(again).GetPath(), part);
+                    EXPECT_EQ(FileSize(Record(again).GetPath()), -1) << "a file of its own";
+                } else {
+                    ASSERT_EQ(m_Asked, std::vector<int>{again}) << RowsShown();
+                    const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(again, part);
+                    EXPECT_EQ(check.m_Kind, EKind::Free);
+                    EXPECT_TRUE(check.m_Existing == EExistingFile::AskResume ||
+                                check.m_Existing == EExistingFile::AskOverwrite);
+                }
+                EXPECT_EQ(FileTransferTest::ReadBytes(there), kept) << "the user's file stays as they left it";
+            }
+        }
+    }
+}
+
+// An entry of the record edited by hand names another file: one outside the receive folder, or
+// the folder's part spelled "folder/../folder". Only the very part it recorded is ever written.
+TEST_F(DownloadFilesTest, AnEntryEditedByHandWritesOnlyTheVeryPartItRecorded)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Elsewhere; // the path leads to a file of the user's outside the folder
+        bool GoesOn;
+    };
+    const Case kCases[] = {
+        {"a file outside the folder", true, false},
+        {"the part itself by another spelling", false, true},
+    };
+    const std::string home = m_Temp.MakeFolder("home");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Afresh();
+        const int first = Report(10000, false);
+        Deliver(first, true);
+        Arrive(first, 3072);
+        Drop(first);
+        ASSERT_EQ(m_Record.size(), 1u);
+        m_Model.reset();
+        const std::string users = home + "/mine.pdf";
+        ASSERT_TRUE(WriteTestFile(users, 3072, 99));
+        const std::string folderName = m_Folder.substr(m_Folder.find_last_of('/') + 1);
+        m_Record[0].m_Path = c.Elsewhere ? users : m_Folder + "/../" + folderName + "/report.pdf";
+        const std::string kept = FileTransferTest::ReadBytes(users);
+        Restart();
+        const int again = Report(10000, false);
+        Deliver(again, true);
+        EXPECT_EQ(Record(again).m_ResumeOffset.load(), c.GoesOn ? 3072u : 0u);
+        EXPECT_EQ(Record(again).GetPath() == users, false);
+        EXPECT_EQ(FileTransferTest::ReadBytes(users), kept);
+    }
+}
+
+// 2019, 2020 and 2021/report.pdf (one size, other bytes) are asked for, received without asking
+// and cut at other lengths. After a restart the user asks for them again in another order: each
+// goes on in its own part. Asked for alone after a restart, 2020 never takes 2019's part: a file of
+// its own, or the dialog proposes another name and refuses 2019's part.
+TEST_F(DownloadFilesTest, AfterARestartEachPartGoesOnOnlyForItsOwnRequest)
+{
+    const char* const kYears[] = {"2019", "2020", "2021"};
+    const auto ownerPath = [&](int year) { return std::string("/") + kYears[year] + "/report.pdf"; };
+    std::map<int, std::pair<std::string, std::uint32_t>> parts; // year: path, length
+    for (int year = 0; year < 3; ++year) {
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", ownerPath(year));
+        const int id = Report(10000);
+        Deliver(id, true);
+        Arrive(id, 1024u * static_cast<std::uint32_t>(year + 2));
+        Drop(id);
+        parts[year] = {Record(id).GetPath(), 1024u * static_cast<std::uint32_t>(year + 2)};
+    }
+    ASSERT_EQ(m_Record.size(), 3u);
+    Restart();
+    for (const int year : {2, 0, 1}) {
+        SCOPED_TRACE(kYears[year]);
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", ownerPath(year));
+        const int again = Report(10000);
+        Deliver(again, true);
+        EXPECT_EQ(Record(again).GetPath(), parts[year].first) << RowsShown();
+        EXPECT_EQ(Record(again).m_ResumeOffset.load(), parts[year].second);
+    }
+
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic ? "2020 alone, received without asking" : "2020 alone, asked");
+        Afresh();
+        const int cut = CutReport(true, 10000, 3072);
+        const std::string part = Record(cut).GetPath();
+        Restart();
+        m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", "/2020/report.pdf");
+        const int other = Report(10000);
+        Deliver(other, automatic);
+        EXPECT_EQ(Record(other).m_ResumeOffset.load(), 0u);
+        if (automatic) {
+            EXPECT_NE(Record(other).GetPath(), part);
+        } else {
+            EXPECT_NE(m_Model->ProposeSaveName(other, m_Folder), "report.pdf");
+            const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(other, part);
+            EXPECT_EQ(check.m_Kind, EKind::OthersPart);
+            EXPECT_EQ(check.m_HolderAlias, "bob");
+        }
+        EXPECT_EQ(FileSize(part), 3072);
+    }
+
+    // Unasked, one part of that contact, name and size may be the file; of two, neither is.
+    for (const int cuts : {1, 2}) {
+        SCOPED_TRACE(std::to_string(cuts) + " parts");
+        Afresh();
+        for (int year = 0; year < cuts; ++year) {
+            m_Model->RememberRequestedFile(m_Bob->GetUserId(), "report.pdf", ownerPath(year));
+            const int id = Report(10000);
+            Deliver(id, true);
+            Arrive(id, 3072);
+            Drop(id);
+        }
+        Restart();
+        const int unasked = Report(10000, false);
+        Deliver(unasked, true);
+        EXPECT_EQ(Record(unasked).m_ResumeOffset.load(), cuts == 1 ? 3072u : 0u);
+    }
+}
+
+// Alice and sam, two accounts of one program, receive into one folder. A file one account's
+// download waits to write or holds as its part is never given to the other's: sam's automatic
+// receipt gets a file of its own, and sam's dialog proposes another name and refuses that file.
+TEST_F(DownloadFilesTest, EveryAccountAsksOneListOfHeldFiles)
+{
+    enum class EAlice
+    {
+        Queued, // alice's report.pdf waits in her queue behind third.bin
+        Cut     // alice's report.pdf was cut at 3072
+    };
+    struct Case
+    {
+        const char* Name;
+        EAlice Alice;
+        bool FromBob; // sam's offer comes from bob too (a contact of both), else from carol
+        EKind Kind;
+    };
+    const Case kCases[] = {
+        {"a file alice's download waits to write", EAlice::Queued, false, EKind::Receiving},
+        {"alice's part", EAlice::Cut, false, EKind::OthersPart},
+        {"alice's part, sam's offer of the same file from bob", EAlice::Cut, true, EKind::OthersPart},
+    };
+    for (const Case& c : kCases) {
+        for (const bool automatic : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (automatic ? ", received without asking" : ", asked"));
+            Afresh();
+            ::unlink(InFolder("third.bin").c_str());
+            m_Settings.m_MaxDownloads = 1;
+            const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
+            Deliver(third, true);
+            Arrive(third, 1024);
+            const int alices = Report(10000, false);
+            Deliver(alices, true);
+            ASSERT_EQ(Record(alices).GetPath(), InFolder("report.pdf"));
+            if (c.Alice == EAlice::Cut) {
+                Arrive(alices, 3072);
+                Drop(alices);
+            } else {
+                ASSERT_EQ(StatusOf(alices), "Queued");
+            }
+
+            // Sam's manager: the program's list, his own engine, settings and record.
+            CFakeTransferEngine samsEngine;
+            std::vector<int> samAsked;
+            CTransferModelEnvironment environment = MakeEnvironment();
+            environment.m_AskIncoming = [&](int id) { samAsked.push_back(id); };
+            CFileTransferModel sam(samsEngine, environment);
+            const ContactPtr from = c.FromBob ? MakeContact(202, "bob") : m_Carol;
+            const int offer = samsEngine.Incoming(from, "report.pdf", 10000);
+            CFileTransfer& record = *samsEngine.GetTransfer(offer);
+            if (automatic) {
+                const std::time_t now = static_cast<std::time_t>(m_Now);
+                std::tm local{};
+                localtime_r(&now, &local);
+                record.SetPath(ChooseAutomaticReceipt(m_Folder, "report.pdf", local));
+                record.m_Decision = CFileTransfer::DecisionAccepted;
+                sam.OnStarting(offer);
+                EXPECT_NE(record.GetPath(), InFolder("report.pdf"));
+                EXPECT_EQ(record.m_ResumeOffset.load(), 0u);
+                EXPECT_EQ(FileSize(record.GetPath()), -1);
+            } else {
+                sam.OnIncoming(offer);
+                ASSERT_EQ(samAsked, std::vector<int>{offer});
+                EXPECT_NE(sam.ProposeSaveName(offer, m_Folder), "report.pdf");
+                const CFileTransferModel::CSaveCheck check = sam.CheckSaveFile(offer, InFolder("report.pdf"));
+                EXPECT_EQ(check.m_Kind, c.Kind);
+                EXPECT_EQ(check.m_HolderName, "report.pdf");
+                EXPECT_EQ(check.m_HolderAlias, "bob");
+                EXPECT_FALSE(check.m_HolderSameAccount);
+            }
+            EXPECT_EQ(FileSize(InFolder("report.pdf")), c.Alice == EAlice::Cut ? 3072 : -1);
+        }
+    }
+}
+
+// Bob's report.pdf waits in the queue for the folder's report.pdf. The same file spelled through a
+// linked folder, "./" or "//" is that file: carol's offer never gets it.
+TEST_F(DownloadFilesTest, AFileIsAFileWhateverItsSpelling)
+{
+    const std::string linked = m_Temp.Path() + "/linked";
+    ASSERT_EQ(::symlink(m_Folder.c_str(), linked.c_str()), 0);
+    const std::string folderName = m_Folder.substr(m_Folder.find_last_of('/') + 1);
+    const std::string kSpellings[] = {
+        linked + "/report.pdf",
+        m_Folder + "/./report.pdf",
+        m_Folder + "//report.pdf",
+        m_Folder + "/../" + folderName + "/report.pdf",
+    };
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "bob's part" : "bob's file waits in the queue");
+        Afresh();
+        ::unlink(InFolder("third.bin").c_str());
+        m_Settings.m_MaxDownloads = 1;
+        const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
+        Deliver(third, true);
+        Arrive(third, 1024);
+        const int bobs = Report(10000, false);
+        Deliver(bobs, true);
+        ASSERT_EQ(Record(bobs).GetPath(), InFolder("report.pdf"));
+        if (cut) {
+            Arrive(bobs, 3072);
+            Drop(bobs);
+        }
+        const int carols = Report(10000, false, m_Carol);
+        m_Model->OnIncoming(carols);
+        for (const std::string& spelling : kSpellings) {
+            SCOPED_TRACE(spelling);
+            EXPECT_EQ(m_Model->CheckSaveFile(carols, spelling).m_Kind, cut ? EKind::OthersPart : EKind::Receiving);
+        }
+        EXPECT_NE(m_Model->ProposeSaveName(carols, linked), "report.pdf");
+        // Received without asking into the linked folder.
+        const int automatic = Report(10000, false, m_Carol);
+        const std::time_t now = static_cast<std::time_t>(m_Now);
+        std::tm local{};
+        localtime_r(&now, &local);
+        Record(automatic).SetPath(ChooseAutomaticReceipt(linked, "report.pdf", local));
+        Record(automatic).m_Decision = CFileTransfer::DecisionAccepted;
+        m_Model->OnStarting(automatic);
+        EXPECT_NE(FileKeyOf(Record(automatic).GetPath()), FileKeyOf(InFolder("report.pdf")));
+        EXPECT_EQ(Record(automatic).m_ResumeOffset.load(), 0u);
+    }
+}
+
+// While report.pdf is being sent to carol, bob's report.pdf is offered: the dialog never proposes
+// the file the upload reads and refuses it; once the upload ended it asks, as about any file.
+TEST_F(DownloadFilesTest, AFileAnUploadReadsIsHeldWhileItRuns)
+{
+    const int upload = Upload("report.pdf", 5000, m_Carol);
+    const int offer = Report(10000, false);
+    m_Model->OnIncoming(offer);
+    EXPECT_NE(m_Model->ProposeSaveName(offer, m_Folder), "report.pdf");
+    CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(offer, InFolder("report.pdf"));
+    EXPECT_EQ(check.m_Kind, EKind::Sending);
+    EXPECT_EQ(check.m_HolderAlias, "carol");
+    EXPECT_EQ(check.m_HolderName, "report.pdf");
+
+    Connect(upload);
+    End(upload, CFakeTransferEngine::EEnd::Complete);
+    check = m_Model->CheckSaveFile(offer, InFolder("report.pdf"));
+    EXPECT_EQ(check.m_Kind, EKind::Free);
+    EXPECT_EQ(check.m_Existing, EExistingFile::AskOverwrite);
+}
+
+// A name a contact sends need not be UTF-8 (an older client writes ISO-8859-1): the record in the
+// account's settings keeps it byte for byte, and after a restart its part goes on.
+TEST_F(DownloadFilesTest, ANameThatIsNoUtf8OutlivesARestart)
+{
+    wxMemoryConfig settings;
+    const auto environment = [&] {
+        CTransferModelEnvironment made = MakeEnvironment();
+        made.m_LoadParts = [&] { return ReadDownloadRecord(settings); };
+        made.m_SaveParts = [&](const CDownloadFiles::CFiles& record) { WriteDownloadRecord(settings, record); };
+        return made;
+    };
+    const std::string name = "r\xe9sum\xe9.pdf";
+    ::unlink(InFolder(name).c_str());
+    m_Model = std::make_unique<CFileTransferModel>(m_Engine, environment());
+    const int first = m_Engine.Incoming(m_Bob, name, 10000);
+    Deliver(first, true);
+    ASSERT_EQ(Record(first).GetPath(), InFolder(name));
+    Arrive(first, 3072);
+    Drop(first);
+    m_Model.reset();
+    m_Model = std::make_unique<CFileTransferModel>(m_Engine, environment());
+    const int again = m_Engine.Incoming(m_Bob, name, 10000);
+    Deliver(again, true);
+    EXPECT_EQ(Record(again).GetPath(), InFolder(name));
+    EXPECT_EQ(Record(again).m_ResumeOffset.load(), 3072u);
 }
 
 // The record in the account's settings: every field as written, odd characters in names and paths

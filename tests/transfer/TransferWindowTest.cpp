@@ -626,6 +626,91 @@ TEST_F(IncomingFileTest, AFileAnotherDownloadHoldsIsNeverProposedAndIsRefusedInP
     }
 }
 
+// Files another transfer holds, however the user reaches them: one that sam's download (another
+// account of the program) waits to write, one that an upload to carol reads, and one of alice's
+// own queued downloads picked through a linked folder. The dialog never proposes such a file, says
+// whose it is when the user picks it all the same, and asks again.
+TEST_F(IncomingFileTest, AFileAnyTransferHoldsIsRefusedWhateverAccountOrSpelling)
+{
+    enum class EHolder
+    {
+        OtherAccount,
+        Upload,
+        ThroughALink
+    };
+    struct Case
+    {
+        const char* Name;
+        EHolder Holder;
+        const char* Said;
+    };
+    const Case kCases[] = {
+        {"sam's download waits to write it", EHolder::OtherAccount,
+         "Another download is saving report.pdf from Carol into this file. Please choose another name for this "
+         "one."},
+        {"an upload reads it", EHolder::Upload,
+         "This file is being sent to Carol as report.pdf. Please choose another name for this one."},
+        {"alice's own download waits to write it, picked through a link", EHolder::ThroughALink,
+         "Another download is saving report.pdf from Carol into this file. Please choose another name for this "
+         "one."},
+    };
+    m_Account->GetPreferences().m_FileTransfer.SetDefaultReceivePath(wxString::FromUTF8(m_Folder));
+    const std::string linked = m_Temp.Path() + "/linked";
+    ASSERT_EQ(::symlink(m_Folder.c_str(), linked.c_str()), 0);
+    const ContactPtr carol = std::make_shared<CContact>(303, "carol", "Carol", 'D', 0, false, 'D', 'D', -1, 0);
+    const std::string report = m_Folder + "/report.pdf";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* file : {"report.pdf", "other.pdf"})
+            ::unlink((m_Folder + "/" + file).c_str());
+        m_Boxes.clear();
+        m_Choosers.clear();
+        // Sam's manager, headless, joins the program's list beside alice's.
+        CFakeTransferEngine samsEngine;
+        std::unique_ptr<CFileTransferModel> sam;
+        const auto acceptCarols = [&](CTransferEngine& engine, CFileTransferModel& model, CFakeTransferEngine& fake) {
+            const int id = fake.Incoming(carol, "report.pdf", 10000);
+            model.OnIncoming(id);
+            engine.GetTransfer(id)->SetPath(report);
+            engine.GetTransfer(id)->m_Decision = CFileTransfer::DecisionAccepted;
+            model.OnAccepted(id);
+        };
+        if (c.Holder == EHolder::OtherAccount) {
+            sam = std::make_unique<CFileTransferModel>(samsEngine, CTransferModelEnvironment());
+            acceptCarols(samsEngine, *sam, samsEngine);
+        } else if (c.Holder == EHolder::Upload) {
+            MakeFile("report.pdf", 5000);
+            ASSERT_EQ(m_Model->OfferFile(carol, report, "for carol", false), CFileTransferModel::EOfferResult::Offered);
+        } else {
+            acceptCarols(*m_Engine, *m_Model, *m_Engine);
+        }
+
+        CIncomingFileDlg* window = Offer("report.pdf", 10000);
+        ASSERT_NE(window, nullptr);
+        const std::string picked = c.Holder == EHolder::ThroughALink ? linked + "/report.pdf" : report;
+        m_Choices = {picked, m_Folder + "/other.pdf"};
+        Click(window, ID_INCOMING_ACCEPT);
+        Settle();
+        ASSERT_EQ(m_Choosers.size(), 2u);
+        EXPECT_EQ(m_Choosers[0].find("Save file as:|" + m_Folder + "|report"), 0u) << m_Choosers[0];
+        EXPECT_EQ(m_Choosers[0].find("Save file as:|" + m_Folder + "|report.pdf|"), std::string::npos)
+            << "the held file is proposed: " << m_Choosers[0];
+        ASSERT_EQ(Captions(), std::vector<std::string>({"File Save Error"}));
+        EXPECT_EQ(m_Boxes[0].Text, c.Said);
+        EXPECT_EQ(Record().GetPath(), m_Folder + "/other.pdf");
+        EXPECT_EQ(Record().m_ResumeOffset.load(), 0u);
+        for (CIncomingFileDlg* open : OpenWindows<CIncomingFileDlg>())
+            open->Destroy();
+        for (const CTransferRow& row : std::vector<CTransferRow>(m_Model->GetRows())) {
+            m_Model->Select(m_Model->FindRowById(row.m_Id));
+            m_Model->StopSelected();
+            m_Model->Select(m_Model->FindRowById(row.m_Id));
+            m_Model->RemoveSelected();
+        }
+        Settle();
+    }
+}
+
 // The same file sent again while the user has stopped its download is asked about in a row of its
 // own: the dialog proposes the part and asks whether to go on with it. Yes goes on from the part,
 // and the stopped row gives it up.
