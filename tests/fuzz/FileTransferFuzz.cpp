@@ -78,7 +78,16 @@ public:
             transfer.m_Decision = CFileTransfer::DecisionDeclined;
             return;
         }
-        transfer.SetPath(Folders().m_Receive + "/chosen");
+        const std::string chosen = Folders().m_Receive + "/chosen";
+        transfer.SetPath(chosen);
+        if (m_Resume) {
+            // A resume goes on in a part the manager knows: 1024 bytes of one.
+            if (fs::file_size(chosen, m_Error) < 1024 || m_Error) {
+                std::ofstream part(chosen, std::ios::binary | std::ios::trunc);
+                part << std::string(1024, 'p');
+            }
+            transfer.SetPartIdentity(ReadFileIdentity(chosen).value_or(CFileIdentity()));
+        }
         transfer.m_ResumeOffset = m_Resume ? 1024 : 0;
         transfer.m_QueuedHere = m_Choice == 2;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
@@ -90,6 +99,7 @@ private:
     int m_Choice;
     bool m_Resume;
     bool m_RefuseAtStart;
+    std::error_code m_Error;
 };
 
 CFileTransferSettings Settings()
