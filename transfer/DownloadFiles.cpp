@@ -319,6 +319,7 @@ std::vector<int> CDownloadFiles::RowsAnAcceptEnds(const CAccount& account, int i
 
 CDownloadFiles& ProgramDownloadFiles()
 {
-    static CDownloadFiles files;
-    return files;
+    // Never destroyed: a manager that ends after static destruction began still leaves it.
+    static CDownloadFiles* const files = new CDownloadFiles;
+    return *files;
 }

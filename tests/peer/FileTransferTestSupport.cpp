@@ -97,7 +97,7 @@ bool CDroppingTransport::WriteAll(const void* data, std::size_t size)
 
 CRawNameTransport::CRawNameTransport(CByteTransport& inner, const CCryptoKeys& keys,
                                      const CFileTransferHeader& header, const std::string& nameBytes)
-    : m_Inner(inner), m_Keys(keys), m_Header(header.Write())
+    : CPassingTransport(inner), m_Keys(keys), m_Header(header.Write())
 {
     std::uint8_t* field = &m_Header[CFileTransferHeader::FileNameOffset];
     std::fill_n(field, CFileTransferHeader::FileNameSize, 0);

@@ -55,42 +55,44 @@ private:
     std::vector<bool> m_RemotelyQueued;
 };
 
-// Passes through to another transport and shuts it after `limit` bytes were written.
-class CDroppingTransport : public CByteTransport
+// Passes everything through to another transport; what it writes is the kinds' own below.
+class CPassingTransport : public CByteTransport
 {
 public:
-    CDroppingTransport(CByteTransport& inner, std::size_t limit) : m_Inner(inner), m_Limit(limit) {}
+    explicit CPassingTransport(CByteTransport& inner) : m_Inner(inner) {}
     bool ReadExactly(void* data, std::size_t size) override { return m_Inner.ReadExactly(data, size); }
-    bool WriteAll(const void* data, std::size_t size) override;
     bool WaitForInput(std::chrono::milliseconds wait) override { return m_Inner.WaitForInput(wait); }
     void Wake() override { m_Inner.Wake(); }
     void Shutdown() override { m_Inner.Shutdown(); }
     bool IsOpen() const override { return m_Inner.IsOpen(); }
     void SetTimeout(std::chrono::milliseconds timeout) override { m_Inner.SetTimeout(timeout); }
 
-private:
+protected:
     CByteTransport& m_Inner;
+};
+
+// Shuts the other transport after `limit` bytes were written.
+class CDroppingTransport : public CPassingTransport
+{
+public:
+    CDroppingTransport(CByteTransport& inner, std::size_t limit) : CPassingTransport(inner), m_Limit(limit) {}
+    bool WriteAll(const void* data, std::size_t size) override;
+
+private:
     std::size_t m_Limit;
     std::size_t m_Written = 0;
 };
 
-// Passes through to another transport, but the first record written (the transfer header) is
-// `header` with `nameBytes` in its file-name field as they are: a client that writes ISO-8859-1.
-class CRawNameTransport : public CByteTransport
+// The first record written (the transfer header) is `header` with `nameBytes` in its file-name
+// field as they are: a client that writes ISO-8859-1.
+class CRawNameTransport : public CPassingTransport
 {
 public:
     CRawNameTransport(CByteTransport& inner, const CCryptoKeys& keys, const CFileTransferHeader& header,
                       const std::string& nameBytes);
-    bool ReadExactly(void* data, std::size_t size) override { return m_Inner.ReadExactly(data, size); }
     bool WriteAll(const void* data, std::size_t size) override;
-    bool WaitForInput(std::chrono::milliseconds wait) override { return m_Inner.WaitForInput(wait); }
-    void Wake() override { m_Inner.Wake(); }
-    void Shutdown() override { m_Inner.Shutdown(); }
-    bool IsOpen() const override { return m_Inner.IsOpen(); }
-    void SetTimeout(std::chrono::milliseconds timeout) override { m_Inner.SetTimeout(timeout); }
 
 private:
-    CByteTransport& m_Inner;
     const CCryptoKeys& m_Keys;
     std::array<std::uint8_t, CFileTransferHeader::WireSize> m_Header;
     bool m_HeaderWritten = false;

@@ -155,6 +155,21 @@ protected:
         StopByUser(answer);
         return answer;
     }
+    // With one download at a time, third.bin arriving holds the place, and bob's report.pdf,
+    // received without asking, waits behind it for the folder's report.pdf. Its id.
+    int WaitBehindThird()
+    {
+        ::unlink(InFolder("third.bin").c_str());
+        m_Settings.m_MaxDownloads = 1;
+        const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
+        Deliver(third, true);
+        Arrive(third, 1024);
+        const int waiting = Report(10000, false);
+        Deliver(waiting, true);
+        EXPECT_EQ(Record(waiting).GetPath(), InFolder("report.pdf"));
+        EXPECT_EQ(StatusOf(waiting), "Queued");
+        return waiting;
+    }
     void PassMinute()
     {
         m_Milliseconds += m_ResumeAnswerMilliseconds;
@@ -779,19 +794,10 @@ TEST_F(DownloadFilesTest, EveryAccountAsksOneListOfHeldFiles)
         for (const bool automatic : {true, false}) {
             SCOPED_TRACE(std::string(c.Name) + (automatic ? ", received without asking" : ", asked"));
             Afresh();
-            ::unlink(InFolder("third.bin").c_str());
-            m_Settings.m_MaxDownloads = 1;
-            const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
-            Deliver(third, true);
-            Arrive(third, 1024);
-            const int alices = Report(10000, false);
-            Deliver(alices, true);
-            ASSERT_EQ(Record(alices).GetPath(), InFolder("report.pdf"));
+            const int alices = WaitBehindThird();
             if (c.Alice == EAlice::Cut) {
                 Arrive(alices, 3072);
                 Drop(alices);
-            } else {
-                ASSERT_EQ(StatusOf(alices), "Queued");
             }
 
             // Sam's manager: the program's list, his own engine, settings and record.
@@ -844,14 +850,7 @@ TEST_F(DownloadFilesTest, AFileIsAFileWhateverItsSpelling)
     for (const bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "bob's part" : "bob's file waits in the queue");
         Afresh();
-        ::unlink(InFolder("third.bin").c_str());
-        m_Settings.m_MaxDownloads = 1;
-        const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
-        Deliver(third, true);
-        Arrive(third, 1024);
-        const int bobs = Report(10000, false);
-        Deliver(bobs, true);
-        ASSERT_EQ(Record(bobs).GetPath(), InFolder("report.pdf"));
+        const int bobs = WaitBehindThird();
         if (cut) {
             Arrive(bobs, 3072);
             Drop(bobs);

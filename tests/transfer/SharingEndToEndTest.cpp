@@ -227,6 +227,21 @@ protected:
         return RequestSlowly("2019", "report.pdf");
     }
 
+    // 2019/report.pdf arrives slowly (100 ms a block), and Alice allows 2020 of its size meanwhile.
+    // 2019's row; 0 when something on the way failed.
+    int AllowTheOtherWhileTheFirstArrives()
+    {
+        const int first = RequestOneOfTwoReports(kReportSize);
+        if (first == 0 || !WaitStatus(m_ManagerB, first, "Transferring"))
+            return 0;
+        m_ManagerA->GetRegistry()->SetSpeed(10);
+        CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
+        if (!approval)
+            return 0;
+        Click(approval, ID_APPROVE_ALLOW);
+        return first;
+    }
+
     // Bob's manager ends with 2019 in report.pdf and 2020 in that file of his inbox, both whole.
     void ExpectBothReportsWhole(const std::string& otherFile = "report-2020.pdf")
     {
@@ -540,15 +555,8 @@ TEST_F(SharingEndToEndTest, AFileAskedForAgainArrivesOnceWhenBothAnswersCome)
 // folder: he is asked about it as about any offer, and both arrive whole.
 TEST_F(SharingEndToEndTest, AnotherFileOfTheSameNameAskedForMeanwhileIsAskedAboutAndArrives)
 {
-    const int first = RequestOneOfTwoReports(kReportSize);
+    const int first = AllowTheOtherWhileTheFirstArrives();
     ASSERT_NE(first, 0);
-    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Transferring"));
-    // Slow enough (100 ms a block) that it still arrives when the second answer comes.
-    m_ManagerA->GetRegistry()->SetSpeed(10);
-
-    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
-    ASSERT_NE(approval, nullptr);
-    Click(approval, ID_APPROVE_ALLOW);
 
     // Bob is asked, and saves it beside the first, which is still arriving.
     SaveNextAs("report-2020.pdf");
@@ -793,14 +801,8 @@ INSTANTIATE_TEST_SUITE_P(UsersFiles, SharingRestartTest, ::testing::ValuesIn(kRe
 TEST_F(SharingEndToEndTest, TwoCutFilesOfOneNameAskedForAgainInTheOtherOrderAfterARestartNeverMix)
 {
     ReceiveAutomatically();
-    const int first = RequestOneOfTwoReports(kReportSize);
+    const int first = AllowTheOtherWhileTheFirstArrives();
     ASSERT_NE(first, 0);
-    ASSERT_TRUE(WaitStatus(m_ManagerB, first, "Transferring"));
-    // Slowly (100 ms a block): 2019 still arrives while 2020 comes.
-    m_ManagerA->GetRegistry()->SetSpeed(10);
-    CSharedFileRequestDlg* approval = RequestAnother("2020", "report.pdf");
-    ASSERT_NE(approval, nullptr);
-    Click(approval, ID_APPROVE_ALLOW);
     int second = 0;
     ASSERT_TRUE(WaitFor("bob's row of 2020/report.pdf", [&] {
         for (const CTransferRow& row : Rows(m_ManagerB))

@@ -453,6 +453,19 @@ protected:
         return m_Manager->FindIncomingDialog(m_Id);
     }
     CFileTransfer& Record() { return *m_Engine->GetTransfer(m_Id); }
+    // The next case starts afresh: no dialog open, every row stopped and removed.
+    void CloseEverything()
+    {
+        for (CIncomingFileDlg* open : OpenWindows<CIncomingFileDlg>())
+            open->Destroy();
+        for (const CTransferRow& row : std::vector<CTransferRow>(m_Model->GetRows())) {
+            m_Model->Select(m_Model->FindRowById(row.m_Id));
+            m_Model->StopSelected();
+            m_Model->Select(m_Model->FindRowById(row.m_Id));
+            m_Model->RemoveSelected();
+        }
+        Settle();
+    }
     std::string Status() { return m_Model->GetRows().at(static_cast<std::size_t>(m_Model->FindRowById(m_Id))).GetStatus(); }
 
     int m_Id = 0;
@@ -614,15 +627,7 @@ TEST_F(IncomingFileTest, AFileAnotherDownloadHoldsIsNeverProposedAndIsRefusedInP
         EXPECT_EQ(m_Choosers[3].find("Save file as:||" + fresh + "|"), 0u) << m_Choosers[3];
         EXPECT_EQ(Record().GetPath(), m_Folder + "/other.pdf");
         EXPECT_EQ(FileSize(m_Folder + "/report.pdf"), c.Cut ? 3072 : -1);
-        for (CIncomingFileDlg* window : OpenWindows<CIncomingFileDlg>())
-            window->Destroy();
-        for (const CTransferRow& row : std::vector<CTransferRow>(m_Model->GetRows())) {
-            m_Model->Select(m_Model->FindRowById(row.m_Id));
-            m_Model->StopSelected();
-            m_Model->Select(m_Model->FindRowById(row.m_Id));
-            m_Model->RemoveSelected();
-        }
-        Settle();
+        CloseEverything();
     }
 }
 
@@ -699,15 +704,7 @@ TEST_F(IncomingFileTest, AFileAnyTransferHoldsIsRefusedWhateverAccountOrSpelling
         EXPECT_EQ(m_Boxes[0].Text, c.Said);
         EXPECT_EQ(Record().GetPath(), m_Folder + "/other.pdf");
         EXPECT_EQ(Record().m_ResumeOffset.load(), 0u);
-        for (CIncomingFileDlg* open : OpenWindows<CIncomingFileDlg>())
-            open->Destroy();
-        for (const CTransferRow& row : std::vector<CTransferRow>(m_Model->GetRows())) {
-            m_Model->Select(m_Model->FindRowById(row.m_Id));
-            m_Model->StopSelected();
-            m_Model->Select(m_Model->FindRowById(row.m_Id));
-            m_Model->RemoveSelected();
-        }
-        Settle();
+        CloseEverything();
     }
 }
 
