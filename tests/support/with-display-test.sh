@@ -26,7 +26,8 @@ trap cleanup EXIT
 
 # As the real one, the stand-in gives its display number through -displayfd N, then sleeps on deaf
 # to TERM (exec keeps both the ignored signal and the pid). STAND_IN: "sleeps" after giving a
-# number, "silent" never gives one, "dies" ends without one.
+# number, "silent" never gives one, "dies" ends without one, "chooses" takes a while to choose its
+# number and notes when another server chose at the same time.
 mkdir "$work/bin"
 cat >"$work/bin/Xvfb" <<'STAND_IN'
 #!/usr/bin/env bash
@@ -37,6 +38,13 @@ while [ $# -gt 0 ]; do
 done
 echo $$ >"$STAND_IN_PID"
 [ "$STAND_IN" = dies ] && exit 1
+if [ "$STAND_IN" = chooses ]; then
+    mkdir "$STAND_IN_CHOOSING" 2>/dev/null || touch "$STAND_IN_OVERLAP"
+    sleep 0.5
+    rmdir "$STAND_IN_CHOOSING" 2>/dev/null || true
+    echo 99 >&"$fd"
+    exec sleep 3600
+fi
 trap '' TERM
 [ "$STAND_IN" = silent ] || echo 99 >&"$fd"
 exec sleep 3600
@@ -87,4 +95,29 @@ for entry in "${cases[@]}"; do
         echo "ok     $name ($((SECONDS - started)) s)"
     fi
 done
+# Servers started together choose their numbers one after another.
+started=$SECONDS
+pids=()
+for index in 1 2 3 4; do
+    PATH="$work/bin:$PATH" STAND_IN=chooses STAND_IN_PID="$work/together-$index.pid" \
+        STAND_IN_CHOOSING="$work/choosing" STAND_IN_OVERLAP="$work/overlap" \
+        timeout -k 5 "$bound" "$here/with-display.sh" true 2>"$work/together-$index.err" &
+    pids+=($!)
+done
+problems=()
+for index in 1 2 3 4; do
+    status=0
+    wait "${pids[$((index - 1))]}" || status=$?
+    [ "$status" -eq 0 ] || problems+=("server $index: exit status $status")
+done
+[ ! -e "$work/overlap" ] || problems+=("two servers chose their display numbers at once")
+if [ ${#problems[@]} -gt 0 ]; then
+    failures=$((failures + 1))
+    printf 'FAILED started together:'
+    printf ' %s.' "${problems[@]}"
+    echo
+    cat "$work"/together-*.err | sed 's/^/    /'
+else
+    echo "ok     started together ($((SECONDS - started)) s)"
+fi
 [ "$failures" -eq 0 ]

@@ -8,13 +8,21 @@ set -euo pipefail
 # shellcheck source=SCRIPTDIR/../../scripts/lib/stop-processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/stop-processes.sh"
 bound=${DISPLAY_START_BOUND:-30}
+# One server starts at a time: servers that choose their display numbers together can take one
+# number twice (on a machine whose /tmp holds no X socket yet, one server's socket replaced
+# another's), and the program then finds no server on its display.
+exec 5>>/tmp/.talvera-test-display.lock
+if ! flock -w "$bound" 5; then
+    echo "with-display.sh: another test's X server did not start within $bound s" >&2
+    exit 1
+fi
 # The fifo is opened for reading and writing, which never blocks, and serves as a pipe: a server
 # that ends before it writes leaves no open to hang in.
 fifo=$(mktemp -u)
 mkfifo "$fifo"
 exec 4<>"$fifo"
 rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>&4 4>&- >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>&4 4>&- 5>&- >/dev/null 2>&1 &
 server=$!
 trap 'stop_processes "$server"' EXIT
 deadline=$((SECONDS + bound))
@@ -28,7 +36,7 @@ until read -r -t 0.2 -u 4 display; do
         exit 1
     fi
 done
-exec 4<&-
+exec 4<&- 5>&-
 export DISPLAY=":$display"
 status=0
 "$@" || status=$?
