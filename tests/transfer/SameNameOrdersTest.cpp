@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -352,7 +353,11 @@ public:
     // After each event: what holds whatever happened.
     void Check()
     {
-        CheckBytes();
+        // Only the receive loops and the user write into the folder: its bytes are read again
+        // after each event that wrote there.
+        if (m_Written)
+            CheckBytes();
+        m_Written = false;
         for (const auto& [path, part] : m_Parts) {
             if (part.Removed || part.Complete || part.Length == 0)
                 continue;
@@ -373,7 +378,7 @@ public:
                 Fail("two downloads may write one file",
                      "#" + std::to_string(other->second) + " and #" + std::to_string(id) + ", " + Short(path));
         }
-        // Nor two accepted rows at one file.
+        // Nor two rows at one file that holds their bytes, or that one of them still writes.
         std::map<std::string, int> rows;
         for (const CAccountState& account : m_Accounts)
             for (const CTransferRow& row : account.Model->GetRows()) {
@@ -381,6 +386,10 @@ public:
                 if (row.m_Outgoing || offer == m_Offers.end() || !offer->second.Accepted)
                     continue;
                 const std::string path = Canon(row.m_Transfer->GetPath());
+                const auto part = m_Parts.find(path);
+                if (offer->second.Ended && (part == m_Parts.end() || part->second.Removed ||
+                                            part->second.Length == 0 || part->second.Holder != row.m_Id))
+                    continue;
                 if (const auto [other, fresh] = rows.emplace(path, row.m_Id); !fresh)
                     Fail("two rows hold one file", "#" + std::to_string(other->second) + " and #" +
                                                        std::to_string(row.m_Id) + ", " + Short(path));
@@ -440,6 +449,7 @@ private:
         int Origin = 0;        // the file whose bytes it began with
         std::set<int> Known;   // what the client could take that file for
         int Account = 0;       // whose download wrote it
+        int Holder = 0;        // the download whose bytes it holds now
         bool Stopped = false;  // the user stopped its download (and did not resume it)
         bool Removed = false;  // the user removed its row, or the program started again while it was stopped
         bool Complete = false;
@@ -480,6 +490,13 @@ private:
                    : m_Accounts[account].Folder + "/" + path.substr(m_Folder.size() + 1);
     }
     static std::size_t AccountOf(int id) { return id >= kSecondIds ? 1 : 0; }
+    // The part is the row's: its download's bytes, or the bytes of one whose row it took over (or
+    // of an earlier run), of its account.
+    bool PartOfRow(const CPart& part, int id)
+    {
+        return part.Account == static_cast<int>(AccountOf(id)) &&
+               (part.Holder == id || Model(id).FindRowById(part.Holder) < 0);
+    }
     CFileTransferModel& Model(int id) { return *m_Accounts[AccountOf(id)].Model; }
     CFakeTransferEngine& Engine(int id) { return *m_Accounts[AccountOf(id)].Engine; }
     std::uint32_t SizeOf(int file) const
@@ -581,6 +598,7 @@ private:
     // bob's 2019.
     void PutUsersFile(const std::string& path)
     {
+        m_Written = true;
         std::vector<std::uint8_t>& bytes = m_Users[path];
         bytes.resize(SizeOf(0));
         const long long length = FileLength(path);
@@ -844,6 +862,7 @@ private:
             Fail("an accepted offer has no file to write", name + ": '" + path + "'");
             return;
         }
+        m_Written = true;
         if (offset > 0 && !IsUnchangedPart(spelled, transfer.GetPartIdentity())) {
             End(id, CFakeTransferEngine::EEnd::Disconnected);
             return;
@@ -862,6 +881,7 @@ private:
             part.Origin = offer.File;
             part.Known = offer.Candidates;
             part.Account = static_cast<int>(AccountOf(id));
+            part.Holder = id;
             m_Users.erase(path);
             FileTransferTest::WriteTestFile(path, 0);
         } else {
@@ -895,6 +915,7 @@ private:
             part.Stopped = false;
             part.Removed = false;
             part.Complete = false;
+            part.Holder = id;
             if (::truncate(path.c_str(), static_cast<off_t>(offset)) != 0)
                 Fail("the test cannot cut a file", Short(path));
             part.Length = offset;
@@ -915,6 +936,7 @@ private:
         COfferInfo& offer = m_Offers[id];
         const std::uint32_t size = SizeOf(offer.File);
         const std::uint32_t end = offer.Position + std::min(bytes, size - offer.Position);
+        m_Written = true;
         std::vector<std::uint8_t> block(end - offer.Position);
         for (std::uint32_t at = offer.Position; at < end; ++at)
             block[at - offer.Position] = SourceByte(offer.File, at);
@@ -989,10 +1011,10 @@ private:
             return;
         }
         if (offer.Chosen && m_Users.count(path) > 0) {
-            // The user gives their own file to the download: written anew, or the user's word that
-            // it begins this file.
-            m_Users.erase(path);
+            // The user gives their own file to the download: written anew once its run begins, or
+            // the user's word that it begins this file.
             if (offset > 0) {
+                m_Users.erase(path);
                 CPart& taken = m_Parts[path];
                 taken = CPart();
                 taken.Origin = offer.File;
@@ -1101,6 +1123,8 @@ private:
         m_Sent.clear();
         model.PauseOrResume();
         auto part = m_Parts.find(path);
+        if (part != m_Parts.end() && !PartOfRow(part->second, id))
+            part = m_Parts.end();
         if (part != m_Parts.end())
             part->second.Stopped = false;
         // An empty file holds nobody's bytes, and bytes the user gave up are nobody's: the row's
@@ -1123,7 +1147,7 @@ private:
     {
         CFileTransferModel& model = Model(id);
         model.Select(model.FindRowById(id));
-        if (CPart* part = PartOfSelected(model))
+        if (CPart* part = PartOfSelected(model); part && PartOfRow(*part, id))
             part->Stopped = true;
         COfferInfo& offer = m_Offers[id];
         offer.Running = false;
@@ -1139,7 +1163,7 @@ private:
         model.Select(model.FindRowById(id));
         const CTransferRow& row = *model.GetSelectedRow();
         const auto part = m_Parts.find(Canon(row.m_Transfer->GetPath()));
-        if (part != m_Parts.end() && !row.m_Outgoing)
+        if (part != m_Parts.end() && !row.m_Outgoing && PartOfRow(part->second, id))
             part->second.Removed = true;
         model.RemoveSelected();
     }
@@ -1150,7 +1174,7 @@ private:
             if (!IsEndedStatus(row.GetStatus()))
                 continue;
             const auto part = m_Parts.find(Canon(row.m_Transfer->GetPath()));
-            if (part != m_Parts.end())
+            if (part != m_Parts.end() && !row.m_Outgoing && PartOfRow(part->second, row.m_Id))
                 part->second.Removed = true;
         }
         model.CleanUp();
@@ -1223,6 +1247,7 @@ private:
     std::map<std::string, CPart> m_Parts;              // by the file's one spelling
     std::map<std::string, std::vector<std::uint8_t>> m_Users; // the user's own files as they left them
     int m_UserFiles = 0;
+    bool m_Written = true; // since the last check
     std::map<int, std::string> m_Uploads;              // the second account's, running: their files
     std::vector<std::string> m_Sent;
     std::string m_Fault;
@@ -1434,7 +1459,8 @@ protected:
 };
 
 // Every order of up to three events after each start (SAME_NAME_DEPTH=<n> walks deeper, by hand:
-// four takes minutes). SAME_NAME_ORDER plays only the order it names (PlayNamedOrder).
+// four takes minutes). SAME_NAME_ORDER plays only the order it names (PlayNamedOrder),
+// SAME_NAME_CONFIG only the configuration it names.
 TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
 {
     if (const char* named = std::getenv("SAME_NAME_ORDER")) {
@@ -1443,8 +1469,12 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
     }
     const char* depth = std::getenv("SAME_NAME_DEPTH");
     const std::size_t kLength = depth ? static_cast<std::size_t>(std::strtoul(depth, nullptr, 10)) : 3;
+    const char* only = std::getenv("SAME_NAME_CONFIG");
     for (const CConfig& config : kConfigs) {
+        if (only && config.Name != std::string(only))
+            continue;
         SCOPED_TRACE(config.Name);
+        const auto began = std::chrono::steady_clock::now();
         std::size_t orders = 0;
         CFaults faults;
         for (const CStart& start : Starts(config)) {
@@ -1469,7 +1499,8 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
             }
         }
         EXPECT_TRUE(faults.empty()) << orders << " orders played" << Describe(faults);
-        std::printf("%s: %zu orders\n", config.Name, orders);
+        std::printf("%s: %zu orders, %.1f s\n", config.Name, orders,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     }
 }
 
