@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -40,6 +41,7 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -1458,6 +1460,34 @@ protected:
     std::string m_Folder;
 };
 
+// Walks each configuration (SAME_NAME_CONFIG: only the one it names), several at once, each on a
+// thread and in a folder of its own: the worlds share nothing.
+void ForEachConfig(const std::string& folder, const std::function<void(const CConfig&, const std::string&)>& walk)
+{
+    const char* only = std::getenv("SAME_NAME_CONFIG");
+    std::vector<std::size_t> chosen;
+    for (std::size_t index = 0; index < std::size(kConfigs); ++index)
+        if (!only || kConfigs[index].Name == std::string(only))
+            chosen.push_back(index);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t at; (at = next++) < chosen.size();) {
+            const std::string own = folder + "/" + std::to_string(chosen[at]);
+            std::error_code ignored;
+            std::filesystem::create_directories(own, ignored);
+            walk(kConfigs[chosen[at]], own);
+        }
+    };
+    const std::size_t width =
+        std::min<std::size_t>(chosen.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < width; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // Every order of up to three events after each start (SAME_NAME_DEPTH=<n> walks deeper, by hand:
 // four takes minutes). SAME_NAME_ORDER plays only the order it names (PlayNamedOrder),
 // SAME_NAME_CONFIG only the configuration it names.
@@ -1469,10 +1499,7 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
     }
     const char* depth = std::getenv("SAME_NAME_DEPTH");
     const std::size_t kLength = depth ? static_cast<std::size_t>(std::strtoul(depth, nullptr, 10)) : 3;
-    const char* only = std::getenv("SAME_NAME_CONFIG");
-    for (const CConfig& config : kConfigs) {
-        if (only && config.Name != std::string(only))
-            continue;
+    ForEachConfig(Folder(), [&](const CConfig& config, const std::string& folder) {
         SCOPED_TRACE(config.Name);
         const auto began = std::chrono::steady_clock::now();
         std::size_t orders = 0;
@@ -1483,7 +1510,7 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
             while (!stack.empty()) {
                 const std::vector<std::size_t> steps = std::move(stack.back());
                 stack.pop_back();
-                const CPlay play = Play(config, Folder(), start.Events, steps);
+                const CPlay play = Play(config, folder, start.Events, steps);
                 ++orders;
                 if (!play.Fault.empty()) {
                     faults.emplace(play.Fault, std::string("from ") + start.Name + ":\n" + play.Trace + "=> " +
@@ -1501,7 +1528,7 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
         EXPECT_TRUE(faults.empty()) << orders << " orders played" << Describe(faults);
         std::printf("%s: %zu orders, %.1f s\n", config.Name, orders,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-    }
+    });
 }
 
 // Longer orders at random, from seeds that a failure names; SAME_NAME_SEED=<seed> plays only that
@@ -1516,12 +1543,12 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                            : fixed ? 1
                            : kSanitized ? 1000
                                         : 4000;
-    for (const CConfig& config : kConfigs) {
+    ForEachConfig(Folder(), [&](const CConfig& config, const std::string& folder) {
         SCOPED_TRACE(config.Name);
         CFaults faults;
         for (unsigned seed = first; seed < first + count; ++seed) {
             std::mt19937 random(seed);
-            CWorld world(config, Folder());
+            CWorld world(config, folder);
             std::string trace;
             for (int step = 0; step < kLength && world.GetFault().empty(); ++step) {
                 std::vector<CWorld::CEvent> events = world.Events();
@@ -1536,7 +1563,7 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                                                      world.GetDetail() + "; rows: " + world.Rows());
         }
         EXPECT_TRUE(faults.empty()) << Describe(faults);
-    }
+    });
 }
 
 
