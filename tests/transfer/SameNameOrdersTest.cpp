@@ -955,7 +955,8 @@ private:
         for (std::uint32_t at = offer.Position; at < end; ++at)
             block[at - offer.Position] = SourceByte(offer.File, at);
         const int file = ::open(offer.Path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (file < 0 || ::pwrite(file, block.data(), block.size(), offer.Position) != static_cast<ssize_t>(block.size()))
+        if (file < 0 ||
+            ::pwrite(file, block.data(), block.size(), offer.Position) != static_cast<ssize_t>(block.size()))
             Fail("the test cannot write a file", Short(offer.Path));
         if (file >= 0)
             ::close(file);
@@ -1003,8 +1004,9 @@ private:
         const std::size_t index = AccountOf(id);
         CAccountState& account = m_Accounts[index];
         const std::string spelled =
-            choice == EChoice::Proposed ? JoinReceivePath(account.Folder, account.Model->ProposeSaveName(id, account.Folder))
-                                        : chosenPath;
+            choice == EChoice::Proposed
+                ? JoinReceivePath(account.Folder, account.Model->ProposeSaveName(id, account.Folder))
+                : chosenPath;
         const std::string path = Canon(spelled);
         const CFileTransferModel::CSaveCheck check = account.Model->CheckSaveFile(id, spelled);
         const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
@@ -1360,7 +1362,8 @@ std::vector<CStart> Starts(const CConfig& config)
                 {"third.bin arriving, 2019 waiting, carol's offered",
                  join({third, {"the user asks for 2019", "bob answers 2019"}, accept(2), {"carol sends report.pdf"}})},
                 {"third.bin and carol's arriving",
-                 join({third, {"carol sends report.pdf"}, accept(carols), {"bytes of #" + std::to_string(carols) + " come"}})},
+                 join({third, {"carol sends report.pdf"}, accept(carols),
+                       {"bytes of #" + std::to_string(carols) + " come"}})},
             };
         return {
             {"third.bin arriving", third},
@@ -1389,10 +1392,12 @@ std::vector<CStart> Starts(const CConfig& config)
             {"2019 cut, 2020 asked for", join({cut, {"the user asks for 2020"}})},
             {"2019 cut, the program started again", join({cut, {"the program starts again"}})},
             {"2019 and 2020 cut, the program started again", join({bothCut, {"the program starts again"}})},
-            {"2019 cut, a file of the user's in its place", join({cut, {"the user puts a file of their own in place of report.pdf"}})},
+            {"2019 cut, a file of the user's in its place",
+             join({cut, {"the user puts a file of their own in place of report.pdf"}})},
             {"a report.pdf of the user's", {"the user puts a report.pdf of their own"}},
             {"carol's arriving", join({{"carol sends report.pdf"}, accept(carols), {"bytes of " + carol + " come"}})},
-            {"carol's cut", join({{"carol sends report.pdf"}, accept(carols), {"bytes of " + carol + " come", carol + " is cut"}})},
+            {"carol's cut",
+             join({{"carol sends report.pdf"}, accept(carols), {"bytes of " + carol + " come", carol + " is cut"}})},
             {"2019 cut, carol's offered", join({cut, {"carol sends report.pdf"}})},
             {"2019 whole, sent to carol", whole},
             {"2019 whole, sent to carol, 2020 offered", join({whole, {"bob sends 2020 unasked"}})},
