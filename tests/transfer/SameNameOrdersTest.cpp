@@ -43,8 +43,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -53,6 +54,7 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1477,32 +1479,76 @@ protected:
     std::string m_Folder;
 };
 
-// Walks each configuration (SAME_NAME_CONFIG: only the one it names), several at once, each on a
-// thread and in a folder of its own: the worlds share nothing.
-void ForEachConfig(const std::string& folder, const std::function<void(const CConfig&, const std::string&)>& walk)
+// Walks each configuration (SAME_NAME_CONFIG: only the one it names), several at once, each in a
+// process and a folder of its own: a manager is its main thread's alone. `walk` says what it found
+// (empty: nothing), which comes back here for the test to tell.
+void ForEachConfig(const std::string& folder,
+                   const std::function<std::string(const CConfig&, const std::string&)>& walk)
 {
     const char* only = std::getenv("SAME_NAME_CONFIG");
     std::vector<std::size_t> chosen;
     for (std::size_t index = 0; index < std::size(kConfigs); ++index)
         if (!only || kConfigs[index].Name == std::string(only))
             chosen.push_back(index);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t at; (at = next++) < chosen.size();) {
-            const std::string own = folder + "/" + std::to_string(chosen[at]);
-            std::error_code ignored;
-            std::filesystem::create_directories(own, ignored);
-            walk(kConfigs[chosen[at]], own);
-        }
+    struct CChild
+    {
+        std::size_t Config = 0;
+        pid_t Pid = -1;
+        int Pipe = -1;
     };
-    const std::size_t width =
-        std::min<std::size_t>(chosen.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < width; ++i)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    // The oldest child is read to its end and reaped: the others go on meanwhile.
+    const auto reap = [](const CChild& child) {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(child.Pipe, buffer, sizeof buffer)) != 0;) {
+            if (got > 0)
+                text.append(buffer, static_cast<std::size_t>(got));
+            else if (errno != EINTR)
+                break;
+        }
+        ::close(child.Pipe);
+        int status = 0;
+        while (::waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        // The last byte says the walk ended: a child that died says nothing.
+        const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !text.empty() && text.back() == '.';
+        EXPECT_TRUE(ended) << kConfigs[child.Config].Name << ": the walk ended with status " << status;
+        if (ended)
+            text.pop_back();
+        EXPECT_EQ(text, "") << kConfigs[child.Config].Name;
+    };
+    const std::size_t width = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    std::vector<CChild> running;
+    std::fflush(nullptr);
+    for (std::size_t at = 0; at < chosen.size() || !running.empty();) {
+        if (at == chosen.size() || running.size() >= width) {
+            reap(running.front());
+            running.erase(running.begin());
+            continue;
+        }
+        const std::size_t config = chosen[at++];
+        const std::string own = folder + "/" + std::to_string(config);
+        std::error_code ignored;
+        std::filesystem::create_directories(own, ignored);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ends[0]);
+            const std::string text = walk(kConfigs[config], own) + ".";
+            std::fflush(nullptr);
+            for (std::size_t written = 0; written < text.size();) {
+                const ssize_t put = ::write(ends[1], text.data() + written, text.size() - written);
+                if (put < 0 && errno != EINTR)
+                    ::_exit(1);
+                written += put > 0 ? static_cast<std::size_t>(put) : 0;
+            }
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        running.push_back({config, pid, ends[0]});
+    }
 }
 
 // Every order of up to three events after each start (SAME_NAME_DEPTH=<n> walks deeper, by hand:
@@ -1517,7 +1563,6 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
     const char* depth = std::getenv("SAME_NAME_DEPTH");
     const std::size_t kLength = depth ? static_cast<std::size_t>(std::strtoul(depth, nullptr, 10)) : 3;
     ForEachConfig(Folder(), [&](const CConfig& config, const std::string& folder) {
-        SCOPED_TRACE(config.Name);
         const auto began = std::chrono::steady_clock::now();
         std::size_t orders = 0;
         CFaults faults;
@@ -1542,9 +1587,9 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
                     }
             }
         }
-        EXPECT_TRUE(faults.empty()) << orders << " orders played" << Describe(faults);
         std::printf("%s: %zu orders, %.1f s\n", config.Name, orders,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        return faults.empty() ? std::string() : std::to_string(orders) + " orders played" + Describe(faults);
     });
 }
 
@@ -1561,7 +1606,6 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                            : kSanitized ? 1000
                                         : 4000;
     ForEachConfig(Folder(), [&](const CConfig& config, const std::string& folder) {
-        SCOPED_TRACE(config.Name);
         CFaults faults;
         for (unsigned seed = first; seed < first + count; ++seed) {
             std::mt19937 random(seed);
@@ -1579,7 +1623,7 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                 faults.emplace(world.GetFault(), "seed " + std::to_string(seed) + ":\n" + trace + "=> " +
                                                      world.GetDetail() + "; rows: " + world.Rows());
         }
-        EXPECT_TRUE(faults.empty()) << Describe(faults);
+        return Describe(faults);
     });
 }
 
