@@ -1515,7 +1515,7 @@ void ForEachConfig(const std::string& folder,
         EXPECT_TRUE(ended) << kConfigs[child.Config].Name << ": the walk ended with status " << status;
         if (ended)
             text.pop_back();
-        EXPECT_EQ(text, "") << kConfigs[child.Config].Name;
+        EXPECT_TRUE(text.empty()) << kConfigs[child.Config].Name << ":\n" << text;
     };
     const std::size_t width = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     std::vector<CChild> running;
