@@ -3,22 +3,34 @@
 // them with or without automatic receipt, with no limit or one download at a time (a third file,
 // third.bin, then holds the place). A world holds the File Transfer Manager's rows (the real model
 // over the fake engine), bob (who knows which file each of his offers is and answers only what was
-// asked of him), a receive loop that chooses files as the real one does and waits in the local
-// queue, the incoming-file dialog as the user works it (the proposed name, or an existing part,
-// going on with it or writing it anew), the record of parts in the settings across a restart of
-// the program, and the files on the disk. After every event it checks what the user would see go
-// wrong:
+// asked of him, also what was asked before a restart), a receive loop that chooses files as the
+// real one does, waits in the local queue and goes on only in the very part it was given, the
+// incoming-file dialog as the user works it (the proposed name, or the file of a part or of a
+// download queued, arriving or cut, going on with it or writing it anew), the record of parts in
+// the settings across a restart of the program, and the files on the disk, each written with its
+// source's own bytes. In the "two accounts" configurations the user's second account receives
+// carol's report.pdf into the same folder, spelled through a link to it, both accounts' managers
+// joining one list of held files; the second account sends whole files of the folder to carol;
+// and the user puts files of their own into the folder (a new report.pdf, or one in place of a
+// part, also while the program is closed). Every expectation comes from the walk's own account of
+// which file holds what and which request asked for which file, never from the model's list.
+// After every event it checks what the user would see go wrong:
+// - every file in the folder is a file of the user's as they left it (unless they chose it in the
+//   dialog), or a prefix of exactly one source: no file holds a mix, but where nothing the client
+//   knows tells two files apart, or the user said what a part is;
 // - a file's bytes go onto a part only when that part holds the same file, or when nothing the
 //   client knows tells the two apart (files of one size, each of which the offer may answer), or
-//   when the user chose to go on with a part nothing knows;
+//   when the user chose to go on with a part nothing knows; never onto a file of the user's;
 // - a download the user stopped or removed never goes on by itself;
 // - a requested file's answer is refused unasked only while a live row may bring that very file;
 // - each download's Resume asks for the file its part holds (again: as far as the client can know);
 // - every part with bytes keeps its row (or, after a restart, its place in the record) until the
-//   user removes the row; no two rows hold one file, none two that may still write; a "Complete"
-//   row's file stays whole; nothing waits without a bound;
-// - the dialog refuses only a file another download holds, and never a part nothing knows or one
-//   that may be the same file sent again;
+//   user removes the row; no two rows hold one file, no download is given a file another one
+//   may still write or an upload reads, whatever its spelling or account; a "Complete" row's file
+//   stays whole; nothing waits without a bound;
+// - the dialog refuses only a file another download holds or an upload reads, and never a part
+//   nothing knows or one that may be the same file sent again; it never lets an offer take such a
+//   file, nor another account's, contact's or file's part;
 // - and the rules of a repeated offer still hold: the same file sent again unasked while its row
 //   is cut goes on without asking, and an unasked offer of a name the user canceled is refused.
 // One test walks every order up to a length, another a seeded random walk over longer ones.
@@ -31,6 +43,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -39,6 +54,8 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -58,14 +75,34 @@ constexpr bool kSanitized = false;
 #endif
 
 constexpr std::int32_t kBobId = 202;
+constexpr std::int32_t kCarolId = 303;
 constexpr std::uint32_t kChunk = 1024;
 constexpr std::time_t kWhen = 1700000000;
-// Files 0 and 1 are bob's two report.pdf; file 2 holds the place when one download goes at a time.
+// Files 0 and 1 are bob's two report.pdf; file 2 holds the place when one download goes at a time;
+// file 3 is carol's report.pdf, which she sends to the user's second account.
 constexpr int kThird = 2;
-const char* const kNames[3] = {"report.pdf", "report.pdf", "third.bin"};
+constexpr int kCarols = 3;
+constexpr int kSources = 4;
+const char* const kNames[kSources] = {"report.pdf", "report.pdf", "third.bin", "report.pdf"};
 const char* const kOwnerPaths[2] = {"/2019/report.pdf", "/2020/report.pdf"};
-const char* const kYears[3] = {"2019", "2020", "third"};
+const char* const kYears[kSources] = {"2019", "2020", "third", "carol's"};
 constexpr std::uint32_t kThirdSize = 4096;
+constexpr std::uint32_t kCarolsSize = 4096;
+// The second account's ids, apart from the first's.
+constexpr int kSecondIds = 1001;
+
+// The bytes of each source: each its own from the first byte on, so that a file is a prefix of at
+// most one of them.
+std::uint8_t SourceByte(int source, std::uint32_t at)
+{
+    return static_cast<std::uint8_t>(0x11 * (source + 1) + at * static_cast<std::uint32_t>(2 * source + 3) +
+                                     (at >> 8) * 7);
+}
+// The user's own files: their first byte is no source's.
+std::uint8_t UserByte(int file, std::uint32_t at)
+{
+    return static_cast<std::uint8_t>(at == 0 ? 0xE0 + file : at * 5 + static_cast<std::uint32_t>(file));
+}
 
 struct CConfig
 {
@@ -73,14 +110,21 @@ struct CConfig
     std::uint32_t Sizes[2];
     bool Automatic;
     bool OneAtATime; // "MaxDownloads" 1
+    // The user's second account receives from carol into the same folder, through a link to it,
+    // and sends files from it; the user puts files of their own there.
+    bool Shared;
 };
 const CConfig kConfigs[] = {
-    {"equal sizes, asked", {4096, 4096}, false, false},
-    {"equal sizes, received without asking", {4096, 4096}, true, false},
-    {"different sizes, asked", {4096, 6144}, false, false},
-    {"different sizes, received without asking", {4096, 6144}, true, false},
-    {"one at a time, equal sizes, asked", {4096, 4096}, false, true},
-    {"one at a time, equal sizes, received without asking", {4096, 4096}, true, true},
+    {"equal sizes, asked", {4096, 4096}, false, false, false},
+    {"equal sizes, received without asking", {4096, 4096}, true, false, false},
+    {"different sizes, asked", {4096, 6144}, false, false, false},
+    {"different sizes, received without asking", {4096, 6144}, true, false, false},
+    {"one at a time, equal sizes, asked", {4096, 4096}, false, true, false},
+    {"one at a time, equal sizes, received without asking", {4096, 4096}, true, true, false},
+    {"two accounts, equal sizes, asked", {4096, 4096}, false, false, true},
+    {"two accounts, equal sizes, received without asking", {4096, 4096}, true, false, true},
+    {"two accounts, one at a time, asked", {4096, 4096}, false, true, true},
+    {"two accounts, one at a time, received without asking", {4096, 4096}, true, true, true},
 };
 
 std::string Join(const std::set<int>& files)
@@ -101,11 +145,14 @@ bool Meet(const std::set<int>& a, const std::set<int>& b)
 // answer so far with an earlier request of its own pairs it with a request of that file. An
 // offer's size tells the client nothing of which path it answers (the shared-files list shows no
 // exact size), and a refusal takes a request of its path or none: the client does not go back
-// over which file an earlier answer was when a refusal finds no request of its path left.
+// over which file an earlier answer was when a refusal finds no request of its path left. After a
+// restart the client knows only what it asked since: a request still waiting from before is one
+// of an unknown file (-1), which any answer may be.
 class CKnowledge
 {
 public:
     void Asked(int file, int time) { m_Requests.push_back({file, time}); }
+    void Forgotten(int time) { m_Requests.push_back({-1, time}); }
     void Refused(int file, int time) { m_Answers.push_back({time, file}); }
     void Answered(int time) { m_Answers.push_back({time, -1}); }
 
@@ -117,12 +164,17 @@ public:
             return files;
         const std::size_t last = m_Answers.size() - 1;
         for (std::size_t request = 0; request < m_Requests.size(); ++request) {
-            if (files.count(m_Requests[request].File) > 0 || !Fits(last, request))
+            const int file = m_Requests[request].File;
+            if ((file >= 0 && files.count(file) > 0) || !Fits(last, request))
                 continue;
             std::vector<bool> used(m_Requests.size(), false);
             used[request] = true;
-            if (PairRest(0, last, used))
-                files.insert(m_Requests[request].File);
+            if (!PairRest(0, last, used))
+                continue;
+            if (file >= 0)
+                files.insert(file);
+            else
+                files.insert({0, 1});
         }
         return files;
     }
@@ -143,7 +195,7 @@ private:
     {
         const CAnswer& a = m_Answers[answer];
         const CRequest& r = m_Requests[request];
-        return r.Time < a.Time && (a.File < 0 || r.File == a.File);
+        return r.Time < a.Time && (a.File < 0 || r.File < 0 || r.File == a.File);
     }
 
     bool PairRest(std::size_t answer, std::size_t skip, std::vector<bool>& used) const
@@ -178,7 +230,8 @@ public:
         std::function<void()> Apply;
     };
 
-    // The folder is the world's alone; what an earlier world left there goes.
+    // The folder is the world's alone; what an earlier world left there goes. The second account
+    // receives into it through a link to it.
     CWorld(const CConfig& config, const std::string& folder) : m_Config(config), m_Folder(folder)
     {
         std::error_code ignored;
@@ -186,11 +239,29 @@ public:
             std::filesystem::create_directories(m_Folder, ignored);
         for (const auto& entry : std::filesystem::directory_iterator(m_Folder, ignored))
             ::unlink(entry.path().c_str());
-        m_Bob = std::make_shared<CContact>(kBobId, "bob", "bob", 'D', 0, false, 'D', 'D', -1, 0);
-        m_Bob->SetOnline(true, 0);
         localtime_r(&kWhen, &m_Local);
-        m_Engine = std::make_unique<CFakeTransferEngine>();
-        MakeModel();
+        m_Accounts.resize(config.Shared ? 2 : 1);
+        m_Accounts[0].Contact = std::make_shared<CContact>(kBobId, "bob", "bob", 'D', 0, false, 'D', 'D', -1, 0);
+        m_Accounts[0].Folder = m_Folder;
+        if (config.Shared) {
+            if (::symlink(".", (m_Folder + "/link").c_str()) != 0)
+                Fail("the test cannot link a folder", m_Folder);
+            m_Accounts[1].Contact =
+                std::make_shared<CContact>(kCarolId, "carol", "carol", 'D', 0, false, 'D', 'D', -1, 0);
+            m_Accounts[1].Folder = m_Folder + "/link";
+        }
+        for (std::size_t account = 0; account < m_Accounts.size(); ++account) {
+            m_Accounts[account].Contact->SetOnline(true, 0);
+            m_Accounts[account].Engine = std::make_unique<CFakeTransferEngine>();
+            m_Accounts[account].Engine->m_NextId = account == 0 ? 1 : kSecondIds;
+        }
+        MakeModels();
+    }
+    ~CWorld()
+    {
+        // The managers leave the list before it goes.
+        for (CAccountState& account : m_Accounts)
+            account.Model.reset();
     }
 
     // The kind of the first fault (empty: none) and what it was.
@@ -201,11 +272,10 @@ public:
     std::string Rows() const
     {
         std::string rows;
-        for (const CTransferRow& row : m_Model->GetRows()) {
-            const std::string path = row.m_Transfer->GetPath();
-            rows += "#" + std::to_string(row.m_Id) + " " + row.GetStatus() + " " +
-                    (path.rfind(m_Folder, 0) == 0 ? Short(path) : path) + "; ";
-        }
+        for (const CAccountState& account : m_Accounts)
+            for (const CTransferRow& row : account.Model->GetRows())
+                rows += "#" + std::to_string(row.m_Id) + " " + row.GetStatus() + " " +
+                        Short(row.m_Transfer->GetPath()) + "; ";
         return rows;
     }
 
@@ -224,34 +294,41 @@ public:
         }
         if (m_Config.OneAtATime && !m_ThirdSent)
             events.push_back({"bob sends third.bin", [this] { Offer(kThird, false); }});
+        if (m_Config.Shared)
+            events.push_back({"carol sends report.pdf", [this] { Offer(kCarols, false); }});
         if (AnswerTimerRunning())
             events.push_back({"the answer's minute passes", [this] { PassMinute(); }});
-        const std::vector<std::string> parts = PartsOnDisk();
-        for (const CTransferRow& row : m_Model->GetRows()) {
-            const int id = row.m_Id;
-            const std::string name = "#" + std::to_string(id);
-            if (m_Asked.count(id) > 0) {
-                events.push_back({"the user accepts " + name + " as proposed",
-                                  [this, id] { Accept(id, EChoice::Proposed, std::string()); }});
-                for (const std::string& part : parts) {
-                    events.push_back({"the user saves " + name + " into " + Short(part) + ", going on",
-                                      [this, id, part] { Accept(id, EChoice::GoOn, part); }});
-                    events.push_back({"the user saves " + name + " into " + Short(part) + ", anew",
-                                      [this, id, part] { Accept(id, EChoice::Anew, part); }});
+        const std::vector<std::string> picks = Picks();
+        for (std::size_t index = 0; index < m_Accounts.size(); ++index) {
+            CFileTransferModel& model = *m_Accounts[index].Model;
+            for (const CTransferRow& row : model.GetRows()) {
+                const int id = row.m_Id;
+                const std::string name = "#" + std::to_string(id);
+                if (m_Accounts[index].Asked.count(id) > 0) {
+                    events.push_back({"the user accepts " + name + " as proposed",
+                                      [this, id] { Accept(id, EChoice::Proposed, std::string()); }});
+                    for (const std::string& pick : picks) {
+                        const std::string path = Spell(index, pick);
+                        events.push_back({"the user saves " + name + " into " + Short(path) + ", going on",
+                                          [this, id, path] { Accept(id, EChoice::GoOn, path); }});
+                        events.push_back({"the user saves " + name + " into " + Short(path) + ", anew",
+                                          [this, id, path] { Accept(id, EChoice::Anew, path); }});
+                    }
+                    events.push_back({"the user declines " + name, [this, id] { Decline(id); }});
                 }
-                events.push_back({"the user declines " + name, [this, id] { Decline(id); }});
+                // Carol shares nothing: the second account's rows are only removed.
+                model.Select(model.FindRowById(id));
+                const CTransferButtons buttons = model.GetButtons();
+                if (index == 0 && buttons.m_Pause && std::string(buttons.m_PauseLabel) == "R&esume")
+                    events.push_back({"Resume on " + name, [this, id] { Resume(id); }});
+                if (index == 0 && buttons.m_Cancel && std::string(buttons.m_CancelLabel) == "S&top")
+                    events.push_back({"Stop on " + name, [this, id] { Stop(id); }});
+                if (buttons.m_Cancel && std::string(buttons.m_CancelLabel) == "&Remove")
+                    events.push_back({"Remove on " + name, [this, id] { Remove(id); }});
             }
-            m_Model->Select(m_Model->FindRowById(id));
-            const CTransferButtons buttons = m_Model->GetButtons();
-            if (buttons.m_Pause && std::string(buttons.m_PauseLabel) == "R&esume")
-                events.push_back({"Resume on " + name, [this, id] { Resume(id); }});
-            if (buttons.m_Cancel && std::string(buttons.m_CancelLabel) == "S&top")
-                events.push_back({"Stop on " + name, [this, id] { Stop(id); }});
-            if (buttons.m_Cancel && std::string(buttons.m_CancelLabel) == "&Remove")
-                events.push_back({"Remove on " + name, [this, id] { Remove(id); }});
+            model.Select(-1);
         }
-        m_Model->Select(-1);
-        if (m_Model->GetButtons().m_CleanUp)
+        if (m_Accounts[0].Model->GetButtons().m_CleanUp)
             events.push_back({"Clean Up", [this] { CleanUp(); }});
         for (const auto& [id, offer] : m_Offers) {
             const std::string name = "#" + std::to_string(id);
@@ -259,52 +336,95 @@ public:
                 events.push_back({"bytes of " + name + " come", [this, id = id] { Flow(id, kChunk); }});
                 events.push_back({name + " completes", [this, id = id] { Flow(id, 0xFFFFFFFF); }});
             }
-            if (!offer.Ended && m_Engine->IsConnected(id))
+            if (!offer.Ended && Engine(id).IsConnected(id))
                 events.push_back({name + " is cut", [this, id = id] { Cut(id); }});
         }
-        events.push_back({"the program starts again", [this] { Restart(); }});
+        if (m_Config.Shared) {
+            // The user's own files: a new report.pdf where nothing is and no download is about to
+            // write, or one in place of a part whose download waits (now, or while the program is
+            // closed).
+            const std::string report = m_Folder + "/report.pdf";
+            if (FileLength(report) < 0 && !WrittenBy(report, 0))
+                events.push_back({"the user puts a report.pdf of their own", [this, report] { PutUsersFile(report); }});
+            for (const auto& [path, part] : m_Parts) {
+                if (part.Complete || part.Length == 0 || WrittenBy(path, 0) || m_Users.count(path) > 0)
+                    continue;
+                events.push_back({"the user puts a file of their own in place of " + Short(path),
+                                  [this, path = path] { PutUsersFile(path); }});
+                events.push_back({"while the program is closed, the user puts a file of their own in place of " +
+                                      Short(path),
+                                  [this, path = path] { Restart([this, path] { PutUsersFile(path); }); }});
+            }
+            // The second account sends a whole file of the folder to carol, and the upload ends.
+            if (m_Uploads.empty())
+                for (const std::string& path : WholeFiles())
+                    events.push_back({"the user sends " + Short(path) + " to carol", [this, path] { Upload(path); }});
+            for (const auto& [id, path] : m_Uploads)
+                events.push_back({"the upload of " + Short(path) + " ends", [this, id = id] { UploadEnds(id); }});
+        }
+        events.push_back({"the program starts again", [this] { Restart(nullptr); }});
         return events;
     }
 
     // After each event: what holds whatever happened.
     void Check()
     {
-        const CDownloadFiles::CFiles held = m_Model->GetRowFiles();
-        const CDownloadFiles::CFiles& earlier = m_Model->GetEarlierParts();
+        // Only the receive loops and the user write into the folder: its bytes are read again
+        // after each event that wrote there.
+        if (m_Written)
+            CheckBytes();
+        m_Written = false;
         for (const auto& [path, part] : m_Parts) {
             if (part.Removed || part.Complete || part.Length == 0)
                 continue;
-            const bool kept = std::any_of(held.begin(), held.end(), [&, path = path](const CDownloadFiles::CFile& file) {
-                                  return file.m_Path == path;
-                              }) ||
-                              std::any_of(earlier.begin(), earlier.end(), [&, path = path](const CDownloadFiles::CFile& file) {
-                                  return file.m_Path == path;
-                              });
-            if (!kept || (!m_Restarted && m_Model->FindRowByPath(path) < 0))
+            // Before any restart its row shows it; after one, the row's or the record's hold does.
+            const std::optional<CDownloadFiles::CHolder> holder = m_Files->FindHolder(path);
+            const bool rowShows = m_Accounts[part.Account].Model->FindRowByPath(Spell(part.Account, path)) >= 0;
+            if (!holder || holder->m_NameOnly || (!m_Restarted && !rowShows))
                 Fail("a part loses its row", Short(path) + " (" + kYears[part.Origin] + ")");
         }
-        std::set<std::string> paths;
-        std::set<std::string> writing;
-        for (const CDownloadFiles::CFile& file : held)
-            if (file.m_State == CDownloadFiles::CFile::EState::Writing && !writing.insert(file.m_Path).second)
-                Fail("two downloads may write one file", Short(file.m_Path));
-        for (const CDownloadFiles::CFile& file : held)
-            if (!paths.insert(file.m_Path).second)
-                Fail("two rows hold one file", Short(file.m_Path));
-        for (const CTransferRow& row : m_Model->GetRows()) {
-            if (row.GetStatus() == TransferStatus::Resuming && !AnswerTimerRunning())
-                Fail("a row waits for an answer without a bound", "#" + std::to_string(row.m_Id));
-            if (row.GetStatus() != TransferStatus::Complete)
+        // The downloads the walk let go to a file: no two of them at one file, whatever its
+        // spelling or account.
+        std::map<std::string, int> writers;
+        for (const auto& [id, offer] : m_Offers) {
+            if (!offer.Accepted || offer.Ended)
                 continue;
-            const std::string path = row.m_Transfer->GetPath();
-            const auto part = m_Parts.find(path);
-            const bool written = std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
-                return entry.second.Running && entry.second.Path == path;
-            });
-            if (part == m_Parts.end() || !part->second.Complete || written ||
-                part->second.Length != SizeOf(part->second.Origin))
-                Fail("a complete file is written again", "#" + std::to_string(row.m_Id) + " " + Short(path));
+            const std::string path = Canon(offer.Transfer->GetPath());
+            if (const auto [other, fresh] = writers.emplace(path, id); !fresh)
+                Fail("two downloads may write one file",
+                     "#" + std::to_string(other->second) + " and #" + std::to_string(id) + ", " + Short(path));
         }
+        // Nor two rows at one file that holds their bytes, or that one of them still writes.
+        std::map<std::string, int> rows;
+        for (const CAccountState& account : m_Accounts)
+            for (const CTransferRow& row : account.Model->GetRows()) {
+                const auto offer = m_Offers.find(row.m_Id);
+                if (row.m_Outgoing || offer == m_Offers.end() || !offer->second.Accepted)
+                    continue;
+                const std::string path = Canon(row.m_Transfer->GetPath());
+                const auto part = m_Parts.find(path);
+                if (offer->second.Ended && (part == m_Parts.end() || part->second.Removed ||
+                                            part->second.Length == 0 || part->second.Holder != row.m_Id))
+                    continue;
+                if (const auto [other, fresh] = rows.emplace(path, row.m_Id); !fresh)
+                    Fail("two rows hold one file", "#" + std::to_string(other->second) + " and #" +
+                                                       std::to_string(row.m_Id) + ", " + Short(path));
+            }
+        for (const CAccountState& account : m_Accounts)
+            for (const CTransferRow& row : account.Model->GetRows()) {
+                if (row.GetStatus() == TransferStatus::Resuming && !AnswerTimerRunning())
+                    Fail("a row waits for an answer without a bound", "#" + std::to_string(row.m_Id));
+                if (row.m_Outgoing || row.GetStatus() != TransferStatus::Complete)
+                    continue;
+                const std::string path = Canon(row.m_Transfer->GetPath());
+                const auto part = m_Parts.find(path);
+                const bool written = std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
+                    return entry.second.Running && entry.second.Path == path;
+                });
+                if (part == m_Parts.end() || !part->second.Complete || written ||
+                    part->second.Length != SizeOf(part->second.Origin))
+                    Fail("a complete file is written again", "#" + std::to_string(row.m_Id) + " " + Short(path));
+            }
     }
 
 private:
@@ -317,6 +437,16 @@ private:
         Anew      // an existing part, written anew
     };
 
+    struct CAccountState
+    {
+        std::unique_ptr<CFakeTransferEngine> Engine;
+        std::unique_ptr<CFileTransferModel> Model;
+        CDownloadFiles::CFiles Record; // the account's settings
+        std::set<int> Asked;           // its offers whose dialog is open
+        std::string Folder;            // its receive folder, as its settings spell it
+        ContactPtr Contact;            // who sends to it
+    };
+
     struct COfferInfo
     {
         int File = 0;
@@ -327,16 +457,21 @@ private:
         bool Ended = false;       // its connection is gone
         bool Chosen = false;      // the user chose to go on with, or write anew, a file that is there
         bool UsersWord = false;   // and nothing knew that file then
-        std::string Path;
+        std::string Path;         // what it writes (the file's one spelling)
         std::uint32_t Position = 0;
     };
     struct CPart
     {
         int Origin = 0;        // the file whose bytes it began with
         std::set<int> Known;   // what the client could take that file for
+        int Account = 0;       // whose download wrote it
+        int Holder = 0;        // the download whose bytes it holds now
         bool Stopped = false;  // the user stopped its download (and did not resume it)
         bool Removed = false;  // the user removed its row, or the program started again while it was stopped
         bool Complete = false;
+        // Another file's bytes went on after its own, where nothing the client knew (or the
+        // user's word) told them apart: the one mix allowed.
+        bool Mixed = false;
         std::uint32_t Length = 0; // of its file
     };
     struct CRequest
@@ -357,47 +492,196 @@ private:
     {
         return path.rfind(m_Folder, 0) == 0 ? path.substr(m_Folder.size() + 1) : path;
     }
-    std::uint32_t SizeOf(int file) const { return file == kThird ? kThirdSize : m_Config.Sizes[file]; }
-    // Only the world writes files, and it keeps each one's length (-1: none there).
+    // A file's one spelling, the walk's key: the folder's own, not through its link.
+    std::string Canon(const std::string& path) const
+    {
+        const std::string link = m_Folder + "/link/";
+        return path.rfind(link, 0) == 0 ? m_Folder + "/" + path.substr(link.size()) : path;
+    }
+    // How the account spells a file of the folder: the second one through the link.
+    std::string Spell(std::size_t account, const std::string& path) const
+    {
+        return account == 0 || path.rfind(m_Folder + "/", 0) != 0
+                   ? path
+                   : m_Accounts[account].Folder + "/" + path.substr(m_Folder.size() + 1);
+    }
+    static std::size_t AccountOf(int id) { return id >= kSecondIds ? 1 : 0; }
+    // The part is the row's: its download's bytes, or the bytes of one whose row it took over (or
+    // of an earlier run), of its account.
+    bool PartOfRow(const CPart& part, int id)
+    {
+        return part.Account == static_cast<int>(AccountOf(id)) &&
+               (part.Holder == id || Model(id).FindRowById(part.Holder) < 0);
+    }
+    CFileTransferModel& Model(int id) { return *m_Accounts[AccountOf(id)].Model; }
+    CFakeTransferEngine& Engine(int id) { return *m_Accounts[AccountOf(id)].Engine; }
+    std::uint32_t SizeOf(int file) const
+    {
+        return file == kThird ? kThirdSize : file == kCarols ? kCarolsSize : m_Config.Sizes[file];
+    }
     long long FileLength(const std::string& path) const
     {
-        const auto part = m_Parts.find(path);
-        return part == m_Parts.end() ? -1 : static_cast<long long>(part->second.Length);
+        struct stat info{};
+        return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
     }
-    // The parts on the disk the user may choose in the dialog: with bytes, not whole.
-    std::vector<std::string> PartsOnDisk() const
+    // A download the walk let go writes (or waits to write) the file, `except` aside.
+    bool WrittenBy(const std::string& path, int except) const
     {
-        std::vector<std::string> parts;
+        return std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
+            return entry.first != except && entry.second.Accepted && !entry.second.Ended &&
+                   Canon(entry.second.Transfer->GetPath()) == path;
+        });
+    }
+    bool Uploaded(const std::string& path) const
+    {
+        return std::any_of(m_Uploads.begin(), m_Uploads.end(),
+                           [&](const auto& entry) { return entry.second == path; });
+    }
+    // The files the user may choose in the dialog: parts with bytes, and the files of downloads
+    // queued, arriving or cut, whether on the disk yet or not, and of uploads.
+    std::vector<std::string> Picks() const
+    {
+        std::set<std::string> picks;
         for (const auto& [path, part] : m_Parts)
             if (!part.Complete && part.Length > 0)
-                parts.push_back(path);
-        return parts;
+                picks.insert(path);
+        for (const auto& [id, offer] : m_Offers) {
+            if (!offer.Accepted)
+                continue;
+            const std::string path = Canon(offer.Transfer->GetPath());
+            const auto part = m_Parts.find(path);
+            if (part == m_Parts.end() || !part->second.Complete)
+                picks.insert(path);
+        }
+        for (const auto& [id, path] : m_Uploads)
+            picks.insert(path);
+        picks.erase(std::string());
+        return {picks.begin(), picks.end()};
+    }
+    // Whole files in the folder: the complete downloads' and the user's own.
+    std::vector<std::string> WholeFiles() const
+    {
+        std::vector<std::string> files;
+        for (const auto& [path, part] : m_Parts)
+            if (part.Complete && !part.Removed)
+                files.push_back(path);
+        for (const auto& [path, bytes] : m_Users)
+            files.push_back(path);
+        return files;
     }
 
-    void MakeModel()
+    // Every regular file in the folder, on its bytes alone: a file of the user's as they left it,
+    // or a prefix of exactly one source; a mix only where the walk allowed one.
+    void CheckBytes()
     {
-        CTransferModelEnvironment environment;
-        environment.m_Now = [] { return std::int64_t{kWhen}; };
-        environment.m_Milliseconds = [this] { return m_Milliseconds; };
-        environment.m_MakeTimer = [this](std::function<void()> fire) {
-            return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
-        };
-        environment.m_Settings = [this] {
-            // No receive folder for Open Folder: the buttons, read at every step, then look at no disk.
-            CTransferSettings settings;
-            settings.m_MaxDownloads = m_Config.OneAtATime ? 1 : 0;
-            return settings;
-        };
-        environment.m_ResumeAnswerMilliseconds = kAnswerBound;
-        environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
-            Fail("an error box", caption + ": " + text);
-        };
-        environment.m_AskIncoming = [this](int id) { m_Asked.insert(id); };
-        environment.m_CloseIncoming = [this](int id) { m_Asked.erase(id); };
-        environment.m_RequestFile = [this](const ContactPtr&, const std::string& path) { m_Sent.push_back(path); };
-        environment.m_LoadParts = [this] { return m_Record; };
-        environment.m_SaveParts = [this](const CDownloadFiles::CFiles& record) { m_Record = record; };
-        m_Model = std::make_unique<CFileTransferModel>(*m_Engine, std::move(environment));
+        std::error_code ignored;
+        std::vector<std::uint8_t> bytes;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder, ignored)) {
+            const std::string path = entry.path().string();
+            struct stat info{};
+            if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            bytes.assign(static_cast<std::size_t>(info.st_size), 0);
+            const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const ssize_t read = file >= 0 ? ::read(file, bytes.data(), bytes.size()) : -1;
+            if (file >= 0)
+                ::close(file);
+            if (read != static_cast<ssize_t>(bytes.size())) {
+                Fail("the test cannot read a file", Short(path));
+                continue;
+            }
+            if (const auto user = m_Users.find(path); user != m_Users.end()) {
+                if (bytes != user->second)
+                    Fail("a file of the user's is not as they left it", Short(path));
+                continue;
+            }
+            if (bytes.empty())
+                continue;
+            int source = -1;
+            for (int candidate = 0; candidate < kSources; ++candidate)
+                if (SourceByte(candidate, 0) == bytes[0])
+                    source = candidate;
+            bool prefix = source >= 0 && bytes.size() <= SizeOf(source);
+            for (std::uint32_t at = 0; prefix && at < bytes.size(); ++at)
+                prefix = bytes[at] == SourceByte(source, at);
+            const auto part = m_Parts.find(path);
+            if (!prefix && (part == m_Parts.end() || !part->second.Mixed))
+                Fail("a file holds a mix", Short(path) + " begins as " + (source >= 0 ? kYears[source] : "nobody's"));
+        }
+    }
+
+    // The user puts a file of their own at the path: a new file (renamed into place), as long as
+    // bob's 2019.
+    void PutUsersFile(const std::string& path)
+    {
+        m_Written = true;
+        std::vector<std::uint8_t>& bytes = m_Users[path];
+        bytes.resize(SizeOf(0));
+        const long long length = FileLength(path);
+        if (length > 0)
+            bytes.resize(static_cast<std::size_t>(length));
+        for (std::uint32_t at = 0; at < bytes.size(); ++at)
+            bytes[at] = UserByte(m_UserFiles, at);
+        ++m_UserFiles;
+        const std::string temporary = m_Folder + "/.users-file";
+        const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::close(file) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0)
+            Fail("the test cannot put a file", Short(path));
+        // What was there is gone: no part of anybody's.
+        m_Parts.erase(path);
+    }
+
+    void Upload(const std::string& path)
+    {
+        int id = 0;
+        if (m_Accounts[1].Model->OfferFile(m_Accounts[1].Contact, Spell(1, path), "", false, &id) !=
+            CFileTransferModel::EOfferResult::Offered)
+            Fail("an upload is not made", Short(path));
+        else
+            m_Uploads[id] = path;
+    }
+    void UploadEnds(int id)
+    {
+        m_Uploads.erase(id);
+        CFakeTransferEngine& engine = Engine(id);
+        if (!engine.TakeEnd(id, CFakeTransferEngine::EEnd::Complete))
+            return;
+        engine.Delivered(id);
+        Model(id).OnComplete(id);
+    }
+
+    void MakeModels()
+    {
+        m_Files = std::make_unique<CDownloadFiles>();
+        for (std::size_t index = 0; index < m_Accounts.size(); ++index) {
+            CAccountState& account = m_Accounts[index];
+            CTransferModelEnvironment environment;
+            environment.m_Now = [] { return std::int64_t{kWhen}; };
+            environment.m_Milliseconds = [this] { return m_Milliseconds; };
+            environment.m_MakeTimer = [this](std::function<void()> fire) {
+                return std::make_unique<CFakeChatTimer>(m_Timers, std::move(fire));
+            };
+            environment.m_Settings = [this] {
+                // No receive folder for Open Folder: the buttons, read at every step, then look at no disk.
+                CTransferSettings settings;
+                settings.m_MaxDownloads = m_Config.OneAtATime ? 1 : 0;
+                return settings;
+            };
+            environment.m_ResumeAnswerMilliseconds = kAnswerBound;
+            environment.m_ShowError = [this](const std::string& caption, const std::string& text) {
+                Fail("an error box", caption + ": " + text);
+            };
+            environment.m_AskIncoming = [&account](int id) { account.Asked.insert(id); };
+            environment.m_CloseIncoming = [&account](int id) { account.Asked.erase(id); };
+            environment.m_RequestFile = [this, index](const ContactPtr&, const std::string& path) {
+                if (index == 0)
+                    m_Sent.push_back(path);
+            };
+            environment.m_LoadParts = [&account] { return account.Record; };
+            environment.m_SaveParts = [&account](const CDownloadFiles::CFiles& record) { account.Record = record; };
+            account.Model = std::make_unique<CFileTransferModel>(*account.Engine, std::move(environment), *m_Files);
+        }
     }
 
     int Pending(int file) const
@@ -416,7 +700,7 @@ private:
     // The shared-files browser's Request.
     void Ask(int file)
     {
-        m_Model->RememberRequestedFile(kBobId, kNames[file], kOwnerPaths[file]);
+        m_Accounts[0].Model->RememberRequestedFile(kBobId, kNames[file], kOwnerPaths[file]);
         Asked(file);
     }
     // Bob has a request of the file (from the browser or a Resume).
@@ -436,7 +720,7 @@ private:
         ++m_Time;
         m_Requests[static_cast<std::size_t>(Pending(file))].Done = true;
         m_Knowledge.Refused(file, m_Time);
-        m_Model->OnFileRequestRefused(kBobId, kOwnerPaths[file]);
+        m_Accounts[0].Model->OnFileRequestRefused(kBobId, kOwnerPaths[file]);
     }
     void PassMinute()
     {
@@ -455,11 +739,10 @@ private:
         GoesOn,
         Refused
     };
-    ERepeated RepeatedRule(int file) const
+    ERepeated RepeatedRule(std::size_t account, int file) const
     {
-        const CDownloadFiles::CFiles held = m_Model->GetRowFiles();
         bool canceled = false;
-        for (const CTransferRow& row : m_Model->GetRows()) {
+        for (const CTransferRow& row : m_Accounts[account].Model->GetRows()) {
             if (row.m_Outgoing || row.m_Transfer->m_Header.m_FileName != kNames[file])
                 continue;
             canceled = canceled || (row.GetStatus() == TransferStatus::Canceled && row.m_Stopped);
@@ -467,18 +750,15 @@ private:
             const bool cut = !row.m_Live && !row.m_Stopped &&
                              (status == TransferStatus::Disconnected || status == TransferStatus::Resuming ||
                               status == TransferStatus::Canceled);
-            const std::string path = row.m_Transfer->GetPath();
-            const long long length = FileLength(path);
-            // Its bytes: a part the user gave up (wrote anew) is no row's.
+            const std::string path = Canon(row.m_Transfer->GetPath());
+            // Its bytes: a part the user gave up (wrote anew) or put a file of their own in place of
+            // is no row's.
             const auto part = m_Parts.find(path);
             if (part == m_Parts.end() || part->second.Removed)
                 continue;
-            const bool written = std::any_of(held.begin(), held.end(), [&](const CDownloadFiles::CFile& other) {
-                return other.m_Download != row.m_Id && other.m_Path == path &&
-                       other.m_State == CDownloadFiles::CFile::EState::Writing;
-            });
+            const long long length = part->second.Length;
             if (cut && row.m_Transfer->m_Header.m_FileSize == SizeOf(file) && length > 0 &&
-                length < static_cast<long long>(SizeOf(file)) && !written)
+                length < static_cast<long long>(SizeOf(file)) && !WrittenBy(path, row.m_Id))
                 return ERepeated::GoesOn;
         }
         return canceled ? ERepeated::Refused : ERepeated::Free;
@@ -489,50 +769,51 @@ private:
         ++m_Time;
         if (file == kThird)
             m_ThirdSent = true;
-        const ERepeated rule = requested || file == kThird ? ERepeated::Free : RepeatedRule(file);
+        const std::size_t index = file == kCarols ? 1 : 0;
+        CAccountState& account = m_Accounts[index];
+        const ERepeated rule = requested || file == kThird ? ERepeated::Free : RepeatedRule(index, file);
         const std::uint32_t size = SizeOf(file);
-        const int id = m_Engine->Incoming(m_Bob, kNames[file], size);
-        CFileTransfer& transfer = *m_Engine->GetTransfer(id);
+        const int id = account.Engine->Incoming(account.Contact, kNames[file], size);
+        CFileTransfer& transfer = *account.Engine->GetTransfer(id);
         transfer.m_Requested = requested;
         COfferInfo& offer = m_Offers[id];
         offer.File = file;
-        offer.Transfer = m_Engine->GetTransfer(id);
-        if (file == kThird) {
-            offer.Candidates = {kThird};
-        } else if (requested && !m_Restarted) {
+        offer.Transfer = account.Engine->GetTransfer(id);
+        if (file == kThird || file == kCarols) {
+            offer.Candidates = {file};
+        } else if (requested) {
             m_Knowledge.Answered(m_Time);
             offer.Candidates = m_Knowledge.LastCandidates();
         } else {
-            // Unasked, it may be either: the client knows no file's size before it arrives; after a
-            // restart the client no longer knows what it asked for.
+            // Unasked, it may be either: the client knows no file's size before it arrives.
             offer.Candidates = {0, 1};
         }
         const std::string name = "#" + std::to_string(id);
         if (m_Config.Automatic) {
             // The receive loop chooses the file, tells the manager and waits for its mark.
-            transfer.SetPath(ChooseAutomaticReceipt(m_Folder, kNames[file], m_Local));
+            transfer.SetPath(ChooseAutomaticReceipt(account.Folder, kNames[file], m_Local));
             transfer.m_ResumeOffset = 0;
             transfer.m_Decision = CFileTransfer::DecisionAccepted;
-            m_Model->OnStarting(id);
+            account.Model->OnStarting(id);
             if (!transfer.m_Started) {
                 Fail("a receive loop waits for a mark that never comes", name);
                 return;
             }
         } else {
-            m_Model->OnIncoming(id);
-            if (m_Asked.count(id) == 0 && transfer.m_Decision == CFileTransfer::DecisionUndecided) {
+            account.Model->OnIncoming(id);
+            if (account.Asked.count(id) == 0 && transfer.m_Decision == CFileTransfer::DecisionUndecided) {
                 Fail("an offer waits for an answer nobody is asked for", name);
                 return;
             }
         }
         const bool declined = transfer.m_Decision == CFileTransfer::DecisionDeclined;
-        const bool goesOn = transfer.m_Decision == CFileTransfer::DecisionAccepted && m_Asked.count(id) == 0 &&
+        const bool goesOn = transfer.m_Decision == CFileTransfer::DecisionAccepted && account.Asked.count(id) == 0 &&
                             transfer.m_ResumeOffset > 0;
         if (rule == ERepeated::GoesOn && !goesOn)
             Fail("the same file sent again while its row is cut does not go on", name + " (" + kYears[file] + ")");
         if (rule == ERepeated::Refused && !declined)
             Fail("an unasked offer of a name the user canceled is not refused", name + " (" + kYears[file] + ")");
-        if (m_Asked.count(id) > 0)
+        if (account.Asked.count(id) > 0)
             return;
         if (declined) {
             if (requested)
@@ -540,7 +821,19 @@ private:
             End(id, CFakeTransferEngine::EEnd::Disconnected);
             return;
         }
+        CheckGiven(id);
         offer.Accepted = true;
+    }
+
+    // A file given to a download: nobody else's to write or read.
+    void CheckGiven(int id)
+    {
+        const std::string path = Canon(m_Offers[id].Transfer->GetPath());
+        const std::string name = "#" + std::to_string(id) + " (" + kYears[m_Offers[id].File] + ")";
+        if (WrittenBy(path, id))
+            Fail("a download is given a file another download holds", name + ": " + Short(path));
+        if (Uploaded(path))
+            Fail("a download is given a file an upload reads", name + ": " + Short(path));
     }
 
     // A requested file refused without a word: only while a live row may bring that very file, or
@@ -548,7 +841,7 @@ private:
     void CheckRefusal(int id)
     {
         const COfferInfo& offer = m_Offers[id];
-        for (const CTransferRow& row : m_Model->GetRows()) {
+        for (const CTransferRow& row : Model(id).GetRows()) {
             const auto other = m_Offers.find(row.m_Id);
             if (row.m_Id != id && (row.m_Live || row.GetStatus() == TransferStatus::Complete) && other != m_Offers.end() &&
                 SizeOf(other->second.File) == SizeOf(offer.File) &&
@@ -563,21 +856,31 @@ private:
     // local queue holds it).
     void Pump()
     {
+        std::vector<int> ready;
         for (auto& [id, offer] : m_Offers)
             if (offer.Accepted && !offer.Running && !offer.Ended && !offer.Transfer->m_QueuedHere)
-                StartData(id);
+                ready.push_back(id);
+        for (int id : ready)
+            StartData(id);
     }
 
-    // The receive loop begins to write where the record says.
+    // The receive loop begins to write where the record says; a resume only in the very part it
+    // was given (the receiver's own check: else its run fails).
     void StartData(int id)
     {
         COfferInfo& offer = m_Offers[id];
         CFileTransfer& transfer = *offer.Transfer;
-        const std::string path = transfer.GetPath();
+        const std::string spelled = transfer.GetPath();
+        const std::string path = Canon(spelled);
         const std::uint32_t offset = transfer.m_ResumeOffset;
         const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
         if (path.empty() || path[0] != '/') {
             Fail("an accepted offer has no file to write", name + ": '" + path + "'");
+            return;
+        }
+        m_Written = true;
+        if (offset > 0 && !IsUnchangedPart(spelled, transfer.GetPartIdentity())) {
+            End(id, CFakeTransferEngine::EEnd::Disconnected);
             return;
         }
         for (const auto& [other, info] : m_Offers)
@@ -593,8 +896,13 @@ private:
             part = CPart();
             part.Origin = offer.File;
             part.Known = offer.Candidates;
+            part.Account = static_cast<int>(AccountOf(id));
+            part.Holder = id;
+            m_Users.erase(path);
             FileTransferTest::WriteTestFile(path, 0);
         } else {
+            if (m_Users.count(path) > 0 && !offer.UsersWord)
+                Fail("a download goes on with a file of the user's", name + " in " + Short(path));
             const auto found = m_Parts.find(path);
             if (length < 0 || found == m_Parts.end() || static_cast<std::uint64_t>(length) < offset) {
                 Fail("a download goes on with a part that is not there",
@@ -616,11 +924,14 @@ private:
                 Fail("another file's bytes go onto a part",
                      std::string(kYears[offer.File]) + "'s onto " + kYears[part.Origin] + "'s " + Short(path) +
                          " (the client knew " + Join(offer.Candidates) + " from " + Join(part.Known) + ")");
+            else if (part.Origin != offer.File)
+                part.Mixed = true; // nothing tells the two apart
             if ((part.Stopped || part.Removed) && !offer.Chosen)
                 Fail("a download the user stopped or removed goes on by itself", name + " with " + Short(path));
             part.Stopped = false;
             part.Removed = false;
             part.Complete = false;
+            part.Holder = id;
             if (::truncate(path.c_str(), static_cast<off_t>(offset)) != 0)
                 Fail("the test cannot cut a file", Short(path));
             part.Length = offset;
@@ -631,24 +942,30 @@ private:
         transfer.m_StartOffset = offset;
         transfer.m_Position = offset;
         transfer.m_StartTime = static_cast<std::int32_t>(kWhen);
-        m_Engine->Opened(id);
-        m_Model->OnQueued(id);
+        Engine(id).Opened(id);
+        Model(id).OnQueued(id);
     }
 
+    // The offer's own bytes come after what its file holds.
     void Flow(int id, std::uint32_t bytes)
     {
         COfferInfo& offer = m_Offers[id];
         const std::uint32_t size = SizeOf(offer.File);
         const std::uint32_t end = offer.Position + std::min(bytes, size - offer.Position);
-        const int file = ::open(offer.Path.c_str(), O_WRONLY);
-        if (file < 0 || ::ftruncate(file, static_cast<off_t>(end)) != 0)
+        m_Written = true;
+        std::vector<std::uint8_t> block(end - offer.Position);
+        for (std::uint32_t at = offer.Position; at < end; ++at)
+            block[at - offer.Position] = SourceByte(offer.File, at);
+        const int file = ::open(offer.Path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (file < 0 ||
+            ::pwrite(file, block.data(), block.size(), offer.Position) != static_cast<ssize_t>(block.size()))
             Fail("the test cannot write a file", Short(offer.Path));
         if (file >= 0)
             ::close(file);
         m_Parts[offer.Path].Length = end;
         offer.Position = end;
         offer.Transfer->m_Position = end;
-        m_Model->OnProgress(id);
+        Model(id).OnProgress(id);
         if (end == size) {
             offer.Running = false;
             offer.Ended = true;
@@ -669,24 +986,31 @@ private:
     void End(int id, CFakeTransferEngine::EEnd end)
     {
         m_Offers[id].Ended = true;
-        if (CFakeTransferEngine::CEntry* entry = m_Engine->Find(id))
+        m_Offers[id].Running = false;
+        CFakeTransferEngine& engine = Engine(id);
+        if (CFakeTransferEngine::CEntry* entry = engine.Find(id))
             entry->m_Connected = false;
-        if (!m_Engine->TakeEnd(id, end))
+        if (!engine.TakeEnd(id, end))
             return;
-        m_Engine->Delivered(id);
+        engine.Delivered(id);
         if (end == CFakeTransferEngine::EEnd::Complete)
-            m_Model->OnComplete(id);
+            Model(id).OnComplete(id);
         else
-            m_Model->OnDisconnected(id);
+            Model(id).OnDisconnected(id);
     }
 
     // The user accepts the offer in its dialog: the proposed name in the folder, or an existing part.
-    void Accept(int id, EChoice choice, const std::string& part)
+    void Accept(int id, EChoice choice, const std::string& chosenPath)
     {
         COfferInfo& offer = m_Offers[id];
-        const std::string path =
-            choice == EChoice::Proposed ? JoinReceivePath(m_Folder, m_Model->ProposeSaveName(id, m_Folder)) : part;
-        const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(id, path);
+        const std::size_t index = AccountOf(id);
+        CAccountState& account = m_Accounts[index];
+        const std::string spelled =
+            choice == EChoice::Proposed
+                ? JoinReceivePath(account.Folder, account.Model->ProposeSaveName(id, account.Folder))
+                : chosenPath;
+        const std::string path = Canon(spelled);
+        const CFileTransferModel::CSaveCheck check = account.Model->CheckSaveFile(id, spelled);
         const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
         using EKind = CFileTransferModel::CSaveCheck::EKind;
         if (check.m_Kind != EKind::Free) {
@@ -695,6 +1019,7 @@ private:
             CheckDialogRefusal(id, path, check.m_Kind);
             return; // the user is told and chooses again: the dialog stays
         }
+        CheckDialogFree(id, path);
         std::uint32_t offset = 0;
         offer.Chosen = check.m_Existing == EExistingFile::AskResume || check.m_Existing == EExistingFile::AskOverwrite;
         if (check.m_Existing == EExistingFile::AskResume && choice != EChoice::Anew)
@@ -703,15 +1028,31 @@ private:
             Fail("the test's file cannot be written", Short(path));
             return;
         }
-        if (const auto chosen = m_Parts.find(path); offer.Chosen && chosen != m_Parts.end()) {
+        if (offer.Chosen && m_Users.count(path) > 0) {
+            // The user gives their own file to the download: written anew once its run begins, or
+            // the user's word that it begins this file.
+            if (offset > 0) {
+                m_Users.erase(path);
+                CPart& taken = m_Parts[path];
+                taken = CPart();
+                taken.Origin = offer.File;
+                taken.Known = offer.Candidates;
+                taken.Account = static_cast<int>(index);
+                taken.Length = offset;
+                taken.Mixed = true;
+                offer.UsersWord = true;
+            }
+        } else if (const auto chosen = m_Parts.find(path); offer.Chosen && chosen != m_Parts.end()) {
             CPart& taken = chosen->second;
             if (offset > 0) {
                 // The part is this download's from now on; one nothing knew is the file the user
                 // says it is.
                 offer.UsersWord = taken.Removed;
                 if (offer.UsersWord) {
+                    taken.Mixed = taken.Mixed || taken.Origin != offer.File;
                     taken.Origin = offer.File;
                     taken.Known = offer.Candidates;
+                    taken.Account = static_cast<int>(index);
                 }
                 taken.Stopped = false;
                 taken.Removed = false;
@@ -721,36 +1062,62 @@ private:
             }
         }
         CFileTransfer& transfer = *offer.Transfer;
-        transfer.SetPath(path);
+        transfer.SetPath(spelled);
         transfer.SetPartIdentity(offset > 0 ? check.m_Identity : CFileIdentity());
         transfer.m_ResumeOffset = offset;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
-        m_Asked.erase(id);
-        m_Model->OnAccepted(id);
+        account.Asked.erase(id);
+        account.Model->OnAccepted(id);
+        CheckGiven(id);
         offer.Accepted = true;
     }
 
-    // The dialog refuses a file: only one that another download may still write or one that holds
-    // another download's part; never a part nothing knows, nor one the same file sent again may
-    // go on with.
+    // The dialog lets the offer take a file: none another download may still write, nor one an
+    // upload reads, nor a part of another account's, contact's or file's download.
+    void CheckDialogFree(int id, const std::string& path)
+    {
+        const COfferInfo& offer = m_Offers[id];
+        const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
+        if (WrittenBy(path, id))
+            Fail("the dialog gives away a file another download holds", name + ": " + Short(path));
+        if (Uploaded(path))
+            Fail("the dialog gives away a file an upload reads", name + ": " + Short(path));
+        const auto part = m_Parts.find(path);
+        if (part == m_Parts.end() || part->second.Removed || part->second.Complete || part->second.Length == 0)
+            return;
+        const CPart& held = part->second;
+        if (held.Account != static_cast<int>(AccountOf(id)) || SizeOf(held.Origin) != SizeOf(offer.File) ||
+            kNames[held.Origin] != std::string(kNames[offer.File]) ||
+            (held.Origin == kCarols) != (offer.File == kCarols))
+            Fail("the dialog gives away another download's part",
+                 name + ": " + Short(path) + " (" + kYears[held.Origin] + ")");
+    }
+
+    // The dialog refuses a file: only one that another download may still write, an upload reads,
+    // or that holds another download's part; never a part nothing knows, nor one the same file
+    // sent again may go on with.
     void CheckDialogRefusal(int id, const std::string& path, CFileTransferModel::CSaveCheck::EKind kind)
     {
         const COfferInfo& offer = m_Offers[id];
         const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
-        const bool written = std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
-            return entry.first != id && entry.second.Accepted && !entry.second.Ended &&
-                   entry.second.Transfer->GetPath() == path;
-        });
+        const bool written = WrittenBy(path, id);
         if (kind == CFileTransferModel::CSaveCheck::EKind::Receiving) {
             if (!written)
                 Fail("the dialog refuses a file as written by another download", name + ": " + Short(path));
             return;
         }
+        if (kind == CFileTransferModel::CSaveCheck::EKind::Sending) {
+            if (!Uploaded(path))
+                Fail("the dialog refuses a file as read by an upload", name + ": " + Short(path));
+            return;
+        }
         const auto part = m_Parts.find(path);
-        if (written || part == m_Parts.end())
+        if (written || Uploaded(path) || part == m_Parts.end())
             return;
         const bool sentAgain = !offer.Transfer->m_Requested && SizeOf(part->second.Origin) == SizeOf(offer.File) &&
-                               kNames[part->second.Origin] == std::string(kNames[offer.File]);
+                               kNames[part->second.Origin] == std::string(kNames[offer.File]) &&
+                               part->second.Account == static_cast<int>(AccountOf(id)) &&
+                               (part->second.Origin == kCarols) == (offer.File == kCarols);
         if (part->second.Removed || sentAgain)
             Fail("the dialog refuses a part that may be the offer's own", name + ": " + Short(path));
     }
@@ -760,19 +1127,22 @@ private:
         CFileTransfer& transfer = *m_Offers[id].Transfer;
         transfer.m_Decision = CFileTransfer::DecisionDeclined;
         transfer.m_Resumable = false;
-        m_Asked.erase(id);
-        m_Model->OnRefused(id);
+        m_Accounts[AccountOf(id)].Asked.erase(id);
+        Model(id).OnRefused(id);
         End(id, CFakeTransferEngine::EEnd::Disconnected);
     }
 
     // The user's commands: the row selected, its button pressed.
     void Resume(int id)
     {
-        m_Model->Select(m_Model->FindRowById(id));
-        const std::string path = m_Model->GetSelectedRow()->m_Transfer->GetPath();
+        CFileTransferModel& model = Model(id);
+        model.Select(model.FindRowById(id));
+        const std::string path = Canon(model.GetSelectedRow()->m_Transfer->GetPath());
         m_Sent.clear();
-        m_Model->PauseOrResume();
+        model.PauseOrResume();
         auto part = m_Parts.find(path);
+        if (part != m_Parts.end() && !PartOfRow(part->second, id))
+            part = m_Parts.end();
         if (part != m_Parts.end())
             part->second.Stopped = false;
         // An empty file holds nobody's bytes, and bytes the user gave up are nobody's: the row's
@@ -793,72 +1163,83 @@ private:
     }
     void Stop(int id)
     {
-        m_Model->Select(m_Model->FindRowById(id));
-        if (CPart* part = PartOfSelected())
+        CFileTransferModel& model = Model(id);
+        model.Select(model.FindRowById(id));
+        if (CPart* part = PartOfSelected(model); part && PartOfRow(*part, id))
             part->Stopped = true;
         COfferInfo& offer = m_Offers[id];
         offer.Running = false;
-        m_Model->StopSelected();
+        model.StopSelected();
         // The closed connection's end, when one is still to come.
-        if (CFakeTransferEngine::CEntry* entry = m_Engine->Find(id); entry && !entry->m_EndTaken)
+        if (CFakeTransferEngine::CEntry* entry = Engine(id).Find(id); entry && !entry->m_EndTaken)
             End(id, CFakeTransferEngine::EEnd::Disconnected);
         offer.Ended = true;
     }
     void Remove(int id)
     {
-        m_Model->Select(m_Model->FindRowById(id));
-        const auto part = m_Parts.find(m_Model->GetSelectedRow()->m_Transfer->GetPath());
-        if (part != m_Parts.end())
+        CFileTransferModel& model = Model(id);
+        model.Select(model.FindRowById(id));
+        const CTransferRow& row = *model.GetSelectedRow();
+        const auto part = m_Parts.find(Canon(row.m_Transfer->GetPath()));
+        if (part != m_Parts.end() && !row.m_Outgoing && PartOfRow(part->second, id))
             part->second.Removed = true;
-        m_Model->RemoveSelected();
+        model.RemoveSelected();
     }
     void CleanUp()
     {
-        for (const CTransferRow& row : m_Model->GetRows()) {
+        CFileTransferModel& model = *m_Accounts[0].Model;
+        for (const CTransferRow& row : model.GetRows()) {
             if (!IsEndedStatus(row.GetStatus()))
                 continue;
-            const auto part = m_Parts.find(row.m_Transfer->GetPath());
-            if (part != m_Parts.end())
+            const auto part = m_Parts.find(Canon(row.m_Transfer->GetPath()));
+            if (part != m_Parts.end() && !row.m_Outgoing && PartOfRow(part->second, row.m_Id))
                 part->second.Removed = true;
         }
-        m_Model->CleanUp();
+        model.CleanUp();
     }
     // The selected row's part, if any and not whole.
-    CPart* PartOfSelected()
+    CPart* PartOfSelected(CFileTransferModel& model)
     {
-        const auto part = m_Parts.find(m_Model->GetSelectedRow()->m_Transfer->GetPath());
+        const auto part = m_Parts.find(Canon(model.GetSelectedRow()->m_Transfer->GetPath()));
         return part != m_Parts.end() && !part->second.Complete ? &part->second : nullptr;
     }
 
     // The program ends and starts again: every connection goes with it (no end is reported to the
-    // new manager), the rows and dialogs go, the settings and the files stay. What the client knew
-    // of requests and answers is gone; bob still answers what he was asked.
-    void Restart()
+    // new managers), the rows, dialogs and the list of held files go, the settings and the files
+    // stay; `whileClosed` is what the user does meanwhile. What the client knew of requests and
+    // answers is gone; bob still answers what he was asked, and the client knows only that some
+    // request of its own waits.
+    void Restart(const std::function<void()>& whileClosed)
     {
         for (auto& [id, offer] : m_Offers) {
             offer.Running = false;
             offer.Ended = true;
         }
+        m_Uploads.clear();
         for (auto& [path, part] : m_Parts) {
             // Nothing keeps a stopped part (it waited for the user's Resume on a row that is gone),
-            // nor a whole file.
+            // nor a whole file. The record names the request's path: what the client knew of the
+            // part's file stays.
             if (part.Stopped || part.Complete)
                 part.Removed = true;
             part.Stopped = false;
-            // The record names the file's size, not which of bob's files of that name it is.
-            std::set<int> alike;
-            for (int file : {0, 1, kThird})
-                if (kNames[file] == std::string(kNames[part.Origin]))
-                    alike.insert(file);
-            part.Known = alike;
         }
-        m_Asked.clear();
-        m_Model.reset();
-        const int next = m_Engine->m_NextId;
-        m_Engine = std::make_unique<CFakeTransferEngine>();
-        m_Engine->m_NextId = next;
+        m_Knowledge = CKnowledge();
+        for (const CRequest& request : m_Requests)
+            if (!request.Done)
+                m_Knowledge.Forgotten(m_Time);
+        for (CAccountState& account : m_Accounts) {
+            account.Asked.clear();
+            account.Model.reset();
+            const int next = account.Engine->m_NextId;
+            account.Engine = std::make_unique<CFakeTransferEngine>();
+            account.Engine->m_NextId = next;
+        }
+        m_Files.reset();
+        if (whileClosed)
+            whileClosed();
         m_Restarted = true;
-        MakeModel();
+        MakeModels();
     }
 
 public:
@@ -868,21 +1249,24 @@ public:
 private:
     const CConfig& m_Config;
     std::string m_Folder;
-    ContactPtr m_Bob;
     std::tm m_Local{};
-    std::unique_ptr<CFakeTransferEngine> m_Engine;
     CChatTimers m_Timers;
     std::int64_t m_Milliseconds = 20000;
-    CDownloadFiles::CFiles m_Record; // the account's settings
-    std::unique_ptr<CFileTransferModel> m_Model;
+    // The program's one list of held files, which both accounts' managers join; made anew at a
+    // restart. Declared before the accounts: their managers leave it when they go.
+    std::unique_ptr<CDownloadFiles> m_Files;
+    std::vector<CAccountState> m_Accounts;
     CKnowledge m_Knowledge;
     int m_Time = 0;
     bool m_ThirdSent = false;
     bool m_Restarted = false;
     std::vector<CRequest> m_Requests; // bob's, in the order they came
     std::map<int, COfferInfo> m_Offers;
-    std::map<std::string, CPart> m_Parts;
-    std::set<int> m_Asked;
+    std::map<std::string, CPart> m_Parts;              // by the file's one spelling
+    std::map<std::string, std::vector<std::uint8_t>> m_Users; // the user's own files as they left them
+    int m_UserFiles = 0;
+    bool m_Written = true; // since the last check
+    std::map<int, std::string> m_Uploads;              // the second account's, running: their files
     std::vector<std::string> m_Sent;
     std::string m_Fault;
     std::string m_Detail;
@@ -967,10 +1351,22 @@ std::vector<CStart> Starts(const CConfig& config)
             events.insert(events.end(), part.begin(), part.end());
         return events;
     };
+    const int carols = kSecondIds;
     if (config.OneAtATime) {
         const std::vector<std::string> third = join({{"bob sends third.bin"}, accept(1), {"bytes of #1 come"}});
         const std::vector<std::string> both =
             join({third, {"the user asks for 2019", "the user asks for 2020", "bob answers 2019", "bob answers 2020"}});
+        if (config.Shared)
+            return {
+                {"third.bin arriving", third},
+                {"third.bin arriving, 2019 waiting",
+                 join({third, {"the user asks for 2019", "bob answers 2019"}, accept(2)})},
+                {"third.bin arriving, 2019 waiting, carol's offered",
+                 join({third, {"the user asks for 2019", "bob answers 2019"}, accept(2), {"carol sends report.pdf"}})},
+                {"third.bin and carol's arriving",
+                 join({third, {"carol sends report.pdf"}, accept(carols),
+                       {"bytes of #" + std::to_string(carols) + " come"}})},
+            };
         return {
             {"third.bin arriving", third},
             {"third.bin arriving, 2019 asked for and answered",
@@ -988,6 +1384,27 @@ std::vector<CStart> Starts(const CConfig& config)
     const std::vector<std::string> twice = join({resumed, {"the answer's minute passes", "Resume on #1"}});
     const std::vector<std::string> bothCut =
         join({cut, {"the user asks for 2020", "bob answers 2020"}, accept(2), {"bytes of #2 come", "#2 is cut"}});
+    if (config.Shared) {
+        const std::string carol = "#" + std::to_string(carols);
+        const std::vector<std::string> whole = join({arriving, {"#1 completes", "the user sends report.pdf to carol"}});
+        return {
+            {"nothing", {}},
+            {"2019 arriving", arriving},
+            {"2019 cut", cut},
+            {"2019 cut, 2020 asked for", join({cut, {"the user asks for 2020"}})},
+            {"2019 cut, the program started again", join({cut, {"the program starts again"}})},
+            {"2019 and 2020 cut, the program started again", join({bothCut, {"the program starts again"}})},
+            {"2019 cut, a file of the user's in its place",
+             join({cut, {"the user puts a file of their own in place of report.pdf"}})},
+            {"a report.pdf of the user's", {"the user puts a report.pdf of their own"}},
+            {"carol's arriving", join({{"carol sends report.pdf"}, accept(carols), {"bytes of " + carol + " come"}})},
+            {"carol's cut",
+             join({{"carol sends report.pdf"}, accept(carols), {"bytes of " + carol + " come", carol + " is cut"}})},
+            {"2019 cut, carol's offered", join({cut, {"carol sends report.pdf"}})},
+            {"2019 whole, sent to carol", whole},
+            {"2019 whole, sent to carol, 2020 offered", join({whole, {"bob sends 2020 unasked"}})},
+        };
+    }
     return {
         {"nothing", {}},
         {"2019 arriving", arriving},
@@ -1062,8 +1479,81 @@ protected:
     std::string m_Folder;
 };
 
+// Walks each configuration (SAME_NAME_CONFIG: only the one it names), several at once, each in a
+// process and a folder of its own: a manager is its main thread's alone. `walk` says what it found
+// (empty: nothing), which comes back here for the test to tell.
+void ForEachConfig(const std::string& folder,
+                   const std::function<std::string(const CConfig&, const std::string&)>& walk)
+{
+    const char* only = std::getenv("SAME_NAME_CONFIG");
+    std::vector<std::size_t> chosen;
+    for (std::size_t index = 0; index < std::size(kConfigs); ++index)
+        if (!only || kConfigs[index].Name == std::string(only))
+            chosen.push_back(index);
+    struct CChild
+    {
+        std::size_t Config = 0;
+        pid_t Pid = -1;
+        int Pipe = -1;
+    };
+    // The oldest child is read to its end and reaped: the others go on meanwhile.
+    const auto reap = [](const CChild& child) {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(child.Pipe, buffer, sizeof buffer)) != 0;) {
+            if (got > 0)
+                text.append(buffer, static_cast<std::size_t>(got));
+            else if (errno != EINTR)
+                break;
+        }
+        ::close(child.Pipe);
+        int status = 0;
+        while (::waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        // The last byte says the walk ended: a child that died says nothing.
+        const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !text.empty() && text.back() == '.';
+        EXPECT_TRUE(ended) << kConfigs[child.Config].Name << ": the walk ended with status " << status;
+        if (ended)
+            text.pop_back();
+        EXPECT_TRUE(text.empty()) << kConfigs[child.Config].Name << ":\n" << text;
+    };
+    const std::size_t width = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    std::vector<CChild> running;
+    std::fflush(nullptr);
+    for (std::size_t at = 0; at < chosen.size() || !running.empty();) {
+        if (at == chosen.size() || running.size() >= width) {
+            reap(running.front());
+            running.erase(running.begin());
+            continue;
+        }
+        const std::size_t config = chosen[at++];
+        const std::string own = folder + "/" + std::to_string(config);
+        std::error_code ignored;
+        std::filesystem::create_directories(own, ignored);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ends[0]);
+            const std::string text = walk(kConfigs[config], own) + ".";
+            std::fflush(nullptr);
+            for (std::size_t written = 0; written < text.size();) {
+                const ssize_t put = ::write(ends[1], text.data() + written, text.size() - written);
+                if (put < 0 && errno != EINTR)
+                    ::_exit(1);
+                written += put > 0 ? static_cast<std::size_t>(put) : 0;
+            }
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        running.push_back({config, pid, ends[0]});
+    }
+}
+
 // Every order of up to three events after each start (SAME_NAME_DEPTH=<n> walks deeper, by hand:
-// four takes minutes). SAME_NAME_ORDER plays only the order it names (PlayNamedOrder).
+// four takes minutes). SAME_NAME_ORDER plays only the order it names (PlayNamedOrder),
+// SAME_NAME_CONFIG only the configuration it names.
 TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
 {
     if (const char* named = std::getenv("SAME_NAME_ORDER")) {
@@ -1072,8 +1562,8 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
     }
     const char* depth = std::getenv("SAME_NAME_DEPTH");
     const std::size_t kLength = depth ? static_cast<std::size_t>(std::strtoul(depth, nullptr, 10)) : 3;
-    for (const CConfig& config : kConfigs) {
-        SCOPED_TRACE(config.Name);
+    ForEachConfig(Folder(), [&](const CConfig& config, const std::string& folder) {
+        const auto began = std::chrono::steady_clock::now();
         std::size_t orders = 0;
         CFaults faults;
         for (const CStart& start : Starts(config)) {
@@ -1082,7 +1572,7 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
             while (!stack.empty()) {
                 const std::vector<std::size_t> steps = std::move(stack.back());
                 stack.pop_back();
-                const CPlay play = Play(config, Folder(), start.Events, steps);
+                const CPlay play = Play(config, folder, start.Events, steps);
                 ++orders;
                 if (!play.Fault.empty()) {
                     faults.emplace(play.Fault, std::string("from ") + start.Name + ":\n" + play.Trace + "=> " +
@@ -1097,9 +1587,10 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
                     }
             }
         }
-        EXPECT_TRUE(faults.empty()) << orders << " orders played" << Describe(faults);
-        std::printf("%s: %zu orders\n", config.Name, orders);
-    }
+        std::printf("%s: %zu orders, %.1f s\n", config.Name, orders,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        return faults.empty() ? std::string() : std::to_string(orders) + " orders played" + Describe(faults);
+    });
 }
 
 // Longer orders at random, from seeds that a failure names; SAME_NAME_SEED=<seed> plays only that
@@ -1114,12 +1605,11 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                            : fixed ? 1
                            : kSanitized ? 1000
                                         : 4000;
-    for (const CConfig& config : kConfigs) {
-        SCOPED_TRACE(config.Name);
+    ForEachConfig(Folder(), [&](const CConfig& config, const std::string& folder) {
         CFaults faults;
         for (unsigned seed = first; seed < first + count; ++seed) {
             std::mt19937 random(seed);
-            CWorld world(config, Folder());
+            CWorld world(config, folder);
             std::string trace;
             for (int step = 0; step < kLength && world.GetFault().empty(); ++step) {
                 std::vector<CWorld::CEvent> events = world.Events();
@@ -1133,8 +1623,8 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                 faults.emplace(world.GetFault(), "seed " + std::to_string(seed) + ":\n" + trace + "=> " +
                                                      world.GetDetail() + "; rows: " + world.Rows());
         }
-        EXPECT_TRUE(faults.empty()) << Describe(faults);
-    }
+        return Describe(faults);
+    });
 }
 
 
