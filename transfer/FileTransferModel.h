@@ -138,7 +138,7 @@ struct CTransferModelEnvironment
     std::function<void(const CDownloadFiles::CFiles& record)> m_SaveParts;
 };
 
-class CFileTransferModel : private CDownloadFiles::CAccount
+class CFileTransferModel final : private CDownloadFiles::CAccount
 {
 public:
     // The Transferred column changes at most this often while data flows (a block comes every
