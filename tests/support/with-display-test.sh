@@ -4,7 +4,7 @@
 # sleeps on, or never gives a display number. Needs no real display.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bound=20
+bound=40
 work=$(mktemp -d "${TMPDIR:-/tmp}/with-display-test.XXXXXX")
 
 # Whether that pid is still a stand-in of this test (and not a process that got its pid since).
@@ -27,7 +27,8 @@ trap cleanup EXIT
 # As the real one, the stand-in gives its display number through -displayfd N, then sleeps on deaf
 # to TERM (exec keeps both the ignored signal and the pid). STAND_IN: "sleeps" after giving a
 # number, "silent" never gives one, "dies" ends without one, "chooses" takes a while to choose its
-# number and notes when another server chose at the same time.
+# number and notes when another server chose at the same time, "deaf" gives a number no client
+# gets through to. The stand-in xdpyinfo gets through to the stand-in's display but a deaf one's.
 mkdir "$work/bin"
 cat >"$work/bin/Xvfb" <<'STAND_IN'
 #!/usr/bin/env bash
@@ -50,6 +51,11 @@ trap '' TERM
 exec sleep 3600
 STAND_IN
 chmod +x "$work/bin/Xvfb"
+cat >"$work/bin/xdpyinfo" <<'STAND_IN'
+#!/usr/bin/env bash
+[ "$STAND_IN" != deaf ]
+STAND_IN
+chmod +x "$work/bin/xdpyinfo"
 
 # name|stand-in|DISPLAY_START_BOUND|how the program ends|status|what with-display.sh says
 cases=(
@@ -58,6 +64,7 @@ cases=(
     "killed by TERM|sleeps|30|kill -TERM \$\$|143|"
     "no display number|silent|2|exit 0|1|gave no display number within 2 s"
     "server ends first|dies|30|exit 0|1|ended before it gave a display number"
+    "no client gets through|deaf|30|exit 0|1|no client got through to the display Xvfb gave, 3 times"
 )
 failures=0
 index=0

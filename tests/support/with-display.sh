@@ -16,27 +16,45 @@ if ! flock -w "$bound" 5; then
     echo "with-display.sh: another test's X server did not start within $bound s" >&2
     exit 1
 fi
-# The fifo is opened for reading and writing, which never blocks, and serves as a pipe: a server
-# that ends before it writes leaves no open to hang in.
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-exec 4<>"$fifo"
-rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>&4 4>&- 5>&- >/dev/null 2>&1 &
-server=$!
+server=
 trap 'stop_processes "$server"' EXIT
-deadline=$((SECONDS + bound))
-until read -r -t 0.2 -u 4 display; do
-    if ! kill -0 "$server" 2>/dev/null; then
-        echo "with-display.sh: Xvfb ended before it gave a display number" >&2
-        exit 1
+# A server may give its number and still end (one that is ending holds that display's lock
+# file): the display is the program's only once a client got through to it. A few tries.
+display=
+for attempt in 1 2 3; do
+    # The fifo is opened for reading and writing, which never blocks, and serves as a pipe: a
+    # server that ends before it writes leaves no open to hang in.
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    exec 4<>"$fifo"
+    rm -f "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>&4 4>&- 5>&- >/dev/null 2>&1 &
+    server=$!
+    deadline=$((SECONDS + bound))
+    given=
+    until read -r -t 0.2 -u 4 given; do
+        if ! kill -0 "$server" 2>/dev/null; then
+            echo "with-display.sh: Xvfb ended before it gave a display number" >&2
+            exit 1
+        fi
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "with-display.sh: Xvfb gave no display number within $bound s" >&2
+            exit 1
+        fi
+    done
+    exec 4<&-
+    if timeout -k 2 10 xdpyinfo -display ":$given" >/dev/null 2>&1; then
+        display=$given
+        break
     fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
-        echo "with-display.sh: Xvfb gave no display number within $bound s" >&2
-        exit 1
-    fi
+    stop_processes "$server"
+    server=
 done
-exec 4<&- 5>&-
+exec 5>&-
+if [ -z "$display" ]; then
+    echo "with-display.sh: no client got through to the display Xvfb gave, $attempt times" >&2
+    exit 1
+fi
 export DISPLAY=":$display"
 status=0
 "$@" || status=$?
