@@ -11,9 +11,10 @@ bound=${DISPLAY_START_BOUND:-30}
 # One server starts at a time: servers that choose their display numbers together can take one
 # number twice (on a machine whose /tmp holds no X socket yet, one server's socket replaced
 # another's), and the program then finds no server on its display.
+# The wait for the others has a bound of its own: many may be starting on a busy machine.
 exec 5>>/tmp/.talvera-test-display.lock
-if ! flock -w "$bound" 5; then
-    echo "with-display.sh: another test's X server did not start within $bound s" >&2
+if ! flock -w 300 5; then
+    echo "with-display.sh: the other tests' X servers did not start within 300 s" >&2
     exit 1
 fi
 server=
