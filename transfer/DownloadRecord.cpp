@@ -13,35 +13,6 @@ namespace {
 
 constexpr char kGroup[] = "PartialDownloads";
 
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : bytes) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
-}
-
-bool FromHex(const std::string& hex, std::string& bytes)
-{
-    if (hex.size() % 2 != 0)
-        return false;
-    const auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    bytes.clear();
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = digit(hex[i]);
-        const int low = digit(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes += static_cast<char>(high * 16 + low);
-    }
-    return true;
-}
-
 // Names and paths exactly as written: no "$NAME" in them is expanded, and bytes that are no UTF-8
 // come back as they were.
 bool ReadBytes(wxConfigBase& config, const wxString& key, std::string& bytes)
@@ -49,7 +20,13 @@ bool ReadBytes(wxConfigBase& config, const wxString& key, std::string& bytes)
     wxString text;
     if (config.HasEntry(key + "Bytes")) {
         ReadPlainText(config, key + "Bytes", text);
-        return FromHex(text.utf8_string(), bytes);
+        // Only what writing wrote: even, lowercase digits.
+        const std::string hex = text.utf8_string();
+        const std::vector<std::uint8_t> decoded = HexDecode(hex);
+        if (HexEncode(decoded) != hex)
+            return false;
+        bytes.assign(decoded.begin(), decoded.end());
+        return true;
     }
     if (!config.HasEntry(key))
         return false;
@@ -62,7 +39,7 @@ bool WriteBytes(wxConfigBase& config, const wxString& key, const std::string& by
 {
     if (IsValidUtf8(bytes))
         return config.Write(key, wxString::FromUTF8(bytes));
-    return config.Write(key + "Bytes", wxString::FromUTF8(Hex(bytes)));
+    return config.Write(key + "Bytes", wxString::FromUTF8(HexEncode(bytes.data(), bytes.size())));
 }
 
 // A number written as text, exactly (inodes use every bit of 64).
