@@ -47,15 +47,15 @@ public:
         std::lock_guard<std::mutex> lock(m_PathLock);
         m_Path = path;
     }
-    CFileIdentity GetPartIdentity() const
+    CFileIdentity GetAgreedFile() const
     {
         std::lock_guard<std::mutex> lock(m_PathLock);
-        return m_PartIdentity;
+        return m_AgreedFile;
     }
-    void SetPartIdentity(const CFileIdentity& identity)
+    void SetAgreedFile(const CFileIdentity& identity)
     {
         std::lock_guard<std::mutex> lock(m_PathLock);
-        m_PartIdentity = identity;
+        m_AgreedFile = identity;
     }
     // Unknown until the receive loop opened its file.
     CFileIdentity GetFileIdentity(bool* settled = nullptr) const
@@ -92,7 +92,9 @@ public:
 private:
     mutable std::mutex m_PathLock;
     std::string m_Path; // the local file, UTF-8
-    CFileIdentity m_PartIdentity; // what a resume from m_ResumeOffset goes on with
-    CFileIdentity m_FileIdentity; // the file the receive loop writes
+    // What is at the path for this run: the part a resume from m_ResumeOffset goes on with, or the
+    // file written anew from 0; unknown: nothing was there.
+    CFileIdentity m_AgreedFile;
+    CFileIdentity m_FileIdentity; // the file the receive loop writes; unknown once settled: none of its own
     bool m_FileSettled = false;   // its bytes stopped: length and time are final
 };

@@ -6,6 +6,7 @@
 #include "peer/RecordFraming.h"
 
 #include <wx/intl.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,10 +75,23 @@ bool CFileTransferReceiver::Pass()
         return true;
     }
 
-    case WaitQueue:
-        if (m_Transfer.m_QueuedHere) {
+    case WaitQueue: {
+        // Asked about again (its file changed while it waited): the user's new answer counts.
+        const std::int32_t decision = m_Transfer.m_Decision;
+        if (decision == CFileTransfer::DecisionDeclined)
+            return Close();
+        const bool undecided = decision != CFileTransfer::DecisionAccepted;
+        if (m_Transfer.m_QueuedHere || undecided) {
             if (m_Transport.HasInput())
                 return Close();
+            if (!undecided) {
+                m_AskedAgain = false;
+            } else if (!m_AskedAgain) {
+                m_AskedAgain = true;
+                m_DecisionSince = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - m_DecisionSince > m_Settings.m_DecisionTimeout) {
+                return Close();
+            }
             Sleep(m_Settings.m_PollInterval);
             return true;
         }
@@ -85,6 +99,7 @@ bool CFileTransferReceiver::Pass()
             return Close();
         m_State = ReceiveData;
         return true;
+    }
 
     case ReceiveData:
         break;
@@ -199,39 +214,57 @@ bool CFileTransferReceiver::StartData()
     if (m_Path.empty())
         return false;
     std::uint32_t offset = m_Transfer.m_ResumeOffset;
-    // An automatically chosen new name must not exist by now, and nothing in the receive folder
-    // is followed through a link; a path the user chose is taken as chosen.
-    // A resume goes on only in the part it was given, never in a file made in its place.
+    const CFileIdentity agreed = m_Transfer.GetAgreedFile();
+    // Only the file agreed to is written. An automatically chosen new name must not exist by now,
+    // and nothing in the receive folder is followed through a link; a path the user chose is taken
+    // as chosen, but where nothing was there when the user chose it, the file is made here and now
+    // (never one another program made meanwhile), and a file the user agreed to write anew or go on
+    // with is only that very file.
     int flags = O_WRONLY | O_CLOEXEC;
     if (m_AutoAccepted)
         flags |= O_NOFOLLOW | (offset == 0 ? O_CREAT | O_EXCL : 0);
-    else if (offset == 0)
-        flags |= O_CREAT;
-    m_File = ::open(m_Path.c_str(), flags, 0666);
+    else if (offset == 0 && !agreed.IsKnown())
+        flags |= O_CREAT | O_EXCL;
+    const int file = ::open(m_Path.c_str(), flags, 0666);
     struct stat info{};
-    if (m_File < 0 || ::fstat(m_File, &info) != 0 || !S_ISREG(info.st_mode))
+    if (file < 0) {
+        if (errno == EEXIST)
+            LogProblem("Not written: a file was made there after it was chosen, and is left as it is");
         return false;
-    if (offset > 0) {
-        const std::optional<CFileIdentity> opened = ReadFileIdentity(m_File);
-        if (!opened || !m_Transfer.GetPartIdentity().IsUnchanged(*opened)) {
+    }
+    // Until it is cut to the offset the file is as the run found it: a failure leaves it so.
+    const auto leave = [file] {
+        ::close(file);
+        return false;
+    };
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+        return leave();
+    const bool made = (flags & O_EXCL) != 0;
+    if (!made && (offset > 0 || agreed.IsKnown())) {
+        const std::optional<CFileIdentity> opened = ReadFileIdentity(file);
+        const bool same = opened && (offset > 0 ? agreed.IsUnchanged(*opened) : agreed.IsSameFile(*opened));
+        if (!same) {
             // Not ours: never written, nor told of as the file this run wrote.
-            ::close(m_File);
-            m_File = -1;
-            return false;
+            LogProblem(offset > 0 ? "Not written: the file there is no longer the part it was to go on with, and "
+                                    "is left as it is"
+                                  : "Not written: the file there is no longer the one agreed to be written anew, "
+                                    "and is left as it is");
+            return leave();
         }
     }
     // Resume exactly where the bytes end: never past what the file holds, never past the offer.
     offset = static_cast<std::uint32_t>(
         std::min<long long>({static_cast<long long>(offset), static_cast<long long>(info.st_size),
                              static_cast<long long>(m_FileSize)}));
-    if (::ftruncate(m_File, static_cast<off_t>(offset)) != 0)
-        return false;
+    if (::ftruncate(file, static_cast<off_t>(offset)) != 0)
+        return leave();
+    m_File = file;
+    m_Position = offset;
+    m_Written = offset;
     if (const std::optional<CFileIdentity> opened = ReadFileIdentity(m_File))
         m_Transfer.SetFileIdentity(*opened, false);
     if (!WriteRecordInt32(static_cast<std::int32_t>(offset)))
         return false;
-    m_Position = offset;
-    m_Written = offset;
     m_Transfer.m_ResumeOffset = offset;
     m_Transfer.m_StartOffset = offset;
     m_Transfer.m_Position = offset;
@@ -241,6 +274,19 @@ bool CFileTransferReceiver::StartData()
     m_Stored.resize(PeerFraming::StoredBound(m_BlockSize));
     Post(EFileTransferEvent::Queued);
     return true;
+}
+
+void CFileTransferReceiver::LogProblem(const char* what) const
+{
+    wxLogVerbose("%s: %s from %s.", what, wxString::FromUTF8(m_Path), wxString::FromUTF8(m_Settings.m_ContactAlias));
+}
+
+bool CFileTransferReceiver::IsStillOwnLength() const
+{
+    // Only this run writes the file: its length is where its written bytes end. Anything else
+    // means another program wrote or cut it.
+    struct stat info{};
+    return ::fstat(m_File, &info) == 0 && static_cast<unsigned long long>(info.st_size) == m_Written;
 }
 
 bool CFileTransferReceiver::ReceiveBlock()
@@ -287,6 +333,12 @@ bool CFileTransferReceiver::ReceiveBlock()
 
 bool CFileTransferReceiver::WriteFile(const std::uint8_t* data, std::uint32_t length)
 {
+    if (!IsStillOwnLength()) {
+        // Its bytes are no longer its own alone: nothing more goes into that file.
+        m_Foreign = true;
+        LogProblem("Stopped: another program wrote to the file while it arrived; what it holds is left as it is");
+        return false;
+    }
     // Zeros past the written end are left as a hole; End sets the length.
     if (IsAllZero(data, length))
         return true;
@@ -306,19 +358,40 @@ bool CFileTransferReceiver::WriteFile(const std::uint8_t* data, std::uint32_t le
 void CFileTransferReceiver::End()
 {
     bool complete = false;
+    bool gone = false;
     if (m_File >= 0) {
-        // The holes left for zero blocks become part of the file up to what arrived.
-        bool lengthSet = m_Written == m_Position || ::ftruncate(m_File, static_cast<off_t>(m_Position)) == 0;
-        if (!lengthSet)
-            m_Position = m_Written;
-        complete = m_Position == m_FileSize && lengthSet;
+        // A run settles only its own bytes: a file another program made longer or shorter is not
+        // its part (and its length is not set: those bytes are not the run's to cut).
+        const bool own = !m_Foreign && IsStillOwnLength();
+        if (!own && !m_Foreign)
+            LogProblem("Not complete: another program wrote to the file while it arrived; what it holds is left as "
+                       "it is");
+        bool lengthSet = true;
+        if (own && m_Written != m_Position) {
+            // The holes left for zero blocks become part of the file up to what arrived.
+            lengthSet = ::ftruncate(m_File, static_cast<off_t>(m_Position)) == 0;
+            if (!lengthSet)
+                m_Position = m_Written;
+        }
+        complete = own && m_Position == m_FileSize && lengthSet;
         // The file as its bytes stopped: what a later resume checks it against.
-        if (const std::optional<CFileIdentity> stopped = ReadFileIdentity(m_File))
-            m_Transfer.SetFileIdentity(*stopped, true);
+        const std::optional<CFileIdentity> stopped = own ? ReadFileIdentity(m_File) : std::nullopt;
+        m_Transfer.SetFileIdentity(stopped && stopped->m_Length == m_Position ? *stopped : CFileIdentity(), true);
         if (::close(m_File) != 0)
             complete = false;
         m_File = -1;
         m_Transfer.m_Position = m_Position;
+        // "Complete" only where the row says: the path still names the file written (the user may
+        // have moved or removed it, or its folder, meanwhile).
+        if (complete) {
+            const std::optional<CFileIdentity> there = ReadFileIdentity(m_Path);
+            if (!stopped || !there || !stopped->IsSameFile(*there)) {
+                complete = false;
+                gone = true;
+                LogProblem("Not complete: the file arrived whole, but was moved or removed meanwhile, and its path "
+                           "names another file or none");
+            }
+        }
     }
     const std::string& name = m_Transfer.m_Header.m_FileName;
     if (m_PastHeader && complete) {
@@ -327,7 +400,7 @@ void CFileTransferReceiver::End()
         Post(EFileTransferEvent::Complete);
     } else {
         Log("Disconnected/dropped");
-        if (m_Transfer.m_Resumable && m_PastHeader)
+        if (m_Transfer.m_Resumable && m_PastHeader && !gone)
             Notice(FileNotice::Disconnected,
                    FormatFileNotice(wxTRANSLATE("%s was disconnected while transmitting."), name));
         Post(EFileTransferEvent::Disconnected);

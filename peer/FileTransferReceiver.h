@@ -13,7 +13,10 @@
 //
 // Writing resumes exactly at the offset: the file is opened for writing (never appending),
 // cut to the offset and written from there; blocks of zeros are skipped and the length is set at
-// the end, so sparse files stay sparse.
+// the end, so sparse files stay sparse. Only the file agreed to is written (see FileTransfer.h);
+// before each block the file must still end where this run's bytes end, else another program
+// writes it too and the run stops, its file reported as no part of its own. A run that arrives
+// whole completes only while its path still names the file it wrote.
 #include "peer/FileTransferLoop.h"
 
 #include <cstdint>
@@ -51,6 +54,10 @@ private:
     bool StartData();
     bool ReceiveBlock();
     bool WriteFile(const std::uint8_t* data, std::uint32_t length);
+    // The file's length is where this run's written bytes end.
+    bool IsStillOwnLength() const;
+    // Why the file was not written, or not complete, in the program's log.
+    void LogProblem(const char* what) const;
     bool SendAnswer();
     // Refuses the offer (its answer 0) and ends.
     bool Decline();
@@ -59,6 +66,8 @@ private:
     bool m_PastHeader = false;
     bool m_AutoAccepted = false;
     bool m_FirstData = false;
+    bool m_AskedAgain = false; // waiting in the queue for the user's answer once more
+    bool m_Foreign = false;    // another program wrote the file: it is no longer this run's
     int m_File = -1;
     std::string m_Path;
     std::uint32_t m_FileSize = 0;

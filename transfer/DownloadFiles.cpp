@@ -44,18 +44,19 @@ int Strength(const CFile& file)
 }
 
 // An entry of the record read back: still its part, with bytes and shorter than its file. One
-// written while its bytes still came (the program ended without a word) knows the file but not
-// where its bytes stopped: it is the part while the file is the same one, and from now on as it is.
+// written while its bytes still came (the program ended without a word) knows the file as its run
+// opened it but not where its bytes stopped: it is the part only while the file there is provably
+// the one the run opened (the same inode and birth, one link, no shorter than it was then), and
+// from now on as it is. A file made in the freed inode of a deleted part is another file; where
+// nothing tells the two apart, the entry goes (the offer then gets a file of its own).
 std::optional<CFile> StillAPart(CFile entry)
 {
     if (entry.m_Path.empty() || entry.m_Path[0] != '/' || !entry.m_Identity.IsKnown())
         return std::nullopt;
     if (!entry.m_Settled) {
-        struct stat info{};
-        if (::lstat(entry.m_Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
-            return std::nullopt;
-        const std::optional<CFileIdentity> now = ReadFileIdentity(entry.m_Path);
-        if (!now || !entry.m_Identity.IsSameFile(*now))
+        const std::optional<CFileIdentity> now = ReadWholeFileIdentity(entry.m_Path);
+        if (!now || now->m_Links != 1 || !entry.m_Identity.IsProvablySameFile(*now) ||
+            now->m_Length < entry.m_Identity.m_Length)
             return std::nullopt;
         entry.m_Identity = *now;
         entry.m_Settled = true;
@@ -135,8 +136,10 @@ CDownloadFiles::CFiles CDownloadFiles::Update(const CAccount& account)
                                      if (!IsUnchangedPart(kept.m_Path, kept.m_Identity))
                                          return true;
                                      const CFileKey key = KeyOf(kept.m_Identity);
+                                     // An upload only reads it: the part stays for its download.
                                      return std::any_of(rows.begin(), rows.end(), [&](const CFile& row) {
                                          return !row.m_Path.empty() && row.m_State != EState::Sent &&
+                                                row.m_State != EState::Sending &&
                                                 (row.m_Identity.IsSameFile(kept.m_Identity) ||
                                                  FileKeyOf(row.m_Path) == key);
                                      });
@@ -164,8 +167,13 @@ std::vector<CDownloadFiles::CHeld> CDownloadFiles::Held() const
         for (const CFile& file : account->GetRowFiles()) {
             if (file.m_Path.empty() || file.m_State == EState::Sent)
                 continue;
-            if (file.m_State == EState::Writing || file.m_State == EState::Sending)
+            if (file.m_State == EState::Writing || file.m_State == EState::Sending) {
                 held.push_back({file, account, FileKeyOf(file.m_Path), false});
+                // The file a run writes stays its own wherever the user moved it meanwhile.
+                if (file.m_State == EState::Writing && file.m_Identity.IsKnown() &&
+                    KeyOf(file.m_Identity) != held.back().m_Key)
+                    held.push_back({file, account, KeyOf(file.m_Identity), false});
+            }
             else if (HoldsBytes(file))
                 held.push_back({file, account, KeyOf(file.m_Identity), false});
             else
@@ -300,7 +308,7 @@ CDownloadFiles::CSaveCheck CDownloadFiles::Check(const CAccount& asking, const C
     check.m_Existing = ClassifyExistingFile(path, offer.m_Size, check.m_Length);
     if (holder && state == EState::Complete && check.m_Existing == EExistingFile::AskResume)
         check.m_Existing = EExistingFile::AskOverwrite;
-    if (check.m_Existing == EExistingFile::AskResume)
+    if (check.m_Existing != EExistingFile::None)
         if (const std::optional<CFileIdentity> there = ReadFileIdentity(path))
             check.m_Identity = *there;
     return check;
@@ -310,9 +318,10 @@ std::vector<int> CDownloadFiles::RowsAnAcceptEnds(const CAccount& account, int i
 {
     std::vector<int> ended;
     const CFileKey key = FileKeyOf(path);
+    // Downloads only: an upload that ended claimed no file.
     for (const CFile& row : account.GetRowFiles())
-        if (row.m_Download != id && row.m_Download != 0 && IsEnded(row.m_State) && !row.m_Path.empty() &&
-            FileKeyOf(row.m_Path) == key)
+        if (row.m_Download != id && row.m_Download != 0 && IsEnded(row.m_State) && row.m_State != EState::Sent &&
+            !row.m_Path.empty() && FileKeyOf(row.m_Path) == key)
             ended.push_back(row.m_Download);
     return ended;
 }

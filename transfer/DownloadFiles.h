@@ -13,7 +13,8 @@
 // What a row holds (its CFile):
 // - a download waiting in the local queue, starting or arriving holds its file's name: no other
 //   download is given that file, by automatic receipt or the incoming-file dialog; once its run
-//   opened the file, or when it goes on with a part, the bytes there are its own;
+//   opened the file, or when it goes on with a part, the bytes there are its own, and so is that
+//   file under any name the user moves it to while it arrives;
 // - once cut or stopped, a file that holds its bytes is its part: only its own file goes on with it
 //   (which offers may be that is CRequestedFiles's to say), and no other offer takes the row over;
 //   one whose bytes never began (or are no longer there) holds only its name, which no new file is
@@ -103,7 +104,8 @@ public:
         EKind m_Kind = EKind::Free;
         EExistingFile m_Existing = EExistingFile::None;
         std::uint32_t m_Length = 0; // of the file there
-        // What is there, for a resume to go on with (unknown: nothing).
+        // What is there (unknown: nothing): the only file a resume goes on with, or that is written
+        // anew; where nothing is, the download makes its file itself.
         CFileIdentity m_Identity;
         // Not Free: that transfer's offered name and contact (the alias when known).
         std::string m_HolderName;
@@ -145,8 +147,8 @@ public:
     std::string Propose(const CAccount& asking, const CFile& offer, const std::string& folder,
                         const std::tm& localTime) const;
     CSaveCheck Check(const CAccount& asking, const CFile& offer, const std::string& path) const;
-    // The rows of the account whose run ended and whose file is `path`, the accepted download
-    // `id` aside: the file is that download's now.
+    // The download rows of the account whose run ended and whose file is `path`, the accepted
+    // download `id` aside: the file is that download's now.
     std::vector<int> RowsAnAcceptEnds(const CAccount& account, int id, const std::string& path) const;
 
 private:

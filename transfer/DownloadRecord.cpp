@@ -84,6 +84,23 @@ bool ReadEntry(wxConfigBase& config, CDownloadFiles::CFile& file)
     if ((config.HasEntry("OwnerPath") || config.HasEntry("OwnerPathBytes")) &&
         !ReadBytes(config, "OwnerPath", file.m_OwnerPath))
         return false;
+    // When the file came to be, where the file system said: an entry without it is of an earlier
+    // version, or of a file system that keeps neither.
+    std::uint64_t born = 0;
+    std::uint64_t bornNanoseconds = 0;
+    if (config.HasEntry("Born") || config.HasEntry("BornNanoseconds")) {
+        if (!ReadNumber(config, "Born", born) || !ReadNumber(config, "BornNanoseconds", bornNanoseconds) ||
+            born > static_cast<std::uint64_t>(INT64_MAX) || bornNanoseconds >= 1000000000u)
+            return false;
+        identity.m_BirthKnown = true;
+        identity.m_BornSeconds = static_cast<std::int64_t>(born);
+        identity.m_BornNanoseconds = static_cast<std::int64_t>(bornNanoseconds);
+    }
+    if (config.HasEntry("Generation")) {
+        if (!ReadNumber(config, "Generation", identity.m_Generation))
+            return false;
+        identity.m_GenerationKnown = true;
+    }
     if (contact > 0x7FFFFFFFu || size == 0 || size > 0xFFFFFFFFu || file.m_Path.empty() || !identity.IsKnown() ||
         seconds > static_cast<std::uint64_t>(INT64_MAX) || nanoseconds >= 1000000000u || settled > 1)
         return false;
@@ -134,7 +151,14 @@ bool WriteDownloadRecord(wxConfigBase& config, const CDownloadFiles::CFiles& rec
                                                       identity.m_ModifiedSeconds, 0))) &&
                   WriteNumber(config, "ModifiedNanoseconds",
                               static_cast<std::uint64_t>(std::max<std::int64_t>(identity.m_ModifiedNanoseconds, 0))) &&
-                  WriteNumber(config, "Settled", file.m_Settled ? 1 : 0) && written;
+                  WriteNumber(config, "Settled", file.m_Settled ? 1 : 0) &&
+                  (!identity.m_BirthKnown ||
+                   (WriteNumber(config, "Born",
+                                static_cast<std::uint64_t>(std::max<std::int64_t>(identity.m_BornSeconds, 0))) &&
+                    WriteNumber(config, "BornNanoseconds", static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                                               identity.m_BornNanoseconds, 0))))) &&
+                  (!identity.m_GenerationKnown || WriteNumber(config, "Generation", identity.m_Generation)) &&
+                  written;
     }
     return config.Flush() && written;
 }

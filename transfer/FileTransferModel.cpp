@@ -227,9 +227,9 @@ std::vector<CRequestedFiles::CRowFacts> CFileTransferModel::RowsOfName(const CTr
             std::uint64_t length = 0;
             facts.m_HoldsBytes = ReadFileLength(facts.m_Path, length) && length > 0;
             // Its part, unless another download took it meanwhile (the user went on with it from
-            // the dialog).
-            if (facts.m_Cut && file.m_State == EState::Part && facts.m_Size == size &&
-                !m_Files.FindHolder(facts.m_Path, this, other.m_Id))
+            // the dialog); one that only shows the name holds none of its bytes.
+            const std::optional<CDownloadFiles::CHolder> holder = m_Files.FindHolder(facts.m_Path, this, other.m_Id);
+            if (facts.m_Cut && file.m_State == EState::Part && facts.m_Size == size && (!holder || holder->m_NameOnly))
                 facts.m_PartLength = CDownloadFiles::PartLength(file, size);
         }
         rows.push_back(std::move(facts));
@@ -280,9 +280,10 @@ CDownloadFiles::CFile CFileTransferModel::FileOf(const CTransferRow& row) const
                                                                 : EState::Part;
     // Its bytes are there once its run opened the file, or from the start when it goes on with a
     // part.
+    // A run that settled without a file of its own (another program wrote it) holds no bytes.
     file.m_Identity = transfer.GetFileIdentity(&file.m_Settled);
-    if (!file.m_Identity.IsKnown() && transfer.m_ResumeOffset > 0) {
-        file.m_Identity = transfer.GetPartIdentity();
+    if (!file.m_Identity.IsKnown() && !file.m_Settled && transfer.m_ResumeOffset > 0) {
+        file.m_Identity = transfer.GetAgreedFile();
         file.m_Settled = true;
     }
     if (const std::string* ownerPath = row.m_Answered ? m_Requests.FindOwnerPath(row.m_Id) : nullptr)
@@ -308,7 +309,7 @@ void CFileTransferModel::GoOnWith(CFileTransfer& transfer, const std::string& pa
                                   const CFileIdentity& identity)
 {
     transfer.SetPath(path);
-    transfer.SetPartIdentity(identity);
+    transfer.SetAgreedFile(identity);
     transfer.m_ResumeOffset = offset;
 }
 
@@ -489,9 +490,9 @@ void CFileTransferModel::MoveQueue()
 void CFileTransferModel::LetGo(CTransferRow& row)
 {
     CFileTransfer& transfer = *row.m_Transfer;
-    transfer.m_Paused = false;
-    transfer.m_QueuedHere = false;
     if (row.m_Outgoing) {
+        transfer.m_Paused = false;
+        transfer.m_QueuedHere = false;
         if (!row.m_Live || !m_Engine.Release(row.m_Id)) {
             // Its waiting connection went (the account logged off): it starts again by hand.
             row.m_HoldsPlace = false;
@@ -503,9 +504,51 @@ void CFileTransferModel::LetGo(CTransferRow& row)
         SetStatus(row, TransferStatus::Connecting);
         return;
     }
+    // The loop reads its file once it sees the queue let it go: what it is given is set before.
+    if (transfer.m_Decision == CFileTransfer::DecisionAccepted && !GivenFileIsThere(row)) {
+        if (row.m_Automatic) {
+            transfer.SetPath(m_Files.NewFile(FolderOf(transfer.GetPath()),
+                                             SafeReceivedFileName(transfer.m_Header.m_FileName), LocalTime()));
+            transfer.SetAgreedFile(CFileIdentity());
+            transfer.m_ResumeOffset = 0;
+            SetCell(row, ColumnFileName, LastPathComponent(transfer.GetPath()));
+        } else {
+            AskAgain(row);
+        }
+    }
+    transfer.m_Paused = false;
+    transfer.m_QueuedHere = false;
     row.m_HoldsPlace = true;
     if (transfer.m_Decision != CFileTransfer::DecisionUndecided)
         SetStatus(row, transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued : TransferStatus::Transferring);
+}
+
+bool CFileTransferModel::GivenFileIsThere(const CTransferRow& row)
+{
+    const CFileTransfer& transfer = *row.m_Transfer;
+    const std::string path = transfer.GetPath();
+    const CFileIdentity agreed = transfer.GetAgreedFile();
+    // As the receive loop opens it: a file of the manager's choice never through a link.
+    if (transfer.m_ResumeOffset > 0) {
+        if (row.m_Automatic)
+            return IsUnchangedPart(path, agreed);
+        const std::optional<CFileIdentity> now = ReadFileIdentity(path);
+        return now && agreed.IsUnchanged(*now);
+    }
+    if (row.m_Automatic || !agreed.IsKnown())
+        return !PathExists(path);
+    const std::optional<CFileIdentity> now = ReadFileIdentity(path);
+    return now && agreed.IsSameFile(*now);
+}
+
+void CFileTransferModel::AskAgain(CTransferRow& row)
+{
+    // Undecided before the queue lets it go: the loop waits for the new answer.
+    row.m_Transfer->m_Decision = CFileTransfer::DecisionUndecided;
+    row.m_Asking = true;
+    SetStatus(row, TransferStatus::Confirming);
+    if (m_Environment.m_AskIncoming)
+        m_Environment.m_AskIncoming(row.m_Id);
 }
 
 bool CFileTransferModel::TakeEnd(CTransferRow& row)
@@ -841,12 +884,14 @@ void CFileTransferModel::OnStarting(int id)
             if (m_Files.FindHolder(chosen) || PathExists(chosen))
                 transfer->SetPath(m_Files.NewFile(FolderOf(chosen), SafeReceivedFileName(transfer->m_Header.m_FileName),
                                                   LocalTime()));
+            transfer->SetAgreedFile(CFileIdentity());
             transfer->m_ResumeOffset = 0;
         }
         break;
     }
     }
     made.m_Cells[ColumnFileName] = LastPathComponent(transfer->GetPath());
+    made.m_Automatic = true;
     AddRow(std::move(made), place.m_Row);
     CTransferRow* row = Row(id);
     ApplyQueueLimit(*row);
@@ -1219,9 +1264,16 @@ void CFileTransferModel::OpenSelected()
     if (!row)
         return;
     const std::string path = row->m_Transfer->GetPath();
-    // A received file is shown, never run.
-    const bool opened =
-        (row->m_Outgoing || !IsRunnableFile(path)) && m_Environment.m_OpenFile && m_Environment.m_OpenFile(path);
+    // A received file is shown, never run, and only while the path still names the file its
+    // download wrote: never another one put there since.
+    bool ownFile = row->m_Outgoing;
+    if (!ownFile) {
+        const CFileIdentity written = FileOf(*row).m_Identity;
+        const std::optional<CFileIdentity> there = ReadFileIdentity(path);
+        ownFile = there && written.IsSameFile(*there);
+    }
+    const bool opened = ownFile && (row->m_Outgoing || !IsRunnableFile(path)) && m_Environment.m_OpenFile &&
+                        m_Environment.m_OpenFile(path);
     if (!opened && m_Environment.m_ShowError)
         m_Environment.m_ShowError(Texts::CannotOpen, Texts::CannotOpenText);
 }

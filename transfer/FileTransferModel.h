@@ -82,6 +82,8 @@ struct CTransferRow
     // A download's file answered a request of the user's, so the path it answered is known (one
     // that only came again, or took over a row, has a path that is a guess).
     bool m_Answered = false;
+    // Received without asking: the manager, not the user, chose its file.
+    bool m_Automatic = false;
 
     const std::string& GetStatus() const { return m_Cells[ColumnStatus]; }
 };
@@ -302,8 +304,15 @@ private:
     // The queue's one rule: while fewer rows of a direction than its limit hold a place, the
     // waiting row with the lowest id is let go.
     void MoveQueue();
-    // An upload whose connection went ends instead.
+    // An upload whose connection went ends instead. A download goes only to the file it was given:
+    // when that changed while it waited (GivenFileIsThere), one received without asking is given a
+    // new file, and the user is asked again about any other.
     void LetGo(CTransferRow& row);
+    // What the download was given is still there: the very part it goes on with, the very file the
+    // user agreed to write anew, or nothing where it is to make its file.
+    static bool GivenFileIsThere(const CTransferRow& row);
+    // Opens the incoming-file dialog again for an accepted download; it writes nothing meanwhile.
+    void AskAgain(CTransferRow& row);
     // The run's end is taken in: the row holds no place; false for a report a restart overtook.
     bool TakeEnd(CTransferRow& row);
     // Refuses the new offer of `row` (a file the user canceled) in the row at `index`, which it

@@ -214,7 +214,7 @@ void CIncomingFileDlg::Accept()
         CFileTransferModel::CSaveCheck check;
         if (model)
             check = model->CheckSaveFile(m_Id, path);
-        else if ((check.m_Existing = ClassifyExistingFile(path, offered, check.m_Length)) == EExistingFile::AskResume)
+        else if ((check.m_Existing = ClassifyExistingFile(path, offered, check.m_Length)) != EExistingFile::None)
             check.m_Identity = ReadFileIdentity(path).value_or(CFileIdentity());
         if (check.m_Kind != CFileTransferModel::CSaveCheck::EKind::Free) {
             // Another download's file: never written by this one too, nor gone on with.
@@ -222,6 +222,8 @@ void CIncomingFileDlg::Accept()
             continue;
         }
         const std::uint32_t length = check.m_Length;
+        // The file the questions are about: the only one written.
+        const CFileIdentity agreed = check.m_Identity;
         offset = 0;
         bool take = false;
         switch (check.m_Existing) {
@@ -268,9 +270,10 @@ void CIncomingFileDlg::Accept()
                 continue;
             }
         }
-        // The record's path and offset before its decision: the loop reads them after it.
+        // The record's path and offset before its decision: the loop reads them after it. Only the
+        // file there now is written (gone on with, or anew); where nothing is, only a file of its own.
         m_Transfer->SetPath(path);
-        m_Transfer->SetPartIdentity(offset > 0 ? check.m_Identity : CFileIdentity());
+        m_Transfer->SetAgreedFile(agreed);
         m_Transfer->m_ResumeOffset = offset;
         m_Transfer->m_Decision = CFileTransfer::DecisionAccepted;
         PostDecision(EVT_FT_ACCEPTED);

@@ -86,7 +86,7 @@ public:
                 std::ofstream part(chosen, std::ios::binary | std::ios::trunc);
                 part << std::string(1024, 'p');
             }
-            transfer.SetPartIdentity(ReadFileIdentity(chosen).value_or(CFileIdentity()));
+            transfer.SetAgreedFile(ReadFileIdentity(chosen).value_or(CFileIdentity()));
         }
         transfer.m_ResumeOffset = m_Resume ? 1024 : 0;
         transfer.m_QueuedHere = m_Choice == 2;

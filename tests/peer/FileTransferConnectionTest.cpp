@@ -306,7 +306,7 @@ TEST_F(FileTransferConnectionTest, ConnectionDroppedMidFileResumesWhereItStopped
         if (accountId == kBobId && event == EFileTransferEvent::Starting) {
             if (partial > 0) {
                 transfer.SetPath(m_Inbox + "/big.bin");
-                transfer.SetPartIdentity(ReadFileIdentity(m_Inbox + "/big.bin").value_or(CFileIdentity()));
+                transfer.SetAgreedFile(ReadFileIdentity(m_Inbox + "/big.bin").value_or(CFileIdentity()));
                 transfer.m_ResumeOffset = static_cast<std::uint32_t>(partial);
             }
             transfer.m_Started = true;

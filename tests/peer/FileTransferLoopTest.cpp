@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -48,7 +51,7 @@ protected:
             transfer.SetPath(path);
             // A resume names the part it goes on with, as the dialog checked it.
             if (offset > 0)
-                transfer.SetPartIdentity(ReadFileIdentity(path).value_or(CFileIdentity()));
+                transfer.SetAgreedFile(ReadFileIdentity(path).value_or(CFileIdentity()));
             transfer.m_ResumeOffset = offset;
             transfer.m_Decision = CFileTransfer::DecisionAccepted;
         };
@@ -366,7 +369,7 @@ TEST_F(FileTransferLoopTest, AnAutomaticallyAcceptedOfferGoesWhereTheManagerSays
             chosen = transfer.GetPath() + " " + std::to_string(transfer.m_ResumeOffset.load());
             transfer.SetPath(target);
             if (c.Offset > 0)
-                transfer.SetPartIdentity(ReadFileIdentity(target).value_or(CFileIdentity()));
+                transfer.SetAgreedFile(ReadFileIdentity(target).value_or(CFileIdentity()));
             transfer.m_ResumeOffset = c.Offset;
         };
         ASSERT_TRUE(run.Run());
@@ -515,7 +518,7 @@ TEST_F(FileTransferLoopTest, ADroppedTransferResumesToTheSameBytes)
     AutoReceive(second);
     second.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
         transfer.SetPath(m_Receive + "/big.bin");
-        transfer.SetPartIdentity(ReadFileIdentity(m_Receive + "/big.bin").value_or(CFileIdentity()));
+        transfer.SetAgreedFile(ReadFileIdentity(m_Receive + "/big.bin").value_or(CFileIdentity()));
         transfer.m_ResumeOffset = static_cast<std::uint32_t>(partial);
     };
     ASSERT_TRUE(second.Run());
@@ -609,7 +612,7 @@ TEST_F(FileTransferLoopTest, AResumeGoesOnOnlyInTheFileItsPartIs)
         AutoReceive(second);
         second.ReceiverObserver.OnStarting = [&](CFileTransfer& transfer) {
             transfer.SetPath(part);
-            transfer.SetPartIdentity(stopped);
+            transfer.SetAgreedFile(stopped);
             transfer.m_ResumeOffset = static_cast<std::uint32_t>(partial);
         };
         ASSERT_TRUE(second.Run());
@@ -688,6 +691,304 @@ TEST_F(FileTransferLoopTest, ATwoGibibyteSparseFileKeepsItsBytesAndItsHoles)
     struct stat info{};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_LT(static_cast<long long>(info.st_blocks) * 512, 16LL << 20);
+}
+
+// What happens on the disk while a file arrives: `act` runs once, on the receive loop's thread, at
+// its first progress report at or past `at` bytes (the file's size: after the last block, before
+// the run ends).
+std::function<void(EFileTransferEvent, CFileTransfer&)> OnceAt(std::uint32_t at, std::function<void()> act)
+{
+    auto done = std::make_shared<bool>(false);
+    return [at, act = std::move(act), done](EFileTransferEvent event, CFileTransfer& transfer) {
+        if (event != EFileTransferEvent::Progress || *done || transfer.m_Position < at)
+            return;
+        *done = true;
+        act();
+    };
+}
+
+bool AppendBytes(const std::string& path, const std::string& bytes)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool written = file >= 0 && ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (file >= 0)
+        ::close(file);
+    return written;
+}
+
+// Another program writes the file while it arrives. The run keeps only its own bytes: it stops
+// writing once the file no longer ends where its bytes end, never cuts what the other program put
+// there, and reports no part of its own, so that no resume goes on in that file and the offer that
+// comes next gets a file of its own. Left alone, the run's part is exactly its bytes.
+TEST_F(FileTransferLoopTest, ARunSettlesOnlyItsOwnBytes)
+{
+    enum class EOther
+    {
+        Nothing,     // the connection drops: the part is the run's own
+        Appends,     // another program appends while blocks still come
+        Cuts,        // another program cuts the file short while blocks still come
+        AppendsLast  // another program appends after the last block, before the run ends
+    };
+    struct Case
+    {
+        const char* Name;
+        EOther Other;
+    };
+    const Case kCases[] = {
+        {"nobody else writes it, the connection drops", EOther::Nothing},
+        {"another program appends while it arrives", EOther::Appends},
+        {"another program cuts it while it arrives", EOther::Cuts},
+        {"another program appends after the last block", EOther::AppendsLast},
+    };
+    const std::uint32_t size = 100000;
+    const std::string source = m_Send + "/data.bin";
+    ASSERT_TRUE(WriteTestFile(source, size));
+    const std::string content = ReadBytes(source);
+    const std::string foreign(60736, 'Z');
+    const std::string target = m_Receive + "/data.bin";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        ::unlink(target.c_str());
+        CTransferRun run;
+        run.Offer(source, "data.bin", size, 4096);
+        run.ReceiverSettings.m_ChunkSize = 4096;
+        run.ReceiverObserver.OnState = AcceptInto(target);
+        std::uint32_t touchedAt = 0; // the run's bytes when the other program wrote
+        const std::uint32_t at = c.Other == EOther::AppendsLast ? size : 3 * 4096;
+        if (c.Other == EOther::Nothing)
+            run.DropSenderAfter(40000);
+        else
+            run.ReceiverObserver.OnEvent = OnceAt(at, [&] {
+                touchedAt = static_cast<std::uint32_t>(FileSize(target));
+                if (c.Other == EOther::Cuts)
+                    EXPECT_EQ(::truncate(target.c_str(), 1000), 0);
+                else
+                    EXPECT_TRUE(AppendBytes(target, foreign));
+            });
+        ASSERT_TRUE(run.Run());
+        bool settled = false;
+        const CFileIdentity reported = run.Received.GetFileIdentity(&settled);
+        EXPECT_TRUE(settled);
+        EXPECT_FALSE(run.ReceiverObserver.Has(E::Complete));
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Disconnected));
+        const std::string bytes = ReadBytes(target);
+        switch (c.Other) {
+        case EOther::Nothing:
+            ASSERT_TRUE(reported.IsKnown());
+            EXPECT_EQ(reported.m_Length, run.Received.m_Position.load()) << "its part is exactly its bytes";
+            EXPECT_TRUE(IsUnchangedPart(target, reported));
+            EXPECT_EQ(bytes, content.substr(0, bytes.size()));
+            break;
+        case EOther::Appends:
+        case EOther::AppendsLast:
+            EXPECT_FALSE(reported.IsKnown()) << "a file someone else wrote is not the run's part";
+            EXPECT_EQ(bytes, content.substr(0, touchedAt) + foreign) << "nothing more written, nothing cut";
+            break;
+        case EOther::Cuts:
+            EXPECT_FALSE(reported.IsKnown()) << "a file someone else cut is not the run's part";
+            EXPECT_EQ(bytes, content.substr(0, 1000)) << "nothing more written";
+            break;
+        }
+    }
+}
+
+// While a file arrives the user moves or removes its folder, puts a link to another folder in its
+// place, or deletes the file and saves another of that name. The run that then receives every byte
+// does not complete: its path names another file or none. The user's files there stay as they are.
+TEST_F(FileTransferLoopTest, AFileCompletesOnlyWhereItsPathStillNamesIt)
+{
+    enum class EMove
+    {
+        Nothing,
+        FolderRenamed,
+        FolderRemoved,
+        FolderReplacedByALink, // to a folder with a file of that name of the user's
+        FileReplaced           // deleted, and another saved under its name
+    };
+    struct Case
+    {
+        const char* Name;
+        EMove Move;
+    };
+    const Case kCases[] = {
+        {"nothing moved", EMove::Nothing},
+        {"its folder renamed", EMove::FolderRenamed},
+        {"its folder removed", EMove::FolderRemoved},
+        {"its folder replaced by a link", EMove::FolderReplacedByALink},
+        {"the file deleted and another saved in its place", EMove::FileReplaced},
+    };
+    const std::uint32_t size = 100000;
+    const std::string source = m_Send + "/report.bin";
+    ASSERT_TRUE(WriteTestFile(source, size));
+    const std::string users = "the user's own report";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        const std::string folder = m_Folder.MakeFolder(std::string("inbox-") + std::to_string(static_cast<int>(c.Move)));
+        const std::string elsewhere = m_Folder.MakeFolder(std::string("other-") + std::to_string(static_cast<int>(c.Move)));
+        const std::string target = folder + "/report.bin";
+        CTransferRun run;
+        run.Offer(source, "report.bin", size, 4096);
+        run.ReceiverSettings.m_ChunkSize = 4096;
+        run.ReceiverObserver.OnState = AcceptInto(target);
+        run.ReceiverObserver.OnEvent = OnceAt(3 * 4096, [&] {
+            switch (c.Move) {
+            case EMove::Nothing:
+                break;
+            case EMove::FolderRenamed:
+                EXPECT_EQ(::rename(folder.c_str(), (folder + "-moved").c_str()), 0);
+                break;
+            case EMove::FolderRemoved:
+                std::filesystem::remove_all(folder);
+                break;
+            case EMove::FolderReplacedByALink:
+                EXPECT_TRUE(WriteBytes(elsewhere + "/report.bin", users));
+                EXPECT_EQ(::rename(folder.c_str(), (folder + "-moved").c_str()), 0);
+                EXPECT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+                break;
+            case EMove::FileReplaced:
+                EXPECT_EQ(::unlink(target.c_str()), 0);
+                EXPECT_TRUE(WriteBytes(target, users));
+                break;
+            }
+        });
+        ASSERT_TRUE(run.Run());
+        EXPECT_EQ(run.Received.m_Position.load(), size) << "every byte arrived";
+        EXPECT_TRUE(run.SenderObserver.Has(E::Complete));
+        if (c.Move == EMove::Nothing) {
+            EXPECT_TRUE(run.ReceiverObserver.Has(E::Complete));
+            EXPECT_EQ(FileSha256(target), FileSha256(source));
+            continue;
+        }
+        EXPECT_FALSE(run.ReceiverObserver.Has(E::Complete));
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Disconnected));
+        EXPECT_FALSE(HasNoticeKind(run.ReceiverObserver.Notices(), "RecvFinished"));
+        if (c.Move == EMove::FolderRenamed) {
+            EXPECT_EQ(FileSha256(folder + "-moved/report.bin"), FileSha256(source)) << "its bytes are where it went";
+        }
+        if (c.Move == EMove::FolderReplacedByALink) {
+            EXPECT_EQ(ReadBytes(elsewhere + "/report.bin"), users);
+        }
+        if (c.Move == EMove::FileReplaced) {
+            EXPECT_EQ(ReadBytes(target), users);
+        }
+    }
+}
+
+// The user chose a file in the incoming-file dialog; between that and the first block another
+// program saves a file there, or puts another in place of the one the user agreed to write anew.
+// Only the file agreed to is written: anything made there meanwhile is left untouched.
+TEST_F(FileTransferLoopTest, OnlyTheFileTheUserAgreedToIsWritten)
+{
+    enum class EThere
+    {
+        Nothing,         // nothing there when chosen, nothing made since
+        MadeMeanwhile,   // nothing there when chosen, another program saves one after
+        Agreed,          // the user agreed to write anew the file there
+        ReplacedMeanwhile // that file was replaced by another since
+    };
+    struct Case
+    {
+        const char* Name;
+        EThere There;
+        bool Written;
+    };
+    const Case kCases[] = {
+        {"nothing there", EThere::Nothing, true},
+        {"a file made after the choice", EThere::MadeMeanwhile, false},
+        {"the file the user agreed to write anew", EThere::Agreed, true},
+        {"another file in place of the one agreed to", EThere::ReplacedMeanwhile, false},
+    };
+    const std::uint32_t size = 20000;
+    const std::string source = m_Send + "/report.bin";
+    ASSERT_TRUE(WriteTestFile(source, size));
+    const std::string target = m_Receive + "/report.bin";
+    const std::string others = m_Folder.Path() + "/others.bin";
+    const std::string theirs = "another program's report";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        ::unlink(target.c_str());
+        if (c.There == EThere::Agreed || c.There == EThere::ReplacedMeanwhile) {
+            ASSERT_TRUE(WriteBytes(target, "an old report the user agreed to replace"));
+        }
+        CTransferRun run;
+        run.Offer(source, "report.bin", size);
+        run.ReceiverObserver.OnState = [&](CFileTransfer& transfer) {
+            // As the dialog answers: the file there when it asked, if any.
+            transfer.SetPath(target);
+            transfer.SetAgreedFile(ReadFileIdentity(target).value_or(CFileIdentity()));
+            transfer.m_ResumeOffset = 0;
+            transfer.m_Decision = CFileTransfer::DecisionAccepted;
+            if (c.There == EThere::MadeMeanwhile) {
+                EXPECT_TRUE(WriteBytes(target, theirs));
+            }
+            if (c.There == EThere::ReplacedMeanwhile) {
+                EXPECT_TRUE(WriteBytes(others, theirs));
+                EXPECT_EQ(::rename(others.c_str(), target.c_str()), 0);
+            }
+        };
+        ASSERT_TRUE(run.Run());
+        EXPECT_EQ(run.ReceiverObserver.Has(E::Complete), c.Written);
+        if (c.Written) {
+            EXPECT_EQ(FileSha256(target), FileSha256(source));
+        } else {
+            EXPECT_EQ(ReadBytes(target), theirs) << "left as the other program made it";
+            EXPECT_FALSE(run.Received.GetFileIdentity().IsKnown()) << "no file was opened to be written";
+        }
+    }
+}
+
+// A download waiting in the local queue is asked about again (its file changed meanwhile): it
+// writes nothing until the user answers again, then only where that answer says; a refusal ends it
+// with nothing written.
+TEST_F(FileTransferLoopTest, AnOfferAskedAboutAgainWaitsForTheNewAnswer)
+{
+    const std::uint32_t size = 20000;
+    const std::string source = m_Send + "/report.bin";
+    ASSERT_TRUE(WriteTestFile(source, size));
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted again" : "declined this time");
+        const std::string first = m_Receive + (accepted ? "/first-a.bin" : "/first-d.bin");
+        const std::string second = m_Receive + (accepted ? "/second-a.bin" : "/second-d.bin");
+        CTransferRun run;
+        run.Offer(source, "report.bin", size);
+        run.ReceiverSettings.m_PollInterval = std::chrono::milliseconds(10);
+        std::atomic<bool> waiting{false};
+        run.ReceiverObserver.OnState = [&](CFileTransfer& transfer) {
+            transfer.SetPath(first);
+            transfer.m_QueuedHere = true;
+            transfer.m_Decision = CFileTransfer::DecisionAccepted;
+            waiting = true;
+        };
+        std::thread manager([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!waiting && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Its turn comes, and the manager asks the user again before it lets it go.
+            run.Received.m_Decision = CFileTransfer::DecisionUndecided;
+            run.Received.m_QueuedHere = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(FileSize(first), -1) << "written while the user was asked";
+            EXPECT_FALSE(run.ReceiverObserver.Has(E::Queued));
+            if (accepted) {
+                run.Received.SetPath(second);
+                run.Received.m_Decision = CFileTransfer::DecisionAccepted;
+            } else {
+                run.Received.m_Resumable = false;
+                run.Received.m_Decision = CFileTransfer::DecisionDeclined;
+            }
+        });
+        const bool ended = run.Run();
+        manager.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(FileSize(first), -1);
+        EXPECT_EQ(run.ReceiverObserver.Has(E::Complete), accepted);
+        if (accepted) {
+            EXPECT_EQ(FileSha256(second), FileSha256(source));
+        } else {
+            EXPECT_EQ(FileSize(second), -1);
+            EXPECT_FALSE(run.SenderObserver.Has(E::Complete));
+        }
+    }
 }
 
 } // namespace

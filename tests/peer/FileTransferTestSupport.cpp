@@ -38,6 +38,8 @@ void CRecordingObserver::OnTransferEvent(EFileTransferEvent event, CFileTransfer
             OnStarting(transfer);
         transfer.m_Started = true;
     }
+    if (OnEvent)
+        OnEvent(event, transfer);
 }
 
 void CRecordingObserver::OnFileNotice(const std::string& kind, const std::string& text)

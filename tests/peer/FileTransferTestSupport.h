@@ -35,6 +35,8 @@ class CRecordingObserver : public CFileTransferObserver
 public:
     std::function<void(CFileTransfer&)> OnState;
     std::function<void(CFileTransfer&)> OnStarting;
+    // Every report, on the loop's thread before it goes on: what happens on the disk meanwhile.
+    std::function<void(EFileTransferEvent, CFileTransfer&)> OnEvent;
 
     void OnTransferEvent(EFileTransferEvent event, CFileTransfer& transfer) override;
     void OnFileNotice(const std::string& kind, const std::string& text) override;

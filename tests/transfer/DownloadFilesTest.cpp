@@ -88,9 +88,8 @@ protected:
     void Accept(int id, const std::string& file, std::uint32_t offset = 0)
     {
         Record(id).SetPath(InFolder(file));
-        // As the dialog does: a resume names the part it checked.
-        Record(id).SetPartIdentity(offset > 0 ? ReadFileIdentity(InFolder(file)).value_or(CFileIdentity())
-                                              : CFileIdentity());
+        // As the dialog does: the file there is the one agreed to (gone on with, or written anew).
+        Record(id).SetAgreedFile(ReadFileIdentity(InFolder(file)).value_or(CFileIdentity()));
         Record(id).m_ResumeOffset = offset;
         Record(id).m_Decision = CFileTransfer::DecisionAccepted;
         m_Model->OnAccepted(id);
@@ -895,6 +894,218 @@ TEST_F(DownloadFilesTest, AFileAnUploadReadsIsHeldWhileItRuns)
     EXPECT_EQ(check.m_Existing, EExistingFile::AskOverwrite);
 }
 
+// The program ended without a word while bob's report.pdf arrived: the record holds its entry as
+// its run opened the file, not where its bytes stopped. After the restart that entry is the part
+// only where the file there is provably the one its run opened: the same inode and birth (or
+// generation), one link, no shorter than it was. A file the user saved after deleting the broken
+// part may get the very inode back (an identity made by hand here, whatever the file system does):
+// it stays theirs, and the offer gets a file of its own.
+TEST_F(DownloadFilesTest, AfterACrashAPartIsTheDownloadsOnlyIfProvablyItsFile)
+{
+    enum class EAfter
+    {
+        Untouched,
+        UsersFileInTheFreedInode, // the user's new file, and its inode the part's (by hand)
+        NothingTellsBirth,        // the part untouched, but the entry knows no birth or generation
+        GenerationOnly,           // the part untouched, the entry knows its generation alone
+        OtherGeneration,          // the entry's generation is another file's
+        Shorter,                  // the file is shorter than the entry recorded
+        SecondLink                // the part has a second name
+    };
+    struct Case
+    {
+        const char* Name;
+        EAfter After;
+        bool GoesOn;
+    };
+    const Case kCases[] = {
+        {"the part untouched", EAfter::Untouched, true},
+        {"a file of the user's in the freed inode", EAfter::UsersFileInTheFreedInode, false},
+        {"an entry that knows no birth", EAfter::NothingTellsBirth, false},
+        {"an entry that knows the generation alone", EAfter::GenerationOnly, true},
+        {"an entry with another generation", EAfter::OtherGeneration, false},
+        {"a file shorter than the entry", EAfter::Shorter, false},
+        {"a part with a second name", EAfter::SecondLink, false},
+    };
+    const std::string users = m_Temp.MakeFolder("home") + "/report.pdf";
+    const std::string link = m_Temp.Path() + "/home/second.pdf";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Afresh();
+        ::unlink(link.c_str());
+        const int first = Report(10000, false);
+        Deliver(first, true);
+        const std::string part = Record(first).GetPath();
+        Arrive(first, 3072);
+        // Ended without a word: no end reported, the record as it stood while bytes arrived.
+        ASSERT_EQ(m_Record.size(), 1u);
+        ASSERT_FALSE(m_Record[0].m_Settled);
+        m_Model.reset();
+        CFileIdentity& entry = m_Record[0].m_Identity;
+        ASSERT_TRUE(entry.m_BirthKnown) << "this file system keeps birth times";
+        const CFileIdentity whole = ReadWholeFileIdentity(part).value_or(CFileIdentity());
+        switch (c.After) {
+        case EAfter::Untouched:
+            break;
+        case EAfter::UsersFileInTheFreedInode: {
+            ASSERT_EQ(::unlink(part.c_str()), 0);
+            ASSERT_TRUE(WriteTestFile(users, 5000, 99));
+            ASSERT_EQ(::rename(users.c_str(), part.c_str()), 0);
+            const CFileIdentity mine = ReadFileIdentity(part).value_or(CFileIdentity());
+            entry.m_Device = mine.m_Device;
+            entry.m_Inode = mine.m_Inode;
+            break;
+        }
+        case EAfter::NothingTellsBirth:
+            entry.m_BirthKnown = false;
+            entry.m_GenerationKnown = false;
+            break;
+        case EAfter::GenerationOnly:
+        case EAfter::OtherGeneration:
+            ASSERT_TRUE(whole.m_GenerationKnown) << "this file system keeps generations";
+            entry.m_BirthKnown = false;
+            entry.m_GenerationKnown = true;
+            entry.m_Generation = whole.m_Generation + (c.After == EAfter::OtherGeneration ? 1 : 0);
+            break;
+        case EAfter::Shorter:
+            entry.m_Length = 4096;
+            break;
+        case EAfter::SecondLink:
+            ASSERT_EQ(::link(part.c_str(), link.c_str()), 0);
+            break;
+        }
+        const std::string kept = FileTransferTest::ReadBytes(part);
+        Restart();
+        EXPECT_EQ(m_Record.size(), c.GoesOn ? 1u : 0u) << "an entry not provably its file goes";
+        const int again = Report(10000, false);
+        Deliver(again, true);
+        if (c.GoesOn) {
+            EXPECT_EQ(Record(again).GetPath(), part) << RowsShown();
+            EXPECT_EQ(Record(again).m_ResumeOffset.load(), 3072u);
+            continue;
+        }
+        EXPECT_EQ(Record(again).m_ResumeOffset.load(), 0u) << RowsShown();
+        EXPECT_NE(Record(again).GetPath(), part);
+        EXPECT_EQ(FileSize(Record(again).GetPath()), -1) << "a file of its own";
+        EXPECT_EQ(FileTransferTest::ReadBytes(part), kept);
+    }
+}
+
+// After a restart the user sends a cut part to carol. An upload only reads it: the part stays in
+// the record while and after it runs, and bob's report.pdf then goes on in it.
+TEST_F(DownloadFilesTest, SendingAPartKeepsIt)
+{
+    for (const bool restarted : {true, false}) {
+        SCOPED_TRACE(restarted ? "a part of an earlier run" : "a row's part");
+        Afresh();
+        const int cut = CutReport(true, 10000, 3072);
+        const std::string part = Record(cut).GetPath();
+        if (restarted)
+            Restart();
+        ASSERT_EQ(m_Record.size(), 1u);
+        int upload = 0;
+        ASSERT_EQ(m_Model->OfferFile(m_Carol, part, "", false, &upload), CFileTransferModel::EOfferResult::Offered);
+        EXPECT_EQ(m_Record.size(), 1u) << "the part stays while it is sent";
+        Connect(upload);
+        End(upload, CFakeTransferEngine::EEnd::Complete);
+        EXPECT_EQ(m_Record.size(), 1u) << "and after";
+        const int again = Report(10000, !restarted);
+        if (!restarted)
+            Resume(cut);
+        Deliver(again, true);
+        EXPECT_EQ(Record(again).GetPath(), part) << RowsShown();
+        EXPECT_EQ(Record(again).m_ResumeOffset.load(), 3072u);
+    }
+}
+
+// One download at a time: bob's report.pdf waits in the queue behind third.bin for a file the user
+// chose or that was chosen for it. Meanwhile another program saves a report.pdf there. When its
+// turn comes that file is never written: received without asking, the download gets a file of its
+// own; asked, the incoming-file dialog asks the user again, and nothing is written until the
+// answer. The same when the part it was to go on with was replaced meanwhile.
+TEST_F(DownloadFilesTest, AFileMadeWhileADownloadWaitsIsNeverWrittenOver)
+{
+    enum class EGiven
+    {
+        NewFile,  // nothing was there
+        Anew,     // the user agreed to write anew the file there
+        Part      // the part it goes on with
+    };
+    struct Case
+    {
+        const char* Name;
+        EGiven Given;
+        bool Automatic;
+        bool Changed; // another program saves its own file there while the download waits
+    };
+    const Case kCases[] = {
+        {"a new file, received without asking", EGiven::NewFile, true, true},
+        {"a new file the user chose", EGiven::NewFile, false, true},
+        {"a file the user agreed to write anew", EGiven::Anew, false, true},
+        {"a part the user goes on with", EGiven::Part, false, true},
+        {"nothing changed: a new file the user chose", EGiven::NewFile, false, false},
+        {"nothing changed: a file the user agreed to write anew", EGiven::Anew, false, false},
+    };
+    const std::string others = m_Temp.Path() + "/others.pdf";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Afresh();
+        ::unlink(InFolder("third.bin").c_str());
+        m_Settings.m_MaxDownloads = 1;
+        const int third = m_Engine.Incoming(m_Bob, "third.bin", 4096);
+        Deliver(third, true);
+        Arrive(third, 1024);
+        if (c.Given != EGiven::NewFile) {
+            ASSERT_TRUE(WriteTestFile(InFolder("report.pdf"), 3072, 5));
+        }
+        const int waiting = Report(10000, false);
+        Deliver(waiting, c.Automatic);
+        if (!c.Automatic) {
+            ASSERT_EQ(m_Asked, std::vector<int>{waiting});
+            Accept(waiting, "report.pdf", c.Given == EGiven::Part ? 3072 : 0);
+        }
+        ASSERT_EQ(Record(waiting).GetPath(), InFolder("report.pdf"));
+        ASSERT_TRUE(Record(waiting).m_QueuedHere.load());
+        std::string theirs;
+        if (c.Changed) {
+            ASSERT_TRUE(WriteTestFile(others, 3072, 77));
+            ASSERT_EQ(::rename(others.c_str(), InFolder("report.pdf").c_str()), 0);
+            theirs = FileTransferTest::ReadBytes(InFolder("report.pdf"));
+        }
+        m_Asked.clear();
+        Flow(third, 4096);
+        End(third, CFakeTransferEngine::EEnd::Complete);
+        CFileTransfer& record = Record(waiting);
+        EXPECT_FALSE(record.m_QueuedHere.load()) << "its turn came";
+        if (!c.Changed) {
+            EXPECT_TRUE(m_Asked.empty());
+            EXPECT_EQ(record.m_Decision.load(), CFileTransfer::DecisionAccepted);
+            EXPECT_EQ(record.GetPath(), InFolder("report.pdf"));
+            continue;
+        }
+        EXPECT_EQ(FileTransferTest::ReadBytes(InFolder("report.pdf")), theirs);
+        if (c.Automatic) {
+            EXPECT_TRUE(m_Asked.empty());
+            EXPECT_NE(record.GetPath(), InFolder("report.pdf"));
+            EXPECT_EQ(FileSize(record.GetPath()), -1) << "a file of its own";
+            EXPECT_EQ(record.m_ResumeOffset.load(), 0u);
+            EXPECT_EQ(RowOf(waiting).m_Cells[ColumnFileName], LastPathComponent(record.GetPath()));
+            continue;
+        }
+        EXPECT_EQ(m_Asked, std::vector<int>{waiting}) << "the user is asked again";
+        EXPECT_EQ(record.m_Decision.load(), CFileTransfer::DecisionUndecided) << "nothing is written until then";
+        EXPECT_EQ(StatusOf(waiting), "Confirming");
+        // The dialog asks about the file there as about any file; the user writes it anew this time.
+        const CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(waiting, InFolder("report.pdf"));
+        EXPECT_EQ(check.m_Kind, EKind::Free);
+        EXPECT_NE(check.m_Existing, EExistingFile::None);
+        Accept(waiting, "report.pdf");
+        EXPECT_EQ(record.m_Decision.load(), CFileTransfer::DecisionAccepted);
+        EXPECT_TRUE(record.GetAgreedFile().IsSameFile(ReadFileIdentity(InFolder("report.pdf")).value_or(CFileIdentity())));
+        EXPECT_EQ(StatusOf(waiting), "Started");
+    }
+}
+
 // A name a contact sends need not be UTF-8 (an older client writes ISO-8859-1): the record in the
 // account's settings keeps it byte for byte, and after a restart its part goes on.
 TEST_F(DownloadFilesTest, ANameThatIsNoUtf8OutlivesARestart)
@@ -944,6 +1155,12 @@ TEST(DownloadRecord, ReadsBackWhatItWroteAndLeavesOutWhatDoesNotRead)
         file.m_Identity.m_Length = 3072;
         file.m_Identity.m_ModifiedSeconds = 1700000000;
         file.m_Identity.m_ModifiedNanoseconds = 999999999;
+        // When the file came to be, as far as its file system says: both, one or neither.
+        file.m_Identity.m_BirthKnown = inode % 2 == 0;
+        file.m_Identity.m_BornSeconds = file.m_Identity.m_BirthKnown ? 1699999999 : 0;
+        file.m_Identity.m_BornNanoseconds = file.m_Identity.m_BirthKnown ? 123456789 : 0;
+        file.m_Identity.m_GenerationKnown = inode % 3 != 1;
+        file.m_Identity.m_Generation = file.m_Identity.m_GenerationKnown ? 0xFFFFFFFFFFFFFFFFull - inode : 0;
         file.m_Settled = settled;
         return file;
     };
@@ -955,7 +1172,7 @@ TEST(DownloadRecord, ReadsBackWhatItWroteAndLeavesOutWhatDoesNotRead)
               0xFFFFFFFFFFFFFFFEull, false),
         entry(0, "", 1, "/x", "/$NAME/x", 1, true),
         // What a contact may name a file, and a folder made of such bytes.
-        entry(202, "r\xe9sum\xe9\xff.pdf", 5000, "/home/alice/\xfe\x80/r\xe9sum\xe9\xff.pdf", "/cv/r\xe9sum\xe9\xff.pdf", 7,
+        entry(202, "r\xe9sum\xe9\xff.pdf", 5000, "/home/alice/\xfe\x80/r\xe9sum\xe9\xff.pdf", "/cv/r\xe9sum\xe9\xff.pdf", 5,
               true),
     };
     ASSERT_TRUE(WriteDownloadRecord(config, record));
@@ -975,7 +1192,8 @@ TEST(DownloadRecord, ReadsBackWhatItWroteAndLeavesOutWhatDoesNotRead)
     EXPECT_EQ(config.GetPath(), "/alice");
 
     // Damaged entries, each a good one with one fault: no path, a size of 0 or out of range, a
-    // contact that is no number, no identity (as an earlier version wrote them), a broken byte text.
+    // contact that is no number, no identity (as an earlier version wrote them), a broken byte text,
+    // a birth or generation that does not read.
     struct Case
     {
         const char* Key;
@@ -984,6 +1202,8 @@ TEST(DownloadRecord, ReadsBackWhatItWroteAndLeavesOutWhatDoesNotRead)
     const Case kCases[] = {
         {"Path", nullptr},          {"Size", "0"},           {"Size", "4294967296"}, {"ContactID", "bob"},
         {"Inode", nullptr},         {"Modified", "-1"},      {"Settled", "2"},       {"PathBytes", "2f7"},
+        {"Born", "x"},              {"BornNanoseconds", nullptr}, {"BornNanoseconds", "1000000000"},
+        {"Generation", "-1"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.Key) + " " + (c.Value ? c.Value : "deleted"));

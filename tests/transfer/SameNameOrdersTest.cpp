@@ -88,8 +88,10 @@ const char* const kOwnerPaths[2] = {"/2019/report.pdf", "/2020/report.pdf"};
 const char* const kYears[kSources] = {"2019", "2020", "third", "carol's"};
 constexpr std::uint32_t kThirdSize = 4096;
 constexpr std::uint32_t kCarolsSize = 4096;
-// The second account's ids, apart from the first's.
-constexpr int kSecondIds = 1001;
+// The walk names a transfer by a key: its account's number times kKeys plus the id its account's
+// manager knows it by. Each account numbers its own transfers from 1, as in the program, so that a
+// manager that takes another account's id for its own meets one of its own rows.
+constexpr int kKeys = 1000;
 
 // The bytes of each source: each its own from the first byte on, so that a file is a prefix of at
 // most one of them.
@@ -228,7 +230,22 @@ public:
     {
         std::string Text;
         std::function<void()> Apply;
+        // The accounts whose rows it may change (a bit each); the others' rows stay as they are.
+        unsigned Accounts = 3;
+        // The program starts again ('r'), or ends without a word first ('c'): the exhaustive walk
+        // plays one such in an order after its start.
+        char Restarts = 0;
     };
+
+    // Plays the event: the rows of the accounts it does not concern are kept to be checked.
+    void Apply(const CEvent& event)
+    {
+        m_Untouched.clear();
+        for (std::size_t index = 0; index < m_Accounts.size(); ++index)
+            if ((event.Accounts & (1u << index)) == 0)
+                m_Untouched[index] = RowsOf(index);
+        event.Apply();
+    }
 
     // The folder is the world's alone; what an earlier world left there goes. The second account
     // receives into it through a link to it.
@@ -253,7 +270,7 @@ public:
         for (std::size_t account = 0; account < m_Accounts.size(); ++account) {
             m_Accounts[account].Contact->SetOnline(true, 0);
             m_Accounts[account].Engine = std::make_unique<CFakeTransferEngine>();
-            m_Accounts[account].Engine->m_NextId = account == 0 ? 1 : kSecondIds;
+            m_Accounts[account].Engine->m_NextId = 1;
         }
         MakeModels();
     }
@@ -272,9 +289,9 @@ public:
     std::string Rows() const
     {
         std::string rows;
-        for (const CAccountState& account : m_Accounts)
-            for (const CTransferRow& row : account.Model->GetRows())
-                rows += "#" + std::to_string(row.m_Id) + " " + row.GetStatus() + " " +
+        for (std::size_t index = 0; index < m_Accounts.size(); ++index)
+            for (const CTransferRow& row : m_Accounts[index].Model->GetRows())
+                rows += "#" + std::to_string(KeyOf(index, row.m_Id)) + " " + row.GetStatus() + " " +
                         Short(row.m_Transfer->GetPath()) + "; ";
         return rows;
     }
@@ -282,87 +299,119 @@ public:
     // What may happen next, in a fixed order.
     std::vector<CEvent> Events()
     {
+        constexpr unsigned kFirstRows = 1;  // the first account's rows
+        constexpr unsigned kSecondRows = 2; // the second's
+        constexpr unsigned kNoRows = 0;     // what the user or another program does to the files
         std::vector<CEvent> events;
         for (int file : {0, 1}) {
             const std::string year = kYears[file];
-            events.push_back({"the user asks for " + year, [this, file] { Ask(file); }});
+            events.push_back({"the user asks for " + year, [this, file] { Ask(file); }, kFirstRows});
             if (Pending(file) >= 0) {
-                events.push_back({"bob answers " + year, [this, file] { Answer(file); }});
-                events.push_back({"bob refuses " + year, [this, file] { Refuse(file); }});
+                events.push_back({"bob answers " + year, [this, file] { Answer(file); }, kFirstRows});
+                events.push_back({"bob refuses " + year, [this, file] { Refuse(file); }, kFirstRows});
             }
-            events.push_back({"bob sends " + year + " unasked", [this, file] { Offer(file, false); }});
+            events.push_back({"bob sends " + year + " unasked", [this, file] { Offer(file, false); }, kFirstRows});
         }
         if (m_Config.OneAtATime && !m_ThirdSent)
-            events.push_back({"bob sends third.bin", [this] { Offer(kThird, false); }});
+            events.push_back({"bob sends third.bin", [this] { Offer(kThird, false); }, kFirstRows});
         if (m_Config.Shared)
-            events.push_back({"carol sends report.pdf", [this] { Offer(kCarols, false); }});
+            events.push_back({"carol sends report.pdf", [this] { Offer(kCarols, false); }, kSecondRows});
         if (AnswerTimerRunning())
             events.push_back({"the answer's minute passes", [this] { PassMinute(); }});
         const std::vector<std::string> picks = Picks();
         for (std::size_t index = 0; index < m_Accounts.size(); ++index) {
             CFileTransferModel& model = *m_Accounts[index].Model;
+            const unsigned own = 1u << index;
             for (const CTransferRow& row : model.GetRows()) {
-                const int id = row.m_Id;
+                const int id = KeyOf(index, row.m_Id);
                 const std::string name = "#" + std::to_string(id);
-                if (m_Accounts[index].Asked.count(id) > 0) {
+                if (m_Accounts[index].Asked.count(row.m_Id) > 0) {
                     events.push_back({"the user accepts " + name + " as proposed",
-                                      [this, id] { Accept(id, EChoice::Proposed, std::string()); }});
+                                      [this, id] { Accept(id, EChoice::Proposed, std::string()); }, own});
                     for (const std::string& pick : picks) {
                         const std::string path = Spell(index, pick);
                         events.push_back({"the user saves " + name + " into " + Short(path) + ", going on",
-                                          [this, id, path] { Accept(id, EChoice::GoOn, path); }});
+                                          [this, id, path] { Accept(id, EChoice::GoOn, path); }, own});
                         events.push_back({"the user saves " + name + " into " + Short(path) + ", anew",
-                                          [this, id, path] { Accept(id, EChoice::Anew, path); }});
+                                          [this, id, path] { Accept(id, EChoice::Anew, path); }, own});
                     }
-                    events.push_back({"the user declines " + name, [this, id] { Decline(id); }});
+                    events.push_back({"the user declines " + name, [this, id] { Decline(id); }, own});
                 }
                 // Carol shares nothing: the second account's rows are only removed.
-                model.Select(model.FindRowById(id));
+                model.Select(model.FindRowById(row.m_Id));
                 const CTransferButtons buttons = model.GetButtons();
                 if (index == 0 && buttons.m_Pause && std::string(buttons.m_PauseLabel) == "R&esume")
-                    events.push_back({"Resume on " + name, [this, id] { Resume(id); }});
+                    events.push_back({"Resume on " + name, [this, id] { Resume(id); }, own});
                 if (index == 0 && buttons.m_Cancel && std::string(buttons.m_CancelLabel) == "S&top")
-                    events.push_back({"Stop on " + name, [this, id] { Stop(id); }});
+                    events.push_back({"Stop on " + name, [this, id] { Stop(id); }, own});
                 if (buttons.m_Cancel && std::string(buttons.m_CancelLabel) == "&Remove")
-                    events.push_back({"Remove on " + name, [this, id] { Remove(id); }});
+                    events.push_back({"Remove on " + name, [this, id] { Remove(id); }, own});
             }
             model.Select(-1);
         }
         if (m_Accounts[0].Model->GetButtons().m_CleanUp)
-            events.push_back({"Clean Up", [this] { CleanUp(); }});
+            events.push_back({"Clean Up", [this] { CleanUp(); }, kFirstRows});
         for (const auto& [id, offer] : m_Offers) {
             const std::string name = "#" + std::to_string(id);
+            const unsigned own = 1u << AccountOf(id);
             if (offer.Running) {
-                events.push_back({"bytes of " + name + " come", [this, id = id] { Flow(id, kChunk); }});
-                events.push_back({name + " completes", [this, id = id] { Flow(id, 0xFFFFFFFF); }});
+                events.push_back({"bytes of " + name + " come", [this, id = id] { Flow(id, kChunk); }, own});
+                events.push_back({name + " completes", [this, id = id] { Flow(id, 0xFFFFFFFF); }, own});
             }
-            if (!offer.Ended && Engine(id).IsConnected(id))
-                events.push_back({name + " is cut", [this, id = id] { Cut(id); }});
+            if (!offer.Ended && Engine(id).IsConnected(Local(id)))
+                events.push_back({name + " is cut", [this, id = id] { Cut(id); }, own});
+            // Another program saves a file of its own where a download waits in the queue to write.
+            if (m_Config.OneAtATime && offer.Accepted && !offer.Running && !offer.Ended &&
+                offer.Transfer->m_QueuedHere && !offer.Transfer->GetPath().empty())
+                events.push_back({"another program saves a file where " + name + " waits to write",
+                                  [this, path = Canon(offer.Transfer->GetPath())] { PutUsersFile(path); }, kNoRows});
+            const auto written = m_Parts.find(offer.Path);
+            if (m_Config.Shared && offer.Running && written != m_Parts.end() && !written->second.Moved &&
+                !written->second.Foreign) {
+                events.push_back({"another program writes to the file " + name + " writes",
+                                  [this, id = id] { WriteForeign(id); }, kNoRows});
+                events.push_back({"the user moves the file " + name + " writes elsewhere",
+                                  [this, id = id] { MoveAway(id); }, kNoRows});
+            }
         }
         if (m_Config.Shared) {
             // The user's own files: a new report.pdf where nothing is and no download is about to
             // write, or one in place of a part whose download waits (now, or while the program is
-            // closed).
+            // closed), also in the very inode the part's file had after the program ended without a
+            // word; or a second name for a part.
             const std::string report = m_Folder + "/report.pdf";
             if (FileLength(report) < 0 && !WrittenBy(report, 0))
-                events.push_back({"the user puts a report.pdf of their own", [this, report] { PutUsersFile(report); }});
+                events.push_back(
+                    {"the user puts a report.pdf of their own", [this, report] { PutUsersFile(report); }, kNoRows});
             for (const auto& [path, part] : m_Parts) {
-                if (part.Complete || part.Length == 0 || WrittenBy(path, 0) || m_Users.count(path) > 0)
+                if (part.Complete || part.Length == 0 || part.Moved || m_Users.count(path) > 0)
+                    continue;
+                events.push_back({"the program ends without a word, and the user puts a file of their own in the "
+                                  "freed inode of " + Short(path),
+                                  [this, path = path] { Restart([this, path] { PutInFreedInode(path); }, true); },
+                                  3, 'c'});
+                if (WrittenBy(path, 0))
                     continue;
                 events.push_back({"the user puts a file of their own in place of " + Short(path),
-                                  [this, path = path] { PutUsersFile(path); }});
+                                  [this, path = path] { PutUsersFile(path); }, kNoRows});
                 events.push_back({"while the program is closed, the user puts a file of their own in place of " +
                                       Short(path),
-                                  [this, path = path] { Restart([this, path] { PutUsersFile(path); }); }});
+                                  [this, path = path] { Restart([this, path] { PutUsersFile(path); }, false); }, 3,
+                                  'r'});
+                events.push_back({"the user gives " + Short(path) + " a second name",
+                                  [this, path = path] { Link(path); }, kNoRows});
             }
-            // The second account sends a whole file of the folder to carol, and the upload ends.
+            // The second account sends a whole file or a part to carol, and the upload ends.
             if (m_Uploads.empty())
-                for (const std::string& path : WholeFiles())
-                    events.push_back({"the user sends " + Short(path) + " to carol", [this, path] { Upload(path); }});
+                for (const std::string& path : Sendable())
+                    events.push_back(
+                        {"the user sends " + Short(path) + " to carol", [this, path] { Upload(path); }, kSecondRows});
             for (const auto& [id, path] : m_Uploads)
-                events.push_back({"the upload of " + Short(path) + " ends", [this, id = id] { UploadEnds(id); }});
+                events.push_back({"the upload of " + Short(path) + " ends", [this, id = id] { UploadEnds(id); }, kSecondRows});
         }
-        events.push_back({"the program starts again", [this] { Restart(nullptr); }});
+        events.push_back({"the program starts again", [this] { Restart(nullptr, false); }, 3, 'r'});
+        events.push_back(
+            {"the program ends without a word and starts again", [this] { Restart(nullptr, true); }, 3, 'c'});
         return events;
     }
 
@@ -375,7 +424,8 @@ public:
             CheckBytes();
         m_Written = false;
         for (const auto& [path, part] : m_Parts) {
-            if (part.Removed || part.Complete || part.Length == 0)
+            // A file with a second name is nobody's part (the user gave one such to a download).
+            if (part.Removed || part.Complete || part.Length == 0 || part.Moved || part.Foreign || Links(path) != 1)
                 continue;
             // Before any restart its row shows it; after one, the row's or the record's hold does.
             const std::optional<CDownloadFiles::CHolder> holder = m_Files->FindHolder(path);
@@ -396,26 +446,29 @@ public:
         }
         // Nor two rows at one file that holds their bytes, or that one of them still writes.
         std::map<std::string, int> rows;
-        for (const CAccountState& account : m_Accounts)
-            for (const CTransferRow& row : account.Model->GetRows()) {
-                const auto offer = m_Offers.find(row.m_Id);
+        for (std::size_t index = 0; index < m_Accounts.size(); ++index)
+            for (const CTransferRow& row : m_Accounts[index].Model->GetRows()) {
+                const int id = KeyOf(index, row.m_Id);
+                const auto offer = m_Offers.find(id);
                 if (row.m_Outgoing || offer == m_Offers.end() || !offer->second.Accepted)
                     continue;
                 const std::string path = Canon(row.m_Transfer->GetPath());
                 const auto part = m_Parts.find(path);
                 if (offer->second.Ended && (part == m_Parts.end() || part->second.Removed ||
-                                            part->second.Length == 0 || part->second.Holder != row.m_Id))
+                                            part->second.Length == 0 || part->second.Holder != id))
                     continue;
-                if (const auto [other, fresh] = rows.emplace(path, row.m_Id); !fresh)
+                if (const auto [other, fresh] = rows.emplace(path, id); !fresh)
                     Fail("two rows hold one file", "#" + std::to_string(other->second) + " and #" +
-                                                       std::to_string(row.m_Id) + ", " + Short(path));
+                                                       std::to_string(id) + ", " + Short(path));
             }
-        for (const CAccountState& account : m_Accounts)
-            for (const CTransferRow& row : account.Model->GetRows()) {
+        for (std::size_t index = 0; index < m_Accounts.size(); ++index)
+            for (const CTransferRow& row : m_Accounts[index].Model->GetRows()) {
+                const int id = KeyOf(index, row.m_Id);
                 if (row.GetStatus() == TransferStatus::Resuming && !AnswerTimerRunning())
-                    Fail("a row waits for an answer without a bound", "#" + std::to_string(row.m_Id));
+                    Fail("a row waits for an answer without a bound", "#" + std::to_string(id));
                 if (row.m_Outgoing || row.GetStatus() != TransferStatus::Complete)
                     continue;
+                // "Complete" only where the row says: its path names the whole file.
                 const std::string path = Canon(row.m_Transfer->GetPath());
                 const auto part = m_Parts.find(path);
                 const bool written = std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
@@ -423,8 +476,9 @@ public:
                 });
                 if (part == m_Parts.end() || !part->second.Complete || written ||
                     part->second.Length != SizeOf(part->second.Origin))
-                    Fail("a complete file is written again", "#" + std::to_string(row.m_Id) + " " + Short(path));
+                    Fail("a complete file is written again", "#" + std::to_string(id) + " " + Short(path));
             }
+        CheckRowsKept();
     }
 
 private:
@@ -457,8 +511,14 @@ private:
         bool Ended = false;       // its connection is gone
         bool Chosen = false;      // the user chose to go on with, or write anew, a file that is there
         bool UsersWord = false;   // and nothing knew that file then
-        std::string Path;         // what it writes (the file's one spelling)
+        std::string Path;         // what it writes (the file's one spelling; elsewhere once moved)
         std::uint32_t Position = 0;
+        bool Requested = false;
+        bool Opened = false;      // its run opened the file
+        // Unasked: the parts of an earlier run it may be, and the one it goes on with when that one
+        // alone may be its file.
+        std::set<std::string> Earlier;
+        std::string AloneIn;
     };
     struct CPart
     {
@@ -472,12 +532,19 @@ private:
         // Another file's bytes went on after its own, where nothing the client knew (or the
         // user's word) told them apart: the one mix allowed.
         bool Mixed = false;
+        // The user moved the file while it arrived: its run writes it elsewhere than its row says.
+        bool Moved = false;
+        // Another program wrote it while it arrived: its bytes are to stay as they are now, unless the
+        // program ends without a word before its run could tell (nothing tells then).
+        bool Foreign = false;
         std::uint32_t Length = 0; // of its file
     };
     struct CRequest
     {
         int File = 0;
         bool Done = false;
+        int Row = 0;  // the download whose Resume asked (0: the browser, or left by its download)
+        int Era = 0;  // the run of the program it was asked in
     };
 
     // The first fault counts: what follows may come from it.
@@ -505,13 +572,16 @@ private:
                    ? path
                    : m_Accounts[account].Folder + "/" + path.substr(m_Folder.size() + 1);
     }
-    static std::size_t AccountOf(int id) { return id >= kSecondIds ? 1 : 0; }
+    static std::size_t AccountOf(int key) { return static_cast<std::size_t>(key / kKeys); }
+    static int Local(int key) { return key % kKeys; }
+    static int KeyOf(std::size_t account, int id) { return static_cast<int>(account) * kKeys + id; }
+    bool AskedFor(int key) const { return m_Accounts[AccountOf(key)].Asked.count(Local(key)) > 0; }
     // The part is the row's: its download's bytes, or the bytes of one whose row it took over (or
     // of an earlier run), of its account.
-    bool PartOfRow(const CPart& part, int id)
+    bool PartOfRow(const CPart& part, int id) const
     {
         return part.Account == static_cast<int>(AccountOf(id)) &&
-               (part.Holder == id || Model(id).FindRowById(part.Holder) < 0);
+               (part.Holder == id || m_Accounts[AccountOf(id)].Model->FindRowById(Local(part.Holder)) < 0);
     }
     CFileTransferModel& Model(int id) { return *m_Accounts[AccountOf(id)].Model; }
     CFakeTransferEngine& Engine(int id) { return *m_Accounts[AccountOf(id)].Engine; }
@@ -529,13 +599,28 @@ private:
     {
         return std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
             return entry.first != except && entry.second.Accepted && !entry.second.Ended &&
-                   Canon(entry.second.Transfer->GetPath()) == path;
+                   (Canon(entry.second.Transfer->GetPath()) == path ||
+                    (entry.second.Running && entry.second.Path == path));
         });
     }
+    // A download writes the file, by whichever of its names (`except` aside).
+    bool WrittenByFile(const std::string& path, int except) const
+    {
+        if (!m_Linked)
+            return false;
+        const CFileKey key = FileKeyOf(path);
+        return std::any_of(m_Offers.begin(), m_Offers.end(), [&](const auto& entry) {
+            const COfferInfo& offer = entry.second;
+            return entry.first != except && offer.Accepted && !offer.Ended &&
+                   (FileKeyOf(offer.Transfer->GetPath()) == key || (offer.Running && FileKeyOf(offer.Path) == key));
+        });
+    }
+    // An upload reads the file, by whichever of its names.
     bool Uploaded(const std::string& path) const
     {
-        return std::any_of(m_Uploads.begin(), m_Uploads.end(),
-                           [&](const auto& entry) { return entry.second == path; });
+        return std::any_of(m_Uploads.begin(), m_Uploads.end(), [&](const auto& entry) {
+            return entry.second == path || (m_Linked && FileKeyOf(entry.second) == FileKeyOf(path));
+        });
     }
     // The files the user may choose in the dialog: parts with bytes, and the files of downloads
     // queued, arriving or cut, whether on the disk yet or not, and of uploads.
@@ -558,16 +643,36 @@ private:
         picks.erase(std::string());
         return {picks.begin(), picks.end()};
     }
-    // Whole files in the folder: the complete downloads' and the user's own.
-    std::vector<std::string> WholeFiles() const
+    // What the user may send from the folder: whole files (the complete downloads' and the user's
+    // own) and parts no download writes.
+    std::vector<std::string> Sendable() const
     {
         std::vector<std::string> files;
         for (const auto& [path, part] : m_Parts)
-            if (part.Complete && !part.Removed)
+            if (!part.Removed && !part.Moved && part.Length > 0 && (part.Complete || !WrittenBy(path, 0)))
                 files.push_back(path);
         for (const auto& [path, bytes] : m_Users)
-            files.push_back(path);
+            if (!bytes.empty())
+                files.push_back(path);
         return files;
+    }
+
+    // An account's rows with their statuses.
+    std::string RowsOf(std::size_t index) const
+    {
+        std::string rows;
+        for (const CTransferRow& row : m_Accounts[index].Model->GetRows())
+            rows += "#" + std::to_string(KeyOf(index, row.m_Id)) + " " + row.GetStatus() + "; ";
+        return rows;
+    }
+    // An event of one account leaves the other's rows as they were.
+    void CheckRowsKept()
+    {
+        for (const auto& [index, before] : m_Untouched)
+            if (RowsOf(index) != before)
+                Fail("an event of one account changes another account's rows",
+                     "before: " + before + " after: " + RowsOf(index));
+        m_Untouched.clear();
     }
 
     // Every regular file in the folder, on its bytes alone: a file of the user's as they left it,
@@ -604,10 +709,25 @@ private:
             bool prefix = source >= 0 && bytes.size() <= SizeOf(source);
             for (std::uint32_t at = 0; prefix && at < bytes.size(); ++at)
                 prefix = bytes[at] == SourceByte(source, at);
-            const auto part = m_Parts.find(path);
-            if (!prefix && (part == m_Parts.end() || !part->second.Mixed))
+            if (!prefix && !IsMixAllowed(path))
                 Fail("a file holds a mix", Short(path) + " begins as " + (source >= 0 ? kYears[source] : "nobody's"));
         }
+    }
+
+    // A mix the walk allowed in the file, under whichever of its names.
+    bool IsMixAllowed(const std::string& path) const
+    {
+        if (const auto part = m_Parts.find(path); part != m_Parts.end())
+            return part->second.Mixed;
+        const CFileKey key = FileKeyOf(path);
+        return std::any_of(m_Parts.begin(), m_Parts.end(), [&](const auto& entry) {
+            return entry.second.Mixed && FileKeyOf(entry.first) == key;
+        });
+    }
+    static long long Links(const std::string& path)
+    {
+        struct stat info{};
+        return ::lstat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_nlink) : 0;
     }
 
     // The user puts a file of their own at the path: a new file (renamed into place), as long as
@@ -623,6 +743,9 @@ private:
         for (std::uint32_t at = 0; at < bytes.size(); ++at)
             bytes[at] = UserByte(m_UserFiles, at);
         ++m_UserFiles;
+        // The file's other names keep what it holds now: the user replaces this name only.
+        if (Links(path) > 1)
+            KeepAsUsers(path, false);
         const std::string temporary = m_Folder + "/.users-file";
         const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
@@ -632,6 +755,87 @@ private:
         m_Parts.erase(path);
     }
 
+    // The program ended without a word; the user deleted the file at the path and saved one of
+    // their own there, which the file system gave the very inode the old one had (made so by hand
+    // in the record: tmpfs hands out inodes anew).
+    void PutInFreedInode(const std::string& path)
+    {
+        PutUsersFile(path);
+        const std::optional<CFileIdentity> mine = ReadFileIdentity(path);
+        for (std::size_t index = 0; index < m_Accounts.size(); ++index)
+            for (CDownloadFiles::CFile& entry : m_Accounts[index].Record)
+                if (mine && Canon(entry.m_Path) == path) {
+                    entry.m_Identity.m_Device = mine->m_Device;
+                    entry.m_Identity.m_Inode = mine->m_Inode;
+                }
+    }
+    // Another program appends bytes of its own to the file a download writes: from now on the file
+    // is nobody's part, and its bytes are to stay as they are.
+    void WriteForeign(int id)
+    {
+        m_Written = true;
+        const std::string& path = m_Offers[id].Path;
+        const std::string foreign(kChunk, static_cast<char>(0xEE));
+        const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (file < 0 || ::write(file, foreign.data(), foreign.size()) != static_cast<ssize_t>(foreign.size()))
+            Fail("the test cannot write a file", Short(path));
+        if (file >= 0)
+            ::close(file);
+        KeepAsUsers(path, false);
+        m_Parts[path].Foreign = true;
+    }
+    // The user gave their file to a download: under each of its names, it is the download's now.
+    void GiveUsersFile(const std::string& path)
+    {
+        const CFileKey key = FileKeyOf(path);
+        for (auto user = m_Users.begin(); user != m_Users.end();)
+            user = user->first == path || FileKeyOf(user->first) == key ? m_Users.erase(user) : std::next(user);
+    }
+    // The file's bytes now are to stay, under each of its names (`part`: no download's part any
+    // more).
+    void KeepAsUsers(const std::string& path, bool part = true)
+    {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(FileLength(path), 0LL)), 0);
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0 || ::read(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            Fail("the test cannot read a file", Short(path));
+        if (file >= 0)
+            ::close(file);
+        const CFileKey key = FileKeyOf(path);
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder, ignored))
+            if (entry.path().string() == path || FileKeyOf(entry.path().string()) == key)
+                m_Users[entry.path().string()] = bytes;
+        m_Users[path] = bytes;
+        if (part)
+            m_Parts.erase(path);
+    }
+    // The user moves the file a download writes to another name (as when its folder is moved): the
+    // run goes on writing it there, where its row does not look.
+    void MoveAway(int id)
+    {
+        COfferInfo& offer = m_Offers[id];
+        const std::string moved = m_Folder + "/moved-" + std::to_string(++m_OtherFiles) + ".pdf";
+        if (::rename(offer.Path.c_str(), moved.c_str()) != 0)
+            Fail("the test cannot move a file", Short(offer.Path));
+        CPart part = m_Parts[offer.Path];
+        part.Moved = true;
+        m_Parts.erase(offer.Path);
+        m_Parts[moved] = part;
+        offer.Path = moved;
+    }
+    // The user gives a part a second name: a file with two names is nobody's part, and both names
+    // are to stay as they are.
+    void Link(const std::string& path)
+    {
+        m_Written = true;
+        const std::string second = m_Folder + "/second-" + std::to_string(++m_OtherFiles) + ".pdf";
+        if (::link(path.c_str(), second.c_str()) != 0)
+            Fail("the test cannot link a file", Short(path));
+        m_Linked = true;
+        KeepAsUsers(path);
+    }
+
     void Upload(const std::string& path)
     {
         int id = 0;
@@ -639,16 +843,16 @@ private:
             CFileTransferModel::EOfferResult::Offered)
             Fail("an upload is not made", Short(path));
         else
-            m_Uploads[id] = path;
+            m_Uploads[KeyOf(1, id)] = path;
     }
     void UploadEnds(int id)
     {
         m_Uploads.erase(id);
         CFakeTransferEngine& engine = Engine(id);
-        if (!engine.TakeEnd(id, CFakeTransferEngine::EEnd::Complete))
+        if (!engine.TakeEnd(Local(id), CFakeTransferEngine::EEnd::Complete))
             return;
-        engine.Delivered(id);
-        Model(id).OnComplete(id);
+        engine.Delivered(Local(id));
+        Model(id).OnComplete(Local(id));
     }
 
     void MakeModels()
@@ -704,16 +908,79 @@ private:
         Asked(file);
     }
     // Bob has a request of the file (from the browser or a Resume).
-    void Asked(int file)
+    void Asked(int file, int row = 0)
     {
         ++m_Time;
-        m_Requests.push_back({file, false});
+        m_Requests.push_back({file, false, row, m_Era});
         m_Knowledge.Asked(file, m_Time);
+    }
+    // The download no longer takes the answers to its Resume's requests (stopped or removed).
+    void LeaveRequests(int row)
+    {
+        for (CRequest& request : m_Requests)
+            if (request.Row == row)
+                request.Row = 0;
     }
     void Answer(int file)
     {
+        const std::string resumed = ResumedPart(file);
         m_Requests[static_cast<std::size_t>(Pending(file))].Done = true;
-        Offer(file, true);
+        Offer(file, true, resumed);
+    }
+
+    // A part a download of the file may go on with: of the account, the file's name and size, with
+    // bytes and not whole, unchanged since its run (not moved, stopped, removed, given up, nor
+    // nobody's), nobody writes or sends it; `holder` the row whose part it is (0: a part of an earlier
+    // run, whose row is gone).
+    bool IsOwnPart(const std::string& path, std::size_t index, int holder, int file) const
+    {
+        const auto found = m_Parts.find(path);
+        if (found == m_Parts.end())
+            return false;
+        const CPart& part = found->second;
+        // A part of an earlier run: its download's row is gone and no download row shows its file.
+        const std::vector<CTransferRow>& rows = m_Accounts[index].Model->GetRows();
+        const bool rowGone = m_Accounts[index].Model->FindRowById(Local(part.Holder)) < 0 &&
+                             std::none_of(rows.begin(), rows.end(), [&](const CTransferRow& row) {
+                                 return !row.m_Outgoing && Canon(row.m_Transfer->GetPath()) == path;
+                             });
+        return part.Account == static_cast<int>(index) && !part.Removed && !part.Complete && !part.Moved &&
+               !part.Stopped && part.Length > 0 && part.Length < SizeOf(file) &&
+               kNames[part.Origin] == std::string(kNames[file]) && SizeOf(part.Origin) == SizeOf(file) &&
+               (holder == 0 ? rowGone : part.Holder == holder) && !WrittenBy(path, 0) && !Uploaded(path) &&
+               m_Users.count(path) == 0 && Links(path) == 1;
+    }
+    // The parts of an earlier run that an unasked offer of the file may be.
+    std::vector<std::string> EarlierParts(std::size_t index, int file) const
+    {
+        std::vector<std::string> parts;
+        for (const auto& [path, part] : m_Parts)
+            if (IsOwnPart(path, index, 0, file))
+                parts.push_back(path);
+        return parts;
+    }
+    // The part the answer of the file goes on with as the answer to a Resume: the one request that
+    // waits is a Resume's of this run, and that download's row is cut with its part as it left it.
+    // Empty: none such.
+    std::string ResumedPart(int file) const
+    {
+        std::size_t waiting = 0;
+        int count = 0;
+        for (std::size_t i = 0; i < m_Requests.size(); ++i)
+            if (!m_Requests[i].Done) {
+                ++count;
+                waiting = i;
+            }
+        if (count != 1 || m_Requests[waiting].File != file || m_Requests[waiting].Row == 0 ||
+            m_Requests[waiting].Era != m_Era)
+            return std::string();
+        const int row = m_Requests[waiting].Row;
+        const auto offer = m_Offers.find(row);
+        if (offer == m_Offers.end() || m_Accounts[0].Model->FindRowById(Local(row)) < 0 ||
+            SizeOf(offer->second.File) != SizeOf(file))
+            return std::string();
+        const std::string path = Canon(offer->second.Transfer->GetPath());
+        return IsOwnPart(path, 0, row, file) ? path : std::string();
     }
     void Refuse(int file)
     {
@@ -754,17 +1021,19 @@ private:
             // Its bytes: a part the user gave up (wrote anew) or put a file of their own in place of
             // is no row's.
             const auto part = m_Parts.find(path);
-            if (part == m_Parts.end() || part->second.Removed)
+            if (part == m_Parts.end() || part->second.Removed || !PartOfRow(part->second, KeyOf(account, row.m_Id)))
                 continue;
             const long long length = part->second.Length;
             if (cut && row.m_Transfer->m_Header.m_FileSize == SizeOf(file) && length > 0 &&
-                length < static_cast<long long>(SizeOf(file)) && !WrittenBy(path, row.m_Id))
+                length < static_cast<long long>(SizeOf(file)) && !WrittenBy(path, KeyOf(account, row.m_Id)) &&
+                !Uploaded(path) && !part->second.Moved && !part->second.Foreign && Links(path) == 1)
                 return ERepeated::GoesOn;
         }
         return canceled ? ERepeated::Refused : ERepeated::Free;
     }
 
-    void Offer(int file, bool requested)
+    // `resumed`: the part the answer of a Resume goes on with (ResumedPart).
+    void Offer(int file, bool requested, const std::string& resumed = std::string())
     {
         ++m_Time;
         if (file == kThird)
@@ -773,12 +1042,22 @@ private:
         CAccountState& account = m_Accounts[index];
         const ERepeated rule = requested || file == kThird ? ERepeated::Free : RepeatedRule(index, file);
         const std::uint32_t size = SizeOf(file);
-        const int id = account.Engine->Incoming(account.Contact, kNames[file], size);
-        CFileTransfer& transfer = *account.Engine->GetTransfer(id);
+        const int local = account.Engine->Incoming(account.Contact, kNames[file], size);
+        const int id = KeyOf(index, local);
+        CFileTransfer& transfer = *account.Engine->GetTransfer(local);
         transfer.m_Requested = requested;
         COfferInfo& offer = m_Offers[id];
         offer.File = file;
-        offer.Transfer = account.Engine->GetTransfer(id);
+        offer.Requested = requested;
+        offer.Transfer = account.Engine->GetTransfer(local);
+        // Unasked, where no row's rule says what it is: it goes on with a part of an earlier run
+        // only when that part alone may be its file.
+        if (!requested && file != kThird) {
+            const std::vector<std::string> earlier = EarlierParts(index, file);
+            offer.Earlier.insert(earlier.begin(), earlier.end());
+            if (earlier.size() == 1 && rule == ERepeated::Free)
+                offer.AloneIn = earlier.front();
+        }
         if (file == kThird || file == kCarols) {
             offer.Candidates = {file};
         } else if (requested) {
@@ -794,26 +1073,46 @@ private:
             transfer.SetPath(ChooseAutomaticReceipt(account.Folder, kNames[file], m_Local));
             transfer.m_ResumeOffset = 0;
             transfer.m_Decision = CFileTransfer::DecisionAccepted;
-            account.Model->OnStarting(id);
+            account.Model->OnStarting(local);
             if (!transfer.m_Started) {
                 Fail("a receive loop waits for a mark that never comes", name);
                 return;
             }
         } else {
-            account.Model->OnIncoming(id);
-            if (account.Asked.count(id) == 0 && transfer.m_Decision == CFileTransfer::DecisionUndecided) {
+            account.Model->OnIncoming(local);
+            if (account.Asked.count(local) == 0 && transfer.m_Decision == CFileTransfer::DecisionUndecided) {
                 Fail("an offer waits for an answer nobody is asked for", name);
                 return;
             }
         }
         const bool declined = transfer.m_Decision == CFileTransfer::DecisionDeclined;
-        const bool goesOn = transfer.m_Decision == CFileTransfer::DecisionAccepted && account.Asked.count(id) == 0 &&
+        const bool goesOn = transfer.m_Decision == CFileTransfer::DecisionAccepted && account.Asked.count(local) == 0 &&
                             transfer.m_ResumeOffset > 0;
         if (rule == ERepeated::GoesOn && !goesOn)
             Fail("the same file sent again while its row is cut does not go on", name + " (" + kYears[file] + ")");
         if (rule == ERepeated::Refused && !declined)
             Fail("an unasked offer of a name the user canceled is not refused", name + " (" + kYears[file] + ")");
-        if (account.Asked.count(id) > 0)
+        const auto goesOnIn = [&](const std::string& path) {
+            return goesOn && Canon(transfer.GetPath()) == path && transfer.m_ResumeOffset == m_Parts.at(path).Length;
+        };
+        if (!resumed.empty() && !goesOnIn(resumed))
+            Fail("a Resume's answer does not go on with its part", name + " (" + kYears[file] + "), " + Short(resumed));
+        if (!offer.AloneIn.empty() && m_Config.Automatic && !goesOnIn(offer.AloneIn))
+            Fail("an unasked offer does not go on with the one part of an earlier run that may be its file",
+                 name + " (" + kYears[file] + "), " + Short(offer.AloneIn));
+        if (!offer.AloneIn.empty() && !m_Config.Automatic && account.Asked.count(local) > 0 &&
+            Short(offer.AloneIn) == kNames[file] && m_Parts.at(offer.AloneIn).Length % 1024 == 0) {
+            // The dialog proposes the part and asks whether to go on with it.
+            const CFileTransferModel::CSaveCheck check =
+                account.Model->CheckSaveFile(local, Spell(index, offer.AloneIn));
+            if (account.Model->ProposeSaveName(local, account.Folder) != kNames[file] ||
+                check.m_Kind != CFileTransferModel::CSaveCheck::EKind::Free ||
+                check.m_Existing != EExistingFile::AskResume)
+                Fail("the dialog does not offer to go on with the one part of an earlier run that may be the "
+                     "offer's own",
+                     name + " (" + kYears[file] + "), " + Short(offer.AloneIn));
+        }
+        if (account.Asked.count(local) > 0)
             return;
         if (declined) {
             if (requested)
@@ -842,8 +1141,9 @@ private:
     {
         const COfferInfo& offer = m_Offers[id];
         for (const CTransferRow& row : Model(id).GetRows()) {
-            const auto other = m_Offers.find(row.m_Id);
-            if (row.m_Id != id && (row.m_Live || row.GetStatus() == TransferStatus::Complete) && other != m_Offers.end() &&
+            const auto other = m_Offers.find(KeyOf(AccountOf(id), row.m_Id));
+            if (other != m_Offers.end() && other->first != id &&
+                (row.m_Live || row.GetStatus() == TransferStatus::Complete) &&
                 SizeOf(other->second.File) == SizeOf(offer.File) &&
                 (other->second.File == offer.File || Meet(other->second.Candidates, offer.Candidates)))
                 return;
@@ -857,15 +1157,44 @@ private:
     void Pump()
     {
         std::vector<int> ready;
-        for (auto& [id, offer] : m_Offers)
-            if (offer.Accepted && !offer.Running && !offer.Ended && !offer.Transfer->m_QueuedHere)
-                ready.push_back(id);
+        for (auto& [id, offer] : m_Offers) {
+            if (!offer.Accepted || offer.Running || offer.Ended || offer.Transfer->m_QueuedHere)
+                continue;
+            // Asked about again as its turn came: it waits for the user's new answer.
+            if (offer.Transfer->m_Decision != CFileTransfer::DecisionAccepted) {
+                if (!AskedFor(id))
+                    Fail("a download waits for an answer nobody is asked for", "#" + std::to_string(id));
+                offer.Accepted = false;
+                continue;
+            }
+            ready.push_back(id);
+        }
         for (int id : ready)
             StartData(id);
     }
 
-    // The receive loop begins to write where the record says; a resume only in the very part it
-    // was given (the receiver's own check: else its run fails).
+    // Whether the file at `spelled` is what the download was given, as the receive loop opens it:
+    // the very part it goes on with; where it writes anew, the very file the user agreed to, or
+    // nothing at all for a file it makes (always, for a file the manager chose).
+    bool IsGivenFile(const CFileTransfer& transfer, const std::string& spelled) const
+    {
+        const CFileIdentity agreed = transfer.GetAgreedFile();
+        if (transfer.m_ResumeOffset > 0) {
+            if (m_Config.Automatic)
+                return IsUnchangedPart(spelled, agreed);
+            const std::optional<CFileIdentity> now = ReadFileIdentity(spelled);
+            return now && agreed.IsUnchanged(*now);
+        }
+        struct stat info{};
+        if (m_Config.Automatic || !agreed.IsKnown())
+            return ::lstat(spelled.c_str(), &info) != 0;
+        const std::optional<CFileIdentity> now = ReadFileIdentity(spelled);
+        return now && agreed.IsSameFile(*now);
+    }
+
+    // The receive loop begins to write where the record says, only in the file it was given (the
+    // receiver's own check, after which its run fails). The manager sends it nowhere else: every
+    // change the walk makes on the disk happens between events, where the manager looks.
     void StartData(int id)
     {
         COfferInfo& offer = m_Offers[id];
@@ -879,7 +1208,9 @@ private:
             return;
         }
         m_Written = true;
-        if (offset > 0 && !IsUnchangedPart(spelled, transfer.GetPartIdentity())) {
+        if (!IsGivenFile(transfer, spelled)) {
+            Fail("the manager sends a download onto a file that is not the one it was given",
+                 name + (offset > 0 ? " at " + std::to_string(offset) : std::string(" anew")) + " in " + Short(path));
             End(id, CFakeTransferEngine::EEnd::Disconnected);
             return;
         }
@@ -892,13 +1223,15 @@ private:
             // the dialog asked about, and an empty file.
             if (m_Config.Automatic ? length >= 0 : length > 0 && !offer.Chosen)
                 Fail("a new file is written over another", name + " over " + Short(path));
+            if (m_Users.count(path) > 0 && !offer.Chosen)
+                Fail("a download writes over a file of the user's", name + " over " + Short(path));
             CPart& part = m_Parts[path];
             part = CPart();
             part.Origin = offer.File;
             part.Known = offer.Candidates;
             part.Account = static_cast<int>(AccountOf(id));
             part.Holder = id;
-            m_Users.erase(path);
+            GiveUsersFile(path);
             FileTransferTest::WriteTestFile(path, 0);
         } else {
             if (m_Users.count(path) > 0 && !offer.UsersWord)
@@ -914,6 +1247,9 @@ private:
             const bool usersWord = offer.UsersWord;
             if (part.Complete && !usersWord)
                 Fail("a complete file is written again", name + " onto " + Short(path));
+            if (!offer.Chosen && offer.Earlier.count(path) > 0 && path != offer.AloneIn)
+                Fail("an unasked offer goes on with one of several parts of an earlier run",
+                     name + " in " + Short(path) + " of " + std::to_string(offer.Earlier.size()));
             if (usersWord)
                 ; // the dialog asked, and the part became this file
             else if (SizeOf(part.Origin) != SizeOf(offer.File) || kNames[part.Origin] != std::string(kNames[offer.File]))
@@ -937,19 +1273,25 @@ private:
             part.Length = offset;
         }
         offer.Running = true;
+        offer.Opened = true;
         offer.Path = path;
         offer.Position = offset;
         transfer.m_StartOffset = offset;
         transfer.m_Position = offset;
         transfer.m_StartTime = static_cast<std::int32_t>(kWhen);
-        Engine(id).Opened(id);
-        Model(id).OnQueued(id);
+        Engine(id).Opened(Local(id));
+        Model(id).OnQueued(Local(id));
     }
 
     // The offer's own bytes come after what its file holds.
     void Flow(int id, std::uint32_t bytes)
     {
         COfferInfo& offer = m_Offers[id];
+        // As the receive loop: another program wrote the file, and the run stops.
+        if (FileLength(offer.Path) != static_cast<long long>(offer.Position)) {
+            End(id, CFakeTransferEngine::EEnd::Disconnected);
+            return;
+        }
         const std::uint32_t size = SizeOf(offer.File);
         const std::uint32_t end = offer.Position + std::min(bytes, size - offer.Position);
         m_Written = true;
@@ -965,38 +1307,64 @@ private:
         m_Parts[offer.Path].Length = end;
         offer.Position = end;
         offer.Transfer->m_Position = end;
-        Model(id).OnProgress(id);
+        Model(id).OnProgress(Local(id));
         if (end == size) {
-            offer.Running = false;
-            offer.Ended = true;
-            m_Parts[offer.Path].Complete = true;
-            End(id, CFakeTransferEngine::EEnd::Complete);
+            // Complete only where its row says: the file was not moved away meanwhile.
+            const bool there = Canon(offer.Transfer->GetPath()) == offer.Path;
+            if (there)
+                m_Parts[offer.Path].Complete = true;
+            End(id, there ? CFakeTransferEngine::EEnd::Complete : CFakeTransferEngine::EEnd::Disconnected);
         }
     }
 
-    void Cut(int id)
+    void Cut(int id) { End(id, CFakeTransferEngine::EEnd::Disconnected); }
+
+    // The run's bytes stopped (the program quits): it tells where, as the receive loop does. A file
+    // another program wrote is no part of its own.
+    void SettleRun(int id)
     {
-        COfferInfo& offer = m_Offers[id];
-        offer.Running = false;
-        offer.Ended = true;
-        End(id, CFakeTransferEngine::EEnd::Disconnected);
+        const COfferInfo& offer = m_Offers[id];
+        CFileTransfer& transfer = *offer.Transfer;
+        const CFileIdentity written = transfer.GetFileIdentity();
+        if (!written.IsKnown())
+            return;
+        if (FileLength(offer.Path) != static_cast<long long>(offer.Position)) {
+            transfer.SetFileIdentity(CFileIdentity(), true);
+            return;
+        }
+        const std::optional<CFileIdentity> now = ReadFileIdentity(transfer.GetPath());
+        transfer.SetFileIdentity(now && now->IsSameFile(written) ? *now : written, true);
     }
 
     // The engine reports the run's end.
     void End(int id, CFakeTransferEngine::EEnd end)
     {
-        m_Offers[id].Ended = true;
-        m_Offers[id].Running = false;
+        COfferInfo& offer = m_Offers[id];
+        const bool ran = offer.Opened && !offer.Ended;
+        offer.Ended = true;
+        offer.Running = false;
         CFakeTransferEngine& engine = Engine(id);
-        if (CFakeTransferEngine::CEntry* entry = engine.Find(id))
+        if (CFakeTransferEngine::CEntry* entry = engine.Find(Local(id)))
             entry->m_Connected = false;
-        if (!engine.TakeEnd(id, end))
+        const bool taken = engine.TakeEnd(Local(id), end);
+        if (ran) {
+            if (FileLength(offer.Path) != static_cast<long long>(offer.Position))
+                offer.Transfer->SetFileIdentity(CFileIdentity(), true);
+            // A file moved away while it arrived is the user's wherever it went; one another program
+            // wrote is that program's.
+            const auto part = m_Parts.find(offer.Path);
+            if (part != m_Parts.end() && part->second.Moved)
+                KeepAsUsers(offer.Path);
+            else if (part != m_Parts.end() && part->second.Foreign)
+                m_Parts.erase(part);
+        }
+        if (!taken)
             return;
-        engine.Delivered(id);
+        engine.Delivered(Local(id));
         if (end == CFakeTransferEngine::EEnd::Complete)
-            Model(id).OnComplete(id);
+            Model(id).OnComplete(Local(id));
         else
-            Model(id).OnDisconnected(id);
+            Model(id).OnDisconnected(Local(id));
     }
 
     // The user accepts the offer in its dialog: the proposed name in the folder, or an existing part.
@@ -1007,10 +1375,10 @@ private:
         CAccountState& account = m_Accounts[index];
         const std::string spelled =
             choice == EChoice::Proposed
-                ? JoinReceivePath(account.Folder, account.Model->ProposeSaveName(id, account.Folder))
+                ? JoinReceivePath(account.Folder, account.Model->ProposeSaveName(Local(id), account.Folder))
                 : chosenPath;
         const std::string path = Canon(spelled);
-        const CFileTransferModel::CSaveCheck check = account.Model->CheckSaveFile(id, spelled);
+        const CFileTransferModel::CSaveCheck check = account.Model->CheckSaveFile(Local(id), spelled);
         const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
         using EKind = CFileTransferModel::CSaveCheck::EKind;
         if (check.m_Kind != EKind::Free) {
@@ -1032,7 +1400,7 @@ private:
             // The user gives their own file to the download: written anew once its run begins, or
             // the user's word that it begins this file.
             if (offset > 0) {
-                m_Users.erase(path);
+                GiveUsersFile(path);
                 CPart& taken = m_Parts[path];
                 taken = CPart();
                 taken.Origin = offer.File;
@@ -1047,7 +1415,7 @@ private:
             if (offset > 0) {
                 // The part is this download's from now on; one nothing knew is the file the user
                 // says it is.
-                offer.UsersWord = taken.Removed;
+                offer.UsersWord = taken.Removed || Links(path) != 1;
                 if (offer.UsersWord) {
                     taken.Mixed = taken.Mixed || taken.Origin != offer.File;
                     taken.Origin = offer.File;
@@ -1063,11 +1431,26 @@ private:
         }
         CFileTransfer& transfer = *offer.Transfer;
         transfer.SetPath(spelled);
-        transfer.SetPartIdentity(offset > 0 ? check.m_Identity : CFileIdentity());
+        // As the dialog: the file there is the only one written (gone on with, or anew).
+        transfer.SetAgreedFile(check.m_Identity);
         transfer.m_ResumeOffset = offset;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
-        account.Asked.erase(id);
-        account.Model->OnAccepted(id);
+        // An accept ends only its own account's ended rows of that very file.
+        std::set<int> before;
+        std::set<int> mayEnd;
+        for (const CTransferRow& row : account.Model->GetRows()) {
+            before.insert(row.m_Id);
+            if (row.m_Id != Local(id) && !row.m_Outgoing && IsEndedStatus(row.GetStatus()) &&
+                Canon(row.m_Transfer->GetPath()) == path)
+                mayEnd.insert(row.m_Id);
+        }
+        account.Asked.erase(Local(id));
+        account.Model->OnAccepted(Local(id));
+        for (const CTransferRow& row : account.Model->GetRows())
+            before.erase(row.m_Id);
+        for (const int ended : before)
+            if (mayEnd.count(ended) == 0)
+                Fail("an accept ends a row it must not", name + " ended #" + std::to_string(KeyOf(index, ended)));
         CheckGiven(id);
         offer.Accepted = true;
     }
@@ -1083,7 +1466,8 @@ private:
         if (Uploaded(path))
             Fail("the dialog gives away a file an upload reads", name + ": " + Short(path));
         const auto part = m_Parts.find(path);
-        if (part == m_Parts.end() || part->second.Removed || part->second.Complete || part->second.Length == 0)
+        if (part == m_Parts.end() || part->second.Removed || part->second.Complete || part->second.Length == 0 ||
+            Links(path) != 1)
             return;
         const CPart& held = part->second;
         if (held.Account != static_cast<int>(AccountOf(id)) || SizeOf(held.Origin) != SizeOf(offer.File) ||
@@ -1100,7 +1484,7 @@ private:
     {
         const COfferInfo& offer = m_Offers[id];
         const std::string name = "#" + std::to_string(id) + " (" + kYears[offer.File] + ")";
-        const bool written = WrittenBy(path, id);
+        const bool written = WrittenBy(path, id) || WrittenByFile(path, id);
         if (kind == CFileTransferModel::CSaveCheck::EKind::Receiving) {
             if (!written)
                 Fail("the dialog refuses a file as written by another download", name + ": " + Short(path));
@@ -1127,8 +1511,8 @@ private:
         CFileTransfer& transfer = *m_Offers[id].Transfer;
         transfer.m_Decision = CFileTransfer::DecisionDeclined;
         transfer.m_Resumable = false;
-        m_Accounts[AccountOf(id)].Asked.erase(id);
-        Model(id).OnRefused(id);
+        m_Accounts[AccountOf(id)].Asked.erase(Local(id));
+        Model(id).OnRefused(Local(id));
         End(id, CFakeTransferEngine::EEnd::Disconnected);
     }
 
@@ -1136,7 +1520,7 @@ private:
     void Resume(int id)
     {
         CFileTransferModel& model = Model(id);
-        model.Select(model.FindRowById(id));
+        model.Select(model.FindRowById(Local(id)));
         const std::string path = Canon(model.GetSelectedRow()->m_Transfer->GetPath());
         m_Sent.clear();
         model.PauseOrResume();
@@ -1158,31 +1542,33 @@ private:
             if (file != origin && known->count(file) == 0)
                 Fail("Resume asks for another file than its part holds",
                      "#" + std::to_string(id) + " asks for " + kYears[file] + ", its part holding " + kYears[origin]);
-            Asked(file);
+            Asked(file, id);
         }
     }
     void Stop(int id)
     {
         CFileTransferModel& model = Model(id);
-        model.Select(model.FindRowById(id));
+        model.Select(model.FindRowById(Local(id)));
         if (CPart* part = PartOfSelected(model); part && PartOfRow(*part, id))
             part->Stopped = true;
         COfferInfo& offer = m_Offers[id];
         offer.Running = false;
+        LeaveRequests(id);
         model.StopSelected();
         // The closed connection's end, when one is still to come.
-        if (CFakeTransferEngine::CEntry* entry = Engine(id).Find(id); entry && !entry->m_EndTaken)
+        if (CFakeTransferEngine::CEntry* entry = Engine(id).Find(Local(id)); entry && !entry->m_EndTaken)
             End(id, CFakeTransferEngine::EEnd::Disconnected);
         offer.Ended = true;
     }
     void Remove(int id)
     {
         CFileTransferModel& model = Model(id);
-        model.Select(model.FindRowById(id));
+        model.Select(model.FindRowById(Local(id)));
         const CTransferRow& row = *model.GetSelectedRow();
         const auto part = m_Parts.find(Canon(row.m_Transfer->GetPath()));
         if (part != m_Parts.end() && !row.m_Outgoing && PartOfRow(part->second, id))
             part->second.Removed = true;
+        LeaveRequests(id);
         model.RemoveSelected();
     }
     void CleanUp()
@@ -1194,6 +1580,7 @@ private:
             const auto part = m_Parts.find(Canon(row.m_Transfer->GetPath()));
             if (part != m_Parts.end() && !row.m_Outgoing && PartOfRow(part->second, row.m_Id))
                 part->second.Removed = true;
+            LeaveRequests(row.m_Id);
         }
         model.CleanUp();
     }
@@ -1206,15 +1593,38 @@ private:
 
     // The program ends and starts again: every connection goes with it (no end is reported to the
     // new managers), the rows, dialogs and the list of held files go, the settings and the files
-    // stay; `whileClosed` is what the user does meanwhile. What the client knew of requests and
-    // answers is gone; bob still answers what he was asked, and the client knows only that some
-    // request of its own waits.
-    void Restart(const std::function<void()>& whileClosed)
+    // stay; `whileClosed` is what the user does meanwhile. Quit as usual, each run tells where its
+    // bytes stopped and the manager keeps its record so; ended without a word (`crash`), the record
+    // is as it stood while bytes came. What the client knew of requests and answers is gone; bob
+    // still answers what he was asked, and the client knows only that some request of its own waits.
+    void Restart(const std::function<void()>& whileClosed, bool crash)
     {
         for (auto& [id, offer] : m_Offers) {
+            if (offer.Running && !crash)
+                SettleRun(id);
+            const auto part = m_Parts.find(offer.Path);
+            if (offer.Running && part != m_Parts.end() && part->second.Moved) {
+                KeepAsUsers(offer.Path);
+            } else if (offer.Running && part != m_Parts.end() && part->second.Foreign) {
+                if (crash) {
+                    // Ended before its run saw the other program's bytes: the file is as the run
+                    // opened it, longer; nothing tells that they are not its own.
+                    m_Users.erase(offer.Path);
+                    part->second.Foreign = false;
+                    part->second.Mixed = true;
+                    part->second.Length = static_cast<std::uint32_t>(FileLength(offer.Path));
+                    // As long as its file or longer, it is no part (nobody's).
+                    part->second.Removed = part->second.Length >= SizeOf(part->second.Origin);
+                } else {
+                    m_Parts.erase(part);
+                }
+            }
             offer.Running = false;
             offer.Ended = true;
         }
+        if (!crash)
+            for (CAccountState& account : m_Accounts)
+                account.Model->OnTransfersStopped();
         m_Uploads.clear();
         for (auto& [path, part] : m_Parts) {
             // Nothing keeps a stopped part (it waited for the user's Resume on a row that is gone),
@@ -1239,6 +1649,7 @@ private:
         if (whileClosed)
             whileClosed();
         m_Restarted = true;
+        ++m_Era;
         MakeModels();
     }
 
@@ -1268,6 +1679,11 @@ private:
     bool m_Written = true; // since the last check
     std::map<int, std::string> m_Uploads;              // the second account's, running: their files
     std::vector<std::string> m_Sent;
+    int m_Era = 0;        // how often the program started again
+    int m_OtherFiles = 0; // names made for files of the user's and of other programs
+    bool m_Linked = false; // some file has two names: files are compared by more than their names
+    // The rows of the accounts the last event does not concern, as they were before it.
+    std::map<std::size_t, std::string> m_Untouched;
     std::string m_Fault;
     std::string m_Detail;
 };
@@ -1291,7 +1707,9 @@ struct CPlay
     std::string Trace;
     std::string Fault;
     std::string Detail;
-    std::size_t Next = 0;
+    // What the last state offers next: whether each event is a disk's (it concerns no rows) or a
+    // restart's (CEvent::Restarts).
+    std::vector<char> Next;
 };
 
 CPlay Play(const CConfig& config, const std::string& folder, const std::vector<std::string>& start,
@@ -1301,7 +1719,7 @@ CPlay Play(const CConfig& config, const std::string& folder, const std::vector<s
     CPlay play;
     const auto apply = [&](CWorld::CEvent& event) {
         play.Trace += "  " + event.Text + "\n";
-        event.Apply();
+        world.Apply(event);
         world.Settle();
         world.Check();
         play.Fault = world.GetFault();
@@ -1325,7 +1743,8 @@ CPlay Play(const CConfig& config, const std::string& folder, const std::vector<s
         if (!apply(events.at(step)))
             return play;
     }
-    play.Next = world.Events().size();
+    for (const CWorld::CEvent& event : world.Events())
+        play.Next.push_back(event.Restarts != 0 ? event.Restarts : event.Accounts == 0 ? 'd' : ' ');
     return play;
 }
 
@@ -1351,7 +1770,7 @@ std::vector<CStart> Starts(const CConfig& config)
             events.insert(events.end(), part.begin(), part.end());
         return events;
     };
-    const int carols = kSecondIds;
+    const int carols = kKeys + 1;
     if (config.OneAtATime) {
         const std::vector<std::string> third = join({{"bob sends third.bin"}, accept(1), {"bytes of #1 come"}});
         const std::vector<std::string> both =
@@ -1446,7 +1865,7 @@ void PlayNamedOrder(const std::string& folder, const std::string& named)
         const auto found = std::find_if(events.begin(), events.end(),
                                         [&](const CWorld::CEvent& event) { return event.Text == parts[i]; });
         ASSERT_NE(found, events.end()) << "not possible now: " << parts[i];
-        found->Apply();
+        world.Apply(*found);
         world.Settle();
         world.Check();
         std::printf("%s\n    %s\n", parts[i].c_str(), world.Rows().c_str());
@@ -1566,11 +1985,16 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
         const auto began = std::chrono::steady_clock::now();
         std::size_t orders = 0;
         CFaults faults;
-        for (const CStart& start : Starts(config)) {
+        const std::vector<CStart> starts = Starts(config);
+        for (std::size_t startIndex = 0; startIndex < starts.size(); ++startIndex) {
+            const CStart& start = starts[startIndex];
+            // The restarts after a start: as the user quits, or without a word, from start to start.
+            const char restart = startIndex % 2 == 0 ? 'r' : 'c';
             // Depth first, each order played afresh; an order that found a fault goes no further.
-            std::vector<std::vector<std::size_t>> stack = {{}};
+            // With each order its steps' kinds: a restart, or a change on the disk.
+            std::vector<std::pair<std::vector<std::size_t>, std::string>> stack = {{}};
             while (!stack.empty()) {
-                const std::vector<std::size_t> steps = std::move(stack.back());
+                const auto [steps, kinds] = std::move(stack.back());
                 stack.pop_back();
                 const CPlay play = Play(config, folder, start.Events, steps);
                 ++orders;
@@ -1579,12 +2003,21 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
                                                    play.Detail);
                     continue;
                 }
-                if (steps.size() < kLength)
-                    for (std::size_t next = play.Next; next-- > 0;) {
-                        std::vector<std::size_t> longer = steps;
-                        longer.push_back(next);
-                        stack.push_back(std::move(longer));
-                    }
+                if (steps.size() >= kLength)
+                    continue;
+                // At most one restart, of the start's kind, and one change on the disk after the
+                // start: two in a row meet the same state again, and the long random orders play
+                // every kind in every run.
+                for (std::size_t next = play.Next.size(); next-- > 0;) {
+                    const char kind = play.Next[next];
+                    const bool restarts = kind == 'r' || kind == 'c';
+                    if ((restarts && (kind != restart || kinds.find_first_of("rc") != std::string::npos)) ||
+                        (kind == 'd' && kinds.find(kind) != std::string::npos))
+                        continue;
+                    std::vector<std::size_t> longer = steps;
+                    longer.push_back(next);
+                    stack.push_back({std::move(longer), kinds + kind});
+                }
             }
         }
         std::printf("%s: %zu orders, %.1f s\n", config.Name, orders,
@@ -1615,7 +2048,7 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
                 std::vector<CWorld::CEvent> events = world.Events();
                 CWorld::CEvent& event = events[std::uniform_int_distribution<std::size_t>(0, events.size() - 1)(random)];
                 trace += "  " + event.Text + "\n";
-                event.Apply();
+                world.Apply(event);
                 world.Settle();
                 world.Check();
             }

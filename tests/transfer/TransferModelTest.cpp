@@ -268,6 +268,8 @@ protected:
             const int made = m_Engine.Incoming(m_Bob, "down" + std::to_string(m_Names.size()), 10000);
             m_Names[static_cast<char>('A' + m_Names.size())] = made;
             m_Model->OnIncoming(made);
+            // A file of its own: nothing is there yet (an earlier case's file goes).
+            ::unlink((m_Folder + "/got" + std::to_string(made)).c_str());
             Record(made).SetPath(m_Folder + "/got" + std::to_string(made));
             Record(made).m_Decision = CFileTransfer::DecisionAccepted;
             m_Model->OnAccepted(made);

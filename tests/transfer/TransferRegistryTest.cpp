@@ -49,12 +49,15 @@ protected:
         return registry;
     }
 
-    // Bob takes every file into the inbox under its offered name.
+    // Bob takes every file into the inbox under its offered name, writing anew what is there (as
+    // his incoming-file window's Overwrite would).
     void BobTakesFiles()
     {
         m_TransfersB = MakeRegistry(Bob());
         m_TransfersB->m_AskIncoming = [this](int, CFileTransfer& transfer) {
-            transfer.SetPath(m_Inbox + "/" + transfer.m_Header.m_FileName);
+            const std::string path = m_Inbox + "/" + transfer.m_Header.m_FileName;
+            transfer.SetPath(path);
+            transfer.SetAgreedFile(ReadFileIdentity(path).value_or(CFileIdentity()));
             transfer.m_Decision = CFileTransfer::DecisionAccepted;
         };
     }

@@ -219,6 +219,56 @@ TEST_F(ManagerWindowTest, OpenGoesToTheDesktopAndNeverRunsAReceivedFile)
     EXPECT_EQ(Captions(), std::vector<std::string>({"Error: Cannot Open/Run"}));
 }
 
+// A received file completes in report.pdf; afterwards the user edits it, or deletes it and saves
+// another report.pdf there. Open shows the download's own file, even edited, and never another
+// one that took its name.
+TEST_F(ManagerWindowTest, OpenShowsOnlyTheFileItsDownloadWrote)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Replaced; // else edited in place
+        bool Opened;
+    };
+    const Case kCases[] = {
+        {"the file as it arrived, edited since", false, true},
+        {"another file saved in its place", true, false},
+    };
+    CFakeLauncher launcher;
+    CFakeLauncher::CScope scope(launcher);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        launcher.m_OpenedWithDefault.clear();
+        m_Boxes.clear();
+        const std::string path = m_Folder + "/report.pdf";
+        ::unlink(path.c_str());
+        const int id = m_Engine->Incoming(m_Bob, "report.pdf", 100);
+        m_Model->OnIncoming(id);
+        CFileTransfer& record = *m_Engine->GetTransfer(id);
+        record.SetPath(path);
+        record.m_Decision = CFileTransfer::DecisionAccepted;
+        m_Model->OnAccepted(id);
+        ASSERT_TRUE(FileTransferTest::WriteTestFile(path, 100));
+        record.m_Position = 100;
+        m_Engine->Opened(id);
+        m_Model->OnQueued(id);
+        ASSERT_TRUE(m_Engine->TakeEnd(id, CFakeTransferEngine::EEnd::Complete));
+        m_Engine->Delivered(id);
+        m_Model->OnComplete(id);
+        // Another file is made before the download's goes, so that it never gets its inode.
+        const std::string written = c.Replaced ? m_Folder + "/another.pdf" : path;
+        ASSERT_TRUE(FileTransferTest::WriteTestFile(written, 200, 9));
+        if (c.Replaced) {
+            ASSERT_EQ(::rename(written.c_str(), path.c_str()), 0);
+        }
+        m_Model->Select(m_Model->FindRowById(id));
+        Click(m_Manager, ID_TRANSFER_OPEN);
+        EXPECT_EQ(launcher.m_OpenedWithDefault.size(), c.Opened ? 1u : 0u);
+        EXPECT_EQ(Captions(), c.Opened ? std::vector<std::string>() : std::vector<std::string>({"Error: Cannot Open/Run"}));
+        m_Model->RemoveSelected();
+    }
+}
+
 // ---- Send File ----
 
 class SendFileTest : public TransferWindowFixture
