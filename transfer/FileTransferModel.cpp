@@ -279,8 +279,7 @@ CDownloadFiles::CFile CFileTransferModel::FileOf(const CTransferRow& row) const
                    : row.m_Stopped                              ? EState::Stopped
                                                                 : EState::Part;
     // Its bytes are there once its run opened the file, or from the start when it goes on with a
-    // part.
-    // A run that settled without a file of its own (another program wrote it) holds no bytes.
+    // part; a run that settled without a file of its own (another program wrote it) holds none.
     file.m_Identity = transfer.GetFileIdentity(&file.m_Settled);
     if (!file.m_Identity.IsKnown() && !file.m_Settled && transfer.m_ResumeOffset > 0) {
         file.m_Identity = transfer.GetAgreedFile();
@@ -505,22 +504,30 @@ void CFileTransferModel::LetGo(CTransferRow& row)
         return;
     }
     // The loop reads its file once it sees the queue let it go: what it is given is set before.
-    if (transfer.m_Decision == CFileTransfer::DecisionAccepted && !GivenFileIsThere(row)) {
-        if (row.m_Automatic) {
-            transfer.SetPath(m_Files.NewFile(FolderOf(transfer.GetPath()),
-                                             SafeReceivedFileName(transfer.m_Header.m_FileName), LocalTime()));
-            transfer.SetAgreedFile(CFileIdentity());
-            transfer.m_ResumeOffset = 0;
-            SetCell(row, ColumnFileName, LastPathComponent(transfer.GetPath()));
-        } else {
-            AskAgain(row);
-        }
-    }
+    if (transfer.m_Decision == CFileTransfer::DecisionAccepted)
+        GoesToGivenFile(row);
     transfer.m_Paused = false;
     transfer.m_QueuedHere = false;
     row.m_HoldsPlace = true;
     if (transfer.m_Decision != CFileTransfer::DecisionUndecided)
         SetStatus(row, transfer.m_RemotelyQueued ? TransferStatus::RemotelyQueued : TransferStatus::Transferring);
+}
+
+bool CFileTransferModel::GoesToGivenFile(CTransferRow& row)
+{
+    if (GivenFileIsThere(row))
+        return true;
+    CFileTransfer& transfer = *row.m_Transfer;
+    if (!row.m_Automatic) {
+        AskAgain(row);
+        return false;
+    }
+    transfer.SetPath(m_Files.NewFile(FolderOf(transfer.GetPath()), SafeReceivedFileName(transfer.m_Header.m_FileName),
+                                     LocalTime()));
+    transfer.SetAgreedFile(CFileIdentity());
+    transfer.m_ResumeOffset = 0;
+    SetCell(row, ColumnFileName, LastPathComponent(transfer.GetPath()));
+    return true;
 }
 
 bool CFileTransferModel::GivenFileIsThere(const CTransferRow& row)
@@ -1152,9 +1159,13 @@ void CFileTransferModel::PauseOrResume()
                 SetStatus(row, TransferStatus::Canceled);
             }
         } else {
+            // A download started by hand out of the queue goes only to the file it was given.
+            const bool askedAgain = !row.m_Outgoing && transfer.m_QueuedHere &&
+                                    transfer.m_Decision == CFileTransfer::DecisionAccepted && !GoesToGivenFile(row);
             row.m_HoldsPlace = row.m_HoldsPlace || transfer.m_QueuedHere;
             transfer.m_QueuedHere = false;
-            SetStatus(row, TransferStatus::Transferring);
+            if (!askedAgain)
+                SetStatus(row, TransferStatus::Transferring);
         }
         return;
     }

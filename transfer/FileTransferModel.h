@@ -304,10 +304,13 @@ private:
     // The queue's one rule: while fewer rows of a direction than its limit hold a place, the
     // waiting row with the lowest id is let go.
     void MoveQueue();
-    // An upload whose connection went ends instead. A download goes only to the file it was given:
-    // when that changed while it waited (GivenFileIsThere), one received without asking is given a
-    // new file, and the user is asked again about any other.
+    // An upload whose connection went ends instead. A download goes only to the file it was given
+    // (GoesToGivenFile).
     void LetGo(CTransferRow& row);
+    // An accepted download about to leave the queue: when what it was given changed while it waited
+    // (GivenFileIsThere), one received without asking is given a new file, and the user is asked
+    // again about any other (false: it waits for that answer).
+    bool GoesToGivenFile(CTransferRow& row);
     // What the download was given is still there: the very part it goes on with, the very file the
     // user agreed to write anew, or nothing where it is to make its file.
     static bool GivenFileIsThere(const CTransferRow& row);

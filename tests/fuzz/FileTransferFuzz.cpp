@@ -86,8 +86,9 @@ public:
                 std::ofstream part(chosen, std::ios::binary | std::ios::trunc);
                 part << std::string(1024, 'p');
             }
-            transfer.SetAgreedFile(ReadFileIdentity(chosen).value_or(CFileIdentity()));
         }
+        // As the dialog: what is there is the file agreed to (gone on with, or written anew).
+        transfer.SetAgreedFile(ReadFileIdentity(chosen).value_or(CFileIdentity()));
         transfer.m_ResumeOffset = m_Resume ? 1024 : 0;
         transfer.m_QueuedHere = m_Choice == 2;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;

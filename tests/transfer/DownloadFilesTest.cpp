@@ -1022,7 +1022,8 @@ TEST_F(DownloadFilesTest, SendingAPartKeepsIt)
 // chose or that was chosen for it. Meanwhile another program saves a report.pdf there. When its
 // turn comes that file is never written: received without asking, the download gets a file of its
 // own; asked, the incoming-file dialog asks the user again, and nothing is written until the
-// answer. The same when the part it was to go on with was replaced meanwhile.
+// answer. The same when the part it was to go on with was replaced meanwhile, and when the user
+// starts the download by hand before its turn.
 TEST_F(DownloadFilesTest, AFileMadeWhileADownloadWaitsIsNeverWrittenOver)
 {
     enum class EGiven
@@ -1037,14 +1038,17 @@ TEST_F(DownloadFilesTest, AFileMadeWhileADownloadWaitsIsNeverWrittenOver)
         EGiven Given;
         bool Automatic;
         bool Changed; // another program saves its own file there while the download waits
+        bool ByHand;  // the user starts it (Start) while third.bin still holds the place
     };
     const Case kCases[] = {
-        {"a new file, received without asking", EGiven::NewFile, true, true},
-        {"a new file the user chose", EGiven::NewFile, false, true},
-        {"a file the user agreed to write anew", EGiven::Anew, false, true},
-        {"a part the user goes on with", EGiven::Part, false, true},
-        {"nothing changed: a new file the user chose", EGiven::NewFile, false, false},
-        {"nothing changed: a file the user agreed to write anew", EGiven::Anew, false, false},
+        {"a new file, received without asking", EGiven::NewFile, true, true, false},
+        {"a new file the user chose", EGiven::NewFile, false, true, false},
+        {"a file the user agreed to write anew", EGiven::Anew, false, true, false},
+        {"a part the user goes on with", EGiven::Part, false, true, false},
+        {"a new file the user chose, started by hand", EGiven::NewFile, false, true, true},
+        {"a new file, received without asking, started by hand", EGiven::NewFile, true, true, true},
+        {"nothing changed: a new file the user chose", EGiven::NewFile, false, false, false},
+        {"nothing changed: a file the user agreed to write anew", EGiven::Anew, false, false, false},
     };
     const std::string others = m_Temp.Path() + "/others.pdf";
     for (const Case& c : kCases) {
@@ -1073,8 +1077,14 @@ TEST_F(DownloadFilesTest, AFileMadeWhileADownloadWaitsIsNeverWrittenOver)
             theirs = FileTransferTest::ReadBytes(InFolder("report.pdf"));
         }
         m_Asked.clear();
-        Flow(third, 4096);
-        End(third, CFakeTransferEngine::EEnd::Complete);
+        if (c.ByHand) {
+            Select(waiting);
+            ASSERT_STREQ(m_Model->GetButtons().m_PauseLabel, "&Start");
+            m_Model->PauseOrResume();
+        } else {
+            Flow(third, 4096);
+            End(third, CFakeTransferEngine::EEnd::Complete);
+        }
         CFileTransfer& record = Record(waiting);
         EXPECT_FALSE(record.m_QueuedHere.load()) << "its turn came";
         if (!c.Changed) {

@@ -4,33 +4,45 @@
 // third.bin, then holds the place). A world holds the File Transfer Manager's rows (the real model
 // over the fake engine), bob (who knows which file each of his offers is and answers only what was
 // asked of him, also what was asked before a restart), a receive loop that chooses files as the
-// real one does, waits in the local queue and goes on only in the very part it was given, the
-// incoming-file dialog as the user works it (the proposed name, or the file of a part or of a
-// download queued, arriving or cut, going on with it or writing it anew), the record of parts in
-// the settings across a restart of the program, and the files on the disk, each written with its
-// source's own bytes. In the "two accounts" configurations the user's second account receives
-// carol's report.pdf into the same folder, spelled through a link to it, both accounts' managers
-// joining one list of held files; the second account sends whole files of the folder to carol;
-// and the user puts files of their own into the folder (a new report.pdf, or one in place of a
-// part, also while the program is closed). Every expectation comes from the walk's own account of
-// which file holds what and which request asked for which file, never from the model's list.
-// After every event it checks what the user would see go wrong:
-// - every file in the folder is a file of the user's as they left it (unless they chose it in the
-//   dialog), or a prefix of exactly one source: no file holds a mix, but where nothing the client
-//   knows tells two files apart, or the user said what a part is;
+// real one does, waits in the local queue, writes only the file it was given and stops when
+// another program writes it, the incoming-file dialog as the user works it (the proposed name, or
+// the file of a part or of a download queued, arriving or cut, going on with it or writing it
+// anew), the record of parts in the settings across a restart of the program (quit as usual, or
+// ended without a word with the record as it stood while bytes came), and the files on the disk,
+// each written with its source's own bytes. In the "two accounts" configurations the user's second
+// account receives carol's report.pdf into the same folder, spelled through a link to it, both
+// accounts' managers joining one list of held files and each numbering its transfers from 1 (the
+// walk names the second's from 1001); the second account sends whole files and parts of the folder
+// to carol; the user puts files of their own into the folder (a new report.pdf, one in place of a
+// part, also while the program is closed or in the very inode the part had after it ended without
+// a word), gives a part a second name or moves a file away while it arrives, and another program
+// writes to a file as it arrives or saves one where a download waits in the queue to write. Every
+// expectation comes from the walk's own account of which file holds what and which request asked
+// for which file, never from the model's list. After every event it checks what the user would see
+// go wrong:
+// - every file in the folder is a file of the user's (or another program's) as they left it
+//   (unless they chose it in the dialog), or a prefix of exactly one source: no file holds a mix,
+//   but where nothing the client knows tells two files apart, or the user said what a part is;
 // - a file's bytes go onto a part only when that part holds the same file, or when nothing the
 //   client knows tells the two apart (files of one size, each of which the offer may answer), or
-//   when the user chose to go on with a part nothing knows; never onto a file of the user's;
+//   when the user chose to go on with a part nothing knows; never onto a file of the user's; the
+//   manager sends a download only onto the very file it was given (the loop's own refusal counts
+//   as the manager's fault);
+// - a part that is the download's own goes on: the answer to its Resume, and an unasked offer
+//   after a restart when one part of an earlier run alone may be its file (the dialog then offers
+//   to go on with it), and never with one of several;
 // - a download the user stopped or removed never goes on by itself;
 // - a requested file's answer is refused unasked only while a live row may bring that very file;
 // - each download's Resume asks for the file its part holds (again: as far as the client can know);
-// - every part with bytes keeps its row (or, after a restart, its place in the record) until the
-//   user removes the row; no two rows hold one file, no download is given a file another one
-//   may still write or an upload reads, whatever its spelling or account; a "Complete" row's file
-//   stays whole; nothing waits without a bound;
+// - every part with bytes and one name keeps its row (or, after a restart, its place in the record)
+//   until the user removes the row; no two rows hold one file, no download is given a file another
+//   one may still write or an upload reads, whatever its spelling or account; a "Complete" row's
+//   file is whole where the row says; nothing waits without a bound;
 // - the dialog refuses only a file another download holds or an upload reads, and never a part
 //   nothing knows or one that may be the same file sent again; it never lets an offer take such a
 //   file, nor another account's, contact's or file's part;
+// - an event of one account leaves the other's rows as they were, and an accept ends only its
+//   account's ended downloads of that very file;
 // - and the rules of a repeated offer still hold: the same file sent again unasked while its row
 //   is cut goes on without asking, and an unasked offer of a name the user canceled is refused.
 // One test walks every order up to a length, another a seeded random walk over longer ones.
