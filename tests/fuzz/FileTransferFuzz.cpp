@@ -80,8 +80,10 @@ public:
         }
         const std::string chosen = Folders().m_Receive + "/chosen";
         transfer.SetPath(chosen);
-        if (m_Resume) {
-            // A resume goes on in a part the manager knows: 1024 bytes of one.
+        // A resume goes on in a part the manager knows: 1024 bytes of one, shorter than its file
+        // (the manager knows no part as long as the offer).
+        const bool resume = m_Resume && transfer.m_Header.m_FileSize > 1024;
+        if (resume) {
             if (fs::file_size(chosen, m_Error) < 1024 || m_Error) {
                 std::ofstream part(chosen, std::ios::binary | std::ios::trunc);
                 part << std::string(1024, 'p');
@@ -89,7 +91,7 @@ public:
         }
         // As the dialog: what is there is the file agreed to (gone on with, or written anew).
         transfer.SetAgreedFile(ReadFileIdentity(chosen).value_or(CFileIdentity()));
-        transfer.m_ResumeOffset = m_Resume ? 1024 : 0;
+        transfer.m_ResumeOffset = resume ? 1024 : 0;
         transfer.m_QueuedHere = m_Choice == 2;
         transfer.m_Decision = CFileTransfer::DecisionAccepted;
     }
