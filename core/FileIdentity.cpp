@@ -115,7 +115,8 @@ bool IsUnchangedPart(const std::string& path, const CFileIdentity& identity)
 {
     if (!identity.IsKnown() || path.empty())
         return false;
-    const std::optional<CFileIdentity> now = IdentityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT);
+    const std::optional<CFileIdentity> now =
+        IdentityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT);
     return now && now->m_Links == 1 && identity.IsUnchanged(*now);
 }
 

@@ -823,8 +823,9 @@ TEST_F(FileTransferLoopTest, AFileCompletesOnlyWhereItsPathStillNamesIt)
     const std::string users = "the user's own report";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        const std::string folder = m_Folder.MakeFolder(std::string("inbox-") + std::to_string(static_cast<int>(c.Move)));
-        const std::string elsewhere = m_Folder.MakeFolder(std::string("other-") + std::to_string(static_cast<int>(c.Move)));
+        const std::string number = std::to_string(static_cast<int>(c.Move));
+        const std::string folder = m_Folder.MakeFolder("inbox-" + number);
+        const std::string elsewhere = m_Folder.MakeFolder("other-" + number);
         const std::string target = folder + "/report.bin";
         CTransferRun run;
         run.Offer(source, "report.bin", size, 4096);

@@ -1111,7 +1111,8 @@ TEST_F(DownloadFilesTest, AFileMadeWhileADownloadWaitsIsNeverWrittenOver)
         EXPECT_NE(check.m_Existing, EExistingFile::None);
         Accept(waiting, "report.pdf");
         EXPECT_EQ(record.m_Decision.load(), CFileTransfer::DecisionAccepted);
-        EXPECT_TRUE(record.GetAgreedFile().IsSameFile(ReadFileIdentity(InFolder("report.pdf")).value_or(CFileIdentity())));
+        const CFileIdentity there = ReadFileIdentity(InFolder("report.pdf")).value_or(CFileIdentity());
+        EXPECT_TRUE(record.GetAgreedFile().IsSameFile(there));
         EXPECT_EQ(StatusOf(waiting), "Started");
     }
 }

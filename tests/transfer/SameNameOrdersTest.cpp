@@ -419,7 +419,8 @@ public:
                     events.push_back(
                         {"the user sends " + Short(path) + " to carol", [this, path] { Upload(path); }, kSecondRows});
             for (const auto& [id, path] : m_Uploads)
-                events.push_back({"the upload of " + Short(path) + " ends", [this, id = id] { UploadEnds(id); }, kSecondRows});
+                events.push_back(
+                    {"the upload of " + Short(path) + " ends", [this, id = id] { UploadEnds(id); }, kSecondRows});
         }
         events.push_back({"the program starts again", [this] { Restart(nullptr, false); }, 3, 'r'});
         events.push_back(

@@ -264,7 +264,9 @@ TEST_F(ManagerWindowTest, OpenShowsOnlyTheFileItsDownloadWrote)
         m_Model->Select(m_Model->FindRowById(id));
         Click(m_Manager, ID_TRANSFER_OPEN);
         EXPECT_EQ(launcher.m_OpenedWithDefault.size(), c.Opened ? 1u : 0u);
-        EXPECT_EQ(Captions(), c.Opened ? std::vector<std::string>() : std::vector<std::string>({"Error: Cannot Open/Run"}));
+        const std::vector<std::string> boxes =
+            c.Opened ? std::vector<std::string>() : std::vector<std::string>({"Error: Cannot Open/Run"});
+        EXPECT_EQ(Captions(), boxes);
         m_Model->RemoveSelected();
     }
 }
