@@ -2040,7 +2040,8 @@ TEST_F(SameNameOrdersTest, EveryShortOrderKeepsEachFileWhole)
 }
 
 // Longer orders at random, from seeds that a failure names; SAME_NAME_SEED=<seed> plays only that
-// one, SAME_NAME_SEEDS=<count> that many from it (or from 1), by hand.
+// one, SAME_NAME_SEEDS=<count> that many from it (or from 1), by hand. As many seeds as keep both
+// walks within the time they took before the exhaustive one grew.
 TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
 {
     constexpr int kLength = 50;
@@ -2049,8 +2050,8 @@ TEST_F(SameNameOrdersTest, LongRandomOrdersKeepEachFileWhole)
     const unsigned first = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : 1;
     const unsigned count = many    ? static_cast<unsigned>(std::strtoul(many, nullptr, 10))
                            : fixed ? 1
-                           : kSanitized ? 1000
-                                        : 4000;
+                           : kSanitized ? 800
+                                        : 3300;
     ForEachConfig(Folder(), [&](const CConfig& config, const std::string& folder) {
         CFaults faults;
         for (unsigned seed = first; seed < first + count; ++seed) {
