@@ -76,12 +76,14 @@ bool CFileTransferReceiver::Pass()
     }
 
     case WaitQueue: {
-        // Asked about again (its file changed while it waited): the user's new answer counts.
+        // Asked about again (its file changed while it waited): the user's new answer counts. The
+        // queue is read first: the manager takes the answer back before it lets the run go.
+        const bool queued = m_Transfer.m_QueuedHere;
         const std::int32_t decision = m_Transfer.m_Decision;
         if (decision == CFileTransfer::DecisionDeclined)
             return Close();
         const bool undecided = decision != CFileTransfer::DecisionAccepted;
-        if (m_Transfer.m_QueuedHere || undecided) {
+        if (queued || undecided) {
             if (m_Transport.HasInput())
                 return Close();
             if (!undecided) {
