@@ -18,7 +18,10 @@ if ! flock -w 300 5; then
     exit 1
 fi
 server=
-trap 'stop_processes "$server"' EXIT
+# What the server said, shown when it gives no display: a failure that does not come back can
+# still be read.
+said=$(mktemp)
+trap 'stop_processes "$server"; rm -f "$said"' EXIT
 # A server may give its number and still end (one that is ending holds that display's lock
 # file): the display is the program's only once a client got through to it. A few tries.
 display=
@@ -29,17 +32,20 @@ for attempt in 1 2 3; do
     mkfifo "$fifo"
     exec 4<>"$fifo"
     rm -f "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>&4 4>&- 5>&- >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>&4 4>&- 5>&- >"$said" 2>&1 &
     server=$!
     deadline=$((SECONDS + bound))
     given=
     until read -r -t 0.2 -u 4 given; do
         if ! kill -0 "$server" 2>/dev/null; then
-            echo "with-display.sh: Xvfb ended before it gave a display number" >&2
+            echo "with-display.sh: Xvfb ended before it gave a display number; it said:" >&2
+            tail -n 20 "$said" >&2
             exit 1
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "with-display.sh: Xvfb gave no display number within $bound s" >&2
+            echo "with-display.sh: Xvfb gave no display number within $bound s" \
+                "(load $(cut -d' ' -f1-3 /proc/loadavg)); it said:" >&2
+            tail -n 20 "$said" >&2
             exit 1
         fi
     done
