@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # with-display.sh around a stand-in Xvfb found first on PATH: it must return within a bound with
 # the test program's own status and leave no server behind, also when the server takes TERM and
-# sleeps on, or never gives a display number. Needs no real display.
+# sleeps on, or never gives a display number (then another is tried). Needs no real display.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bound=40
+# Beside the case itself, the wait for the other test programs' servers to start.
+bound=90
 work=$(mktemp -d "${TMPDIR:-/tmp}/with-display-test.XXXXXX")
 
 # Whether that pid is still a stand-in of this test (and not a process that got its pid since).
@@ -15,10 +16,11 @@ cleanup() {
     local file pid
     for file in "$work"/*.pid; do
         [ -e "$file" ] || continue
-        pid=$(cat "$file")
-        if stand_in_alive "$pid"; then
-            kill -KILL "$pid"
-        fi
+        while read -r pid; do
+            if stand_in_alive "$pid"; then
+                kill -KILL "$pid"
+            fi
+        done <"$file"
     done
     rm -rf "$work"
 }
@@ -37,7 +39,7 @@ while [ $# -gt 0 ]; do
     [ "$1" = -displayfd ] && fd=$2
     shift
 done
-echo $$ >"$STAND_IN_PID"
+echo $$ >>"$STAND_IN_PID"
 [ "$STAND_IN" = dies ] && exit 1
 if [ "$STAND_IN" = chooses ]; then
     mkdir "$STAND_IN_CHOOSING" 2>/dev/null || touch "$STAND_IN_OVERLAP"
@@ -62,7 +64,7 @@ cases=(
     "passes|sleeps|30|exit 0|0|"
     "fails|sleeps|30|exit 3|3|"
     "killed by TERM|sleeps|30|kill -TERM \$\$|143|"
-    "no display number|silent|2|exit 0|1|gave no display number within 2 s"
+    "no display number|silent|1|exit 0|1|no display, 3 tries"
     "server ends first|dies|30|exit 0|1|ended before it gave a display number"
     "no client gets through|deaf|30|exit 0|1|no client got through to the display Xvfb gave, 3 times"
 )
@@ -89,9 +91,17 @@ for entry in "${cases[@]}"; do
     fi
     if [ ! -s "$pid_file" ]; then
         problems+=("the stand-in did not start")
-    elif stand_in_alive "$(cat "$pid_file")"; then
-        problems+=("left the stand-in running")
+    else
+        while read -r pid; do
+            if stand_in_alive "$pid"; then
+                problems+=("left the stand-in running")
+            fi
+        done <"$pid_file"
     fi
+    # A server that gives no number is stopped and another tried; one that ends is not.
+    starts=$(wc -l <"$pid_file" 2>/dev/null || echo 0)
+    case $stand_in in silent | deaf) tries=3 ;; *) tries=1 ;; esac
+    [ "$starts" -eq "$tries" ] || problems+=("$starts servers started, expected $tries")
     if [ ${#problems[@]} -gt 0 ]; then
         failures=$((failures + 1))
         printf 'FAILED %s:' "$name"

@@ -23,7 +23,9 @@ server=
 said=$(mktemp)
 trap 'stop_processes "$server"; rm -f "$said"' EXIT
 # A server may give its number and still end (one that is ending holds that display's lock
-# file): the display is the program's only once a client got through to it. A few tries.
+# file): the display is the program's only once a client got through to it. One may also stall
+# before it gives a number (seen on a busy machine, saying nothing): it is stopped and another
+# started. A few tries.
 display=
 for attempt in 1 2 3; do
     # The fifo is opened for reading and writing, which never blocks, and serves as a pipe: a
@@ -36,6 +38,7 @@ for attempt in 1 2 3; do
     server=$!
     deadline=$((SECONDS + bound))
     given=
+    stalled=
     until read -r -t 0.2 -u 4 given; do
         if ! kill -0 "$server" 2>/dev/null; then
             echo "with-display.sh: Xvfb ended before it gave a display number; it said:" >&2
@@ -44,13 +47,15 @@ for attempt in 1 2 3; do
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
             echo "with-display.sh: Xvfb gave no display number within $bound s" \
-                "(load $(cut -d' ' -f1-3 /proc/loadavg)); it said:" >&2
+                "(load $(cut -d' ' -f1-3 /proc/loadavg), waiting in $(cat "/proc/$server/wchan" 2>/dev/null))," \
+                "try $attempt; it said:" >&2
             tail -n 20 "$said" >&2
-            exit 1
+            stalled=1
+            break
         fi
     done
     exec 4<&-
-    if timeout -k 2 10 xdpyinfo -display ":$given" >/dev/null 2>&1; then
+    if [ -z "$stalled" ] && timeout -k 2 10 xdpyinfo -display ":$given" >/dev/null 2>&1; then
         display=$given
         break
     fi
@@ -59,7 +64,11 @@ for attempt in 1 2 3; do
 done
 exec 5>&-
 if [ -z "$display" ]; then
-    echo "with-display.sh: no client got through to the display Xvfb gave, $attempt times" >&2
+    if [ -n "$stalled" ]; then
+        echo "with-display.sh: no display, $attempt tries" >&2
+    else
+        echo "with-display.sh: no client got through to the display Xvfb gave, $attempt times" >&2
+    fi
     exit 1
 fi
 export DISPLAY=":$display"
