@@ -28,9 +28,9 @@ trap cleanup EXIT
 
 # As the real one, the stand-in gives its display number through -displayfd N, then sleeps on deaf
 # to TERM (exec keeps both the ignored signal and the pid). STAND_IN: "sleeps" after giving a
-# number, "silent" never gives one, "dies" ends without one, "chooses" takes a while to choose its
-# number and notes when another server chose at the same time, "deaf" gives a number no client
-# gets through to. The stand-in xdpyinfo gets through to the stand-in's display but a deaf one's.
+# number, "pauses" gives it in two pieces with a pause between them, "silent" never gives one,
+# "dies" ends without one, "chooses" takes a while to choose its number and notes when another
+# server chose at the same time, "deaf" gives a number no client gets through to. The stand-in xdpyinfo gets through to the stand-in's display but a deaf one's.
 mkdir "$work/bin"
 cat >"$work/bin/Xvfb" <<'STAND_IN'
 #!/usr/bin/env bash
@@ -49,7 +49,14 @@ if [ "$STAND_IN" = chooses ]; then
     exec sleep 3600
 fi
 trap '' TERM
-[ "$STAND_IN" = silent ] || echo 99 >&"$fd"
+if [ "$STAND_IN" = pauses ]; then
+    # Longer than the script's wait for a line: it times out between the two digits.
+    printf 9 >&"$fd"
+    sleep 0.6
+    echo 9 >&"$fd"
+elif [ "$STAND_IN" != silent ]; then
+    echo 99 >&"$fd"
+fi
 exec sleep 3600
 STAND_IN
 chmod +x "$work/bin/Xvfb"
@@ -62,6 +69,7 @@ chmod +x "$work/bin/xdpyinfo"
 # name|stand-in|DISPLAY_START_BOUND|how the program ends|status|what with-display.sh says
 cases=(
     "passes|sleeps|30|exit 0|0|"
+    "number in two pieces|pauses|30|exit 0|0|"
     "fails|sleeps|30|exit 3|3|"
     "killed by TERM|sleeps|30|kill -TERM \$\$|143|"
     "no display number|silent|1|exit 0|1|no display, 3 tries"

@@ -39,7 +39,11 @@ for attempt in 1 2 3; do
     deadline=$((SECONDS + bound))
     given=
     stalled=
-    until read -r -t 0.2 -u 4 given; do
+    # bash reads a pipe a byte at a time, and a time-out between two digits leaves the first in
+    # the variable and the rest for the next read: the number counts only once its line is whole.
+    part=
+    until read -r -t 0.2 -u 4 part; do
+        given+=$part
         if ! kill -0 "$server" 2>/dev/null; then
             echo "with-display.sh: Xvfb ended before it gave a display number; it said:" >&2
             tail -n 20 "$said" >&2
@@ -54,6 +58,7 @@ for attempt in 1 2 3; do
             break
         fi
     done
+    [ -n "$stalled" ] || given+=$part
     exec 4<&-
     if [ -z "$stalled" ] && timeout -k 2 10 xdpyinfo -display ":$given" >/dev/null 2>&1; then
         display=$given
