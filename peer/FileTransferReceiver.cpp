@@ -350,11 +350,20 @@ bool CFileTransferReceiver::WriteFile(const std::uint8_t* data, std::uint32_t le
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            return false;
+            break;
         done += static_cast<std::uint32_t>(put);
     }
-    m_Written = m_Position + length;
-    return true;
+    if (done == length) {
+        m_Written = m_Position + length;
+        return true;
+    }
+    // A full disk often takes part of a block: the bytes that landed are this run's own and stay
+    // its part, so that a resume goes on from them.
+    if (done > 0) {
+        m_Position += done;
+        m_Written = m_Position;
+    }
+    return false;
 }
 
 void CFileTransferReceiver::End()

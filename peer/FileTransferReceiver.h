@@ -53,6 +53,8 @@ private:
     bool WaitForStartedMark();
     bool StartData();
     bool ReceiveBlock();
+    // Writes a block at the position. When only part of it lands (a full disk), the position and
+    // the written end move over what did, and it fails.
     bool WriteFile(const std::uint8_t* data, std::uint32_t length);
     // The file's length is where this run's written bytes end.
     bool IsStillOwnLength() const;

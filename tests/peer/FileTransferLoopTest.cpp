@@ -792,9 +792,81 @@ TEST_F(FileTransferLoopTest, ARunSettlesOnlyItsOwnBytes)
     }
 }
 
+// The disk fills while report.bin arrives, in the middle of a block (the last write takes only
+// what fits) or where one ends. What landed is the run's own part, exactly its bytes, and once
+// space is freed the next offer goes on from there in the same file, asked or received without
+// asking.
+TEST_F(FileTransferLoopTest, AFullDiskLeavesWhatLandedAsTheRunsPart)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Automatic;
+        std::uint32_t Fits; // bytes the disk takes of the file
+    };
+    const Case kCases[] = {
+        {"asked, full in the middle of a block", false, 64 * 8192 + 4096},
+        {"received without asking, full in the middle of a block", true, 64 * 8192 + 4096},
+        {"asked, full where a block ends", false, 64 * 8192},
+        {"asked, full a few bytes into a block", false, 40 * 8192 + 3},
+    };
+    const std::uint32_t size = 1u << 20;
+    const std::string source = m_Send + "/report.bin";
+    ASSERT_TRUE(WriteTestFile(source, size));
+    const std::string content = ReadBytes(source);
+    const std::string target = m_Receive + "/report.bin";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        ::unlink(target.c_str());
+        CTransferRun run;
+        run.Offer(source, "report.bin", size);
+        if (c.Automatic)
+            AutoReceive(run);
+        else
+            run.ReceiverObserver.OnState = AcceptInto(target);
+        {
+            CFullDisk full(c.Fits);
+            ASSERT_TRUE(full.IsSet());
+            ASSERT_TRUE(run.Run());
+        }
+        ASSERT_EQ(run.Received.GetPath(), target);
+        EXPECT_FALSE(run.ReceiverObserver.Has(E::Complete));
+        EXPECT_TRUE(run.ReceiverObserver.Has(E::Disconnected));
+        EXPECT_EQ(run.Received.m_Position.load(), c.Fits) << "the bytes that landed are the run's";
+        bool settled = false;
+        const CFileIdentity reported = run.Received.GetFileIdentity(&settled);
+        EXPECT_TRUE(settled);
+        ASSERT_TRUE(reported.IsKnown()) << "the run took what it wrote for another program's";
+        EXPECT_EQ(reported.m_Length, c.Fits);
+        EXPECT_TRUE(IsUnchangedPart(target, reported));
+        EXPECT_EQ(ReadBytes(target), content.substr(0, c.Fits));
+
+        // Space freed, the file comes again and goes on where the part ends, as the manager says.
+        CTransferRun again;
+        again.Offer(source, "report.bin", size);
+        const auto goOn = [&](CFileTransfer& transfer) {
+            transfer.SetPath(target);
+            transfer.SetAgreedFile(reported);
+            transfer.m_ResumeOffset = static_cast<std::uint32_t>(reported.m_Length);
+            transfer.m_Decision = CFileTransfer::DecisionAccepted;
+        };
+        if (c.Automatic) {
+            AutoReceive(again);
+            again.ReceiverObserver.OnStarting = goOn;
+        } else {
+            again.ReceiverObserver.OnState = goOn;
+        }
+        ASSERT_TRUE(again.Run());
+        EXPECT_TRUE(again.ReceiverObserver.Has(E::Complete));
+        EXPECT_EQ(again.Sent.m_StartOffset.load(), c.Fits);
+        EXPECT_EQ(FileSha256(target), FileSha256(source));
+    }
+}
+
 // While a file arrives the user moves or removes its folder, puts a link to another folder in its
 // place, or deletes the file and saves another of that name. The run that then receives every byte
 // does not complete: its path names another file or none. The user's files there stay as they are.
+// A folder reached through a link (Downloads on another disk) is no move: that file completes.
 TEST_F(FileTransferLoopTest, AFileCompletesOnlyWhereItsPathStillNamesIt)
 {
     enum class EMove
@@ -809,13 +881,15 @@ TEST_F(FileTransferLoopTest, AFileCompletesOnlyWhereItsPathStillNamesIt)
     {
         const char* Name;
         EMove Move;
+        bool Linked; // the path chosen goes through a link to its folder
     };
     const Case kCases[] = {
-        {"nothing moved", EMove::Nothing},
-        {"its folder renamed", EMove::FolderRenamed},
-        {"its folder removed", EMove::FolderRemoved},
-        {"its folder replaced by a link", EMove::FolderReplacedByALink},
-        {"the file deleted and another saved in its place", EMove::FileReplaced},
+        {"nothing moved", EMove::Nothing, false},
+        {"nothing moved, its folder reached through a link", EMove::Nothing, true},
+        {"its folder renamed", EMove::FolderRenamed, false},
+        {"its folder removed", EMove::FolderRemoved, false},
+        {"its folder replaced by a link", EMove::FolderReplacedByALink, false},
+        {"the file deleted and another saved in its place", EMove::FileReplaced, false},
     };
     const std::uint32_t size = 100000;
     const std::string source = m_Send + "/report.bin";
@@ -823,10 +897,15 @@ TEST_F(FileTransferLoopTest, AFileCompletesOnlyWhereItsPathStillNamesIt)
     const std::string users = "the user's own report";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
-        const std::string number = std::to_string(static_cast<int>(c.Move));
+        const std::string number = std::to_string(static_cast<int>(c.Move)) + (c.Linked ? "-linked" : "");
         const std::string folder = m_Folder.MakeFolder("inbox-" + number);
         const std::string elsewhere = m_Folder.MakeFolder("other-" + number);
-        const std::string target = folder + "/report.bin";
+        std::string target = folder + "/report.bin";
+        if (c.Linked) {
+            const std::string link = m_Folder.Path() + "/downloads-" + number;
+            ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+            target = link + "/report.bin";
+        }
         CTransferRun run;
         run.Offer(source, "report.bin", size, 4096);
         run.ReceiverSettings.m_ChunkSize = 4096;

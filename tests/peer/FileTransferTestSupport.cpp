@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <future>
+#include <csignal>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -148,6 +150,37 @@ CFileTransferSettings QuickSettings()
     settings.m_ContactAlias = "Bob";
     settings.m_ContactId = 42;
     return settings;
+}
+
+CFullDisk::CFullDisk(std::uint64_t bytes)
+{
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < bytes))
+        return;
+    // A write past the limit fails with EFBIG instead of ending the process.
+    m_Signal = std::signal(SIGXFSZ, SIG_IGN);
+    m_Before = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    m_Set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    if (!m_Set)
+        std::signal(SIGXFSZ, m_Signal);
+}
+
+CFullDisk::~CFullDisk()
+{
+    Free();
+}
+
+void CFullDisk::Free()
+{
+    if (!m_Set)
+        return;
+    struct rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_Before;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_Signal);
+    m_Set = false;
 }
 
 bool WriteTestFile(const std::string& path, std::uint64_t size, unsigned seed)

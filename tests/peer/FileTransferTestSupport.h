@@ -122,6 +122,25 @@ std::string ReadBytes(const std::string& path);
 std::string FileSha256(const std::string& path);
 long long FileSize(const std::string& path); // -1 when missing
 
+// A full disk, as far as files go: while it lives no file this process writes grows past `bytes`
+// (a write that would is cut short, then fails), and nobody needs root for it. Freed at its end.
+class CFullDisk
+{
+public:
+    explicit CFullDisk(std::uint64_t bytes);
+    ~CFullDisk();
+    CFullDisk(const CFullDisk&) = delete;
+    CFullDisk& operator=(const CFullDisk&) = delete;
+    // Space is freed before the end.
+    void Free();
+    bool IsSet() const { return m_Set; }
+
+private:
+    bool m_Set = false;
+    unsigned long long m_Before = 0;
+    void (*m_Signal)(int) = nullptr;
+};
+
 // One transfer between two loops.
 struct CTransferRun
 {

@@ -125,6 +125,27 @@ class SharingUnsettledRecordTest : public SharingSafetyEndToEndTest,
 {
 };
 
+// How bob takes the report in: asked in his incoming-file window, or without asking.
+struct ReceiptCase
+{
+    const char* Name;
+    bool Automatic;
+};
+
+const ReceiptCase kReceipts[] = {
+    {"Asked", false},
+    {"WithoutAsking", true},
+};
+
+void PrintTo(const ReceiptCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class SharingFullDiskTest : public SharingSafetyEndToEndTest, public ::testing::WithParamInterface<ReceiptCase>
+{
+};
+
 } // namespace
 
 // Bob's program ends without a word while report.pdf arrives: its record still says bytes arrive.
@@ -318,3 +339,48 @@ TEST_F(SharingSafetyEndToEndTest, ACutDownloadSentToAContactMeanwhileStillGoesOn
     EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
     EXPECT_TRUE(m_Boxes.empty());
 }
+
+// Bob's disk fills while the report arrives, in the middle of a block: the last write takes only
+// what fits. He frees space and presses Resume: the report goes on from what landed, in the same
+// file, with no question and no new name.
+TEST_P(SharingFullDiskTest, ResumeGoesOnFromThePartOnceSpaceIsFreed)
+{
+    // 292 blocks of 2048 bytes and 1000 of the next.
+    constexpr std::uint64_t kFits = 292 * 2048 + 1000;
+    if (GetParam().Automatic)
+        ReceiveAutomatically();
+    Share("docs/report.pdf", kReportSize);
+    int row = 0;
+    {
+        CFullDisk full(kFits);
+        ASSERT_TRUE(full.IsSet());
+        row = RequestSlowly("docs", "report.pdf");
+        ASSERT_NE(row, 0);
+        m_ManagerA->GetRegistry()->SetSpeed(0);
+        ASSERT_TRUE(WaitFor(
+            "the end of bob's run of the report", [&] { return IsEndedStatus(StatusOf(m_ManagerB, row)); }, 60s));
+    }
+    ASSERT_EQ(StatusOf(m_ManagerB, row), "Disconnected") << BobsRows();
+    ASSERT_EQ(PathOf(row), InboxReport());
+    ASSERT_EQ(FileSize(InboxReport()), static_cast<long long>(kFits));
+    const CDownloadFiles::CFile* part = EntryOf(BobsRecord(), InboxReport());
+    EXPECT_TRUE(part && part->m_Identity.m_Length == kFits) << "the part of what landed is not in bob's record";
+    m_Boxes.clear();
+
+    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(row));
+    ASSERT_EQ(m_ManagerB->FindWindow(ID_TRANSFER_PAUSE)->GetLabel(), "R&esume");
+    Click(m_ManagerB, ID_TRANSFER_PAUSE);
+    ASSERT_TRUE(WaitForOneCompleteRow()) << BobsRows();
+    const std::shared_ptr<CFileTransfer> resent = AlicesNewestTransfer();
+    ASSERT_NE(resent, nullptr);
+    EXPECT_EQ(resent->m_StartOffset.load(), static_cast<std::uint32_t>(kFits)) << "the report did not go on";
+    EXPECT_EQ(PathOf(Rows(m_ManagerB)[0].m_Id), InboxReport());
+    EXPECT_EQ(FileSha256(InboxReport()), FileSha256(Source()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_Inbox), std::filesystem::directory_iterator()), 1)
+        << "a file of another name was made";
+    EXPECT_TRUE(TransferWindowFixture::OpenWindows<CIncomingFileDlg>().empty());
+    EXPECT_TRUE(m_Boxes.empty()) << "asked: " << (m_Boxes.empty() ? "" : m_Boxes[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receipt, SharingFullDiskTest, ::testing::ValuesIn(kReceipts),
+                         [](const ::testing::TestParamInfo<ReceiptCase>& info) { return info.param.Name; });
