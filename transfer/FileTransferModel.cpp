@@ -1275,15 +1275,11 @@ void CFileTransferModel::OpenSelected()
     if (!row)
         return;
     const std::string path = row->m_Transfer->GetPath();
-    // A received file is shown, never run, and only while the path still names the file its
-    // download wrote: never another one put there since.
-    bool ownFile = row->m_Outgoing;
-    if (!ownFile) {
-        const CFileIdentity written = FileOf(*row).m_Identity;
-        const std::optional<CFileIdentity> there = ReadFileIdentity(path);
-        ownFile = there && written.IsSameFile(*there);
-    }
-    const bool opened = ownFile && (row->m_Outgoing || !IsRunnableFile(path)) && m_Environment.m_OpenFile &&
+    // A received file is shown, never run. The regular file at its path is the user's to open,
+    // however they edited or saved it since; with nothing there (moved, removed) there is nothing
+    // to show.
+    const bool there = row->m_Outgoing || ReadFileIdentity(path).has_value();
+    const bool opened = there && (row->m_Outgoing || !IsRunnableFile(path)) && m_Environment.m_OpenFile &&
                         m_Environment.m_OpenFile(path);
     if (!opened && m_Environment.m_ShowError)
         m_Environment.m_ShowError(Texts::CannotOpen, Texts::CannotOpenText);

@@ -14,6 +14,7 @@
 #include "session/ServerNotice.h"
 #include "session/ServerNotices.h"
 #include "session/SessionServices.h"
+#include "support/FakeLauncher.h"
 #include "support/TestServerPush.h"
 #include "tests/peer/DirectConnectionFixture.h"
 #include "transfer/FileTransferSeams.h"
@@ -22,6 +23,7 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 using namespace FileTransferTest;
@@ -61,6 +63,38 @@ TEST_F(TransferEndToEndTest, AcceptedFileArrivesWhole)
     EXPECT_EQ(m_ManagerB->GetList()->GetItemText(m_ManagerB->GetModel()->FindRowById(BobsRow()), ColumnStatus),
               "Complete");
     EXPECT_TRUE(m_Boxes.empty());
+}
+
+// Bob's report.pdf arrives; he edits it in an editor that saves a new file and renames it over
+// the old one. Open in his manager shows it; once he moved it away, Open says it cannot.
+TEST_F(TransferEndToEndTest, OpenShowsTheFileTheUserSavedAgainAndSaysSoWhenNothingIsThere)
+{
+    OpenBoth();
+    CFakeLauncher launcher;
+    CFakeLauncher::CScope scope(launcher);
+    const std::string source = MakeFile("report.pdf", 100000);
+    Send(source);
+    CIncomingFileDlg* dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, ID_INCOMING_ACCEPT);
+    const int row = BobsRow();
+    ASSERT_TRUE(WaitStatus(m_ManagerB, row, "Complete"));
+    const std::string received = m_Inbox + "/report.pdf";
+    ASSERT_EQ(FileSha256(received), FileSha256(source));
+
+    const std::string saved = m_Inbox + "/.report.pdf.swp";
+    ASSERT_TRUE(WriteTestFile(saved, 120000, 31));
+    ASSERT_EQ(::rename(saved.c_str(), received.c_str()), 0);
+    m_ManagerB->GetModel()->Select(m_ManagerB->GetModel()->FindRowById(row));
+    ASSERT_TRUE(m_ManagerB->FindWindow(ID_TRANSFER_OPEN)->IsEnabled());
+    Click(m_ManagerB, ID_TRANSFER_OPEN);
+    EXPECT_EQ(launcher.m_OpenedWithDefault, std::vector<wxString>({wxString::FromUTF8(received)}));
+    EXPECT_TRUE(m_Boxes.empty());
+
+    ASSERT_EQ(::rename(received.c_str(), (m_Outbox + "/kept.pdf").c_str()), 0);
+    Click(m_ManagerB, ID_TRANSFER_OPEN);
+    EXPECT_EQ(launcher.m_OpenedWithDefault.size(), 1u) << "nothing is at the path to show";
+    EXPECT_EQ(m_Boxes, std::vector<std::string>({"Error: Cannot Open/Run"}));
 }
 
 TEST_F(TransferEndToEndTest, TwoHundredMebibyteFileArrivesWhole)

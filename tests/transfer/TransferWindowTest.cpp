@@ -219,29 +219,42 @@ TEST_F(ManagerWindowTest, OpenGoesToTheDesktopAndNeverRunsAReceivedFile)
     EXPECT_EQ(Captions(), std::vector<std::string>({"Error: Cannot Open/Run"}));
 }
 
-// A received file completes in report.pdf; afterwards the user edits it, or deletes it and saves
-// another report.pdf there. Open shows the download's own file, even edited, and never another
-// one that took its name.
-TEST_F(ManagerWindowTest, OpenShowsOnlyTheFileItsDownloadWrote)
+// A received file completes in report.pdf; afterwards the user edits it in place, or in an editor
+// that saves a new file and renames it over the old one, or moves or removes it. Open shows the
+// regular file at the download's path, whatever the user did to it; with nothing there it says so.
+TEST_F(ManagerWindowTest, OpenShowsTheFileAtTheDownloadsPath)
 {
+    enum class EAfter
+    {
+        EditedInPlace,
+        SavedByAnEditor, // a new file renamed over it
+        MovedAway,
+        Removed,
+        FolderInItsPlace
+    };
     struct Case
     {
         const char* Name;
-        bool Replaced; // else edited in place
+        EAfter After;
         bool Opened;
     };
     const Case kCases[] = {
-        {"the file as it arrived, edited since", false, true},
-        {"another file saved in its place", true, false},
+        {"edited in place", EAfter::EditedInPlace, true},
+        {"saved again by an editor", EAfter::SavedByAnEditor, true},
+        {"moved away", EAfter::MovedAway, false},
+        {"removed", EAfter::Removed, false},
+        {"a folder of that name in its place", EAfter::FolderInItsPlace, false},
     };
     CFakeLauncher launcher;
     CFakeLauncher::CScope scope(launcher);
+    const std::string path = m_Folder + "/report.pdf";
+    const std::string elsewhere = m_Folder + "/elsewhere.pdf";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
         launcher.m_OpenedWithDefault.clear();
         m_Boxes.clear();
-        const std::string path = m_Folder + "/report.pdf";
         ::unlink(path.c_str());
+        ::rmdir(path.c_str());
         const int id = m_Engine->Incoming(m_Bob, "report.pdf", 100);
         m_Model->OnIncoming(id);
         CFileTransfer& record = *m_Engine->GetTransfer(id);
@@ -255,15 +268,30 @@ TEST_F(ManagerWindowTest, OpenShowsOnlyTheFileItsDownloadWrote)
         ASSERT_TRUE(m_Engine->TakeEnd(id, CFakeTransferEngine::EEnd::Complete));
         m_Engine->Delivered(id);
         m_Model->OnComplete(id);
-        // Another file is made before the download's goes, so that it never gets its inode.
-        const std::string written = c.Replaced ? m_Folder + "/another.pdf" : path;
-        ASSERT_TRUE(FileTransferTest::WriteTestFile(written, 200, 9));
-        if (c.Replaced) {
-            ASSERT_EQ(::rename(written.c_str(), path.c_str()), 0);
+        switch (c.After) {
+        case EAfter::EditedInPlace:
+            ASSERT_TRUE(FileTransferTest::WriteTestFile(path, 200, 9));
+            break;
+        case EAfter::SavedByAnEditor:
+            ASSERT_TRUE(FileTransferTest::WriteTestFile(path + ".tmp", 200, 9));
+            ASSERT_EQ(::rename((path + ".tmp").c_str(), path.c_str()), 0);
+            break;
+        case EAfter::MovedAway:
+            ASSERT_EQ(::rename(path.c_str(), elsewhere.c_str()), 0);
+            break;
+        case EAfter::Removed:
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            break;
+        case EAfter::FolderInItsPlace:
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+            break;
         }
         m_Model->Select(m_Model->FindRowById(id));
         Click(m_Manager, ID_TRANSFER_OPEN);
-        EXPECT_EQ(launcher.m_OpenedWithDefault.size(), c.Opened ? 1u : 0u);
+        const std::vector<wxString> opened =
+            c.Opened ? std::vector<wxString>({wxString::FromUTF8(path)}) : std::vector<wxString>();
+        EXPECT_EQ(launcher.m_OpenedWithDefault, opened);
         const std::vector<std::string> boxes =
             c.Opened ? std::vector<std::string>() : std::vector<std::string>({"Error: Cannot Open/Run"});
         EXPECT_EQ(Captions(), boxes);
