@@ -9,6 +9,7 @@
 
 #include <wx/memconf.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -875,23 +876,42 @@ TEST_F(DownloadFilesTest, AFileIsAFileWhateverItsSpelling)
 }
 
 // While report.pdf is being sent to carol, bob's report.pdf is offered: the dialog never proposes
-// the file the upload reads and refuses it; once the upload ended it asks, as about any file.
+// the file the upload reads and refuses it; once the upload ended, however, it asks, as about any
+// file, and the user writes it anew. The upload's row stays: an accept ends only downloads.
 TEST_F(DownloadFilesTest, AFileAnUploadReadsIsHeldWhileItRuns)
 {
-    const int upload = Upload("report.pdf", 5000, m_Carol);
-    const int offer = Report(10000, false);
-    m_Model->OnIncoming(offer);
-    EXPECT_NE(m_Model->ProposeSaveName(offer, m_Folder), "report.pdf");
-    CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(offer, InFolder("report.pdf"));
-    EXPECT_EQ(check.m_Kind, EKind::Sending);
-    EXPECT_EQ(check.m_HolderAlias, "carol");
-    EXPECT_EQ(check.m_HolderName, "report.pdf");
+    struct Case
+    {
+        const char* Name;
+        CFakeTransferEngine::EEnd End;
+        const char* Status;
+    };
+    const Case kCases[] = {
+        {"the upload completes", CFakeTransferEngine::EEnd::Complete, "Complete"},
+        {"the upload is cut", CFakeTransferEngine::EEnd::Disconnected, "Disconnected"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Afresh();
+        const int upload = Upload("report.pdf", 5000, m_Carol);
+        const int offer = Report(10000, false);
+        m_Model->OnIncoming(offer);
+        EXPECT_NE(m_Model->ProposeSaveName(offer, m_Folder), "report.pdf");
+        CFileTransferModel::CSaveCheck check = m_Model->CheckSaveFile(offer, InFolder("report.pdf"));
+        EXPECT_EQ(check.m_Kind, EKind::Sending);
+        EXPECT_EQ(check.m_HolderAlias, "carol");
+        EXPECT_EQ(check.m_HolderName, "report.pdf");
 
-    Connect(upload);
-    End(upload, CFakeTransferEngine::EEnd::Complete);
-    check = m_Model->CheckSaveFile(offer, InFolder("report.pdf"));
-    EXPECT_EQ(check.m_Kind, EKind::Free);
-    EXPECT_EQ(check.m_Existing, EExistingFile::AskOverwrite);
+        Connect(upload);
+        End(upload, c.End);
+        ASSERT_EQ(StatusOf(upload), c.Status);
+        check = m_Model->CheckSaveFile(offer, InFolder("report.pdf"));
+        EXPECT_EQ(check.m_Kind, EKind::Free);
+        EXPECT_EQ(check.m_Existing, EExistingFile::AskOverwrite);
+        Accept(offer, "report.pdf");
+        EXPECT_EQ(StatusOf(offer), "Started");
+        EXPECT_EQ(StatusOf(upload), c.Status) << "an accept ended the upload's row; " << RowsShown();
+    }
 }
 
 // The program ended without a word while bob's report.pdf arrived: the record holds its entry as
@@ -899,7 +919,9 @@ TEST_F(DownloadFilesTest, AFileAnUploadReadsIsHeldWhileItRuns)
 // only where the file there is provably the one its run opened: the same inode and birth (or
 // generation), one link, no shorter than it was. A file the user saved after deleting the broken
 // part may get the very inode back (an identity made by hand here, whatever the file system does):
-// it stays theirs, and the offer gets a file of its own.
+// it stays theirs, and the offer gets a file of its own. What tells files apart is the file
+// system's to keep (a tmpfs keeps birth times but no generations): a case it cannot show is left
+// out and named in the output; the rule itself, on identities made by hand, is FileIdentityTest's.
 TEST_F(DownloadFilesTest, AfterACrashAPartIsTheDownloadsOnlyIfProvablyItsFile)
 {
     enum class EAfter
@@ -912,25 +934,47 @@ TEST_F(DownloadFilesTest, AfterACrashAPartIsTheDownloadsOnlyIfProvablyItsFile)
         Shorter,                  // the file is shorter than the entry recorded
         SecondLink                // the part has a second name
     };
+    // What the file system must keep for a case to show what it shows.
+    enum class ENeeds
+    {
+        Nothing,
+        BirthOrGeneration, // else no entry is ever its file, and the case goes for that alone
+        Generation
+    };
     struct Case
     {
         const char* Name;
         EAfter After;
+        ENeeds Needs;
         bool GoesOn;
     };
     const Case kCases[] = {
-        {"the part untouched", EAfter::Untouched, true},
-        {"a file of the user's in the freed inode", EAfter::UsersFileInTheFreedInode, false},
-        {"an entry that knows no birth", EAfter::NothingTellsBirth, false},
-        {"an entry that knows the generation alone", EAfter::GenerationOnly, true},
-        {"an entry with another generation", EAfter::OtherGeneration, false},
-        {"a file shorter than the entry", EAfter::Shorter, false},
-        {"a part with a second name", EAfter::SecondLink, false},
+        {"the part untouched", EAfter::Untouched, ENeeds::BirthOrGeneration, true},
+        {"a file of the user's in the freed inode", EAfter::UsersFileInTheFreedInode, ENeeds::BirthOrGeneration,
+         false},
+        {"an entry that knows no birth", EAfter::NothingTellsBirth, ENeeds::Nothing, false},
+        {"an entry that knows the generation alone", EAfter::GenerationOnly, ENeeds::Generation, true},
+        {"an entry with another generation", EAfter::OtherGeneration, ENeeds::Generation, false},
+        {"a file shorter than the entry", EAfter::Shorter, ENeeds::BirthOrGeneration, false},
+        {"a part with a second name", EAfter::SecondLink, ENeeds::BirthOrGeneration, false},
     };
     const std::string users = m_Temp.MakeFolder("home") + "/report.pdf";
     const std::string link = m_Temp.Path() + "/home/second.pdf";
+    // What this file system keeps, read off a file of its own.
+    const std::string probe = m_Temp.Path() + "/probe";
+    ASSERT_TRUE(WriteTestFile(probe, 10));
+    const CFileIdentity kept = ReadWholeFileIdentity(probe).value_or(CFileIdentity());
+    ::unlink(probe.c_str());
+    std::vector<std::string> left;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.Name);
+        const bool shown = c.Needs == ENeeds::Nothing ||
+                           (c.Needs == ENeeds::Generation ? kept.m_GenerationKnown
+                                                          : kept.m_BirthKnown || kept.m_GenerationKnown);
+        if (!shown) {
+            left.push_back(c.Name);
+            continue;
+        }
         Afresh();
         ::unlink(link.c_str());
         const int first = Report(10000, false);
@@ -942,7 +986,6 @@ TEST_F(DownloadFilesTest, AfterACrashAPartIsTheDownloadsOnlyIfProvablyItsFile)
         ASSERT_FALSE(m_Record[0].m_Settled);
         m_Model.reset();
         CFileIdentity& entry = m_Record[0].m_Identity;
-        ASSERT_TRUE(entry.m_BirthKnown) << "this file system keeps birth times";
         const CFileIdentity whole = ReadWholeFileIdentity(part).value_or(CFileIdentity());
         switch (c.After) {
         case EAfter::Untouched:
@@ -962,7 +1005,6 @@ TEST_F(DownloadFilesTest, AfterACrashAPartIsTheDownloadsOnlyIfProvablyItsFile)
             break;
         case EAfter::GenerationOnly:
         case EAfter::OtherGeneration:
-            ASSERT_TRUE(whole.m_GenerationKnown) << "this file system keeps generations";
             entry.m_BirthKnown = false;
             entry.m_GenerationKnown = true;
             entry.m_Generation = whole.m_Generation + (c.After == EAfter::OtherGeneration ? 1 : 0);
@@ -974,7 +1016,7 @@ TEST_F(DownloadFilesTest, AfterACrashAPartIsTheDownloadsOnlyIfProvablyItsFile)
             ASSERT_EQ(::link(part.c_str(), link.c_str()), 0);
             break;
         }
-        const std::string kept = FileTransferTest::ReadBytes(part);
+        const std::string bytes = FileTransferTest::ReadBytes(part);
         Restart();
         EXPECT_EQ(m_Record.size(), c.GoesOn ? 1u : 0u) << "an entry not provably its file goes";
         const int again = Report(10000, false);
@@ -987,8 +1029,11 @@ TEST_F(DownloadFilesTest, AfterACrashAPartIsTheDownloadsOnlyIfProvablyItsFile)
         EXPECT_EQ(Record(again).m_ResumeOffset.load(), 0u) << RowsShown();
         EXPECT_NE(Record(again).GetPath(), part);
         EXPECT_EQ(FileSize(Record(again).GetPath()), -1) << "a file of its own";
-        EXPECT_EQ(FileTransferTest::ReadBytes(part), kept);
+        EXPECT_EQ(FileTransferTest::ReadBytes(part), bytes);
     }
+    for (const std::string& name : left)
+        std::printf("[ LEFT OUT ] \"%s\": the file system of %s keeps no %s\n", name.c_str(), m_Temp.Path().c_str(),
+                    kept.m_BirthKnown ? "generation" : "birth time or generation");
 }
 
 // After a restart the user sends a cut part to carol. An upload only reads it: the part stays in
@@ -1049,6 +1094,8 @@ TEST_F(DownloadFilesTest, AFileMadeWhileADownloadWaitsIsNeverWrittenOver)
         {"a new file, received without asking, started by hand", EGiven::NewFile, true, true, true},
         {"nothing changed: a new file the user chose", EGiven::NewFile, false, false, false},
         {"nothing changed: a file the user agreed to write anew", EGiven::Anew, false, false, false},
+        {"nothing changed: a part the user goes on with", EGiven::Part, false, false, false},
+        {"nothing changed: a new file, received without asking", EGiven::NewFile, true, false, false},
     };
     const std::string others = m_Temp.Path() + "/others.pdf";
     for (const Case& c : kCases) {
@@ -1088,9 +1135,12 @@ TEST_F(DownloadFilesTest, AFileMadeWhileADownloadWaitsIsNeverWrittenOver)
         CFileTransfer& record = Record(waiting);
         EXPECT_FALSE(record.m_QueuedHere.load()) << "its turn came";
         if (!c.Changed) {
+            // It goes on as given: the same file, from the same offset.
             EXPECT_TRUE(m_Asked.empty());
             EXPECT_EQ(record.m_Decision.load(), CFileTransfer::DecisionAccepted);
             EXPECT_EQ(record.GetPath(), InFolder("report.pdf"));
+            EXPECT_EQ(record.m_ResumeOffset.load(), c.Given == EGiven::Part ? 3072u : 0u);
+            EXPECT_EQ(StatusOf(waiting), "Transferring");
             continue;
         }
         EXPECT_EQ(FileTransferTest::ReadBytes(InFolder("report.pdf")), theirs);
