@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <future>
-#include <csignal>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
