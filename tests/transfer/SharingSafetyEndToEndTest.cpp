@@ -363,7 +363,8 @@ TEST_P(SharingFullDiskTest, ResumeGoesOnFromThePartOnceSpaceIsFreed)
     ASSERT_EQ(StatusOf(m_ManagerB, row), "Disconnected") << BobsRows();
     ASSERT_EQ(PathOf(row), InboxReport());
     ASSERT_EQ(FileSize(InboxReport()), static_cast<long long>(kFits));
-    const CDownloadFiles::CFile* part = EntryOf(BobsRecord(), InboxReport());
+    const CDownloadFiles::CFiles record = BobsRecord();
+    const CDownloadFiles::CFile* part = EntryOf(record, InboxReport());
     EXPECT_TRUE(part && part->m_Identity.m_Length == kFits) << "the part of what landed is not in bob's record";
     m_Boxes.clear();
 
